@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 #include "hexrt/json.h"
 
@@ -58,21 +59,19 @@ void PropertyMap::PrefixIterator::stopUnlessMatching() {
     }
 }
 
-std::string& PropertyMap::entry(const std::string& key) { return entries_[key]; }
+void PropertyMap::setString(const std::string& key, const std::string& text) { entries_[key] = text.c_str(); }
 
-void PropertyMap::setString(const std::string& key, const std::string& text) { entry(key) = text.c_str(); }
+void PropertyMap::setInt(const std::string& key, int32_t value) { entries_[key] = streamText(value); }
 
-void PropertyMap::setInt(const std::string& key, int32_t value) { entry(key) = streamText(value); }
+void PropertyMap::setUInt(const std::string& key, uint32_t value) { entries_[key] = streamText(value); }
 
-void PropertyMap::setUInt(const std::string& key, uint32_t value) { entry(key) = streamText(value); }
+void PropertyMap::setInt64(const std::string& key, int64_t value) { entries_[key] = streamText(value); }
 
-void PropertyMap::setInt64(const std::string& key, int64_t value) { entry(key) = streamText(value); }
+void PropertyMap::setUInt64(const std::string& key, uint64_t value) { entries_[key] = streamText(value); }
 
-void PropertyMap::setUInt64(const std::string& key, uint64_t value) { entry(key) = streamText(value); }
+void PropertyMap::setDouble(const std::string& key, double value) { entries_[key] = streamText(value); }
 
-void PropertyMap::setDouble(const std::string& key, double value) { entry(key) = streamText(value); }
-
-void PropertyMap::setBool(const std::string& key, bool value) { entry(key) = streamText(value); }
+void PropertyMap::setBool(const std::string& key, bool value) { entries_[key] = streamText(value); }
 
 std::string PropertyMap::getString(const std::string& key, std::string fallback) const {
     if (const std::string* text = find(key)) {

@@ -77,8 +77,6 @@ public:
     void mergeJson(const std::string& json);
 
 private:
-    std::string& entry(const std::string& key);
-
     std::map<std::string, std::string> entries_;
 };
 
