@@ -203,4 +203,32 @@ hexrt::JsonValue Descriptor::toJSON() const {
     return out;
 }
 
+bool Descriptor::getBool(const std::string& key, bool fallback) const {
+    return json::flagOr(raw_config[key], fallback);
+}
+
+double Descriptor::getNumber(const std::string& key, double fallback) const {
+    return json::realOr(raw_config[key], fallback);
+}
+
+std::string Descriptor::getString(const std::string& key, const std::string& fallback) const {
+    return json::textOr(raw_config[key], fallback);
+}
+
+double Descriptor::requireNumber(const std::string& key) const {
+    const hexrt::JsonValue& value = raw_config[key];
+    if (!value.isNumber()) {
+        throw std::runtime_error("'" + key + "' not set or invalid type");
+    }
+    return value.number();
+}
+
+std::string Descriptor::requireString(const std::string& key) const {
+    const hexrt::JsonValue& value = raw_config[key];
+    if (!value.isString()) {
+        throw std::runtime_error("'" + key + "' not set or invalid type");
+    }
+    return value.text();
+}
+
 } // namespace tfw

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "tfw/descriptor.h"
@@ -184,4 +185,29 @@ TEST(Descriptor, FullDescriptionRoundTripsByteIdentically) {
     Descriptor copy = first;
     Descriptor moved = std::move(copy);
     EXPECT_EQ(moved.toJSONString(false), text);
+}
+
+TEST(Descriptor, TypedRawConfigReads) {
+    const Descriptor descriptor = read(R"({"version": 1, "test_id": "t", "factory_method": "f",
+        "raw_config": {"flag": true, "number": 30000.5, "text": "Engine4", "wrong": "1"}})");
+    EXPECT_TRUE(descriptor.getBool("flag", false));
+    EXPECT_FALSE(descriptor.getBool("number", false));
+    EXPECT_EQ(descriptor.getNumber("number", -1), 30000.5);
+    EXPECT_EQ(descriptor.getNumber("wrong", -1), -1);
+    EXPECT_EQ(descriptor.getString("text", ""), "Engine4");
+    EXPECT_EQ(descriptor.getString("missing", "none"), "none");
+    EXPECT_EQ(descriptor.requireNumber("number"), 30000.5);
+    EXPECT_EQ(descriptor.requireString("text"), "Engine4");
+
+    const auto requireError = [&](auto read) {
+        try {
+            read();
+        } catch (const std::runtime_error& failure) {
+            return std::string(failure.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(requireError([&] { descriptor.requireNumber("wrong"); }), "'wrong' not set or invalid type");
+    EXPECT_EQ(requireError([&] { descriptor.requireString("missing"); }), "'missing' not set or invalid type");
+    EXPECT_EQ(requireError([&] { Descriptor().requireNumber("play_time"); }), "'play_time' not set or invalid type");
 }

@@ -80,6 +80,14 @@ public:
     void fromJSON(const hexrt::JsonValue& value) override;
     hexrt::JsonValue toJSON() const override;
 
+    // Typed reads of raw_config: the value when the key holds that JSON kind, else the default.
+    bool getBool(const std::string& key, bool fallback) const;
+    double getNumber(const std::string& key, double fallback) const;
+    std::string getString(const std::string& key, const std::string& fallback) const;
+    // Required reads; throw std::runtime_error "'<key>' not set or invalid type".
+    double requireNumber(const std::string& key) const;
+    std::string requireString(const std::string& key) const;
+
     int32_t version = 1;
     std::string test_id;
     std::string factory_method;  // the library export called is "create_test_" + factory_method
