@@ -84,7 +84,8 @@ void convertToEncrypted(const std::string& plainPath, const std::string& encrypt
     removeFile(encryptedPath);
 
     reach(ConversionStep::OpenPlain);
-    Connection plain = openFile(plainPath, SQLITE_OPEN_READWRITE);
+    // The attachment takes the connection's flags, and the copy does not exist yet.
+    Connection plain = openFile(plainPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     reach(ConversionStep::AttachEncrypted);
     Statement(plain.get(), "ATTACH DATABASE ? AS encrypted KEY ?").bindText(1, encryptedPath).bindText(2, key).step();
     reach(ConversionStep::Export);
