@@ -31,6 +31,7 @@ public:
         std::lock_guard lock(mutex_);
         client_.reset();
         store_.reset();
+        initError_.clear();
         ClientSettings settings;
         std::string error;
         if (!loadClientSettings(settingsDir, settings, error)) {
@@ -105,14 +106,18 @@ public:
     }
 
     Status logout() {
-        std::optional<StoredSession> session = storedSession();
-        if (!session) {
-            return Status();
-        }
-        // The local session ends whatever the service answers; a later log-in replaces it anyway.
+        std::optional<StoredSession> session;
         {
             std::lock_guard lock(mutex_);
+            if (!store_) {
+                return unavailable();
+            }
+            session = store_->load();
+            // The local session ends whatever the service answers; a later log-in replaces it anyway.
             store_->clear();
+        }
+        if (!session) {
+            return Status();
         }
         hexrt::JsonValue answer;
         return post("/v1/logout", hexrt::JsonValue::object(), answer, session->token);
@@ -132,6 +137,11 @@ public:
     }
 
 private:
+    // Called under the mutex.
+    Status unavailable() const {
+        return initError_.empty() ? notInitialized() : Status(STATUS_UNAVAILABLE, initError_);
+    }
+
     std::optional<StoredSession> storedSession() {
         std::lock_guard lock(mutex_);
         if (!store_) {
@@ -146,7 +156,7 @@ private:
         {
             std::lock_guard lock(mutex_);
             if (!client_) {
-                return initError_.empty() ? notInitialized() : Status(STATUS_UNAVAILABLE, initError_);
+                return unavailable();
             }
             client = client_;
         }
