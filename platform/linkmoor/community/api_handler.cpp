@@ -27,7 +27,8 @@ enum Code {
     SERVER_ERROR = 128,
 };
 
-HTTPResponse::HTTPStatus httpStatusOf(int code) {
+HTTPResponse::HTTPStatus httpStatusOf(const hexrt::JsonValue& answer) {
+    const auto code = static_cast<int>(answer["code"].numberD(SERVER_ERROR));
     if (code == OK) return HTTPResponse::HTTP_OK;
     if (code == INVALID_CREDENTIALS) return HTTPResponse::HTTP_UNAUTHORIZED;
     if (code == OUTDATED || code == REFUSED) return HTTPResponse::HTTP_FORBIDDEN;
@@ -172,9 +173,10 @@ hexrt::JsonValue answerOf(int code, const std::string& message) {
     return answer;
 }
 
-void sendJson(Poco::Net::HTTPServerResponse& response, const hexrt::JsonValue& answer) {
+static void sendJson(Poco::Net::HTTPServerResponse& response, const hexrt::JsonValue& answer,
+              Poco::Net::HTTPResponse::HTTPStatus status) {
     const std::string text = answer.toString(false);
-    response.setStatusAndReason(httpStatusOf(static_cast<int>(answer["code"].numberD(SERVER_ERROR))));
+    response.setStatusAndReason(status);
     response.setContentType("application/json");
     response.setContentLength(static_cast<std::streamsize>(text.size()));
     response.send() << text;
@@ -183,6 +185,7 @@ void sendJson(Poco::Net::HTTPServerResponse& response, const hexrt::JsonValue& a
 void ApiHandler::handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
     const std::string path = request.getURI();
     hexrt::JsonValue answer;
+    bool isKnownPath = true;
     try {
         const std::optional<std::string> text = readBody(request.stream());
         hexrt::JsonValue body;
@@ -210,6 +213,7 @@ void ApiHandler::handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net:
             } else if (path == "/v1/tests/end") {
                 answer = api.report("end", "result", context_.config.refuseTestEnd);
             } else {
+                isKnownPath = false;
                 answer = answerOf(BAD_REQUEST, "Unknown request " + path);
             }
         }
@@ -218,7 +222,7 @@ void ApiHandler::handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net:
         answer = answerOf(SERVER_ERROR, "The community service failed.");
     }
     hexrt::log::Logger::log(hexrt::log::Info, "%s %s: %s", request.getMethod(), path, answer["code"].number());
-    sendJson(response, answer);
+    sendJson(response, answer, isKnownPath ? httpStatusOf(answer) : HTTPResponse::HTTP_NOT_FOUND);
 }
 
 } // namespace community

@@ -3,6 +3,7 @@
 // described in PROTOCOL.md beside this file.
 
 #include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPResponse.h>
 
 #include "community_context.h"
 
@@ -17,8 +18,7 @@ private:
     const CommunityContext& context_;
 };
 
-// Sends `answer` (an object with "code" and "message") as JSON with the HTTP status that fits its code.
-void sendJson(Poco::Net::HTTPServerResponse& response, const hexrt::JsonValue& answer);
+// An answer object with "code" and "message".
 hexrt::JsonValue answerOf(int code, const std::string& message);
 
 } // namespace community
