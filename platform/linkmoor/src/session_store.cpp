@@ -67,7 +67,12 @@ std::string decodeToken(const std::string& encoded) {
     }
 }
 
-SessionStore::SessionStore(std::string folder) : folder_(std::move(folder)), filePath_(folder_ + "/session") {}
+SessionStore::SessionStore(std::string folder) : folder_(std::move(folder)) {
+    while (folder_.size() > 1 && folder_.back() == '/') {
+        folder_.pop_back();
+    }
+    filePath_ = folder_ + "/session";
+}
 
 bool SessionStore::prepare(std::string& error) const {
     // Create each missing level; only the last one is ours to restrict.

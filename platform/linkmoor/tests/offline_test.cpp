@@ -7,7 +7,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <Poco/Net/ServerSocket.h>
 
@@ -69,13 +75,36 @@ void expectEveryCallFails(int code, const std::string& textPart) {
     }
 }
 
+// A loopback port that is bound but not listening: connections are refused, and no other test
+// can take the port meanwhile.
+class RefusingPort {
+public:
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot bind a loopback port");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+};
+
 TEST(Offline, ServiceNotRunning) {
     TemporaryFolder app("linkmoor-app");
-    std::string url;
-    {
-        linkmoor::testing::CommunityProcess stopped;
-        url = stopped.url();
-    }
+    RefusingPort refusing;
+    const std::string url = refusing.url();
     linkmoor::testing::writeClientSettings(app.path(), url, 2000);
     storeSession(app.path());
     ASSERT_TRUE(linkmoor::Services::instance()->initialize(app.path(), app.path(), linkmoor::Proxy()));
