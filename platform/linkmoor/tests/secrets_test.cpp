@@ -74,12 +74,12 @@ TEST_F(Secrets, NeitherPasswordNorTokenIsLoggedOrStoredInTheClear) {
     ASSERT_TRUE(services_->testBegin(R"({"test_id": "gl_velmora31"})").good());
     ASSERT_TRUE(services_->endTest(R"({"results": []})").good());
 
-    const linkmoor::SessionStore store(app_.path() + "/linkmoor");
+    const linkmoor::SessionStore store(appDir_ + "/linkmoor");
     const std::optional<linkmoor::StoredSession> session = store.load();
     ASSERT_TRUE(session.has_value());
     const std::string token = session->token;
     ASSERT_GE(token.size(), 32u);
-    EXPECT_EQ(modeOf(app_.path() + "/linkmoor"), 0700u);
+    EXPECT_EQ(modeOf(appDir_ + "/linkmoor"), 0700u);
     EXPECT_EQ(modeOf(store.filePath()), 0600u);
     EXPECT_EQ(modeOf(service_->dataDir()), 0700u);
 
@@ -89,7 +89,7 @@ TEST_F(Secrets, NeitherPasswordNorTokenIsLoggedOrStoredInTheClear) {
     for (const std::string& secret : {password, token}) {
         EXPECT_EQ(sink_->text.find(secret), std::string::npos);
         EXPECT_EQ(serviceLog.find(secret), std::string::npos);
-        EXPECT_EQ(filesHolding(app_.path(), secret), std::vector<std::string>());
+        EXPECT_EQ(filesHolding(appDir_, secret), std::vector<std::string>());
         EXPECT_EQ(filesHolding(fs::path(service_->dataDir()).parent_path(), secret), std::vector<std::string>());
     }
 }
@@ -97,11 +97,11 @@ TEST_F(Secrets, NeitherPasswordNorTokenIsLoggedOrStoredInTheClear) {
 TEST_F(Secrets, LogoutRemovesTheStoredSession) {
     start();
     ASSERT_TRUE(services_->registerUser("finn@example.org", linkmoor::Credentials{"finn", "finn-password"}).good());
-    const linkmoor::SessionStore store(app_.path() + "/linkmoor");
+    const linkmoor::SessionStore store(appDir_ + "/linkmoor");
     ASSERT_TRUE(fs::exists(store.filePath()));
     ASSERT_TRUE(services_->logout().good());
     EXPECT_FALSE(fs::exists(store.filePath()));
-    EXPECT_EQ(fs::directory_iterator(app_.path() + "/linkmoor"), fs::directory_iterator());
+    EXPECT_EQ(fs::directory_iterator(appDir_ + "/linkmoor"), fs::directory_iterator());
 }
 
 } // namespace

@@ -16,24 +16,20 @@ inline const char* const kFastHashing = R"("password_iterations": 1000)";
 
 class ServiceTest : public ::testing::Test {
 protected:
-    // The service's configuration; every test may give its own.
-    void start(const std::string& configMembers = kFastHashing, int timeoutMs = 5000) {
-        service_ = std::make_unique<testing::CommunityProcess>(
-            testing::CommunityOptions{"", "{" + configMembers + "}"});
-        testing::writeClientSettings(app_.path(), service_->url(), timeoutMs);
+    // Starts the service with these members of its configuration.
+    void start(const std::string& configMembers = kFastHashing) {
+        const testing::CommunityOptions options{"", "{" + configMembers + "}"};
+        community_ = std::make_unique<testing::ConnectedCommunity>(options);
+        service_ = &community_->service();
+        appDir_ = community_->appDataDir();
         services_ = Services::instance();
-        services_->enabled = true;
-        ASSERT_TRUE(services_->initialize(app_.path(), app_.path(), Proxy()));
     }
 
-    void TearDown() override {
-        if (services_) {
-            services_->enabled = true;
-        }
-    }
+    void TearDown() override { Services::instance()->enabled = true; }
 
-    testing::TemporaryFolder app_{"linkmoor-app"};
-    std::unique_ptr<testing::CommunityProcess> service_;
+    std::unique_ptr<testing::ConnectedCommunity> community_;
+    testing::CommunityProcess* service_ = nullptr;
+    std::string appDir_;
     Services* services_ = nullptr;
 };
 

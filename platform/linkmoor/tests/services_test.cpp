@@ -112,7 +112,7 @@ TEST_F(Services, DeviceInfoAnswersTheConfiguredProperties) {
 
 TEST_F(Services, RegistrationLoginAndLogoutWorkAcrossProcesses) {
     start();
-    const std::string folder = app_.path();
+    const std::string folder = appDir_;
     ASSERT_TRUE(services_->registerUser("ann@example.org", Credentials{"ann", "first-password"}).good());
     EXPECT_EQ(services_->getStoredUserName(), "ann");
     EXPECT_EQ(probe(folder + " stored-name"), std::make_pair(std::string("ann"), 0));
@@ -169,7 +169,7 @@ TEST_F(Services, BeginAndEndReportsAreStored) {
     const std::string result = R"({"test_id": "gl_velmora31", "results": []})";
     ASSERT_TRUE(services_->testBegin(description).good());
     ASSERT_TRUE(services_->endTest(result).good());
-    EXPECT_EQ(probe(app_.path() + " begin second").second, 0);
+    EXPECT_EQ(probe(appDir_ + " begin second").second, 0);
     const auto reports = storedReports(service_->dataDir());
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[0], std::make_pair(std::string("begin"), description));
@@ -192,10 +192,7 @@ TEST_F(Services, ReportsFailWhenTheServiceRefusesThem) {
     EXPECT_FALSE(begin.toString().empty());
     EXPECT_TRUE(services_->endTest("{}").good());
 
-    service_ = std::make_unique<linkmoor::testing::CommunityProcess>(
-        linkmoor::testing::CommunityOptions{"", R"({"refuse_test_end": true})"});
-    linkmoor::testing::writeClientSettings(app_.path(), service_->url(), 5000);
-    ASSERT_TRUE(services_->initialize(app_.path(), app_.path(), linkmoor::Proxy()));
+    start(std::string(kFastHashing) + R"(, "refuse_test_end": true)");
     EXPECT_TRUE(services_->testBegin("{}").good());
     EXPECT_EQ(services_->endTest("{}").code(), linkmoor::STATUS_REFUSED);
 }

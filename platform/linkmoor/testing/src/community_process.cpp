@@ -1,5 +1,7 @@
 #include "linkmoor/testing/community_process.h"
 
+#include "linkmoor/services.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -154,6 +156,16 @@ int CommunityProcess::stop() {
     pid_ = -1;
     exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return exitStatus_;
+}
+
+ConnectedCommunity::ConnectedCommunity(const CommunityOptions& options, int timeoutMs)
+    : app_("linkmoor-app"), service_(options) {
+    writeClientSettings(app_.path(), service_.url(), timeoutMs);
+    Services* services = Services::instance();
+    services->enabled = true;
+    if (!services->initialize(app_.path(), app_.path(), Proxy())) {
+        throw std::runtime_error("linkmoor cannot use the settings in " + app_.path());
+    }
 }
 
 void writeClientSettings(const std::string& folder, const std::string& url, int timeoutMs) {

@@ -62,6 +62,21 @@ private:
     std::uint16_t port_ = 0;
 };
 
+// A service and the process-wide linkmoor::Services pointed at it, with a fresh application data
+// folder. Reporting is switched on at start; the services object stays initialised afterwards.
+class ConnectedCommunity {
+public:
+    // Throws std::runtime_error when the service does not start or the client cannot be set up.
+    explicit ConnectedCommunity(const CommunityOptions& options = {}, int timeoutMs = 5000);
+
+    CommunityProcess& service() { return service_; }
+    const std::string& appDataDir() const { return app_.path(); }
+
+private:
+    TemporaryFolder app_;
+    CommunityProcess service_;
+};
+
 // Writes "<folder>/linkmoor.json" so that linkmoor::Services::initialize(folder, ...) uses `url`.
 void writeClientSettings(const std::string& folder, const std::string& url, int timeoutMs);
 
