@@ -31,6 +31,12 @@ std::string readAnswer(std::istream& in) {
     return text;
 }
 
+// Logs the failure (the request's path, never its body) and answers it as a status.
+Status failure(std::int32_t code, const std::string& path, const std::string& text) {
+    hexrt::log::Logger::log(hexrt::log::Warning, "linkmoor: %s: %s", path, text);
+    return Status(code, text);
+}
+
 } // namespace
 
 JsonClient::JsonClient(Poco::URI serviceUrl, int timeoutMs)
@@ -65,26 +71,24 @@ Status JsonClient::post(const std::string& path, const hexrt::JsonValue& body, c
         httpStatus = static_cast<int>(response.getStatus());
         answerText = readAnswer(in);
     } catch (const Poco::TimeoutException&) {
-        hexrt::log::Logger::log(hexrt::log::Warning, "linkmoor: %s%s: no answer within %s ms", where, path, timeoutMs_);
-        return Status(STATUS_NETWORK_ERROR, hexrt::FormatStrHelper::run("The community service at %s did not answer within %s ms.",
-                                                          where, timeoutMs_));
+        return failure(STATUS_NETWORK_ERROR, path,
+                       hexrt::FormatStrHelper::run("The community service at %s did not answer within %s ms.", where,
+                                                   timeoutMs_));
     } catch (const Poco::Exception& e) {
-        hexrt::log::Logger::log(hexrt::log::Warning, "linkmoor: %s%s: %s", where, path, e.displayText());
-        return Status(STATUS_NETWORK_ERROR,
-                      hexrt::FormatStrHelper::run("Cannot reach the community service at %s: %s", where, e.displayText()));
+        return failure(STATUS_NETWORK_ERROR, path,
+                       hexrt::FormatStrHelper::run("Cannot reach the community service at %s: %s", where,
+                                                   e.displayText()));
     } catch (const std::exception& e) {
-        hexrt::log::Logger::log(hexrt::log::Warning, "linkmoor: %s%s: %s", where, path, e.what());
-        return Status(STATUS_NETWORK_ERROR,
-                      hexrt::FormatStrHelper::run("Cannot reach the community service at %s: %s", where, e.what()));
+        return failure(STATUS_NETWORK_ERROR, path,
+                       hexrt::FormatStrHelper::run("Cannot reach the community service at %s: %s", where, e.what()));
     }
 
     hexrt::Result parsed;
     if (!answer.fromString(answerText, parsed) || !answer.isObject() || !answer["code"].isNumber()) {
-        hexrt::log::Logger::log(hexrt::log::Warning, "linkmoor: %s%s: unexpected answer (HTTP %s)", where, path,
-                                httpStatus);
         answer = hexrt::JsonValue();
-        return Status(STATUS_PROTOCOL_ERROR,
-                      hexrt::FormatStrHelper::run("Unexpected answer from the community service at %s (HTTP %s).", where, httpStatus));
+        return failure(STATUS_PROTOCOL_ERROR, path,
+                       hexrt::FormatStrHelper::run("Unexpected answer from the community service at %s (HTTP %s).",
+                                                   where, httpStatus));
     }
     const auto code = static_cast<std::int32_t>(answer["code"].number());
     const std::string message = answer["message"].stringD("");
