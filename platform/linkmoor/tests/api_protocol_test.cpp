@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -50,6 +53,25 @@ TEST(ApiProtocol, MalformedRequestsGetCode64) {
         EXPECT_EQ(reply.body["code"].numberD(-1), 64) << c.name;
         EXPECT_FALSE(reply.body["message"].text().empty()) << c.name;
     }
+}
+
+TEST(ApiProtocol, OneOfManyRacingRegistrationsOfANameWins) {
+    linkmoor::testing::CommunityProcess service({"", R"({"password_iterations": 1000})"});
+    constexpr int kRacers = 8;
+    std::vector<int> codes(kRacers, -1);
+    std::vector<std::thread> racers;
+    for (int i = 0; i < kRacers; ++i) {
+        racers.emplace_back([&, i] {
+            const std::string body = R"({"user": "gail", "password": "gail-password", "email": "gail)" +
+                                     std::to_string(i) + R"(@example.org"})";
+            codes[i] = static_cast<int>(send(service.port(), "POST", "/v1/register", body).body["code"].numberD(-1));
+        });
+    }
+    for (std::thread& racer : racers) {
+        racer.join();
+    }
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 4), kRacers - 1);
 }
 
 } // namespace
