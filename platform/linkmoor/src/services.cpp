@@ -23,8 +23,8 @@ Status notInitialized() {
 
 } // namespace
 
-// Everything behind the public object, guarded by one mutex: the application's command thread and
-// the plug-ins it runs share the object.
+// Everything behind the public object. The mutex guards the settings and the stored session; requests
+// run outside it, each on its own connection.
 class ServicesImpl {
 public:
     bool initialize(const std::string& settingsDir, const std::string& storageDir) {

@@ -2,8 +2,8 @@
 // Client of the Vantrel community service: handshake, device information, accounts and the begin
 // and end reports of each test. One process-wide object serves the application and its plug-ins.
 //
-// Every operation is synchronous, bounded by the configured time-out, and safe to call from any
-// thread (calls are serialised). Failures come back as a Status, never as exceptions.
+// Every operation is synchronous, bounded by the configured time-out (per connection step), and
+// safe to call from any thread. Failures come back as a Status, never as exceptions.
 
 #include <cstdint>
 #include <memory>
