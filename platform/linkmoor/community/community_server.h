@@ -16,7 +16,7 @@ struct ServerOptions {
     std::string dataDir;      // holds "community.sqlite" and the mirror's stream file; created 0700
     std::string mirrorDir;    // the folder served as test data; none when empty
     std::string configPath;   // empty: "<dataDir>/community.json" when it exists, else defaults
-    std::uint16_t port = 0;   // 0: any free port
+    std::uint16_t port = 47110;  // the client library's default; 0: any free port
 };
 
 class CommunityServer {
