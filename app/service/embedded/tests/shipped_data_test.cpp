@@ -129,6 +129,10 @@ TEST(ShippedDescriptions, EveryDescriptionReadsAndNamesItself) {
         EXPECT_FALSE(descriptor.data_prefix.empty()) << name;
         EXPECT_FALSE(descriptor.env.graphics.versions.empty()) << name;
         EXPECT_TRUE(descriptor.raw_config.isObject()) << name;
+        const std::string written = descriptor.toJSONString(false);
+        tfw::Descriptor reread;
+        ASSERT_TRUE(reread.fromJSONString(written)) << name;
+        EXPECT_EQ(reread.toJSONString(false), written) << name;
 
         const hexrt::JsonValue json = parseJson(resource(name));
         EXPECT_FALSE(json.hasMember("jclass")) << name;
