@@ -73,7 +73,7 @@ public:
         }
         if (!file || file->status != 0) {
             const int status = file ? file->status : 404;
-            response.setStatus(static_cast<HTTPResponse::HTTPStatus>(status));
+            response.setStatusAndReason(static_cast<HTTPResponse::HTTPStatus>(status));
             response.setContentType("text/html");
             response.send() << "<html><body>" << status << "</body></html>";
             return;
@@ -86,7 +86,7 @@ public:
         if (!rangeHeader.empty() && !file->ignoreRange) {
             if (const std::optional<Range> range = parseRange(rangeHeader, size)) {
                 if (range->first >= size) {
-                    response.setStatus(HTTPResponse::HTTP_REQUESTED_RANGE_NOT_SATISFIABLE);
+                    response.setStatusAndReason(HTTPResponse::HTTP_REQUESTED_RANGE_NOT_SATISFIABLE);
                     response.set("Content-Range", "bytes */" + std::to_string(size));
                     response.setContentLength(0);
                     response.send();
@@ -94,7 +94,7 @@ public:
                 }
                 first = range->first;
                 end = range->last + 1;
-                response.setStatus(HTTPResponse::HTTP_PARTIAL_CONTENT);
+                response.setStatusAndReason(HTTPResponse::HTTP_PARTIAL_CONTENT);
                 response.set("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(end - 1) + "/" +
                                                   std::to_string(size));
             }
