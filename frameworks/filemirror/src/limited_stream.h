@@ -26,16 +26,18 @@ private:
     struct Buffer : std::streambuf {
         Buffer(std::istream& source, std::int64_t limit) : source(source), remaining(limit) {}
 
+        // Takes what the source has at hand (at least one byte) instead of waiting for a whole
+        // block, so a reader never blocks on bytes that belong to the next file.
         int_type underflow() override {
-            if (remaining == 0 || !source) {
+            std::streambuf* from = source.rdbuf();
+            if (remaining == 0 || traits_type::eq_int_type(from->sgetc(), traits_type::eof())) {
                 return traits_type::eof();
             }
-            std::int64_t want = static_cast<std::int64_t>(block.size());
+            std::int64_t want = std::max<std::int64_t>(1, std::min<std::int64_t>(from->in_avail(), block.size()));
             if (remaining > 0) {
                 want = std::min(want, remaining);
             }
-            source.read(block.data(), static_cast<std::streamsize>(want));
-            const std::int64_t got = source.gcount();
+            const std::int64_t got = from->sgetn(block.data(), static_cast<std::streamsize>(want));
             if (got <= 0) {
                 return traits_type::eof();
             }
