@@ -116,24 +116,21 @@ SyncInfo FileMirrorHttp::connect() {
 
         if (cancelled) {
             result.status = SyncStatus(1, "User cancelled");
-            info = result;
-            return info;
+            return finishConnect(result);
         }
 
         hexrt::JsonValue manifest;
         hexrt::Result parsed;
         if (!manifest.fromString(text, parsed)) {
             result.status = SyncStatus(-1, "Failed to parse response (JSON error)");
-            info = result;
-            return info;
+            return finishConnect(result);
         }
 
         files.clear();
         const std::int64_t version = truncatedInteger(manifest["version"], -1);
         if (version < 3 || version > 5) {
             result.status = SyncStatus(-1, "Version mismatch.");
-            info = result;
-            return info;
+            return finishConnect(result);
         }
 
         const hexrt::JsonValue& compression = manifest["compression"];
@@ -208,7 +205,12 @@ SyncInfo FileMirrorHttp::connect() {
     } catch (const std::exception& error) {
         result.status = SyncStatus(-1, error.what());
     }
+    return finishConnect(result);
+}
+
+SyncInfo FileMirrorHttp::finishConnect(const SyncInfo& result) {
     info = result;
+    connected = result.status.code == 0;
     return info;
 }
 

@@ -52,6 +52,8 @@ public:
 
 private:
     static void setUserAgent(Poco::Net::HTTPRequest& request);
+    // Stores the outcome of connect as `info` and returns a copy.
+    SyncInfo finishConnect(const SyncInfo& result);
 
     std::vector<StreamBatch> makeBatches(const std::vector<FileEntry>& entries);
 
@@ -88,6 +90,7 @@ private:
     std::string streamPath;
     std::set<std::string> acceptedProperties;
     std::set<std::string> skippedDirectories;
+    bool connected = false;  // the last connect ended with code 0, so `files` is the server's set
 };
 
 } // namespace filemirror

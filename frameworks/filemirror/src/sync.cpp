@@ -14,7 +14,7 @@ namespace filemirror {
 SyncStatus FileMirrorHttp::sync() {
     // Without a manifest that connected cleanly the file list does not describe the server's
     // files, and the clean-up would delete on a wrong basis.
-    if (info.status.code != 0) {
+    if (!connected) {
         return cancelled ? SyncStatus(1, "user cancelled") : SyncStatus(-1, "not connected");
     }
     SyncStatus result;
