@@ -32,11 +32,14 @@ bool mirrorInto(const std::string& source, const fs::path& folder) {
     const filemirror::SyncStatus status = mirrorOnce(*mirror);
     if (status.code != 0) {
         std::fprintf(stderr, "mirror failed: %s\n", status.message.c_str());
-        return false;
     }
+    return status.code == 0;
+}
+
+// Outside the timed runs: every file of the folder matches the manifest.
+bool isComplete(const std::string& source, const fs::path& folder) {
     auto check = makeMirror(source, folder);
-    check->connect();
-    return check->checkLocalFiles().filesToFetch == 0;
+    return check->connect().status.code == 0 && check->checkLocalFiles().filesToFetch == 0;
 }
 
 bool curlInto(const HttpFixture& server, const std::vector<TestFile>& files, const fs::path& folder,
@@ -86,6 +89,8 @@ int main(int argc, char** argv) {
     const double streamSeconds = secondsOf([&] { return mirrorInto(stream, scratch / "stream"); }, ok);
     const double curlSeconds =
         secondsOf([&] { return curlInto(server, files, scratch / "curl", scratch / "curl.cfg"); }, ok);
+    ok = isComplete(perFile, scratch / "per-file") && isComplete(stream, scratch / "stream") &&
+         isComplete(perFile, scratch / "curl") && ok;
 
     const double megabytes = static_cast<double>(totalBytes) / (1024.0 * 1024.0);
     auto report = [&](const char* name, double seconds) {
