@@ -180,6 +180,20 @@ TEST_F(StreamTest, CancelBetweenFilesLeavesTheFinishedFilesWhole) {
     EXPECT_EQ(readFile(target / "one"), files[0].content);
 }
 
+TEST_F(StreamTest, StreamPathIsRelativeToTheManifestAndPercentEncoded) {
+    const std::string content = patternBytes(40, 40);
+    server.serve("/m/my data.bin", content);
+    server.serve("/m/manifest.json", R"({"version": 4, "stream": "/my data.bin", "files": {"required": [)"
+                                     R"({"path": "x", "md5": ")" + md5Hex(content) + R"(", "size": 40}]}})");
+    auto mirror = makeMirror(server.url("/m/manifest.json"), target.path());
+    EXPECT_EQ(mirrorOnce(*mirror).code, 0);
+    const std::vector<RecordedRequest> requests = server.requestsFor("/m/my data.bin");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].uri, "/m/my%20data.bin");
+    EXPECT_EQ(requests[0].range, "bytes=0-39");
+    EXPECT_EQ(readFile(target / "x"), content);
+}
+
 TEST_F(StreamTest, FileIndexCountsWithinEachBatch) {
     std::vector<TestFile> published;
     for (int i = 0; i < 8; ++i) {
