@@ -87,20 +87,30 @@ int main(int argc, char** argv) {
     bool ok = true;
     const double perFileSeconds = secondsOf([&] { return mirrorInto(perFile, scratch / "per-file"); }, ok);
     const double streamSeconds = secondsOf([&] { return mirrorInto(stream, scratch / "stream"); }, ok);
-    const double curlSeconds =
-        secondsOf([&] { return curlInto(server, files, scratch / "curl", scratch / "curl.cfg"); }, ok);
-    ok = isComplete(perFile, scratch / "per-file") && isComplete(stream, scratch / "stream") &&
-         isComplete(perFile, scratch / "curl") && ok;
+    const bool hasCurl = std::system("command -v curl > /dev/null") == 0;
+    double curlSeconds = 0.0;
+    if (hasCurl) {
+        curlSeconds = secondsOf([&] { return curlInto(server, files, scratch / "curl", scratch / "curl.cfg"); }, ok);
+        ok = isComplete(perFile, scratch / "curl") && ok;
+    }
+    ok = isComplete(perFile, scratch / "per-file") && isComplete(stream, scratch / "stream") && ok;
 
     const double megabytes = static_cast<double>(totalBytes) / (1024.0 * 1024.0);
     auto report = [&](const char* name, double seconds) {
-        std::printf("%-18s %8.2f s %9.1f MiB/s   ratio to curl %.2f\n", name, seconds, megabytes / seconds,
-                    curlSeconds / seconds);
+        std::printf("%-18s %8.2f s %9.1f MiB/s", name, seconds, megabytes / seconds);
+        if (hasCurl) {
+            std::printf("   ratio to curl %.2f", curlSeconds / seconds);
+        }
+        std::printf("\n");
     };
     std::printf("%d files, %.1f MiB on 127.0.0.1:%d\n", fileCount, megabytes, server.port());
     report("mirror per file", perFileSeconds);
     report("mirror stream", streamSeconds);
-    report("curl", curlSeconds);
+    if (hasCurl) {
+        report("curl", curlSeconds);
+    } else {
+        std::printf("curl not found: no comparison\n");
+    }
     if (!ok) {
         std::fprintf(stderr, "a run did not mirror the whole tree\n");
     }
