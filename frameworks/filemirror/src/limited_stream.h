@@ -15,6 +15,8 @@ public:
     LimitedInputStream(std::istream& source, std::int64_t limit) : std::istream(&buffer_), buffer_(source, limit) {}
 
     std::int64_t consumed() const { return buffer_.consumed; }
+    // The source ended before the limit was reached (a connection cut short).
+    bool endedEarly() const { return buffer_.endedEarly; }
 
     // Reads and drops what is left up to the limit or the end of the source.
     void drain() {
@@ -30,7 +32,11 @@ private:
         // block, so a reader never blocks on bytes that belong to the next file.
         int_type underflow() override {
             std::streambuf* from = source.rdbuf();
-            if (remaining == 0 || traits_type::eq_int_type(from->sgetc(), traits_type::eof())) {
+            if (remaining == 0) {
+                return traits_type::eof();
+            }
+            if (traits_type::eq_int_type(from->sgetc(), traits_type::eof())) {
+                endedEarly = remaining > 0;
                 return traits_type::eof();
             }
             std::int64_t want = std::max<std::int64_t>(1, std::min<std::int64_t>(from->in_avail(), block.size()));
@@ -39,6 +45,7 @@ private:
             }
             const std::int64_t got = from->sgetn(block.data(), static_cast<std::streamsize>(want));
             if (got <= 0) {
+                endedEarly = remaining > 0;
                 return traits_type::eof();
             }
             consumed += got;
@@ -52,6 +59,7 @@ private:
         std::istream& source;
         std::int64_t remaining;
         std::int64_t consumed = 0;
+        bool endedEarly = false;
         std::array<char, 8192> block{};
     };
 

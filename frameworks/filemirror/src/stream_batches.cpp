@@ -121,8 +121,7 @@ void FileMirrorHttp::downloadBatch(const StreamBatch& batch, Poco::Net::HTTPClie
         if (const Poco::Exception* networkError = connection.networkException()) {
             networkError->rethrow();
         }
-        raw.drain();
-        if (isRange && expected >= 0 && raw.consumed() < expected) {
+        if (raw.endedEarly()) {
             throw std::runtime_error("network error: connection closed after " + std::to_string(raw.consumed()) +
                                      " of " + std::to_string(expected) + " bytes");
         }

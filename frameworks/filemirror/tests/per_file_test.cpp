@@ -96,6 +96,25 @@ TEST_F(PerFileTest, ResumesADownloadCutByTheServer) {
     EXPECT_EQ(second->getProgress().doneBytes, 30000) << "resumed bytes count nowhere";
 }
 
+TEST_F(PerFileTest, RepeatedCutsResumeUntilTheFileIsWhole) {
+    const TestFile big{"big.bin", patternBytes(40000, 9)};
+    publish({big});
+    std::vector<std::string> ranges;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        server.change("/m/content/big.bin", [](ServedFile& file) { file.cutAfterBytesOnce = 7000; });
+        auto mirror = newMirror();
+        if (mirrorOnce(*mirror).code == 0) {
+            break;
+        }
+    }
+    for (const RecordedRequest& request : server.requestsFor("/m/content/big.bin")) {
+        ranges.push_back(request.range);
+    }
+    EXPECT_EQ(ranges, (std::vector<std::string>{"", "bytes=7000-", "bytes=14000-", "bytes=21000-", "bytes=28000-",
+                                                "bytes=35000-"}));
+    expectMirrored();
+}
+
 TEST_F(PerFileTest, CancelKeepsThePartialFileForTheNextRun) {
     const TestFile big{"big.bin", patternBytes(60000, 3)};
     publish({big});
