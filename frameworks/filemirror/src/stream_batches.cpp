@@ -174,11 +174,12 @@ void FileMirrorHttp::splitBatch(const StreamBatch& batch, std::istream& body) {
         digest.flush();
         file.close();
 
-        if (cancelled) {
-            return;
-        }
+        // A file that arrived whole is kept even when the cancel came during its last block.
         const std::string computed = digestHex();
         if (computed != entry.md5) {
+            if (cancelled) {
+                return;
+            }
             throw detail::ChecksumError(entry.md5, computed, entry.localPath.native());
         }
         temporary.commitTo(entry.localPath);
@@ -191,19 +192,19 @@ void FileMirrorHttp::writeBatchEntry(const FileEntry& entry, std::istream& sourc
     std::int64_t missing = entry.size;
     while (missing > 0) {
         if (cancelled) {
-            return;
+            break;
         }
         source.read(block, static_cast<std::streamsize>(std::min<std::int64_t>(missing, sizeof block)));
         const std::streamsize count = source.gcount();
         if (count <= 0) {
-            return;
+            break;
         }
         addTransferred(count);
         file.write(block, count);
         digest.write(block, count);
         missing -= count;
         if (!source || !file) {
-            return;
+            break;
         }
     }
 }

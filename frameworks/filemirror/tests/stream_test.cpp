@@ -164,7 +164,8 @@ TEST_F(StreamTest, CutConnectionReportsTheNetworkFailure) {
 }
 
 TEST_F(StreamTest, CancelBetweenFilesLeavesTheFinishedFilesWhole) {
-    publish({{"one", patternBytes(3000, 21)}, {"two", patternBytes(3000, 22)}, {"three", patternBytes(3000, 23)}});
+    // "two" spans several blocks, so the cancel is seen before it is complete.
+    publish({{"one", patternBytes(3000, 21)}, {"two", patternBytes(20000, 22)}, {"three", patternBytes(3000, 23)}});
     server.change("/m/data.bin", [](ServedFile& file) { file.pauseAt = {3000}; });
     auto mirror = newMirror();
     server.setPauseHandler([&](const std::string&, std::int64_t) {
@@ -177,7 +178,7 @@ TEST_F(StreamTest, CancelBetweenFilesLeavesTheFinishedFilesWhole) {
     EXPECT_EQ(status.code, 1);
     EXPECT_EQ(status.message, "user cancelled");
     EXPECT_EQ(listTree(target.path()), std::vector<std::string>{"one"});
-    EXPECT_EQ(readFile(target / "one"), files[0].content);
+    EXPECT_TRUE(readFile(target / "one") == files[0].content);
 }
 
 TEST_F(StreamTest, StreamPathIsRelativeToTheManifestAndPercentEncoded) {
