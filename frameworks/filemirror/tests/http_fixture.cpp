@@ -36,14 +36,14 @@ std::optional<Range> parseRange(const std::string& header, std::int64_t size) {
     if (header.rfind(prefix, 0) != 0) {
         return std::nullopt;
     }
-    const std::string spec = header.substr(prefix.size());
-    const std::size_t dash = spec.find('-');
+    const std::string bounds = header.substr(prefix.size());
+    const std::size_t dash = bounds.find('-');
     if (dash == std::string::npos || dash == 0) {
         return std::nullopt;
     }
     Range range;
-    range.first = std::stoll(spec.substr(0, dash));
-    range.last = dash + 1 < spec.size() ? std::stoll(spec.substr(dash + 1)) : size - 1;
+    range.first = std::stoll(bounds.substr(0, dash));
+    range.last = dash + 1 < bounds.size() ? std::stoll(bounds.substr(dash + 1)) : size - 1;
     range.last = std::min(range.last, size - 1);
     return range;
 }
