@@ -3,6 +3,7 @@
 // The context of one preprocessor run and the operations its grammar actions call.
 
 #include "glcpp/glcpp.h"
+#include "glcpp_budget.h"
 #include "glcpp_parser.h"
 #include "glcpp_types.h"
 
@@ -54,10 +55,13 @@ struct glcpp_active_expansion {
 
 enum class glcpp_expansion_mode { plain, evaluating_defined };
 
-// Thrown by the scanner when it cannot get memory; the run logs it and ends.
-struct glcpp_out_of_memory {
-    const char* message;
+// Thrown by the scanner when it cannot go on (out of memory); the run logs it and ends.
+struct glcpp_scanner_failure {
+    std::string message;
 };
+
+// A scanner failure with the scanner's function names as this run's scanner calls them.
+glcpp_scanner_failure glcpp_scanner_failure_from(const char* message);
 
 struct glcpp_parser {
     glcpp_parser();
@@ -183,5 +187,3 @@ int glcpp_lex_destroy(void* scanner);
 int glcpp_lex(GLCPP_PARSER_STYPE* yylval, GLCPP_PARSER_LTYPE* yylloc, void* scanner);
 void glcpp_lexer_start(glcpp_parser* parser, const char* source);
 int glcpp_parser_parse(glcpp_parser* parser);
-
-glcpp_result glcpp_run_with_allocation_budget(const char* source, long raw_allocations);

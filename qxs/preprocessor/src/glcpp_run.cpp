@@ -99,6 +99,15 @@ void glcpp_warning(const glcpp_position& loc, glcpp_parser* parser, const char* 
     va_end(args);
 }
 
+glcpp_scanner_failure glcpp_scanner_failure_from(const char* message)
+{
+    std::string text = message;
+    const size_t name = text.find(" in yy");
+    if (name != std::string::npos)
+        text.replace(name + 4, 2, "glcpp_");
+    return {text};
+}
+
 glcpp_position glcpp_current_position(const glcpp_parser* parser)
 {
     const int column = parser->column + 1;
@@ -183,8 +192,8 @@ glcpp_result glcpp_run_with_allocation_budget(const char* source, long raw_alloc
     try {
         glcpp_lexer_start(&parser, source);
         glcpp_parser_parse(&parser);
-    } catch (const glcpp_out_of_memory& failure) {
-        glcpp_error(glcpp_current_position(&parser), &parser, "%s", failure.message);
+    } catch (const glcpp_scanner_failure& failure) {
+        glcpp_error(glcpp_current_position(&parser), &parser, "%s", failure.message.c_str());
     }
     return {std::move(parser.output), std::move(parser.log), parser.error};
 }
