@@ -33,6 +33,11 @@ const Case kCases[] = {
      "0:1(3): preprocessor error: syntax error, unexpected HASH_TOKEN\n", true},
 
     // Definitions.
+    {"blank and comment before a directive", "  /* c */ #define X 1\nX\n", "\n1\n", "", false},
+    {"comment inside a directive keeps the line count", "#define X /* a\nb */ 1\nX\n", "\n\n1\n", "", false},
+    {"hash in a replacement list is a syntax error", "#define S(x) #x\n", "",
+     "0:1(14): preprocessor error: syntax error, unexpected HASH_TOKEN, expecting NEWLINE\n", true},
+
     {"object-like macro", "#define A 1\nA A\n", "\n1 1\n", "", false},
     {"blanks after the hash", "#  define X 1\nX\n", "\n1\n", "", false},
     {"blank before the parenthesis makes an object-like macro", "#define F (x) x\nF\n", "\n(x) x\n", "", false},
@@ -68,6 +73,7 @@ const Case kCases[] = {
     {"name without call stays", "#define F(x) x\nF + 1\n", "\nF + 1\n", "", false},
     {"call across lines joins them", "#define F(x) x\nF\n(5)\nnext\n", "\n5\nnext\n", "", false},
     {"call with arguments across lines", "#define F(a, b) a b\nF(1,\n2)\n", "\n1 2\n", "", false},
+    {"function name before a line without a call joins the lines", "#define F(x) x\nF\nx\n", "\nF x\n", "", false},
     {"too few arguments", "#define F(a,b) a\nF(1)\n", "\nF(1)\n",
      "0:2(1): preprocessor error: Error: macro F invoked with 1 arguments (expected 2)\n\n", true},
     {"empty parameter list", "#define G() 1\nG() G(2)\n", "\n1 G(2)\n",
@@ -98,6 +104,9 @@ const Case kCases[] = {
      "\n\na\n\n\n\n\n\n", "", false},
     {"else after a false branch", "#ifndef X\na\n#else\nb\n#endif\n", "\na\n\n\n\n", "", false},
     {"nested skip ignores inner branches", "#if 0\n#if 1\na\n#else\nb\n#endif\n#endif\n", "\n\n\n\n\n\n\n", "", false},
+    {"hash inside a skipped line reads as a null directive", "#if 0\nx # y\n#endif\n", "\n\n\n", "", false},
+    {"endif line is read under the outer state", "#if 0\n#endif junk\n", "\n",
+     "0:2(8): preprocessor error: syntax error, unexpected IDENTIFIER, expecting NEWLINE\n", true},
     {"ifdef with extra tokens", "#ifdef X junk\n#endif\n", "\n\n",
      "0:1(10): preprocessor error: extra tokens at end of directive\n", true},
     {"ifdef without a name", "#ifdef\n", "", "0:1(7): preprocessor error: syntax error, unexpected NEWLINE, expecting IDENTIFIER\n", true},
