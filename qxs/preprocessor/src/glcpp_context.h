@@ -123,7 +123,6 @@ void glcpp_error(const glcpp_position& loc, glcpp_parser* parser, const char* fm
     __attribute__((format(printf, 3, 4)));
 void glcpp_warning(const glcpp_position& loc, glcpp_parser* parser, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
-glcpp_position glcpp_current_position(const glcpp_parser* parser);
 
 // Raw memory of the scanner and the parser stack, owned by the context.
 void* glcpp_raw_alloc(glcpp_parser* parser, size_t size);
@@ -134,7 +133,6 @@ void glcpp_raw_free(glcpp_parser* parser, void* block);
 const std::string* glcpp_new_string(glcpp_parser* parser, const char* text, size_t length);
 glcpp_token* glcpp_token_create_str(glcpp_parser* parser, int type, const std::string* str, const glcpp_position& loc);
 glcpp_token* glcpp_token_create_ival(glcpp_parser* parser, int type, int64_t ival, const glcpp_position& loc);
-glcpp_token* glcpp_token_copy(glcpp_parser* parser, const glcpp_token* token);
 glcpp_token_list* glcpp_list_create(glcpp_parser* parser);
 void glcpp_list_append(glcpp_parser* parser, glcpp_token_list* list, glcpp_token* token);
 void glcpp_list_append_list(glcpp_parser* parser, glcpp_token_list* list, const glcpp_token_list* tail);
@@ -156,7 +154,6 @@ void glcpp_define_object(glcpp_parser* parser, const glcpp_position& loc, const 
 void glcpp_define_function(glcpp_parser* parser, const glcpp_position& loc, const std::string* name,
                            std::vector<std::string>* parameters, glcpp_token_list* replacements);
 void glcpp_undef(glcpp_parser* parser, const glcpp_position& loc, const std::string* name);
-bool glcpp_is_skipping(const glcpp_parser* parser);
 bool glcpp_is_defined(const glcpp_parser* parser, const std::string& name);
 void glcpp_if_tokens(glcpp_parser* parser, const glcpp_position& loc, glcpp_token_list* tokens);
 void glcpp_if_empty(glcpp_parser* parser, const glcpp_position& loc);

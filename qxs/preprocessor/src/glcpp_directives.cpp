@@ -215,11 +215,6 @@ void glcpp_undef(glcpp_parser* parser, const glcpp_position& loc, const std::str
     parser->defines.erase(*name);
 }
 
-bool glcpp_is_skipping(const glcpp_parser* parser)
-{
-    return is_skipping_state(parser);
-}
-
 bool glcpp_is_defined(const glcpp_parser* parser, const std::string& name)
 {
     return parser->defines.count(name) != 0;

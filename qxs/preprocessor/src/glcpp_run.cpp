@@ -80,7 +80,22 @@ int lex_from_list(GLCPP_PARSER_STYPE* yylval, GLCPP_PARSER_LTYPE* yylloc, glcpp_
     return token->type;
 }
 
+glcpp_position glcpp_current_position(const glcpp_parser* parser)
+{
+    const int column = parser->column + 1;
+    return {parser->line, column, parser->line, column, parser->source};
+}
+
 }  // namespace
+
+glcpp_scanner_failure glcpp_scanner_failure_from(const char* message)
+{
+    std::string text = message;
+    const size_t name = text.find(" in yy");
+    if (name != std::string::npos)
+        text.replace(name + 4, 2, "glcpp_");
+    return {text};
+}
 
 void glcpp_error(const glcpp_position& loc, glcpp_parser* parser, const char* fmt, ...)
 {
@@ -97,21 +112,6 @@ void glcpp_warning(const glcpp_position& loc, glcpp_parser* parser, const char* 
     va_start(args, fmt);
     append_entry(parser, loc, "warning", fmt, args);
     va_end(args);
-}
-
-glcpp_scanner_failure glcpp_scanner_failure_from(const char* message)
-{
-    std::string text = message;
-    const size_t name = text.find(" in yy");
-    if (name != std::string::npos)
-        text.replace(name + 4, 2, "glcpp_");
-    return {text};
-}
-
-glcpp_position glcpp_current_position(const glcpp_parser* parser)
-{
-    const int column = parser->column + 1;
-    return {parser->line, column, parser->line, column, parser->source};
 }
 
 void* glcpp_raw_alloc(glcpp_parser* parser, size_t size)

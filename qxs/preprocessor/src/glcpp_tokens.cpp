@@ -15,11 +15,6 @@ glcpp_token* glcpp_token_create_ival(glcpp_parser* parser, int type, int64_t iva
     return &parser->tokens.emplace_back(glcpp_token{type, nullptr, ival, loc});
 }
 
-glcpp_token* glcpp_token_copy(glcpp_parser* parser, const glcpp_token* token)
-{
-    return &parser->tokens.emplace_back(*token);
-}
-
 glcpp_token_list* glcpp_list_create(glcpp_parser* parser)
 {
     return &parser->lists.emplace_back(glcpp_token_list{nullptr, nullptr, nullptr});
@@ -50,7 +45,7 @@ glcpp_token_list* glcpp_list_copy(glcpp_parser* parser, const glcpp_token_list* 
     glcpp_token_list* copy = glcpp_list_create(parser);
     if (list) {
         for (const glcpp_token_node* node = list->head; node; node = node->next)
-            glcpp_list_append(parser, copy, glcpp_token_copy(parser, node->token));
+            glcpp_list_append(parser, copy, &parser->tokens.emplace_back(*node->token));
     }
     return copy;
 }
