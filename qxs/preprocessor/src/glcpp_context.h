@@ -60,6 +60,12 @@ struct glcpp_scanner_failure {
     std::string message;
 };
 
+// Thrown when macro calls nest in arguments deeper than the run allows; the run logs
+// "memory exhausted" (as for a too deep parse) and ends instead of overflowing the stack.
+struct glcpp_expansion_too_deep {
+    glcpp_position location;
+};
+
 // A scanner failure with the scanner's function names as this run's scanner calls them.
 glcpp_scanner_failure glcpp_scanner_failure_from(const char* message);
 
@@ -72,6 +78,7 @@ struct glcpp_parser {
     void* scanner = nullptr;
     std::unordered_map<std::string, glcpp_macro*> defines;
     std::vector<glcpp_active_expansion> active;
+    int expansion_depth = 0;
     glcpp_conditional* skip_stack = nullptr;
 
     // Lexer flags.

@@ -203,8 +203,12 @@ glcpp_token_list* expand_function_call(glcpp_parser* parser, glcpp_token_node* n
             glcpp_list_append(parser, result,
                               glcpp_token_create_ival(parser, PLACEHOLDER, PLACEHOLDER, r->token->location));
         } else {
+            if (parser->expansion_depth >= glcpp_max_expansion_depth)
+                throw glcpp_expansion_too_deep{node->token->location};
             glcpp_token_list* argument = glcpp_list_copy(parser, arguments[index]);
+            ++parser->expansion_depth;
             glcpp_expand_list(parser, argument, mode);
+            --parser->expansion_depth;
             glcpp_list_append_list(parser, result, argument);
         }
     }

@@ -194,6 +194,8 @@ glcpp_result glcpp_run_with_allocation_budget(const char* source, long raw_alloc
         glcpp_parser_parse(&parser);
     } catch (const glcpp_scanner_failure& failure) {
         glcpp_error(glcpp_current_position(&parser), &parser, "%s", failure.message.c_str());
+    } catch (const glcpp_expansion_too_deep& failure) {
+        glcpp_error(failure.location, &parser, "memory exhausted");
     }
     return {std::move(parser.output), std::move(parser.log), parser.error};
 }

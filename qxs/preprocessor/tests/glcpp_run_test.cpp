@@ -38,6 +38,24 @@ TEST(GlcppRun, ExpressionNestingWithinTheStackLimitIsFine)
     EXPECT_EQ(result.output, "\nyes\n\n");
 }
 
+TEST(GlcppRun, DeeplyNestedCallsEndTheRunInsteadOfOverflowingTheStack)
+{
+    const auto nested = [](int depth) {
+        std::string calls;
+        for (int i = 0; i < depth; ++i)
+            calls += "F(";
+        return "a\n#define F(x) x\n" + calls + "1" + std::string(static_cast<size_t>(depth), ')') + "\nb\n";
+    };
+    const glcpp_result shallow = glcpp_run(nested(200).c_str());
+    EXPECT_EQ(shallow.output, "a\n\n1\nb\n");
+    EXPECT_FALSE(shallow.error);
+
+    const glcpp_result deep = glcpp_run(nested(glcpp_max_expansion_depth + 10).c_str());
+    EXPECT_TRUE(deep.error);
+    EXPECT_NE(deep.log.find("preprocessor error: memory exhausted\n"), std::string::npos);
+    EXPECT_EQ(deep.output, "a\n\n");
+}
+
 // Fails the Nth block of the scanner or the parser stack for N = 0, 1, 2 ... until a run
 // needs no more: every failure is logged as an error and ends the run without a leak.
 TEST(GlcppRun, OutOfMemoryEndsTheRunWithAnError)
