@@ -102,6 +102,27 @@ TEST(TestListLoad, ReloadReplacesBothLists) {
     EXPECT_EQ(names(list.getTests()), (std::vector<std::string>{"cl_c"}));
 }
 
+TEST(TestListLoad, DamagedListsFailCleanly) {
+    // Every single-byte damage of a valid list either loads or raises; none may read out of
+    // bounds (the sanitizer build checks that).
+    const std::string valid = listOf({kGl, kClCompute, testObject("dx_d", R"([{"type": "DX", "major": 9, "minor": 1}])")});
+    const char replacements[] = {'0', '"', ']', '}', '[', '{', ' ', 'x'};
+    std::size_t failures = 0;
+    for (std::size_t position = 0; position < valid.size(); ++position) {
+        for (char replacement : replacements) {
+            std::string damaged = valid;
+            damaged[position] = replacement;
+            TestList list;
+            try {
+                list.load(damaged, 512, 512);
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+    }
+    EXPECT_GT(failures, 0u);
+}
+
 TEST(ChooseTestList, NamesTheVersionFiveList) {
     EXPECT_EQ(chooseTestList(), "testlist_5.0.json");
 }
