@@ -23,9 +23,8 @@ public:
     bool isNull(std::int32_t column) override { return value(column).isNull(); }
 
     void getString(std::int32_t column, const char** text, std::size_t* length) override {
-        std::string formed = value(column).toText();
         std::string& buffer = static_cast<Derived*>(this)->textBuffer();
-        buffer = std::move(formed);
+        buffer = value(column).toText();
         *text = buffer.c_str();
         *length = buffer.size();
     }
