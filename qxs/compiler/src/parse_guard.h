@@ -18,8 +18,8 @@ public:
         alternative->reach = cursor;
         ++analyzer.production_depth;
         ++analyzer.production_runs;
-        if (analyzer.production_depth > QXSAnalyzer::kMaxProductionDepth ||
-            analyzer.production_runs > QXSAnalyzer::kMaxProductionRuns) {
+        if (analyzer.parse_limit_hit || analyzer.production_depth > QXSAnalyzer::kMaxProductionDepth ||
+            analyzer.production_runs > analyzer.max_production_runs) {
             refused = true;
             if (!analyzer.parse_limit_hit) {
                 analyzer.parse_limit_hit = true;
@@ -45,7 +45,7 @@ public:
         --analyzer.production_depth;
     }
 
-    // The parse ran past its bounds: the production fails at once.
+    // The parse ran past its bounds (now or earlier): the production fails at once.
     bool Refused() const { return refused; }
 
     template <typename Node>

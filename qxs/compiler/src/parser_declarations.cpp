@@ -14,6 +14,7 @@ bool QXSTokenIterator::Accept(int32_t kind)
 bool QXSAnalyzer::ParseProgram()
 {
     BeginAlternative();
+    max_production_runs = kBaseProductionRuns + kProductionRunsPerToken * tokens->size();
     program->root = std::make_unique<QXSProgramNode>();
     scopes.push_back(-1);
 

@@ -149,11 +149,15 @@ public:
     void ReportUnusedVariable(const QXSVariableDefinitionsNode* node, const QXSVariable& variable);
 
     QXSProgram* Program() const { return program; }
+    // Productions run by the last parse, backtracked ones included.
+    uint64_t ProductionRuns() const { return production_runs; }
 
-    // Bounds that keep hostile input from exhausting the stack or running for hours: the
-    // depth of nested productions and the number of productions one parse may run.
+    // Bounds that keep hostile input from exhausting the stack or backtracking for hours:
+    // the depth of nested productions, and the productions one parse may run per token
+    // (well-formed shaders need a few dozen). Past either bound the parse fails.
     static constexpr int32_t kMaxProductionDepth = 1500;
-    static constexpr uint64_t kMaxProductionRuns = 4000000;
+    static constexpr uint64_t kBaseProductionRuns = 20000;
+    static constexpr uint64_t kProductionRunsPerToken = 200;
 
 private:
     friend class QXSParseGuard;
@@ -180,6 +184,7 @@ private:
     int32_t multiply_table[31][31] = {};
     int32_t production_depth = 0;
     uint64_t production_runs = 0;
+    uint64_t max_production_runs = 0;
     bool parse_limit_hit = false;
     uint32_t parse_limit_line = 0;
     uint32_t parse_limit_column = 0;
