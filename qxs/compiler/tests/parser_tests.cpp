@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include "parse_helper.h"
 
@@ -246,4 +248,33 @@ TEST(QXSParser, HostileNestingFailsWithMessageInsteadOfExhaustingStackOrTime)
     const std::string ambiguous(40, '(');
     Parsed slow("float f(float x) { return " + ambiguous + "x; }\n");
     EXPECT_FALSE(slow.analysed);
+}
+
+TEST(QXSParser, RealisticShaderStaysFarBelowTheProductionBound)
+{
+    std::ifstream file(std::string(QXS_TEST_CORPUS_DIR) + "/lighting.frag.qxs");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    Parsed parsed(text.str(), 1);
+    EXPECT_TRUE(parsed.analysed);
+    EXPECT_TRUE(parsed.Texts().empty());
+    const uint64_t tokens = parsed.tokenizer.Tokens().size();
+    EXPECT_LT(parsed.analyzer.ProductionRuns(), 20 * tokens);
+    EXPECT_LT(20u, QXSAnalyzer::kProductionRunsPerToken);
+}
+
+TEST(QXSParser, WellFormedNestingCostsLinearProductions)
+{
+    auto runs = [](int depth) {
+        std::string expression = "x";
+        for (int level = 0; level < depth; ++level)
+            expression = level % 2 ? "(" + expression + ")" : "abs(" + expression + ")";
+        Parsed parsed("float f(float x) { return " + expression + "; }\n");
+        EXPECT_TRUE(parsed.analysed) << depth;
+        return parsed.analyzer.ProductionRuns();
+    };
+    const uint64_t at20 = runs(20);
+    const uint64_t at40 = runs(40);
+    EXPECT_LT(at40 - at20, 2 * (at20 - runs(0)) + 64);
 }
