@@ -43,26 +43,21 @@ void QXSAnalyzer::RejectAlternatives()
 {
     const size_t mark = marks.back();
     QXSAlternative& marked = *alternatives[mark];
-    if (alternatives.size() > mark + 1) {
-        size_t chosen = alternatives.size() - 1;
-        for (size_t i = alternatives.size() - 1; i > mark; --i) {
-            if (alternatives[i]->reach > alternatives[chosen]->reach)
-                chosen = i;
-        }
-        const QXSAlternative& furthest = *alternatives[chosen];
-        if (!furthest.messages.empty()) {
-            marked.messages.insert(marked.messages.end(), furthest.messages.begin(), furthest.messages.end());
-        } else {
-            marked.messages.push_back(QXSMakeMessage(QXS_PHASE_ANALYSE, QXS_ERROR, Current().line, Current().column,
-                                                     "parse error at: " + Position(Current().line, Current().column) +
-                                                         "; maybe compiler error?"));
-        }
-        marked.reach = CurrentAlternative().reach;
+    // The furthest-reaching attempt; on equal reach the latest one.
+    size_t chosen = alternatives.size() - 1;
+    for (size_t i = alternatives.size() - 1; i > mark; --i) {
+        if (alternatives[i]->reach > alternatives[chosen]->reach)
+            chosen = i;
+    }
+    const QXSAlternative& furthest = *alternatives[chosen];
+    if (chosen != mark && !furthest.messages.empty()) {
+        marked.messages.insert(marked.messages.end(), furthest.messages.begin(), furthest.messages.end());
     } else {
         marked.messages.push_back(QXSMakeMessage(QXS_PHASE_ANALYSE, QXS_ERROR, Current().line, Current().column,
                                                  "parse error at: " + Position(Current().line, Current().column) +
                                                      "; maybe compiler error?"));
     }
+    marked.reach = CurrentAlternative().reach;
     DropAlternatives();
 }
 

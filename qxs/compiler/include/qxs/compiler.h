@@ -47,7 +47,6 @@ public:
     int32_t TargetApi() const { return target_api; }
     QXSTranslator* Translator() const { return translator.get(); }
     const QXSProgram& Program() const { return program; }
-    const std::string& WorkingText() const { return working_text; }
 
     // Byte budget of the Vulkan push-constant block for the whole process; 128 at start.
     static void SetMaxPushConstantSize(int32_t bytes);
