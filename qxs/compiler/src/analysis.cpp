@@ -18,7 +18,7 @@ void QXSAnalyzer::Reset()
     parse_limit_hit = false;
 }
 
-bool QXSAnalyzer::Analyze(QXSProgram& analysed)
+bool QXSAnalyzer::Parse(QXSProgram& analysed)
 {
     program = &analysed;
     if (!tokens || tokens->empty() || tokens->back().kind != QXS_TOKEN_END)
@@ -26,8 +26,20 @@ bool QXSAnalyzer::Analyze(QXSProgram& analysed)
     RegisterBuiltinFunctions();
     InitMultiplyTable();
     RegisterBuiltinVariables();
-    if (!ParseProgram() || HasErrorMessage())
+    return ParseProgram() && !HasErrorMessage();
+}
+
+bool QXSAnalyzer::Analyze(QXSProgram& analysed)
+{
+    if (!Parse(analysed))
         return false;
-    // The type check, the passes and the interface collection follow here.
+    if (program->force_highp)
+        ForceHighp();
+    if (!CheckProgram())
+        return false;
+    CollectInterfaces();
+    if (!CheckUniformSize())
+        return false;
+    ReportUnusedVariables();
     return true;
 }

@@ -1,5 +1,5 @@
-// Runs the front end (tokens, built-ins, parse) on a source without preprocessing, so the
-// first source line is line 1.
+// Runs the front end (tokens, built-ins, parse) on a source without preprocessing or type
+// check, so the first source line is line 1.
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@ struct Parsed
         analyzer.SetTokens(&tokenizer.Tokens());
         analyzer.SetStage(stage);
         program.stage = stage;
-        analysed = analyzer.Analyze(program);
+        analysed = analyzer.Parse(program);
     }
 
     std::vector<std::string> Texts() const

@@ -53,6 +53,8 @@ public:
     // Registers the built-ins, parses, and runs the later analysis phases; true when the
     // stage may go on to translation. Analyses each program once.
     bool Analyze(QXSProgram& program);
+    // The first phases of Analyze alone: built-ins and the parse; true without errors.
+    bool Parse(QXSProgram& program);
 
     // The messages of the analysis (those of alternative 0 once the parse is over).
     const QXSMessageList& Messages() const;
@@ -104,6 +106,28 @@ public:
     bool ParseQualifier(int32_t& code);
     bool ParseInitializerList(QXSExpressionList& list);
 
+    // Type check.
+    bool CheckProgram();
+    bool CheckStatement(QXSASTNode* node);
+    bool CheckBlock(QXSBlockStatementNode* block);
+    bool CheckReturn(QXSReturnStatementNode* node);
+    bool CheckVariableDefinitions(QXSVariableDefinitionsNode* node);
+    bool CheckExpression(QXSExpressionNode* node);
+    bool CheckVariableExpression(QXSVariableExpressionNode* node);
+    bool CheckArrayAccess(QXSSelectorExpressionNode* node);
+    bool CheckSwizzle(QXSSelectorExpressionNode* node);
+    bool CheckTernary(QXSTernaryConditionalExpressionNode* node);
+    bool CheckBinaryExpression(QXSBinaryExpressionNode* node);
+    bool PromoteScalarOperand(QXSBinaryExpressionNode* node);
+    bool CheckConstructor(QXSConstructorExpressionNode* node);
+    bool CheckFunctionCall(QXSFunctionCallExpressionNode* node);
+
+    // Passes around the type check and the interface lists.
+    bool ForceHighp();
+    void CollectInterfaces();
+    bool CheckUniformSize();
+    bool ReportUnusedVariables();
+
     // Alternatives.
     void BeginAlternative();
     void MarkAlternatives();
@@ -147,6 +171,9 @@ public:
     void ReportReturnPrecisionMismatch(const QXSReturnStatementNode* node, const QXSType& expected);
     void ReportIntegerDivide(const QXSBinaryExpressionNode* node);
     void ReportUnusedVariable(const QXSVariableDefinitionsNode* node, const QXSVariable& variable);
+    void ReportUnknownMember(const QXSSelectorExpressionNode* node);
+    void ReportMixedSelector(const QXSSelectorExpressionNode* node);
+    void ReportUnsupportedFunction(const QXSFunctionCallExpressionNode* node);
 
     QXSProgram* Program() const { return program; }
     // Productions run by the last parse, backtracked ones included.
@@ -175,6 +202,8 @@ private:
 
     int32_t stage = 0;
     QXSProgram* program = nullptr;
+    const QXSFunctionNode* current_function = nullptr;  // whose body the type check is in
+    std::set<const QXSExpressionNode*> failed_expressions;  // checked once, failed
     std::vector<int32_t> scopes;  // -1 marks a scope; other values are variable indices
     std::vector<std::unique_ptr<QXSAlternative>> alternatives;
     std::vector<uint32_t> marks;

@@ -92,6 +92,8 @@ public:
     int32_t Class() const;
     int32_t ComponentCount() const;
     int32_t UniformSize() const;  // bytes as a uniform; 0 where the type has no uniform size
+    // Raises the type to full precision where it carries one, through array elements.
+    static void ForceHighp(QXSType& type);
 
     bool IsArray() const { return Class() == QXS_CLASS_ARRAY; }
     bool IsBool() const { return Class() == QXS_CLASS_BOOL; }
