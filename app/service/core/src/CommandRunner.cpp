@@ -3,12 +3,7 @@
 #include "service/BenchmarkException.h"
 
 #include <hexrt/log.h>
-
-namespace {
-
-const std::string kInternalError = "InternalError";
-
-} // namespace
+#include <sysinf/message_ids.h>
 
 void runCommand(const std::function<void()>& work, const ErrorReporter& reportError) {
     try {
@@ -18,7 +13,7 @@ void runCommand(const std::function<void()>& work, const ErrorReporter& reportEr
         reportError(error);
     } catch (const std::exception& error) {
         const std::string message = error.what();
-        hexrt::log::Logger::log(hexrt::log::Error, "error: %s: %s", kInternalError, message);
-        reportError(FatalBenchmarkException(kInternalError, message));
+        hexrt::log::Logger::log(hexrt::log::Error, "error: %s: %s", sysinf::messages::kInternalError, message);
+        reportError(FatalBenchmarkException(sysinf::messages::kInternalError, message));
     }
 }

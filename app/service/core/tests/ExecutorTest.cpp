@@ -55,7 +55,7 @@ TEST(Executor, StopRunsWhatIsAheadAndDropsWhatIsBehind) {
             executor.stop();
             stopped.set();
         });
-        Poco::Thread::sleep(50);
+        Poco::Thread::sleep(200);  // time for the stopper to queue its stop task
         executor.post([&journal, dropped] { journal.add(3); });
         dropped.reset();
         EXPECT_FALSE(stopped.tryWait(0)) << "stop waits for the running task";
