@@ -1,0 +1,30 @@
+#pragma once
+// Behaviour of the community service, read from a JSON file at start.
+
+#include <string>
+#include <vector>
+
+#include "hexrt/json.h"
+
+namespace community {
+
+struct CommunityConfig {
+    std::string message;                // handshake message, may be empty
+    std::string messageTimestamp;       // its time stamp, may be empty
+    std::vector<std::string> hosts;     // test-data sources; empty: this service's own mirror
+    std::string minimumVersion;         // versions below it are outdated; empty: none is
+    bool refuseTestBegin = false;
+    bool refuseTestEnd = false;
+    hexrt::JsonValue deviceProperties = hexrt::JsonValue::object();  // merged into the device's record
+    int passwordIterations = 200000;    // PBKDF2 rounds for new password hashes
+};
+
+// Reads the file; throws std::runtime_error with the reason when it cannot be read or used.
+// Keys: "message", "message_timestamp", "hosts" (array of texts), "minimum_version",
+// "refuse_test_begin", "refuse_test_end", "device_properties" (object), "password_iterations".
+CommunityConfig loadCommunityConfig(const std::string& path);
+
+// Dotted version comparison by number ("5.0.10" > "5.0.9"); missing parts count as 0.
+bool isVersionBelow(const std::string& version, const std::string& minimum);
+
+} // namespace community

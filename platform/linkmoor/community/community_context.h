@@ -1,0 +1,21 @@
+#pragma once
+// What the request handlers share. Built before the server starts and then only read; the store
+// synchronises itself.
+
+#include <string>
+#include <vector>
+
+#include "community_config.h"
+#include "community_store.h"
+#include "mirror_catalog.h"
+
+namespace community {
+
+struct CommunityContext {
+    CommunityConfig config;
+    CommunityStore* store = nullptr;
+    const MirrorCatalog* mirror = nullptr;
+    std::vector<std::string> hosts;  // the test-data sources that the handshake announces
+};
+
+} // namespace community

@@ -1,0 +1,42 @@
+#pragma once
+// The community service: its store, its mirror and the HTTP server on 127.0.0.1.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <Poco/Net/HTTPServer.h>
+#include <Poco/ThreadPool.h>
+
+#include "community_context.h"
+
+namespace community {
+
+struct ServerOptions {
+    std::string dataDir;      // holds "community.sqlite" and the mirror's stream file; created 0700
+    std::string mirrorDir;    // the folder served as test data; none when empty
+    std::string configPath;   // empty: "<dataDir>/community.json" when it exists, else defaults
+    std::uint16_t port = 47110;  // the client library's default; 0: any free port
+};
+
+class CommunityServer {
+public:
+    // Opens the store, builds the mirror and starts listening. Throws std::runtime_error or a
+    // Poco exception with the reason when any of it fails.
+    explicit CommunityServer(const ServerOptions& options);
+    ~CommunityServer();
+    CommunityServer(const CommunityServer&) = delete;
+    CommunityServer& operator=(const CommunityServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+
+private:
+    std::unique_ptr<CommunityStore> store_;
+    std::unique_ptr<MirrorCatalog> mirror_;
+    CommunityContext context_;
+    Poco::ThreadPool threads_;
+    std::unique_ptr<Poco::Net::HTTPServer> server_;
+    std::uint16_t port_ = 0;
+};
+
+} // namespace community

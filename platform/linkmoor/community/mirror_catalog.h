@@ -1,0 +1,55 @@
+#pragma once
+// The test-data mirror: every regular file below a folder, listed in two manifests, and the
+// stream file that holds them all back to back (each as a gzip member when that is smaller).
+// Built once at start; read-only afterwards, so the server's threads share it freely.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace community {
+
+struct MirrorFile {
+    std::string path;          // below the folder, "/" between segments
+    std::string sourcePath;    // where the bytes are on disk
+    std::int64_t sizeBytes = 0;
+    std::string md5;
+    std::int64_t streamOffset = 0;
+    std::int64_t streamBytes = 0;  // its length in the stream file
+    bool isCompressed = false;     // stored there as a gzip member
+};
+
+class MirrorCatalog {
+public:
+    // Lists `folder` (none when empty), leaving out symbolic links and anything below
+    // `excludedFolder`, and writes the stream file to `streamFilePath`. Throws std::runtime_error
+    // when a file cannot be read or the stream file cannot be written.
+    MirrorCatalog(const std::string& folder, const std::string& excludedFolder, const std::string& streamFilePath,
+                  const std::string& lastUpdate);
+
+    // The manifest for per-file downloads, plain and gzip-compressed, and the one that names the stream file.
+    const std::string& manifest() const { return manifest_; }
+    const std::string& manifestGzip() const { return manifestGzip_; }
+    const std::string& streamManifest() const { return streamManifest_; }
+
+    const std::string& streamFilePath() const { return streamFilePath_; }
+    std::int64_t streamSizeBytes() const { return streamSizeBytes_; }
+
+    const std::vector<MirrorFile>& files() const { return files_; }
+    // The listed file at `path`; null when none.
+    const MirrorFile* find(const std::string& path) const;
+
+    static constexpr const char* kStreamName = "stream.bin";
+
+private:
+    std::vector<MirrorFile> files_;
+    std::unordered_map<std::string, std::size_t> byPath_;
+    std::string manifest_;
+    std::string manifestGzip_;
+    std::string streamManifest_;
+    std::string streamFilePath_;
+    std::int64_t streamSizeBytes_ = 0;
+};
+
+} // namespace community
