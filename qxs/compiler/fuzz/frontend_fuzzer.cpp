@@ -1,0 +1,43 @@
+// libFuzzer target over the front end: the first byte picks the stage, the rest is the
+// source. The text goes straight to the tokenizer and parser and, in builds that have the
+// preprocessor, through the whole driver as well.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "qxs/analyzer.h"
+#include "qxs/tokenizer.h"
+#ifdef QXS_FUZZ_DRIVER
+#include "qxs/compiler.h"
+#endif
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int32_t stage = data[0] % 6;
+    const std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    QXSTokenizer tokenizer;
+    tokenizer.SetSource(source);
+    tokenizer.Tokenize();
+    QXSProgram program;
+    QXSAnalyzer analyzer;
+    analyzer.SetTokens(&tokenizer.Tokens());
+    analyzer.SetStage(stage);
+    program.stage = stage;
+    const bool analysed = analyzer.Analyze(program);
+    if (analysed && analyzer.HasErrorMessage())
+        __builtin_trap();  // an error message must fail the analysis
+    program.FindMain();
+
+#ifdef QXS_FUZZ_DRIVER
+    QXSCompiler compiler;
+    compiler.SetSource(source);
+    compiler.SetStage(stage);
+    compiler.SetTargetApi(data[0] / 6 % 8);
+    compiler.CompileAndGenerate();
+    compiler.GetLog();
+#endif
+    return 0;
+}
