@@ -1,15 +1,12 @@
 // libFuzzer target over the front end: the first byte picks the stage, the rest is the
-// source. The text goes straight to the tokenizer and parser and, in builds that have the
-// preprocessor, through the whole driver as well.
+// source. The text goes straight to the tokenizer and parser, and through the whole driver.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "qxs/analyzer.h"
-#include "qxs/tokenizer.h"
-#ifdef QXS_FUZZ_DRIVER
 #include "qxs/compiler.h"
-#endif
+#include "qxs/tokenizer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,13 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();  // an error message must fail the analysis
     program.FindMain();
 
-#ifdef QXS_FUZZ_DRIVER
     QXSCompiler compiler;
     compiler.SetSource(source);
     compiler.SetStage(stage);
     compiler.SetTargetApi(data[0] / 6 % 8);
     compiler.CompileAndGenerate();
     compiler.GetLog();
-#endif
     return 0;
 }
