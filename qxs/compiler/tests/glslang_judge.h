@@ -19,3 +19,6 @@ struct GlslVerdict
 
 // stage: 0 vertex, 1 fragment, 5 compute.
 GlslVerdict JudgeGlsl(int32_t stage, const std::string& text, GlslProfile profile);
+
+// Vulkan GLSL: compiled to SPIR-V by glslang, then checked by the spirv-val tool.
+GlslVerdict JudgeVulkanGlsl(int32_t stage, const std::string& text);
