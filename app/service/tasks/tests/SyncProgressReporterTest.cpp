@@ -61,3 +61,51 @@ TEST(SyncProgressReporterTest, ReportsAtOnceThenPeriodicallyAndNeverAfterItEnds)
 }
 
 } // namespace
+
+#include <filesystem>
+#include <fstream>
+
+#include <linkmoor/testing/community_process.h>
+
+#include "network/CommunityNetworkGateway.h"
+#include "service/ServiceConfig.h"
+
+namespace {
+
+TEST(SyncProgressReporterTest, ReportsARealDownload) {
+    linkmoor::testing::TemporaryFolder source("vantrel-progress-source");
+    linkmoor::testing::TemporaryFolder synchronized("vantrel-progress-sync");
+    for (int i = 0; i < 8; ++i)
+        std::ofstream(source.path() + "/file" + std::to_string(i)) << std::string(20000, char('a' + i));
+    linkmoor::testing::ConnectedCommunity community({source.path(), ""});
+    ServiceConfig config;
+    config.appVersion = "5.0";
+    config.dataDir = community.appDataDir();
+    config.synchronizedDir = synchronized.path();
+    CommunityNetworkGateway gateway(&config);
+    sysinf::PropertyMap device;
+    device.setString("device/name", "rig");
+    std::string message;
+    std::string timestamp;
+    std::int64_t bytes = 0;
+    gateway.initialize(device, {}, message, timestamp, bytes);
+    ASSERT_EQ(bytes, 8 * 20000);
+
+    std::mutex mutex;
+    std::vector<std::pair<float, std::int64_t>> seen;
+    {
+        SyncProgressReporter reporter(gateway, [&](float fraction, std::int64_t total, std::int64_t done) {
+            EXPECT_GE(fraction, 0.0f);
+            EXPECT_LE(fraction, 1.0f);
+            EXPECT_LE(done, std::max<std::int64_t>(total, bytes));
+            std::lock_guard lock(mutex);
+            seen.emplace_back(fraction, done);
+        });
+        gateway.synchronize();
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(seen.empty());
+    EXPECT_TRUE(std::filesystem::exists(synchronized.path() + "/file7"));
+}
+
+} // namespace
