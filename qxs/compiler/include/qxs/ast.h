@@ -124,6 +124,7 @@ class QXSLiteralExpressionNode : public QXSExpressionNode
 public:
     QXSLiteralExpressionNode() : QXSExpressionNode(QXS_NODE_LITERAL, 14) {}
     uint64_t integer_value = 0;
+    double float_value = 0.0;  // float literals made by translators, which have no spelling
     bool bool_value = false;
     std::string text;
 };

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "ngl/ngl_descriptors.h"
+#include "interface_lists.h"
+#include "parse_helper.h"
+#include "qxs/reflection.h"
+
+namespace {
+
+std::string Describe(const std::vector<NGL_shader_uniform>& entries)
+{
+    std::string text;
+    for (const NGL_shader_uniform& entry : entries)
+        text += entry.m_name + ":" + std::to_string(entry.m_format) + "x" + std::to_string(entry.m_size) + "g" +
+                std::to_string(entry.m_group) + " ";
+    return text;
+}
+
+}  // namespace
+
+TEST(Reflection, VertexInputsAndUniforms)
+{
+    Parsed parsed("in float3 position;\nin half2 uv;\nin int4 bones;\nuniform float4x4 mvp;\nuniform float4 lights[3];\n"
+                  "uniform sampler2D<float> albedo;\nuniform float3 tint;\nvoid main() {}",
+                  0);
+    ASSERT_TRUE(parsed.analysed);
+    ListInterface(parsed.program);
+    NGL_shader_source record;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(QXSReflect(&parsed.program, record));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "shader reflection: unknown uniform type\n");
+
+    ASSERT_EQ(record.m_vertex_inputs.size(), 3u);
+    const int32_t expectedFormats[] = {NGL_R32_G32_B32_FLOAT, NGL_R32_G32_FLOAT, NGL_NO_FORMAT};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(record.m_vertex_inputs[i].m_format, expectedFormats[i]) << i;
+        EXPECT_EQ(record.m_vertex_inputs[i].m_reserved, 0);
+    }
+    EXPECT_EQ(record.m_vertex_inputs[0].m_name, "position");
+    EXPECT_EQ(Describe(record.m_uniforms), "mvp:0x1g1 lights:1x3g1 tint:14x1g1 ");
+    EXPECT_EQ(Describe(record.m_samplers), "albedo:2x1g1 ");
+}
+
+TEST(Reflection, BuffersImagesAndSkippedSubpassInputs)
+{
+    Parsed compute("buffer float4 particles[] { ssbo };\nbuffer float4 source[] { ssbo, readonly };\n"
+                   "image2D<float> heat { readonly, rgba8 };\nimage2D<float> out_image { writeonly, rgba8 };\n"
+                   "numthreads(1, 1, 1);\nvoid main() {}",
+                   5);
+    ASSERT_TRUE(compute.analysed);
+    ListInterface(compute.program);
+    NGL_shader_source record;
+    ASSERT_TRUE(QXSReflect(&compute.program, record));
+    EXPECT_TRUE(record.m_vertex_inputs.empty());
+    EXPECT_EQ(Describe(record.m_buffers), "particles:12x1g1 ");
+    EXPECT_EQ(Describe(record.m_readonly_buffers), "source:12x1g1 ");
+    EXPECT_EQ(Describe(record.m_readonly_images), "heat:2x1g1 ");
+
+    Parsed fragment("in float2 v_uv;\nuniform subpassInput<float> gbuffer { color(1) };\nvoid main() {}", 1);
+    ASSERT_TRUE(fragment.analysed);
+    ListInterface(fragment.program);
+    NGL_shader_source fragmentRecord;
+    ASSERT_TRUE(QXSReflect(&fragment.program, fragmentRecord));
+    EXPECT_TRUE(fragmentRecord.m_vertex_inputs.empty()) << "inputs are reflected for the vertex stage only";
+    EXPECT_TRUE(fragmentRecord.m_uniforms.empty());
+    EXPECT_TRUE(fragmentRecord.m_samplers.empty());
+
+    EXPECT_FALSE(QXSReflect(nullptr, fragmentRecord));
+}
