@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <Poco/MD5Engine.h>
+#include <Poco/URI.h>
+
+#include "file_entry.h"
+#include "filemirror/filemirror.h"
+
+namespace Poco::Net {
+class HTTPClientSession;
+class HTTPRequest;
+}
+
+namespace filemirror {
+
+class FileMirrorHttp;
+
+// One range request of the stream file: the entries whose bytes lie in [first, end).
+struct StreamBatch {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+    std::vector<FileEntry> files;
+    FileMirrorHttp* owner = nullptr;
+};
+
+class FileMirrorHttp : public FileMirror {
+public:
+    FileMirrorHttp();
+    ~FileMirrorHttp() override;
+
+    // Parses both URIs; false when the target is not an absolute folder (a warning is logged).
+    bool setUris(const std::string& sourceUri, const std::string& targetUri);
+
+    SyncInfo connect() override;
+    SyncInfo checkLocalFiles() override;
+    SyncStatus sync() override;
+    void cancel() override;
+    bool isCancelled() override;
+    SyncProgress getProgress() override;
+    void addProperty(const std::string& value) override;
+    void addSkippedDirectory(const std::string& name) override;
+
+private:
+    static void setUserAgent(Poco::Net::HTTPRequest& request);
+    // Stores the outcome of connect as `info` and returns a copy.
+    SyncInfo finishConnect(const SyncInfo& result);
+
+    std::vector<StreamBatch> makeBatches(const std::vector<FileEntry>& entries);
+
+    bool isSelected(const std::string& properties, const std::filesystem::path& localPath, bool keepSkipped) const;
+    void computeMd5(std::istream& in);
+    std::string digestHex();
+
+    void downloadFile(Poco::Net::HTTPClientSession& connection, const FileEntry& entry);
+    std::int64_t copyWithProgress(std::istream& in, std::ostream& file, std::ostream* digest);
+
+    void downloadBatch(const StreamBatch& batch, Poco::Net::HTTPClientSession& connection);
+    void splitBatch(const StreamBatch& batch, std::istream& body);
+    void writeBatchEntry(const FileEntry& entry, std::istream& source, std::ostream& file, std::ostream& digest);
+
+    void syncFromStream();
+    void syncPerFile();
+    void removeUnlistedFiles();
+    static void listFilesRecursive(const std::filesystem::path& directory, std::vector<std::string>& list,
+                                   bool recursive);
+
+    void resetProgress();
+    void beginFile(int index, const FileEntry& entry);
+    void addTransferred(std::int64_t count);
+
+    std::string contentDir = "content/";
+    std::vector<FileEntry> files;
+    std::filesystem::path targetPath;
+    std::mutex progressLock;
+    SyncProgress progress;
+    SyncInfo info;
+    Poco::URI sourceUri;
+    std::atomic<bool> cancelled{false};
+    std::unique_ptr<Poco::MD5Engine> md5Engine;
+    std::string streamPath;
+    std::set<std::string> acceptedProperties;
+    std::set<std::string> skippedDirectories;
+    bool connected = false;  // the last connect ended with code 0, so `files` is the server's set
+};
+
+} // namespace filemirror

@@ -1,0 +1,106 @@
+// Comparing the manifest with the local copies.
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace filemirror::testing {
+namespace {
+
+class LocalCheckTest : public ::testing::Test {
+protected:
+    SyncInfo check(const std::vector<TestFile>& files, const std::vector<std::string>& properties = {},
+                   const std::vector<std::string>& skipped = {}) {
+        mirror = makeMirror(publishStream(server, "/m/", files), target.path());
+        for (const std::string& property : properties) {
+            mirror->addProperty(property);
+        }
+        for (const std::string& directory : skipped) {
+            mirror->addSkippedDirectory(directory);
+        }
+        EXPECT_EQ(mirror->connect().status.code, 0);
+        return mirror->checkLocalFiles();
+    }
+
+    HttpFixture server;
+    TempDir target;
+    std::unique_ptr<FileMirror> mirror;
+};
+
+TEST_F(LocalCheckTest, SelectionByPropertiesAndSkippedDirectories) {
+    const std::vector<TestFile> files = {
+        {"untagged", "1"}, {"en", "22", "en"}, {"de", "333", "de"}, {"skip/x", "4444"}, {"skip", "55555"}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> properties;
+        std::vector<std::string> skipped;
+        int filesToFetch;
+        std::int64_t totalBytes;
+    };
+    const Case cases[] = {
+        {"nothing accepted selects everything", {}, {}, 5, 15},
+        {"accepted property and untagged entries", {"en"}, {}, 4, 12},
+        {"properties compare exactly", {"EN"}, {}, 3, 10},
+        {"skipped folder and same-named file", {}, {"skip"}, 3, 6},
+    };
+    for (const Case& c : cases) {
+        const SyncInfo info = check(files, c.properties, c.skipped);
+        EXPECT_EQ(info.filesToFetch, c.filesToFetch) << c.name;
+        EXPECT_EQ(info.totalBytes, c.totalBytes) << c.name;
+        EXPECT_EQ(info.bytesToTransfer, c.totalBytes) << c.name;
+    }
+}
+
+TEST_F(LocalCheckTest, CountsCurrentChangedAndCompressedFiles) {
+    const std::vector<TestFile> files = {{"current.txt", std::string(1000, 'c'), "", true},
+                                         {"changed.txt", "abcdef"},
+                                         {"missing.txt", "missing"},
+                                         {"short.txt", "longer text"}};
+    writeFile(target / "current.txt", files[0].content);
+    writeFile(target / "changed.txt", "abcdeF");
+    writeFile(target / "short.txt", "short");
+    const SyncInfo info = check(files);
+    const std::int64_t zsize = static_cast<std::int64_t>(gzip(files[0].content).size());
+    EXPECT_EQ(info.status.code, 0);
+    EXPECT_EQ(info.filesToFetch, 3);
+    EXPECT_EQ(info.upToDateFiles, 1);
+    EXPECT_EQ(info.upToDateBytes, 1000);
+    EXPECT_EQ(info.upToDateTransferBytes, zsize);
+    EXPECT_EQ(info.totalBytes, 1000 + 6 + 7 + 11);
+    EXPECT_EQ(info.bytesToTransfer, zsize + 6 + 7 + 11);
+}
+
+TEST_F(LocalCheckTest, DigestsThatCannotMatchAreNeverFetched) {
+    writeFile(target / "upper", "x");
+    const std::string manifest = R"({"version": 4, "files": {"required": [)"
+                                 R"({"path": "upper", "md5": ")" + std::string("9DD4E461268C8034F5C8564E155C67A6") +
+                                 R"(", "size": 1}, {"path": "empty", "md5": "", "size": 1}]}})";
+    server.serve("/m/manifest.json", manifest);
+    mirror = makeMirror(server.url("/m/manifest.json"), target.path());
+    ASSERT_EQ(mirror->connect().status.code, 0);
+    const SyncInfo info = mirror->checkLocalFiles();
+    EXPECT_EQ(info.filesToFetch, 0);
+    EXPECT_EQ(info.upToDateFiles, 0);
+    EXPECT_EQ(mirror->sync().code, 0);
+    EXPECT_EQ(readFile(target / "upper"), "x") << "a listed file is not cleaned up";
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(LocalCheckTest, FolderInAFilesPlaceIsThrown) {
+    fs::create_directories(target / "taken");
+    EXPECT_THROW(check({{"first", "1"}, {"taken", "22"}}), fs::filesystem_error);
+}
+
+TEST_F(LocalCheckTest, CancelledMirrorExaminesNoEntry) {
+    mirror = makeMirror(publishStream(server, "/m/", {{"a", "1"}}), target.path());
+    ASSERT_EQ(mirror->connect().status.code, 0);
+    mirror->cancel();
+    const SyncInfo info = mirror->checkLocalFiles();
+    EXPECT_EQ(info.filesToFetch, 0);
+    EXPECT_EQ(info.totalBytes, 0);
+}
+
+} // namespace
+} // namespace filemirror::testing
