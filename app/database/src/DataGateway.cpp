@@ -43,8 +43,13 @@ struct StoredGroup {
     tfw::ResultGroup group;
 };
 
+void logUnconverted(std::int64_t sessionId, const std::string& reason) {
+    hexrt::log::Logger::log(hexrt::log::Warning, "Result of session %s left unconverted: %s", sessionId, reason);
+}
+
 // Results rows of versions up to 2 hold one result each; each becomes a group of that result.
-// A row whose text is not a JSON object is left as it stands.
+// Members missing from an old result keep their defaults. A row whose text is not a JSON object,
+// or does not even give its result id, is left as it stands rather than stored as defaults.
 std::vector<StoredGroup> readSingleResultRows(sqlite3* connection) {
     std::vector<StoredGroup> rows;
     Statement query(connection, "SELECT session_id, raw FROM Results");
@@ -54,15 +59,17 @@ std::vector<StoredGroup> readSingleResultRows(sqlite3* connection) {
         hexrt::JsonValue value;
         hexrt::Result parsed;
         if (!value.fromString(query.columnText(1), parsed) || !value.isObject()) {
-            hexrt::log::Logger::log(hexrt::log::Warning, "Result of session %s left unconverted: %s",
-                                    row.session.getId(), parsed.ok() ? "not an object" : parsed.what());
+            logUnconverted(row.session.getId(), parsed.ok() ? "not an object" : parsed.what());
             continue;
         }
-        // Members missing from an old result keep their defaults; what was read is kept.
         tfw::Result result;
         try {
             result.fromJSON(value);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            if (result.result_id.empty()) {
+                logUnconverted(row.session.getId(), e.what());
+                continue;
+            }
         }
         row.group.results.push_back(std::move(result));
         rows.push_back(std::move(row));

@@ -29,10 +29,6 @@ Connection openFile(const std::string& path, int flags) {
     return connection;
 }
 
-void removeFile(const std::string& path) {
-    fs::remove(path);
-}
-
 } // namespace
 
 ResultsFileKind probeResultsFile(const std::string& path) {
@@ -81,7 +77,7 @@ void convertToEncrypted(const std::string& plainPath, const std::string& encrypt
         }
     };
     // An earlier copy would refuse the key or hold stale pages.
-    removeFile(encryptedPath);
+    fs::remove(encryptedPath);
 
     reach(ConversionStep::OpenPlain);
     // The attachment takes the connection's flags, and the copy does not exist yet.
@@ -112,7 +108,7 @@ ResultsFileKind settleLeftoverCopy(const std::string& path, const std::string& e
     }
     if (kind == ResultsFileKind::Plain) {
         hexrt::log::Logger::log(hexrt::log::Warning, "Removing the incomplete encrypted copy %s", encryptedPath);
-        removeFile(encryptedPath);
+        fs::remove(encryptedPath);
         return kind;
     }
     if (opensWithKey(encryptedPath, key) && (kind != ResultsFileKind::Encrypted || !opensWithKey(path, key))) {
@@ -121,6 +117,6 @@ ResultsFileKind settleLeftoverCopy(const std::string& path, const std::string& e
         return ResultsFileKind::Encrypted;
     }
     hexrt::log::Logger::log(hexrt::log::Warning, "Removing the leftover encrypted copy %s", encryptedPath);
-    removeFile(encryptedPath);
+    fs::remove(encryptedPath);
     return kind;
 }

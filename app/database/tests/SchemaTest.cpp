@@ -23,7 +23,8 @@ const char* const kSingleResultRows =
     "INSERT INTO Results VALUES ('gl_alpha', 7, 12.5,"
     " '{\"version\": 1, \"test_id\": \"gl_alpha\", \"result_id\": \"gl_alpha\", \"status\": \"OK\","
     " \"error_string\": \"\", \"score\": 12.5}');"
-    "INSERT INTO Results VALUES ('gl_broken', 7, 3, 'not json');";
+    "INSERT INTO Results VALUES ('gl_broken', 7, 3, 'not json');"
+    "INSERT INTO Results VALUES ('gl_partial', 7, 4, '{\"score\": 4}');";
 
 std::vector<std::string> tableNames(RawDatabase& db) {
     return db.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
@@ -73,7 +74,7 @@ TEST_F(SchemaTest, VersionZeroCreatesTablesAndRewritesSingleResults) {
     EXPECT_EQ(tableNames(db).size(), 5u);
     EXPECT_EQ(db.scalar("SELECT number FROM Metadata WHERE key = 'version'"), "4");
     const std::vector<tfw::ResultGroup> groups = gateway.loadResults(7);
-    ASSERT_EQ(groups.size(), 2u);
+    ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(db.scalar("SELECT raw FROM Results WHERE result_id = 'gl_broken'"), "not json");
 }
 
@@ -96,9 +97,11 @@ TEST_F(SchemaTest, VersionOneGetsNewTablesAndGroupForm) {
     EXPECT_EQ(converted.results[0].status, tfw::Result::OK);
     EXPECT_DOUBLE_EQ(converted.results[0].score, 12.5);
     EXPECT_TRUE(converted.configuration.empty());
-    // A row that does not parse is kept as it was instead of being replaced by defaults.
+    // Rows that do not parse, or give no result id, are kept as they were instead of being
+    // stored again as defaults.
     EXPECT_EQ(db.scalar("SELECT raw FROM Results WHERE result_id = 'gl_broken'"), "not json");
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM Results"), "2");
+    EXPECT_EQ(db.scalar("SELECT raw FROM Results WHERE result_id = 'gl_partial'"), "{\"score\": 4}");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM Results"), "3");
 }
 
 TEST_F(SchemaTest, VersionThreeOnlyAddsServerMessages) {
