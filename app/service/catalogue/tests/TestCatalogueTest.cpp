@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "CatalogueFixture.h"
+#include "catalogue/ScriptedSystemInfoGateway.h"
 
 namespace {
 
@@ -208,6 +209,33 @@ TEST_F(CatalogueTest, DatabaseFailureRollsBackStoreAndMemory) {
     EXPECT_EQ(errorText([&] { catalogue.setGroupSelected("group_high_level", false); }), "constraint failed");
     EXPECT_EQ(checkedIds(catalogue.getItems()), before);
     EXPECT_TRUE(database.loadTestSelections().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CatalogueTest, FilledFromTheSystemInformationGateway) {
+    ScriptedSystemInfoGateway gateway;
+    gateway.configurations = {makeConfiguration("PoCL", {api(ApiDefinition::CL, 3, 0)}),
+                              makeConfiguration("Broken", {api(ApiDefinition::GL, 4, 6)}, {}, false),
+                              desktopConfiguration()};
+    gateway.restrictions = {{"gl_4", "RESTRICTED_DRIVER"}, {"gl_unknown", "ignored"}};
+    loadShippedList();
+    catalogue.clearConfigurations();
+    for (const Configuration& configuration : gateway.getConfigurations()) {
+        catalogue.addConfiguration(configuration);
+    }
+    for (const auto& [testId, reason] : gateway.getRestrictions(gateway.getProperties())) {
+        try {
+            catalogue.addRestriction(testId, reason);
+        } catch (const std::runtime_error&) {
+        }
+    }
+    ASSERT_EQ(catalogue.getConfigurations().size(), 2u);
+    EXPECT_EQ(catalogue.getSelectedConfiguration().getName(), "Desktop");
+    EXPECT_EQ(item("gl_4").getIncompatibilities(), std::vector<std::string>{"RESTRICTED_DRIVER"});
+    EXPECT_TRUE(item("gl_4_off").isEnabled());
 }
 
 } // namespace
