@@ -1,0 +1,69 @@
+#include "service/Executor.h"
+
+#include <Poco/Condition.h>
+#include <Poco/Mutex.h>
+#include <Poco/RunnableAdapter.h>
+#include <Poco/Thread.h>
+
+#include <deque>
+
+struct Executor::State {
+    explicit State(Executor& owner) : runnable(owner, &Executor::run) {}
+
+    std::deque<Task> tasks;  // guarded by mutex
+    // Written by start before the thread starts and afterwards only by the stop task on the
+    // worker; read only by the worker.
+    bool running = false;
+    Poco::Thread thread;
+    Poco::RunnableAdapter<Executor> runnable;
+    Poco::Condition condition;
+    Poco::Mutex mutex;
+};
+
+Executor::Executor() : state_(std::make_unique<State>(*this)) {}
+
+Executor::~Executor() = default;
+
+void Executor::post(Task task) {
+    Poco::Mutex::ScopedLock lock(state_->mutex);
+    state_->tasks.push_back(std::move(task));
+    state_->condition.signal();
+}
+
+void Executor::start() {
+    state_->running = true;
+    state_->thread.start(state_->runnable);
+}
+
+void Executor::stop() {
+    if (!state_->thread.isRunning()) {
+        return;
+    }
+    post([state = state_.get()] { state->running = false; });
+    state_->thread.join();
+}
+
+void Executor::drain() {
+    Poco::Mutex::ScopedLock lock(state_->mutex);
+    while (!state_->tasks.empty()) {
+        Task task = std::move(state_->tasks.front());
+        state_->tasks.pop_front();
+        Poco::ScopedUnlock<Poco::Mutex> unlock(state_->mutex);
+        task();
+    }
+}
+
+void Executor::run() {
+    while (state_->running) {
+        Task task;
+        {
+            Poco::Mutex::ScopedLock lock(state_->mutex);
+            while (state_->tasks.empty()) {
+                state_->condition.wait(state_->mutex);
+            }
+            task = std::move(state_->tasks.front());
+            state_->tasks.pop_front();
+        }
+        task();
+    }
+}
