@@ -76,6 +76,8 @@ bool TestSession::batteryRefuses(const std::vector<TestItem>& tests) {
 }
 
 void TestSession::prepareNextTest() {
+    // A test skipped after its load is not run; it must not outlive its surface's context.
+    runner_.unload();
     if (runList_.empty()) {
         endSession();
         return;
@@ -138,6 +140,8 @@ void TestSession::loadTest(GraphicsContext* context, std::int32_t width, std::in
     tfw::ResultGroup group = runner_.getResult();
 
     if (cancelled_.load() == 1) {
+        // The context is the user interface's and goes with the cancelled test's surface.
+        runner_.unload();
         testPending_ = false;
         if (!group.results.empty()) {
             group.results.front().status = tfw::Result::CANCELLED;
@@ -172,6 +176,7 @@ void TestSession::store(tfw::ResultGroup group) {
 }
 
 void TestSession::endSession() {
+    runner_.unload();
     runList_.clear();
     testPending_ = false;
     session_.setFinished(true);

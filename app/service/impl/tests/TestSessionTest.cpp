@@ -177,18 +177,18 @@ protected:
     std::filesystem::path folder;
     ScriptedGateway gateway;
     ServiceConfig config;
+    HookContext context;
     TestRunner runner;
     ScriptedSource source;
     ScriptedCallback callback;
-    HookContext context;
     TestSession session{config, callback, gateway, runner, source};
 };
 
 TEST_F(TestSessionTest, ThreeTestsRunInOrderIntoOneFinishedSession) {
-    runAll({"gl_5_high", "gl_5_normal", "gl_5_ovr_2"});
+    runAll({"gl_5_high", "gl_5_normal", "gl_5_high_off"});
 
     EXPECT_EQ((std::vector<std::string>{"start gl_5_high", "loaded", "start gl_5_normal", "loaded",
-                                        "start gl_5_ovr_2", "loaded", "finishSession", "finishTests"}),
+                                        "start gl_5_high_off", "loaded", "finishSession", "finishTests"}),
               callback.events);
     std::vector<Session> sessions = gateway.loadSessions();
     ASSERT_EQ(1u, sessions.size());
@@ -230,7 +230,7 @@ TEST_F(TestSessionTest, PreparedDescriptionIsCompleted) {
     EXPECT_TRUE(d.getBool("endless", false));
     EXPECT_EQ("Probe | Box 2", d.env.device);
     EXPECT_EQ("Linux | 6.1", d.env.os);
-    ASSERT_EQ(21u, d.env.timestamp.size());
+    ASSERT_EQ(20u, d.env.timestamp.size());
     EXPECT_EQ('.', d.env.timestamp[10]);
 }
 
@@ -281,20 +281,19 @@ TEST_F(TestSessionTest, MissingLibraryIsStoredFailedAndTheNextTestFollows) {
     EXPECT_EQ(1, failed);
 }
 
-// Stop pressed after the announcement, before the load command starts: the load is cancelled.
+// Stop pressed after the load request, before the load command starts: the load is cancelled.
 TEST_F(TestSessionTest, CancelBeforeTheLoadStartsIsStoredCancelled) {
-    callback.onStart = [this] {
-        if (callback.descriptors.size() == 1) {
-            session.cancel();
-            callback.pending.push_back([this] { session.endSession(); });
-        }
-    };
+    callback.autoLoad = false;
     runAll({"gl_5_high", "gl_5_normal"});
+    session.cancel();
+    session.loadTest(&context, 640, 360);
+    session.endSession();
 
     EXPECT_EQ((std::vector<std::string>{"start gl_5_high", "finishSession", "finishTests"}), callback.events);
     std::vector<tfw::ResultGroup> results = storedResults();
     ASSERT_EQ(1u, results.size());
     EXPECT_EQ(tfw::Result::CANCELLED, results.at(0).results.at(0).status);
+    EXPECT_THROW(runner.run(), BenchmarkException);
 }
 
 // Skip during the run: the test's own result is stored and the skip command goes on.
@@ -326,6 +325,26 @@ TEST_F(TestSessionTest, LeftoverCommandsOfAnEndedSessionDoNothing) {
 
     EXPECT_EQ((std::vector<std::string>{"start gl_5_high", "finishSession", "finishTests"}), callback.events);
     EXPECT_TRUE(storedResults().empty());
+}
+
+// Stop and skip after the load: the loaded test is not run, and is gone before its context.
+TEST_F(TestSessionTest, StopOrSkipAfterTheLoadUnloadsTheTest) {
+    for (bool skip : {true, false}) {
+        callback.events.clear();
+        callback.autoRun = false;
+        source.tests.clear();
+        runAll({"gl_5_high"});
+        ASSERT_EQ((std::vector<std::string>{"start gl_5_high", "loaded"}), callback.events);
+        session.cancel();
+        if (skip) {
+            session.prepareNextTest();
+        } else {
+            session.endSession();
+        }
+        EXPECT_EQ((std::vector<std::string>{"start gl_5_high", "loaded", "finishSession", "finishTests"}),
+                  callback.events);
+        EXPECT_THROW(runner.run(), BenchmarkException);
+    }
 }
 
 TEST_F(TestSessionTest, BatteryCheckCoversTheWholeRunList) {

@@ -18,6 +18,7 @@
 #include <cursors/SystemInfoItem.h>
 #include <cursors/TestItem.h>
 #include <tfw/descriptor.h>
+#include <tfw/result.h>
 
 class BackgroundTaskCallback;
 class DataGateway;
