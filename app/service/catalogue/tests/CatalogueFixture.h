@@ -1,0 +1,60 @@
+#pragma once
+// A catalogue over the shipped test list and an encrypted results database in a private
+// temporary folder, with configurations built by hand.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/TestCatalogue.h"
+#include "database/CommunityDataGateway.h"
+
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+tfw::ApiDefinition api(tfw::ApiDefinition::Type type, int major, int minor);
+Configuration makeConfiguration(const std::string& name, const std::vector<tfw::ApiDefinition>& apis,
+                                const std::vector<std::string>& features = {}, bool enabled = true);
+// GL 4.6 and DX 11.0 with the features "battery" and "tessellation".
+Configuration desktopConfiguration(const std::string& name = "Desktop");
+
+// A group of one OK result per (result id, score).
+tfw::ResultGroup makeGroup(const std::vector<std::pair<std::string, double>>& results,
+                           const std::string& configuration);
+Session makeSession(std::int64_t id, const std::string& configuration);
+
+// Runs the statements on a plain database file of its own.
+void execPlain(const std::string& path, const std::string& sql);
+// The stored check mark of a test id: "1", "0" or "" when none is stored.
+std::string storedSelection(DataGateway& database, const std::string& testId);
+
+std::vector<std::string> testIds(const std::vector<TestItem>& items);
+std::vector<std::string> checkedIds(const std::vector<TestItem>& items);
+
+class CatalogueTest : public ::testing::Test {
+protected:
+    CatalogueTest();
+
+    // Loads the shipped list with every test admitted.
+    void loadShippedList();
+    const TestItem& item(const std::string& testId) { return catalogue.findItem(testId); }
+
+    TemporaryFolder folder;
+    ConfigValues config{{TestCatalogue::kSynchronizedDirKey, "/sync"}, {TestCatalogue::kTestImageDirKey, "/images"}};
+    CommunityDataGateway database;
+    TestCatalogue catalogue{config, database};
+};

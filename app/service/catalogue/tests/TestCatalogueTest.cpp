@@ -1,0 +1,213 @@
+// Configurations, availability, check marks and run lists of the catalogue.
+
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "CatalogueFixture.h"
+
+namespace {
+
+using tfw::ApiDefinition;
+
+std::string testObject(const std::string& name, int runOrder, const std::string& requirements) {
+    return R"({"test_name": ")" + name + R"(", "group_name": "group", "run_order": )" + std::to_string(runOrder) +
+           R"(, "variant_postfixes": [""], "minimum_api": [{"type": "GL", "major": 3, "minor": 0}],)"
+           R"( "requirements": [)" + requirements + R"(], "results": [{"result_postfix": "", "unit": "Frames"}]})";
+}
+
+// Run orders 1, 0, 1, 0 in catalogue order; the second and third need a feature that decides
+// whether they exist at all.
+const std::string kSmallList = R"({"tests": [)" + testObject("a_first", 1, "") + "," +
+                               testObject("b_tess", 0, R"("tessellation")") + "," +
+                               testObject("c_mem", 1, R"("memory2gb")") + "," +
+                               testObject("d_both", 0, R"("tessellation", "battery")") + "]}";
+
+template <typename F>
+std::string errorText(F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+TEST_F(CatalogueTest, WithoutConfigurationNothingIsAvailable) {
+    loadShippedList();
+    ASSERT_EQ(catalogue.getItems().size(), 52u);
+    for (const TestItem& each : catalogue.getItems()) {
+        EXPECT_EQ(each.getIncompatibilities(), std::vector<std::string>{"ApiNotSupported"}) << each.getTestId();
+    }
+    EXPECT_TRUE(catalogue.getSelectedTests().empty());
+    EXPECT_TRUE(catalogue.getAllRunnableTests().empty());
+    EXPECT_EQ(errorText([&] { catalogue.getSelectedConfiguration(); }), "No configuration selected.");
+}
+
+TEST_F(CatalogueTest, GlAndDx11Availability) {
+    loadShippedList();
+    catalogue.addConfiguration(desktopConfiguration());
+    ASSERT_EQ(catalogue.getSelectedConfiguration().getName(), "Desktop");
+    const std::vector<std::string> unsupported = {"vulkan_5_high",     "vulkan_5_high_off", "vulkan_5_normal",
+                                                  "vulkan_5_normal_off", "dx12_5_high",     "dx12_5_high_off",
+                                                  "dx12_5_normal",     "dx12_5_normal_off"};
+    for (const TestItem& each : catalogue.getItems()) {
+        const bool expectUnsupported =
+            std::find(unsupported.begin(), unsupported.end(), each.getTestId()) != unsupported.end();
+        EXPECT_EQ(each.getIncompatibilities(),
+                  expectUnsupported ? std::vector<std::string>{"ApiNotSupported"} : std::vector<std::string>{})
+            << each.getTestId();
+    }
+    EXPECT_TRUE(item("dx_fangor").isEnabled());
+    EXPECT_TRUE(item("dx_fangor_off").isEnabled());
+}
+
+TEST_F(CatalogueTest, MissingFeatureIsNamedAndRunAloneNeverIs) {
+    loadShippedList();
+    catalogue.addConfiguration(makeConfiguration("GL only", {api(ApiDefinition::GL, 4, 6)}));
+    EXPECT_EQ(item("gl_fangor_battery").getIncompatibilities(), std::vector<std::string>{"Missing_battery"});
+    EXPECT_EQ(item("dx_fangor_battery").getIncompatibilities(), std::vector<std::string>{"ApiNotSupported"});
+    EXPECT_TRUE(item("gl_5_high").isEnabled());
+}
+
+TEST_F(CatalogueTest, FeaturesDropOrAdmitItemsAndRunOrderIsStable) {
+    catalogue.load(kSmallList, ApiDefinition::NOT_DEFINED, ApiDefinition::NOT_DEFINED);
+    catalogue.addConfiguration(desktopConfiguration());
+    EXPECT_EQ(testIds(catalogue.getItems()), (std::vector<std::string>{"a_first", "b_tess", "d_both"}));
+    EXPECT_TRUE(item("d_both").isEnabled());
+    EXPECT_EQ(testIds(catalogue.getAllRunnableTests()), (std::vector<std::string>{"b_tess", "d_both", "a_first"}));
+    EXPECT_EQ(testIds(catalogue.getSelectedTests()), (std::vector<std::string>{"b_tess", "d_both", "a_first"}));
+
+    catalogue.addConfiguration(makeConfiguration("Plain", {api(ApiDefinition::GL, 4, 6)}, {"memory2gb"}));
+    ASSERT_TRUE(catalogue.selectConfiguration(1));
+    EXPECT_EQ(testIds(catalogue.getItems()), (std::vector<std::string>{"a_first", "c_mem"}));
+}
+
+TEST_F(CatalogueTest, ConfigurationsAreFilteredNumberedAndTheFirstEnabledSelected) {
+    loadShippedList();
+    struct Case {
+        const char* name;
+        Configuration configuration;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"OpenCL device is rejected", makeConfiguration("CL", {api(ApiDefinition::CL, 1, 2)}), false},
+        {"CUDA device is rejected", makeConfiguration("CUDA", {api(ApiDefinition::CUDA, 3, 0)}), false},
+        {"METAL is rejected", makeConfiguration("METAL", {api(ApiDefinition::METAL, 1, 0)}), false},
+        {"disabled device is kept", makeConfiguration("Off", {api(ApiDefinition::GL, 4, 6)}, {}, false), true},
+        {"graphics device is kept", desktopConfiguration("First"), true},
+        {"second graphics device is kept", desktopConfiguration("Second"), true},
+    };
+    std::vector<std::string> expected;
+    for (const Case& each : cases) {
+        catalogue.addConfiguration(each.configuration);
+        if (each.kept) {
+            expected.push_back(each.configuration.getName());
+        }
+    }
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < catalogue.getConfigurations().size(); ++i) {
+        const Configuration& each = catalogue.getConfigurations()[i];
+        names.push_back(each.getName());
+        EXPECT_EQ(each.getId(), static_cast<std::int64_t>(i));
+        EXPECT_EQ(each.isChecked(), each.getName() == "First") << each.getName();
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(catalogue.getSelectedConfigurationIndex(), 1);
+}
+
+TEST_F(CatalogueTest, RefusedSelectionsChangeNothing) {
+    loadShippedList();
+    catalogue.addConfiguration(desktopConfiguration());
+    catalogue.setTestSelected("gl_5_high", false);
+
+    catalogue.selectConfigurationByName("No such device");
+    EXPECT_FALSE(item("gl_5_high").isChecked());
+    for (std::int32_t index : {1, 7, -2}) {
+        EXPECT_FALSE(catalogue.selectConfiguration(index)) << index;
+        EXPECT_EQ(catalogue.getSelectedConfigurationIndex(), 0);
+        EXPECT_FALSE(item("gl_5_high").isChecked());
+    }
+}
+
+TEST_F(CatalogueTest, SelectingAConfigurationResetsCheckMarksAndRestrictions) {
+    loadShippedList();
+    catalogue.addConfiguration(desktopConfiguration());
+    catalogue.setTestSelected("gl_5_high", false);
+    catalogue.addRestriction("gl_4", "Server says no");
+    EXPECT_EQ(item("gl_4").getIncompatibilities(), std::vector<std::string>{"Server says no"});
+    EXPECT_EQ(errorText([&] { catalogue.addRestriction("gl_nothing", "x"); }), "Test \"gl_nothing\" not found.");
+
+    ASSERT_TRUE(catalogue.selectConfiguration(0));
+    EXPECT_TRUE(item("gl_5_high").isChecked());
+    EXPECT_FALSE(item("gl_fangor_battery").isChecked());
+    EXPECT_TRUE(item("gl_4").isEnabled());
+
+    ASSERT_TRUE(catalogue.selectConfiguration(-1));
+    EXPECT_EQ(item("gl_4").getIncompatibilities(), std::vector<std::string>{"ApiNotSupported"});
+}
+
+TEST_F(CatalogueTest, RunAloneTestsExcludeEveryOther) {
+    loadShippedList();
+    catalogue.addConfiguration(desktopConfiguration());
+
+    catalogue.setTestSelected("gl_fangor_battery", true);
+    EXPECT_EQ(checkedIds(catalogue.getItems()), std::vector<std::string>{"gl_fangor_battery"});
+    EXPECT_EQ(storedSelection(database, "gl_fangor_battery"), "1");
+    EXPECT_EQ(storedSelection(database, "gl_5_high"), "0");
+    EXPECT_EQ(testIds(catalogue.getSelectedTests()), std::vector<std::string>{"gl_fangor_battery"});
+
+    catalogue.setTestSelected("gl_5_high", true);
+    EXPECT_EQ(checkedIds(catalogue.getItems()), std::vector<std::string>{"gl_5_high"});
+    EXPECT_EQ(storedSelection(database, "gl_fangor_battery"), "0");
+
+    catalogue.setGroupSelected("group_battery", true);
+    EXPECT_EQ(checkedIds(catalogue.getItems()), std::vector<std::string>{"dx_fangor_battery"});
+}
+
+TEST_F(CatalogueTest, SelectAllTogglesTheTestsThatRunWithOthers) {
+    loadShippedList();
+    catalogue.addConfiguration(desktopConfiguration());
+    catalogue.setAllTestsSelected();
+    EXPECT_TRUE(checkedIds(catalogue.getItems()).empty());
+    EXPECT_EQ(storedSelection(database, "gl_5_high"), "0");
+
+    catalogue.setAllTestsSelected();
+    EXPECT_EQ(checkedIds(catalogue.getItems()).size(), 49u);
+    EXPECT_FALSE(item("gl_velmora31_battery").isChecked());
+    EXPECT_EQ(storedSelection(database, "gl_5_high"), "1");
+    EXPECT_EQ(storedSelection(database, "dx_fangor_battery"), "0");
+}
+
+TEST_F(CatalogueTest, UnknownTestIdChangesNeitherMemoryNorDatabase) {
+    loadShippedList();
+    catalogue.addConfiguration(desktopConfiguration());
+    catalogue.setTestSelected("gl_fangor_battery", true);
+
+    EXPECT_EQ(errorText([&] { catalogue.setTestSelected("gl_missing", true); }), "Test \"gl_missing\" not found.");
+    EXPECT_TRUE(item("gl_fangor_battery").isChecked());
+    EXPECT_EQ(storedSelection(database, "gl_fangor_battery"), "1");
+    EXPECT_EQ(storedSelection(database, "gl_missing"), "");
+}
+
+TEST_F(CatalogueTest, DatabaseFailureRollsBackStoreAndMemory) {
+    loadShippedList();
+    catalogue.addConfiguration(desktopConfiguration());
+    ASSERT_EQ(sqlite3_exec(database.database(),
+                           "CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.TestSelections"
+                           " WHEN NEW.test_id = 'dx_fangor' BEGIN SELECT RAISE(ABORT, 'injected'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const std::vector<std::string> before = checkedIds(catalogue.getItems());
+
+    EXPECT_EQ(errorText([&] { catalogue.setAllTestsSelected(); }), "constraint failed");
+    EXPECT_EQ(checkedIds(catalogue.getItems()), before);
+    EXPECT_EQ(storedSelection(database, "gl_5_high"), "");
+
+    EXPECT_EQ(errorText([&] { catalogue.setGroupSelected("group_high_level", false); }), "constraint failed");
+    EXPECT_EQ(checkedIds(catalogue.getItems()), before);
+    EXPECT_TRUE(database.loadTestSelections().empty());
+}
+
+} // namespace
