@@ -37,11 +37,12 @@ public:
     // Asks the loaded test to stop; returns at once.
     virtual void cancel();
     virtual tfw::ResultGroup getResult();
+    // Terminates and destroys a loaded test without running it; does nothing when none is loaded.
+    virtual void unload();
 
 private:
     struct Private;
 
-    void unload();
     void endFailedLoad(bool cancelled);
 
     std::unique_ptr<Private> d_;

@@ -13,7 +13,8 @@
 // "priority=<Poco priority of the thread during run>"; "run_until_cancelled" adds
 // "frames_after_cancel=<frames begun after cancel>". Like a graphics test, run makes the host's
 // context current first and releases it last, and so does terminate.
-// Exports create_test_probe and create_test_null (a factory that builds no test).
+// Exports create_test_probe, create_test_gl_5 (the same test, for the shipped descriptions) and
+// create_test_null (a factory that builds no test).
 
 #include <testfw/GraphicsContext.h>
 #include <testfw/TestFactory.h>
@@ -126,5 +127,7 @@ TFW_TEST_FACTORY create_test_probe() {
     made.code = kFactoryBuilt;
     return made;
 }
+
+TFW_TEST_FACTORY create_test_gl_5() { return create_test_probe(); }
 
 TFW_TEST_FACTORY create_test_null() { return TestFactoryResult(); }
