@@ -110,9 +110,9 @@ bool isLength(char c) { return c == 'h' || c == 'l' || c == 'L' || c == 'z' || c
 bool isIntegerConversion(char c) { return std::strchr("diouxXc", c) != nullptr; }
 bool isRealConversion(char c) { return std::strchr("fFeEgGaA", c) != nullptr; }
 
-std::string formatOne(const std::string& spec, auto value) {
+std::string formatOne(const std::string& pattern, auto value) {
     char buffer[512];
-    int count = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    int count = std::snprintf(buffer, sizeof buffer, pattern.c_str(), value);
     if (count < 0) {
         return {};
     }
@@ -120,7 +120,7 @@ std::string formatOne(const std::string& spec, auto value) {
         return std::string(buffer, static_cast<std::size_t>(count));
     }
     std::string text(static_cast<std::size_t>(count) + 1, '\0');
-    std::snprintf(text.data(), text.size(), spec.c_str(), value);
+    std::snprintf(text.data(), text.size(), pattern.c_str(), value);
     text.resize(static_cast<std::size_t>(count));
     return text;
 }
@@ -158,9 +158,9 @@ std::string FormatStrHelper::run() const {
             continue;
         }
         const char conversion = pattern_[j];
-        const std::string spec = pattern_.substr(i, j + 1 - i);
+        const std::string whole = pattern_.substr(i, j + 1 - i);
         if (next >= arguments_.size()) {
-            out += spec;
+            out += whole;
             i = j;
             continue;
         }

@@ -43,13 +43,13 @@ ByteRangeRequest parseByteRange(const std::string& header, std::int64_t size) {
     if (value.compare(0, unit.size(), unit) != 0) {
         return {};
     }
-    const std::string spec = trimmed(value.substr(unit.size()));
-    const auto dash = spec.find('-');
-    if (spec.find(',') != std::string::npos || dash == std::string::npos) {
+    const std::string rangeText = trimmed(value.substr(unit.size()));
+    const auto dash = rangeText.find('-');
+    if (rangeText.find(',') != std::string::npos || dash == std::string::npos) {
         return {};
     }
-    const std::string firstText = trimmed(spec.substr(0, dash));
-    const std::string lastText = trimmed(spec.substr(dash + 1));
+    const std::string firstText = trimmed(rangeText.substr(0, dash));
+    const std::string lastText = trimmed(rangeText.substr(dash + 1));
 
     std::int64_t first = 0;
     std::int64_t last = 0;
