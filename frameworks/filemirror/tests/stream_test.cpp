@@ -12,17 +12,6 @@ namespace fs = std::filesystem;
 namespace filemirror::testing {
 namespace {
 
-bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 class StreamTest : public ::testing::Test {
 protected:
     void publish(std::vector<TestFile> published) {

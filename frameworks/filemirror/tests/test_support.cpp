@@ -1,10 +1,12 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <Poco/DeflatingStream.h>
 #include <Poco/DigestEngine.h>
@@ -131,6 +133,17 @@ SyncStatus mirrorOnce(FileMirror& mirror) {
     }
     mirror.checkLocalFiles();
     return mirror.sync();
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace filemirror::testing

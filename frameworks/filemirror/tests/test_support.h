@@ -2,6 +2,7 @@
 // Helpers shared by the mirror tests: scratch folders, digests, gzip, published file sets.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,5 +56,8 @@ std::unique_ptr<FileMirror> makeMirror(const std::string& sourceUrl, const std::
 
 // connect, checkLocalFiles and sync in a row; the status of the first step that fails.
 SyncStatus mirrorOnce(FileMirror& mirror);
+
+// Polls `condition` every millisecond for up to 10 seconds; false when it never held.
+bool waitFor(const std::function<bool()>& condition);
 
 } // namespace filemirror::testing
