@@ -53,3 +53,14 @@ function(vantrel_add_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
 endfunction()
+
+# vantrel_add_plugin(<name> SOURCES <files...> LIBS <targets...>)
+# A test library loaded at run time: no "lib" prefix, hidden symbols, and the static libraries it
+# links kept inside it, so that only its exported factories leave it.
+function(vantrel_add_plugin name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL")
+endfunction()
