@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ngl/ngl_descriptors.h"
-#include "interface_lists.h"
-#include "parse_helper.h"
+#include "analysis_helper.h"
 #include "qxs/reflection.h"
 
 namespace {
@@ -20,11 +19,10 @@ std::string Describe(const std::vector<NGL_shader_uniform>& entries)
 
 TEST(Reflection, VertexInputsAndUniforms)
 {
-    Parsed parsed("in float3 position;\nin half2 uv;\nin int4 bones;\nuniform float4x4 mvp;\nuniform float4 lights[3];\n"
-                  "uniform sampler2D<float> albedo;\nuniform float3 tint;\nvoid main() {}",
+    Analysed parsed("in float3 position;\nin half2 uv;\nin int4 bones;\nuniform float4x4 mvp;\nuniform float4 lights[3];\n"
+                  "uniform sampler2D<float> albedo;\nuniform float2x2 m;\nvoid main() {}",
                   0);
-    ASSERT_TRUE(parsed.analysed);
-    ListInterface(parsed.program);
+    ASSERT_TRUE(parsed.analysed) << testing::PrintToString(parsed.Messages());
     NGL_shader_source record;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(QXSReflect(&parsed.program, record));
@@ -37,28 +35,26 @@ TEST(Reflection, VertexInputsAndUniforms)
         EXPECT_EQ(record.m_vertex_inputs[i].m_reserved, 0);
     }
     EXPECT_EQ(record.m_vertex_inputs[0].m_name, "position");
-    EXPECT_EQ(Describe(record.m_uniforms), "mvp:0x1g1 lights:1x3g1 tint:14x1g1 ");
+    EXPECT_EQ(Describe(record.m_uniforms), "mvp:0x1g1 lights:1x3g1 m:14x1g1 ");
     EXPECT_EQ(Describe(record.m_samplers), "albedo:2x1g1 ");
 }
 
 TEST(Reflection, BuffersImagesAndSkippedSubpassInputs)
 {
-    Parsed compute("buffer float4 particles[] { ssbo };\nbuffer float4 source[] { ssbo, readonly };\n"
+    Analysed compute("buffer float4 particles[] { ssbo };\nbuffer float4 source[] { ssbo, readonly };\n"
                    "image2D<float> heat { readonly, rgba8 };\nimage2D<float> out_image { writeonly, rgba8 };\n"
                    "numthreads(1, 1, 1);\nvoid main() {}",
                    5);
     ASSERT_TRUE(compute.analysed);
-    ListInterface(compute.program);
     NGL_shader_source record;
     ASSERT_TRUE(QXSReflect(&compute.program, record));
     EXPECT_TRUE(record.m_vertex_inputs.empty());
-    EXPECT_EQ(Describe(record.m_buffers), "particles:12x1g1 ");
+    EXPECT_EQ(Describe(record.m_buffers), "particles:12x1g1 source:12x1g1 ") << "a read-only buffer is in both lists";
     EXPECT_EQ(Describe(record.m_readonly_buffers), "source:12x1g1 ");
     EXPECT_EQ(Describe(record.m_readonly_images), "heat:2x1g1 ");
 
-    Parsed fragment("in float2 v_uv;\nuniform subpassInput<float> gbuffer { color(1) };\nvoid main() {}", 1);
+    Analysed fragment("in float2 v_uv;\nuniform subpassInput<float> gbuffer { color(1) };\nvoid main() {}", 1);
     ASSERT_TRUE(fragment.analysed);
-    ListInterface(fragment.program);
     NGL_shader_source fragmentRecord;
     ASSERT_TRUE(QXSReflect(&fragment.program, fragmentRecord));
     EXPECT_TRUE(fragmentRecord.m_vertex_inputs.empty()) << "inputs are reflected for the vertex stage only";
