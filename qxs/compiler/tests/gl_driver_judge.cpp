@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "driver_cache_folder.h"
+
 namespace {
 
 GLenum ShaderKind(int32_t stage)
@@ -45,6 +47,7 @@ std::string ProgramLog(GLuint program)
 GlDriverJudge::GlDriverJudge()
 {
     // No window and no GPU needed: the software rasteriser behind a surfaceless display.
+    UsePrivateDriverCache();
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     setenv("GALLIUM_DRIVER", "llvmpipe", 0);
     EGLDisplay eglDisplay = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);

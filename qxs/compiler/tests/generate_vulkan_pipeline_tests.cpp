@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "corpus_files.h"
+#include "ngl/ngl_descriptors.h"
+#include "qxs/compiler.h"
+#include "qxs/glsl_back_end.h"
+#include "vulkan_pipeline_judge.h"
+
+namespace {
+
+constexpr int32_t kVulkanApi = 6;
+
+// The stages of one shader compiled, linked and generated for Vulkan through the driver.
+struct LinkedShader
+{
+    bool ok = true;
+    std::string log;
+    std::vector<std::pair<int32_t, std::string>> texts;
+    std::vector<int32_t> vertex_input_formats;  // from the vertex stage's reflection
+};
+
+// Kind 1 for every resource, or spread over the kinds: samplers 2, buffers and images 4.
+std::vector<NGL_shader_uniform> UniformGroups(const std::vector<std::unique_ptr<QXSCompiler>>& compilers, bool spreadKinds)
+{
+    std::vector<NGL_shader_uniform> groups;
+    auto add = [&groups](const std::string& name, int32_t kind) {
+        NGL_shader_uniform entry;
+        entry.m_name = name;
+        entry.m_group = kind;
+        groups.push_back(entry);
+    };
+    for (const auto& compiler : compilers) {
+        const QXSProgram& program = compiler->Program();
+        for (const QXSVariableDefinitionsNode* node : program.uniforms) {
+            const QXSVariable& variable = program.variables[static_cast<size_t>(node->declarators.front().variable)];
+            add(variable.name, spreadKinds && variable.type.IsSampler() ? 2 : 1);
+        }
+        for (const QXSVariableDefinitionsNode* node : program.buffers)
+            add(program.variables[static_cast<size_t>(node->declarators.front().variable)].name, spreadKinds ? 4 : 1);
+        std::vector<QXSImageDefinitionNode*> images;
+        program.CollectImageDefinitions(images);
+        for (const QXSImageDefinitionNode* image : images)
+            add(program.variables[static_cast<size_t>(image->variable)].name, spreadKinds ? 4 : 1);
+    }
+    return groups;
+}
+
+LinkedShader CompileLinked(const std::vector<std::pair<int32_t, std::string>>& sources, bool spreadKinds)
+{
+    QXSRegisterGLSLBackEnd();
+    LinkedShader linked;
+    std::vector<std::unique_ptr<QXSCompiler>> compilers;
+    std::vector<NGL_shader_uniform> groups;
+    std::vector<QXSCompiler*> slots(6, nullptr);
+    for (const auto& [stage, source] : sources) {
+        auto compiler = std::make_unique<QXSCompiler>();
+        compiler->SetSource(source);
+        compiler->SetStage(stage);
+        compiler->SetTargetApi(kVulkanApi);
+        compiler->SetUniformGroups(&groups);  // read when the stages are linked
+        if (!compiler->Compile()) {
+            linked.ok = false;
+            linked.log += compiler->GetLog();
+        }
+        slots[static_cast<size_t>(stage)] = compiler.get();
+        compilers.push_back(std::move(compiler));
+    }
+    if (!linked.ok)
+        return linked;
+    groups = UniformGroups(compilers, spreadKinds);
+    QXSCompiler::LinkStages(slots);
+    for (const auto& compiler : compilers) {
+        if (!compiler->Generate()) {
+            linked.ok = false;
+            linked.log += compiler->GetLog();
+        }
+        linked.texts.emplace_back(compiler->Program().stage, compiler->GetGeneratedCode());
+        NGL_shader_source record;
+        compiler->Reflect(record);
+        for (const NGL_shader_vertex_input& input : record.m_vertex_inputs)
+            linked.vertex_input_formats.push_back(input.m_format);
+    }
+    return linked;
+}
+
+// "set.binding kind stages", sorted, for comparing layouts.
+std::vector<std::string> DescribeLayout(const VulkanProgram& program)
+{
+    static const char* const kKinds[] = {"uniform-block", "sampler", "storage-buffer", "image", "input-attachment"};
+    std::vector<std::string> lines;
+    for (const VulkanResource& resource : program.resources) {
+        std::string stages = (resource.stage_mask & 1u ? "V" : "") + std::string(resource.stage_mask & 2u ? "F" : "") +
+                             (resource.stage_mask & 32u ? "C" : "");
+        lines.push_back(std::to_string(resource.set) + "." + std::to_string(resource.binding) + " " +
+                        kKinds[static_cast<int>(resource.kind)] + " " + stages);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+class VulkanPipeline : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { judge = new VulkanPipelineJudge; }
+    static void TearDownTestSuite()
+    {
+        delete judge;
+        judge = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!judge->Unavailable().empty())
+            GTEST_SKIP() << judge->Unavailable();
+    }
+
+    static VulkanPipelineVerdict Create(const LinkedShader& shader)
+    {
+        return judge->CreatePipeline(shader.texts, shader.vertex_input_formats);
+    }
+
+    static VulkanPipelineJudge* judge;
+};
+
+VulkanPipelineJudge* VulkanPipeline::judge = nullptr;
+
+}  // namespace
+
+TEST_F(VulkanPipeline, CorpusPipelinesCreateOnTheDevice)
+{
+    const std::vector<CorpusShader> corpus = LoadCorpus(QXS_GENERATE_CORPUS_DIR);
+    size_t pipelines = 0;
+    for (const CorpusShader& shader : corpus) {
+        std::vector<std::pair<int32_t, std::string>> sources;
+        if (shader.stage == 1) {
+            const CorpusShader* vertex = VertexPartner(corpus, shader);
+            ASSERT_NE(vertex, nullptr) << shader.file;
+            sources = {{0, vertex->source}, {1, shader.source}};
+        } else if (shader.stage == 5) {
+            sources = {{5, shader.source}};
+        } else {
+            continue;
+        }
+        for (const bool spreadKinds : {false, true}) {
+            const LinkedShader linked = CompileLinked(sources, spreadKinds);
+            ASSERT_TRUE(linked.ok) << shader.file << "\n" << linked.log;
+            const VulkanPipelineVerdict verdict = Create(linked);
+            EXPECT_TRUE(verdict.created) << shader.file << (spreadKinds ? " (kinds spread)" : "") << " on "
+                                         << judge->DeviceName() << "\n" << verdict.log << "\n" << linked.texts.back().second;
+            ++pipelines;
+        }
+    }
+    EXPECT_GE(pipelines, 6u);
+    EXPECT_TRUE(judge->HasValidation()) << "the validation layer is part of the platform";
+}
+
+TEST_F(VulkanPipeline, LinkedPairLayoutNumbersVertexFirst)
+{
+    const LinkedShader linked = CompileLinked(
+        {{0, "in float3 position;\nuniform half4 scale;\nuniform sampler2D<float> height;\n"
+             "void main() { gl_Position = float4(position * float(scale.x), textureLod(height, position.xy, 0.0).x); }"},
+         {1, "out float4 res { color(0) };\nuniform half4 tint;\nuniform sampler2D<float> albedo;\n"
+             "void main() { res = texture(albedo, float2(0.5, 0.5)) * float4(tint); }"}},
+        false);
+    ASSERT_TRUE(linked.ok) << linked.log;
+    const VulkanPipelineVerdict verdict = Create(linked);
+    EXPECT_TRUE(verdict.created) << verdict.log;
+    const std::vector<std::string> expected = {"0.0 uniform-block V", "0.1 sampler V", "0.2 uniform-block F", "0.3 sampler F"};
+    EXPECT_EQ(DescribeLayout(verdict.program), expected);
+    EXPECT_EQ(verdict.program.push_constant_bytes, 0u);
+}
+
+TEST_F(VulkanPipeline, PushConstantsFillOneRangeOverBothStages)
+{
+    const LinkedShader linked = CompileLinked(
+        {{0, "uniform float4 c;\nuniform float4 d;\nuniform float4 e;\n"
+             "void main() { gl_Position = c + d + e; }"},
+         {1, "out float4 res { color(0) };\nuniform float4 a;\nuniform float4x4 m;\nuniform float b;\n"
+             "void main() { res = m * a * b; }"}},
+        false);
+    ASSERT_TRUE(linked.ok) << linked.log;
+    const VulkanPipelineVerdict verdict = Create(linked);
+    EXPECT_TRUE(verdict.created) << verdict.log;
+    EXPECT_EQ(verdict.program.push_constant_bytes, 128u) << "d ends the 128-byte budget at offset 112";
+    EXPECT_EQ(verdict.program.push_constant_stage_mask, 3u);
+    const std::vector<std::string> expected = {"0.0 uniform-block V"};
+    EXPECT_EQ(DescribeLayout(verdict.program), expected) << "e did not fit";
+}
+
+TEST_F(VulkanPipeline, ComputeNumbersItsOwnBindings)
+{
+    const LinkedShader linked = CompileLinked(
+        {{5, "uniform half4 scale;\nbuffer float4 particles[] { ssbo };\nimage2D<float> target { writeonly, rgba8 };\n"
+             "numthreads(8, 8, 1);\nvoid main() { workgroupMemoryBarrierAll(); "
+             "imageStore(target, int2(gl_GlobalInvocationID.xy), particles[gl_LocalInvocationIndex] * float4(scale)); }"}},
+        false);
+    ASSERT_TRUE(linked.ok) << linked.log;
+    const VulkanPipelineVerdict verdict = Create(linked);
+    EXPECT_TRUE(verdict.created) << verdict.log;
+    const std::vector<std::string> expected = {"0.0 uniform-block C", "0.1 storage-buffer C", "0.2 image C"};
+    EXPECT_EQ(DescribeLayout(verdict.program), expected);
+}
+
+TEST_F(VulkanPipeline, MismatchedStagesAreRefused)
+{
+    // The judge must refuse what the device refuses, or the corpus test proves nothing.
+    ASSERT_TRUE(judge->HasValidation());
+    const VulkanPipelineVerdict verdict = judge->CreatePipeline(
+        {{0, "layout(location = 0) out vec2 a;\nvoid main() { a = vec2(0.0); gl_Position = vec4(0.0); }\n"},
+         {1, "layout(location = 0) in vec4 a;\nlayout(location = 0) out vec4 c;\nvoid main() { c = a; }\n"}},
+        {});
+    EXPECT_TRUE(verdict.program.accepted) << verdict.log;
+    EXPECT_FALSE(verdict.created);
+    EXPECT_NE(verdict.log.find("location 0"), std::string::npos) << verdict.log;
+}
