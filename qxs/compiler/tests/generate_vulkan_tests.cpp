@@ -3,8 +3,10 @@
 #include "generate/vk_generator.h"
 #include "generate/vk_translator.h"
 #include "analysis_helper.h"
+#include "corpus_files.h"
 #include "glslang_judge.h"
 #include "ngl/ngl_descriptors.h"
+#include "vulkan_link_helper.h"
 
 namespace {
 
@@ -186,4 +188,30 @@ TEST(VulkanGeneration, InterfaceFaults)
     noGroups.Generate();
     EXPECT_FALSE(noGroups.translated);
     EXPECT_EQ(noGroups.MessageTexts(), "Uniform info not set\n");
+}
+
+TEST(VulkanGeneration, CorpusLinkedStagesPassSpirvVal)
+{
+    const std::vector<CorpusShader> corpus = LoadCorpus(QXS_GENERATE_CORPUS_DIR);
+    size_t shaders = 0;
+    for (const CorpusShader& shader : corpus) {
+        std::vector<std::pair<int32_t, std::string>> sources;
+        if (shader.stage == 1) {
+            const CorpusShader* vertex = VertexPartner(corpus, shader);
+            ASSERT_NE(vertex, nullptr) << shader.file;
+            sources = {{0, vertex->source}, {1, shader.source}};
+        } else if (shader.stage == 5) {
+            sources = {{5, shader.source}};
+        } else {
+            continue;
+        }
+        const LinkedShader linked = CompileLinked(sources, true);
+        ASSERT_TRUE(linked.ok) << shader.file << "\n" << linked.log;
+        for (const auto& [stage, text] : linked.texts) {
+            const GlslVerdict verdict = JudgeVulkanGlsl(stage, text);
+            EXPECT_TRUE(verdict.accepted) << shader.file << " stage " << stage << "\n" << verdict.log << "\n" << text;
+        }
+        ++shaders;
+    }
+    EXPECT_GE(shaders, 3u);
 }
