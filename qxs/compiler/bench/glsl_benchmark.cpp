@@ -1,6 +1,6 @@
 // Prints, per corpus shader, the time our compiler takes from source to OpenGL GLSL next to
 // the time glslang takes to compile and link that GLSL, and their ratio.
-// Usage: qxs_glsl_benchmark [repeats] [corpus folder]
+// Usage: qxs_glsl_benchmark [repeats] [corpus folder...]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,13 +27,15 @@ double MillisecondsSince(Clock::time_point start, int repeats)
 int main(int argc, char** argv)
 {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
-    const std::filesystem::path folder = argc > 2 ? argv[2] : QXS_GENERATE_CORPUS_DIR;
+    std::vector<std::filesystem::path> folders(argv + std::min(argc, 2), argv + argc);
+    if (folders.empty())
+        folders = {QXS_GENERATE_CORPUS_DIR, QXS_GLSL_CORPUS_DIR};
     QXSRegisterGLSLBackEnd();
 
     std::printf("%-22s %12s %12s %8s\n", "shader", "qxs ms", "glslang ms", "ratio");
     double totalOurs = 0.0;
     double totalGlslang = 0.0;
-    for (const CorpusShader& shader : LoadCorpus(folder)) {
+    for (const CorpusShader& shader : LoadCorpus(folders)) {
         std::string code;
         const Clock::time_point oursStart = Clock::now();
         for (int i = 0; i < repeats; ++i) {

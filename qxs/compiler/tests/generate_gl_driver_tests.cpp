@@ -34,28 +34,24 @@ std::string Generate(const CorpusShader& shader)
 
 TEST_F(GlDriver, CorpusPipelinesLinkOnTheDriver)
 {
-    const std::vector<CorpusShader> corpus = LoadCorpus(QXS_GENERATE_CORPUS_DIR);
+    const std::vector<CorpusShader> corpus = LoadCorpus({QXS_GENERATE_CORPUS_DIR, QXS_GLSL_CORPUS_DIR});
     size_t pairs = 0;
     size_t computes = 0;
-    for (const CorpusShader& shader : corpus) {
+    for (const CorpusPipeline& pipeline : CorpusPipelines(corpus)) {
         std::vector<std::pair<int32_t, std::string>> stages;
-        if (shader.stage == 1) {
-            const CorpusShader* vertex = VertexPartner(corpus, shader);
-            ASSERT_NE(vertex, nullptr) << shader.file << " has no vertex shader of its stem";
-            stages = {{0, Generate(*vertex)}, {1, Generate(shader)}};
+        for (const CorpusShader* shader : pipeline.stages)
+            stages.emplace_back(shader->stage, Generate(*shader));
+        if (stages.back().first == 1) {
+            EXPECT_TRUE(pipeline.IsGraphicsPair()) << pipeline.name << " has no vertex shader of its stem";
             ++pairs;
-        } else if (shader.stage == 5) {
-            stages = {{5, Generate(shader)}};
-            ++computes;
-        } else {
-            continue;
         }
+        computes += stages.back().first == 5 ? 1 : 0;
         const GlslVerdict verdict = judge->CompileAndLink(stages);
-        EXPECT_TRUE(verdict.accepted) << shader.file << " on " << judge->Renderer() << "\n" << verdict.log << "\n"
+        EXPECT_TRUE(verdict.accepted) << pipeline.name << " on " << judge->Renderer() << "\n" << verdict.log << "\n"
                                       << stages.back().second;
     }
-    EXPECT_GE(pairs, 2u);
-    EXPECT_GE(computes, 1u);
+    EXPECT_GE(pairs, 3u);
+    EXPECT_GE(computes, 2u);
 }
 
 TEST_F(GlDriver, MismatchedStagesFailToLink)

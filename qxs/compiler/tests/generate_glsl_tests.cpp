@@ -56,7 +56,7 @@ TEST(GlslGeneration, BuffersAndImagesCountBindingsSeparately)
 
 TEST(GlslGeneration, CorpusPassesGlslang)
 {
-    const std::vector<CorpusShader> corpus = LoadCorpus(QXS_GENERATE_CORPUS_DIR);
+    const std::vector<CorpusShader> corpus = LoadCorpus({QXS_GENERATE_CORPUS_DIR, QXS_GLSL_CORPUS_DIR});
     for (const CorpusShader& shader : corpus) {
         for (const auto& [api, profile] : {std::pair{0, GlslProfile::Desktop450}, std::pair{1, GlslProfile::Es320}}) {
             const Generated generated = GenerateGlsl(shader.source, shader.stage, api);
@@ -65,5 +65,5 @@ TEST(GlslGeneration, CorpusPassesGlslang)
             EXPECT_TRUE(verdict.accepted) << shader.file << " api " << api << "\n" << verdict.log << "\n" << generated.code;
         }
     }
-    EXPECT_GE(corpus.size(), 5u);
+    EXPECT_GE(corpus.size(), 9u);
 }

@@ -14,8 +14,11 @@ std::vector<std::string> DescribeLayout(const VulkanProgram& program)
     static const char* const kKinds[] = {"uniform-block", "sampler", "storage-buffer", "image", "input-attachment"};
     std::vector<std::string> lines;
     for (const VulkanResource& resource : program.resources) {
-        std::string stages = (resource.stage_mask & 1u ? "V" : "") + std::string(resource.stage_mask & 2u ? "F" : "") +
-                             (resource.stage_mask & 32u ? "C" : "");
+        std::string stages;
+        for (const auto& [bit, letter] : {std::pair{1u, 'V'}, std::pair{2u, 'F'}, std::pair{32u, 'C'}}) {
+            if (resource.stage_mask & bit)
+                stages += letter;
+        }
         lines.push_back(std::to_string(resource.set) + "." + std::to_string(resource.binding) + " " +
                         kKinds[static_cast<int>(resource.kind)] + " " + stages);
     }
@@ -53,29 +56,22 @@ VulkanPipelineJudge* VulkanPipeline::judge = nullptr;
 
 TEST_F(VulkanPipeline, CorpusPipelinesCreateOnTheDevice)
 {
-    const std::vector<CorpusShader> corpus = LoadCorpus(QXS_GENERATE_CORPUS_DIR);
+    const std::vector<CorpusShader> corpus = LoadCorpus({QXS_GENERATE_CORPUS_DIR, QXS_GLSL_CORPUS_DIR});
     size_t pipelines = 0;
-    for (const CorpusShader& shader : corpus) {
+    for (const CorpusPipeline& pipeline : CorpusPipelines(corpus)) {
         std::vector<std::pair<int32_t, std::string>> sources;
-        if (shader.stage == 1) {
-            const CorpusShader* vertex = VertexPartner(corpus, shader);
-            ASSERT_NE(vertex, nullptr) << shader.file;
-            sources = {{0, vertex->source}, {1, shader.source}};
-        } else if (shader.stage == 5) {
-            sources = {{5, shader.source}};
-        } else {
-            continue;
-        }
+        for (const CorpusShader* shader : pipeline.stages)
+            sources.emplace_back(shader->stage, shader->source);
         for (const bool spreadKinds : {false, true}) {
             const LinkedShader linked = CompileLinked(sources, spreadKinds);
-            ASSERT_TRUE(linked.ok) << shader.file << "\n" << linked.log;
+            ASSERT_TRUE(linked.ok) << pipeline.name << "\n" << linked.log;
             const VulkanPipelineVerdict verdict = Create(linked);
-            EXPECT_TRUE(verdict.created) << shader.file << (spreadKinds ? " (kinds spread)" : "") << " on "
+            EXPECT_TRUE(verdict.created) << pipeline.name << (spreadKinds ? " (kinds spread)" : "") << " on "
                                          << judge->DeviceName() << "\n" << verdict.log << "\n" << linked.texts.back().second;
             ++pipelines;
         }
     }
-    EXPECT_GE(pipelines, 6u);
+    EXPECT_GE(pipelines, 12u);
     EXPECT_TRUE(judge->HasValidation()) << "the validation layer is part of the platform";
 }
 

@@ -192,26 +192,19 @@ TEST(VulkanGeneration, InterfaceFaults)
 
 TEST(VulkanGeneration, CorpusLinkedStagesPassSpirvVal)
 {
-    const std::vector<CorpusShader> corpus = LoadCorpus(QXS_GENERATE_CORPUS_DIR);
-    size_t shaders = 0;
-    for (const CorpusShader& shader : corpus) {
+    const std::vector<CorpusShader> corpus = LoadCorpus({QXS_GENERATE_CORPUS_DIR, QXS_GLSL_CORPUS_DIR});
+    size_t stages = 0;
+    for (const CorpusPipeline& pipeline : CorpusPipelines(corpus)) {
         std::vector<std::pair<int32_t, std::string>> sources;
-        if (shader.stage == 1) {
-            const CorpusShader* vertex = VertexPartner(corpus, shader);
-            ASSERT_NE(vertex, nullptr) << shader.file;
-            sources = {{0, vertex->source}, {1, shader.source}};
-        } else if (shader.stage == 5) {
-            sources = {{5, shader.source}};
-        } else {
-            continue;
-        }
+        for (const CorpusShader* shader : pipeline.stages)
+            sources.emplace_back(shader->stage, shader->source);
         const LinkedShader linked = CompileLinked(sources, true);
-        ASSERT_TRUE(linked.ok) << shader.file << "\n" << linked.log;
+        ASSERT_TRUE(linked.ok) << pipeline.name << "\n" << linked.log;
         for (const auto& [stage, text] : linked.texts) {
             const GlslVerdict verdict = JudgeVulkanGlsl(stage, text);
-            EXPECT_TRUE(verdict.accepted) << shader.file << " stage " << stage << "\n" << verdict.log << "\n" << text;
+            EXPECT_TRUE(verdict.accepted) << pipeline.name << " stage " << stage << "\n" << verdict.log << "\n" << text;
+            ++stages;
         }
-        ++shaders;
     }
-    EXPECT_GE(shaders, 3u);
+    EXPECT_GE(stages, 9u);
 }
