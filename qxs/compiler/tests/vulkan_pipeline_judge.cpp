@@ -279,8 +279,10 @@ VulkanPipelineJudge::VulkanPipelineJudge() : device(std::make_unique<Device>())
         instanceInfo.ppEnabledExtensionNames = extensions;
         instanceInfo.pNext = &messengerInfo;
     }
-    if (vkCreateInstance(&instanceInfo, nullptr, &device->instance) != VK_SUCCESS) {
-        unavailable = "no Vulkan instance";
+    const VkResult instanceResult = vkCreateInstance(&instanceInfo, nullptr, &device->instance);
+    if (instanceResult != VK_SUCCESS) {
+        unavailable = "no Vulkan instance (VkResult " + std::to_string(instanceResult) + ")";
+        device->instance = VK_NULL_HANDLE;
         return;
     }
     if (validation) {
