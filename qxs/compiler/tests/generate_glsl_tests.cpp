@@ -1,51 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "corpus_files.h"
+#include "generate_helper.h"
 #include "glslang_judge.h"
-#include "qxs/compiler.h"
-#include "qxs/glsl_back_end.h"
-
-namespace {
-
-struct Generated
-{
-    bool ok = false;
-    std::string code;
-    std::string log;
-};
-
-Generated GenerateGlsl(const std::string& source, int32_t stage, int32_t api = 0)
-{
-    QXSRegisterGLSLBackEnd();
-    QXSCompiler compiler;
-    compiler.SetSource(source);
-    compiler.SetStage(stage);
-    compiler.SetTargetApi(api);
-    Generated result;
-    result.ok = compiler.CompileAndGenerate();
-    result.code = compiler.GetGeneratedCode();
-    result.log = compiler.GetLog();
-    return result;
-}
-
-int32_t StageOfFile(const std::filesystem::path& path)
-{
-    const std::string name = path.stem().extension().string();
-    return name == ".vert" ? 0 : name == ".frag" ? 1 : 5;
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 TEST(GlslGeneration, DeclarationsAndCalls)
 {
@@ -99,17 +56,14 @@ TEST(GlslGeneration, BuffersAndImagesCountBindingsSeparately)
 
 TEST(GlslGeneration, CorpusPassesGlslang)
 {
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(QXS_GENERATE_CORPUS_DIR)) {
-        const int32_t stage = StageOfFile(entry.path());
-        const std::string source = ReadFile(entry.path());
+    const std::vector<CorpusShader> corpus = LoadCorpus({QXS_GENERATE_CORPUS_DIR, QXS_GLSL_CORPUS_DIR});
+    for (const CorpusShader& shader : corpus) {
         for (const auto& [api, profile] : {std::pair{0, GlslProfile::Desktop450}, std::pair{1, GlslProfile::Es320}}) {
-            const Generated generated = GenerateGlsl(source, stage, api);
-            ASSERT_TRUE(generated.ok) << entry.path() << "\n" << generated.log;
-            const GlslVerdict verdict = JudgeGlsl(stage, generated.code, profile);
-            EXPECT_TRUE(verdict.accepted) << entry.path() << " api " << api << "\n" << verdict.log << "\n" << generated.code;
+            const Generated generated = GenerateGlsl(shader.source, shader.stage, api);
+            ASSERT_TRUE(generated.ok) << shader.file << "\n" << generated.log;
+            const GlslVerdict verdict = JudgeGlsl(shader.stage, generated.code, profile);
+            EXPECT_TRUE(verdict.accepted) << shader.file << " api " << api << "\n" << verdict.log << "\n" << generated.code;
         }
-        ++count;
     }
-    EXPECT_GE(count, 4u);
+    EXPECT_GE(corpus.size(), 9u);
 }

@@ -2,10 +2,11 @@
 
 #include "generate/vk_generator.h"
 #include "generate/vk_translator.h"
+#include "analysis_helper.h"
+#include "corpus_files.h"
 #include "glslang_judge.h"
-#include "interface_lists.h"
 #include "ngl/ngl_descriptors.h"
-#include "parse_helper.h"
+#include "vulkan_link_helper.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ struct VulkanStage
     VulkanStage(const std::string& source, int32_t stage, const std::vector<NGL_shader_uniform>* groups, bool subpass = true)
         : parsed(source, stage), translator(subpass), generator(subpass)
     {
-        ListInterface(parsed.program);
         translator.Setup(&parsed.program, stage, groups);
     }
 
@@ -36,7 +36,7 @@ struct VulkanStage
         return text;
     }
 
-    Parsed parsed;
+    Analysed parsed;
     QXSVKTranslator translator;
     QXSVKGenerator generator;
     bool translated = false;
@@ -66,7 +66,7 @@ void Link(std::initializer_list<std::pair<int32_t, VulkanStage*>> stages)
 
 void ExpectValid(VulkanStage& stage, std::initializer_list<const char*> expected)
 {
-    ASSERT_TRUE(stage.parsed.analysed) << testing::PrintToString(stage.parsed.Texts());
+    ASSERT_TRUE(stage.parsed.analysed) << testing::PrintToString(stage.parsed.Messages());
     const std::string& code = stage.Generate();
     EXPECT_TRUE(stage.translated) << stage.MessageTexts();
     EXPECT_TRUE(stage.generated);
@@ -101,8 +101,8 @@ TEST(VulkanGeneration, LinkedPairNumbersBindingsVertexFirst)
 TEST(VulkanGeneration, PushConstantsShareOneBudgetFragmentFirst)
 {
     const auto groups = Groups({{"a", 1}, {"m", 1}, {"b", 1}, {"c", 1}, {"d", 1}, {"e", 1}, {"h", 1}, {"t", 1}});
-    VulkanStage fragment("out float4 res { color(0) };\nuniform float4 a;\nuniform float4x4 m;\nuniform float b;\nuniform float3 t;\n"
-                         "void main() { res = m * a * b + float4(t, 0.0); }",
+    VulkanStage fragment("out float4 res { color(0) };\nuniform float4 a;\nuniform float4x4 m;\nuniform float b;\nuniform half4 t;\n"
+                         "void main() { res = m * a * b + float4(t); }",
                          1, &groups);
     VulkanStage vertex("uniform float4 c;\nuniform float4 d;\nuniform float4 e;\nuniform half4 h;\n"
                        "void main() { gl_Position = c + d + e + float4(h); }",
@@ -111,7 +111,7 @@ TEST(VulkanGeneration, PushConstantsShareOneBudgetFragmentFirst)
     ExpectValid(fragment, {"layout(push_constant) uniform uniformObject", "layout( offset = 0 ) uniform highp vec4 a;",
                            "layout( offset = 16 ) uniform highp mat4 m;", "layout( offset = 80 ) uniform highp float b;",
                            "} qxs_push_constant_;", "qxs_push_constant_.m*qxs_push_constant_.a",
-                           "uniformObject1_0\n{\n   uniform highp vec3 t;"});
+                           "uniformObject1_0\n{\n   uniform mediump vec4 t;"});
     ExpectValid(vertex, {"layout( offset = 96 ) uniform highp vec4 c;", "layout( offset = 112 ) uniform highp vec4 d;",
                          "uniformObject0_0\n{\n   uniform highp vec4 e;\n   uniform mediump vec4 h;"});
 }
@@ -120,14 +120,14 @@ TEST(VulkanGeneration, SetsFollowTheUsedGroups)
 {
     const auto groups = Groups({{"albedo", 1}, {"detail", 4}, {"data", 4}});
     VulkanStage fragment("in float2 v_uv;\nout float4 res { color(0) };\nuniform sampler2D<float> albedo;\n"
-                         "uniform sampler2D<float> detail;\nbuffer float4 data[] { ssbo };\n"
+                         "uniform sampler2D<float> detail;\nbuffer float4 data[] { ssbo, readonly };\n"
                          "void main() { res = texture(albedo, v_uv) + texture(detail, v_uv) + data[0]; }",
                          1, &groups);
     VulkanStage vertex("out float2 v_uv;\nvoid main() { v_uv = float2(0.0, 0.0); gl_Position = float4(0.0, 0.0, 0.0, 1.0); }", 0, &groups);
     Link({{0, &vertex}, {1, &fragment}});
     ExpectValid(fragment, {"layout( binding = 0, set = 0 ) uniform highp sampler2D albedo;",
                            "layout( binding = 0, set = 1 ) uniform highp sampler2D detail;",
-                           "layout( std430, binding = 1, set = 1 ) buffer data"});
+                           "layout( std430, binding = 1, set = 1 ) readonly buffer data"});
 }
 
 TEST(VulkanGeneration, ComputeNumbersFromZeroBlockFirst)
@@ -188,4 +188,23 @@ TEST(VulkanGeneration, InterfaceFaults)
     noGroups.Generate();
     EXPECT_FALSE(noGroups.translated);
     EXPECT_EQ(noGroups.MessageTexts(), "Uniform info not set\n");
+}
+
+TEST(VulkanGeneration, CorpusLinkedStagesPassSpirvVal)
+{
+    const std::vector<CorpusShader> corpus = LoadCorpus({QXS_GENERATE_CORPUS_DIR, QXS_GLSL_CORPUS_DIR});
+    size_t stages = 0;
+    for (const CorpusPipeline& pipeline : CorpusPipelines(corpus)) {
+        std::vector<std::pair<int32_t, std::string>> sources;
+        for (const CorpusShader* shader : pipeline.stages)
+            sources.emplace_back(shader->stage, shader->source);
+        const LinkedShader linked = CompileLinked(sources, true);
+        ASSERT_TRUE(linked.ok) << pipeline.name << "\n" << linked.log;
+        for (const auto& [stage, text] : linked.texts) {
+            const GlslVerdict verdict = JudgeVulkanGlsl(stage, text);
+            EXPECT_TRUE(verdict.accepted) << pipeline.name << " stage " << stage << "\n" << verdict.log << "\n" << text;
+            ++stages;
+        }
+    }
+    EXPECT_GE(stages, 9u);
 }

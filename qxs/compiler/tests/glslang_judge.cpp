@@ -1,12 +1,15 @@
 #include "glslang_judge.h"
 
+#include <glslang/Include/Types.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +27,77 @@ EShLanguage LanguageOf(int32_t stage)
     case 1: return EShLangFragment;
     default: return EShLangCompute;
     }
+}
+
+constexpr auto kVulkanRules = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
+
+std::unique_ptr<glslang::TShader> ParseVulkanGlsl(int32_t stage, const std::string& source, std::string& log, bool& accepted)
+{
+    const EShLanguage language = LanguageOf(stage);
+    auto shader = std::make_unique<glslang::TShader>(language);
+    const char* sources[] = {source.c_str()};
+    shader->setStrings(sources, 1);
+    shader->setEnvInput(glslang::EShSourceGlsl, language, glslang::EShClientVulkan, 100);
+    shader->setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    shader->setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    accepted = shader->parse(GetDefaultResources(), 450, ENoProfile, false, false, kVulkanRules);
+    log += shader->getInfoLog();
+    return shader;
+}
+
+void AddResource(const glslang::TObjectReflection& object, VulkanResourceKind kind, uint32_t stageBit, VulkanProgram& program)
+{
+    const glslang::TQualifier& qualifier = object.getType()->getQualifier();
+    VulkanResource resource;
+    resource.name = object.name;
+    resource.set = qualifier.hasSet() ? qualifier.layoutSet : 0;
+    resource.binding = static_cast<uint32_t>(object.getBinding());
+    resource.kind = kind;
+    resource.stage_mask = stageBit;
+    if (qualifier.layoutAttachment != glslang::TQualifier::layoutAttachmentEnd)
+        resource.input_attachment = static_cast<int32_t>(qualifier.layoutAttachment);
+    for (VulkanResource& known : program.resources) {
+        if (known.set == resource.set && known.binding == resource.binding && known.kind == kind && known.name == resource.name) {
+            known.stage_mask |= stageBit;
+            return;
+        }
+    }
+    program.resources.push_back(resource);
+}
+
+void ReflectVulkanStage(glslang::TProgram& linked, int32_t stage, VulkanProgram& program)
+{
+    const uint32_t stageBit = 1u << stage;
+    linked.buildReflection(EShReflectionDefault | EShReflectionSeparateBuffers | EShReflectionAllBlockVariables);
+    for (int i = 0; i < linked.getNumUniformBlocks(); ++i) {
+        const glslang::TObjectReflection& block = linked.getUniformBlock(i);
+        if (!block.getType()->getQualifier().layoutPushConstant) {
+            AddResource(block, VulkanResourceKind::UniformBuffer, stageBit, program);
+            continue;
+        }
+        program.push_constant_stage_mask |= stageBit;
+        for (int m = 0; m < linked.getNumUniformVariables(); ++m) {
+            const glslang::TObjectReflection& member = linked.getUniform(m);
+            if (member.index == i)
+                program.push_constant_bytes = std::max(program.push_constant_bytes,
+                                                       static_cast<uint32_t>(member.offset + member.getType()->computeNumComponents() * 4));
+        }
+    }
+    for (int i = 0; i < linked.getNumBufferBlocks(); ++i)
+        AddResource(linked.getBufferBlock(i), VulkanResourceKind::StorageBuffer, stageBit, program);
+    for (int i = 0; i < linked.getNumUniformVariables(); ++i) {
+        const glslang::TObjectReflection& uniform = linked.getUniform(i);
+        const glslang::TType& type = *uniform.getType();
+        if (type.getBasicType() != glslang::EbtSampler)
+            continue;
+        const glslang::TSampler& sampler = type.getSampler();
+        const VulkanResourceKind kind = sampler.isSubpass() ? VulkanResourceKind::InputAttachment
+                                        : sampler.isImage() ? VulkanResourceKind::StorageImage
+                                                            : VulkanResourceKind::CombinedSampler;
+        AddResource(uniform, kind, stageBit, program);
+    }
+    if (stage == 1)
+        program.fragment_outputs = static_cast<uint32_t>(linked.getNumPipeOutputs());
 }
 
 }  // namespace
@@ -59,24 +133,16 @@ GlslVerdict JudgeVulkanGlsl(int32_t stage, const std::string& text)
 {
     static GlslangProcess process;
     const std::string source = "#version 450\n" + text;
-    const char* sources[] = {source.c_str()};
-    const EShLanguage language = LanguageOf(stage);
-    glslang::TShader shader(language);
-    shader.setStrings(sources, 1);
-    shader.setEnvInput(glslang::EShSourceGlsl, language, glslang::EShClientVulkan, 100);
-    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    const auto rules = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
     GlslVerdict verdict;
-    verdict.accepted = shader.parse(GetDefaultResources(), 450, ENoProfile, false, false, rules);
-    verdict.log = shader.getInfoLog();
+    const std::unique_ptr<glslang::TShader> shader = ParseVulkanGlsl(stage, source, verdict.log, verdict.accepted);
     glslang::TProgram linked;
-    linked.addShader(&shader);
+    linked.addShader(shader.get());
     if (verdict.accepted)
-        verdict.accepted = linked.link(rules);
+        verdict.accepted = linked.link(kVulkanRules);
     if (!verdict.accepted)
         return verdict;
 
+    const EShLanguage language = LanguageOf(stage);
     std::vector<uint32_t> spirv;
     glslang::GlslangToSpv(*linked.getIntermediate(language), spirv);
     const std::filesystem::path path =
@@ -93,4 +159,29 @@ GlslVerdict JudgeVulkanGlsl(int32_t stage, const std::string& text)
     verdict.accepted = pipe && pclose(pipe) == 0;
     std::filesystem::remove(path);
     return verdict;
+}
+
+VulkanProgram CompileVulkanProgram(const std::vector<std::pair<int32_t, std::string>>& stages)
+{
+    static GlslangProcess process;
+    VulkanProgram program;
+    // Each stage is its own module, as a Vulkan pipeline takes them: the push-constant block
+    // of every stage has the same name and its own members.
+    for (const auto& [stage, text] : stages) {
+        const std::string source = "#version 450\n" + text;
+        bool accepted = false;
+        const std::unique_ptr<glslang::TShader> shader = ParseVulkanGlsl(stage, source, program.log, accepted);
+        glslang::TProgram linked;
+        linked.addShader(shader.get());
+        if (!accepted || !linked.link(kVulkanRules)) {
+            program.log += linked.getInfoLog();
+            return program;
+        }
+        std::vector<uint32_t> words;
+        glslang::GlslangToSpv(*linked.getIntermediate(LanguageOf(stage)), words);
+        program.spirv.emplace_back(stage, std::move(words));
+        ReflectVulkanStage(linked, stage, program);
+    }
+    program.accepted = true;
+    return program;
 }

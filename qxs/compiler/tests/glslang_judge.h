@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class GlslProfile
 {
@@ -22,3 +24,39 @@ GlslVerdict JudgeGlsl(int32_t stage, const std::string& text, GlslProfile profil
 
 // Vulkan GLSL: compiled to SPIR-V by glslang, then checked by the spirv-val tool.
 GlslVerdict JudgeVulkanGlsl(int32_t stage, const std::string& text);
+
+// Descriptor kinds of a Vulkan shader interface.
+enum class VulkanResourceKind
+{
+    UniformBuffer,
+    CombinedSampler,
+    StorageBuffer,
+    StorageImage,
+    InputAttachment,
+};
+
+// One descriptor that the linked program uses, as its text declares it.
+struct VulkanResource
+{
+    std::string name;
+    uint32_t set = 0;
+    uint32_t binding = 0;
+    VulkanResourceKind kind = VulkanResourceKind::UniformBuffer;
+    uint32_t stage_mask = 0;  // bit n for stage n (0 vertex, 1 fragment, 5 compute)
+    int32_t input_attachment = -1;
+};
+
+struct VulkanProgram
+{
+    bool accepted = false;
+    std::string log;
+    std::vector<std::pair<int32_t, std::vector<uint32_t>>> spirv;  // per stage, in the order given
+    std::vector<VulkanResource> resources;
+    uint32_t push_constant_bytes = 0;  // end of the furthest push-constant member over all stages
+    uint32_t push_constant_stage_mask = 0;
+    uint32_t fragment_outputs = 0;
+};
+
+// Turns each Vulkan GLSL stage into SPIR-V and reflects the descriptors and push constants
+// the texts declare, merged over the stages.
+VulkanProgram CompileVulkanProgram(const std::vector<std::pair<int32_t, std::string>>& stages);

@@ -17,6 +17,7 @@
 #include "qxs/tokenizer.h"
 #include "qxs/translator.h"
 
+struct NGL_shader_source;
 struct NGL_shader_uniform;
 
 class QXSCompiler
@@ -38,6 +39,9 @@ public:
     bool Generate();  // only after a Compile that returned true
     bool CompileAndGenerate();
     std::string GetGeneratedCode() const;
+    // Appends the stage's interface to the record's reflection lists (the caller hands in
+    // empty ones); false when no analysis has run.
+    bool Reflect(NGL_shader_source& record) const;
 
     // Live list; GetLog sorts it by line.
     QXSMessageList& GetMessages() { return messages; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ngl/ngl_descriptors.h"
+#include "qxs/compiler.h"
 
 namespace {
 
@@ -92,4 +93,9 @@ bool QXSReflect(const QXSProgram* program, NGL_shader_source& record)
     for (const QXSImageDefinitionNode* image : program->readonly_images)
         record.m_readonly_images.push_back(Entry(program->variables[static_cast<size_t>(image->variable)].name, NGL_TEXTURE, 1));
     return true;
+}
+
+bool QXSCompiler::Reflect(NGL_shader_source& record) const
+{
+    return QXSReflect(analyzer.Program(), record);
 }
