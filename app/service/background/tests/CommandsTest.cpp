@@ -137,6 +137,33 @@ TEST_F(CommandsTest, SuspendedCachesFillNewCursorsOnlyAfterARefresh) {
     EXPECT_EQ(items->rows().size(), 3u);
 }
 
+TEST_F(CommandsTest, SelectingAConfigurationRefreshesTestsAndConfigurations) {
+    auto tests = query<TestItem>([&](auto& cursor) { app_->tasks.getTests(cursor); });
+    auto configurations = query<Configuration>([&](auto& cursor) { app_->tasks.getConfigurations(cursor); });
+    auto sessions = query<Session>([&](auto& cursor) { app_->tasks.getSessions(cursor); });
+    app_->callback.drain();
+    auto enabled = [&](const std::string& testId) {
+        for (const TestItem& item : tests->rows()) {
+            if (item.getTestId() == testId) return item.isEnabled();
+        }
+        ADD_FAILURE() << testId;
+        return false;
+    };
+    EXPECT_TRUE(enabled("gl_velmora31"));
+    EXPECT_FALSE(enabled("dx_velmora"));
+
+    app_->tasks.selectConfiguration(1);
+    EXPECT_EQ(app_->callback.drain(), 2u);
+    EXPECT_FALSE(enabled("gl_velmora31"));
+    EXPECT_TRUE(enabled("dx_velmora"));
+    EXPECT_FALSE(configurations->rows().at(0).isChecked());
+    EXPECT_TRUE(configurations->rows().at(1).isChecked());
+
+    app_->tasks.selectConfiguration(2);
+    EXPECT_EQ(app_->callback.drain(), 0u);
+    EXPECT_TRUE(configurations->rows().at(1).isChecked());
+}
+
 TEST_F(CommandsTest, ARunWithoutSelectedTestsEndsItsSessionAndRefreshesTheHistory) {
     auto sessions = query<Session>([&](auto& cursor) { app_->tasks.getSessions(cursor); });
     auto tests = query<TestItem>([&](auto& cursor) { app_->tasks.getTests(cursor); });
