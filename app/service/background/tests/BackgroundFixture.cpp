@@ -110,8 +110,8 @@ void RecordingCallback::finishTests() { journal_.add("finishTests"); }
 
 void RecordingCallback::finishSession() { journal_.add("finishSession"); }
 
-void RecordingCallback::startTest(const TestItem& item, const tfw::Graphics&, const tfw::Descriptor&) {
-    journal_.add("startTest " + item.getTestId());
+void RecordingCallback::startTest(const TestItem& item, const tfw::Graphics&, const tfw::Descriptor& descriptor) {
+    journal_.add("startTest " + item.getTestId() + " on " + descriptor.env.device);
 }
 
 void RecordingCallback::testLoaded() { journal_.add("testLoaded"); }

@@ -179,5 +179,19 @@ TEST_F(CommandsTest, ARunWithoutSelectedTestsEndsItsSessionAndRefreshesTheHistor
     EXPECT_EQ(sessions->rows().at(1).getConfiguration(), "GL rig");
 }
 
+TEST_F(CommandsTest, ABatteryTestRunsOnlyOnADischargingBattery) {
+    app_->tasks.setTestSelection("gl_velmora31_battery", true);
+    app_->tasks.runTests(false);
+    EXPECT_EQ(journal_.entries(),
+              (std::vector<std::string>{"reportError BatteryConnected", "finishSession"}));
+
+    journal_.clear();
+    layBattery({{"status", "Discharging"}, {"capacity", "64"}});
+    app_->tasks.runTests(false);
+    EXPECT_EQ(journal_.entries(), std::vector<std::string>{"startTest gl_velmora31_battery on device major | device minor"});
+    app_->tasks.endSession();
+    EXPECT_EQ(journal_.withPrefix("finish"), (std::vector<std::string>{"finishSession", "finishTests"}));
+}
+
 } // namespace
 } // namespace background_test
