@@ -14,7 +14,7 @@ using netgw_test::Raised;
 using netgw_test::raisedBy;
 
 // An initialised application without test data to download.
-class CommandsTest : public BackgroundTest {
+class BackgroundCommandsTest : public BackgroundTest {
 protected:
     void SetUp() override {
         startApplication();
@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(CommandsTest, BatteryTextsFromTheKernelsPowerSupplies) {
+TEST_F(BackgroundCommandsTest, BatteryTextsFromTheKernelsPowerSupplies) {
     struct Case {
         std::vector<std::pair<std::string, std::string>> files;
         const char* major;
@@ -55,7 +55,7 @@ TEST_F(CommandsTest, BatteryTextsFromTheKernelsPowerSupplies) {
     }
 }
 
-TEST_F(CommandsTest, WithoutABatteryItemOnlyTheDeviceItemsAreRefreshed) {
+TEST_F(BackgroundCommandsTest, WithoutABatteryItemOnlyTheDeviceItemsAreRefreshed) {
     layBattery({{"status", "Discharging"}, {"capacity", "40"}});
     app_->systemInfo.items.pop_back();
     app_->tasks.initialize(tfw::ApiDefinition::NOT_DEFINED, tfw::ApiDefinition::NOT_DEFINED);
@@ -68,7 +68,7 @@ TEST_F(CommandsTest, WithoutABatteryItemOnlyTheDeviceItemsAreRefreshed) {
     EXPECT_EQ(items->rows().at(1).minor, "os minor");
 }
 
-TEST_F(CommandsTest, AccountCommandsReportSuccessOnly) {
+TEST_F(BackgroundCommandsTest, AccountCommandsReportSuccessOnly) {
     app_->tasks.signUp("ada@example.org", "ada", "correct horse");
     app_->tasks.logout();
     app_->tasks.login("ada", "correct horse");
@@ -100,7 +100,7 @@ TEST_F(CommandsTest, AccountCommandsReportSuccessOnly) {
     EXPECT_TRUE(journal_.entries().empty());
 }
 
-TEST_F(CommandsTest, AStoredUserIsLoggedInAtTheNextStart) {
+TEST_F(BackgroundCommandsTest, AStoredUserIsLoggedInAtTheNextStart) {
     app_->tasks.signUp("ada@example.org", "ada", "correct horse");
     app_.reset();
     journal_.clear();
@@ -109,7 +109,7 @@ TEST_F(CommandsTest, AStoredUserIsLoggedInAtTheNextStart) {
     EXPECT_EQ(journal_.withPrefix("loggedIn"), std::vector<std::string>{"loggedIn ada"});
 }
 
-TEST_F(CommandsTest, ClearingResultsRefreshesTheHistory) {
+TEST_F(BackgroundCommandsTest, ClearingResultsRefreshesTheHistory) {
     Session session;
     session.setId(1700000000000);
     session.setConfiguration("GL rig");
@@ -126,7 +126,7 @@ TEST_F(CommandsTest, ClearingResultsRefreshesTheHistory) {
     EXPECT_EQ(sessions->rows().front().getId(), -1);
 }
 
-TEST_F(CommandsTest, SuspendedCachesFillNewCursorsOnlyAfterARefresh) {
+TEST_F(BackgroundCommandsTest, SuspendedCachesFillNewCursorsOnlyAfterARefresh) {
     app_->tasks.suspendCaches();
     auto tests = query<TestItem>([&](auto& cursor) { app_->tasks.getTests(cursor); });
     auto items = query<SystemInfoItem>([&](auto& cursor) { app_->tasks.getSystemInfoItems(cursor); });
@@ -137,7 +137,7 @@ TEST_F(CommandsTest, SuspendedCachesFillNewCursorsOnlyAfterARefresh) {
     EXPECT_EQ(items->rows().size(), 3u);
 }
 
-TEST_F(CommandsTest, SelectingAConfigurationRefreshesTestsAndConfigurations) {
+TEST_F(BackgroundCommandsTest, SelectingAConfigurationRefreshesTestsAndConfigurations) {
     auto tests = query<TestItem>([&](auto& cursor) { app_->tasks.getTests(cursor); });
     auto configurations = query<Configuration>([&](auto& cursor) { app_->tasks.getConfigurations(cursor); });
     auto sessions = query<Session>([&](auto& cursor) { app_->tasks.getSessions(cursor); });
@@ -164,7 +164,7 @@ TEST_F(CommandsTest, SelectingAConfigurationRefreshesTestsAndConfigurations) {
     EXPECT_TRUE(configurations->rows().at(1).isChecked());
 }
 
-TEST_F(CommandsTest, ARunWithoutSelectedTestsEndsItsSessionAndRefreshesTheHistory) {
+TEST_F(BackgroundCommandsTest, ARunWithoutSelectedTestsEndsItsSessionAndRefreshesTheHistory) {
     auto sessions = query<Session>([&](auto& cursor) { app_->tasks.getSessions(cursor); });
     auto tests = query<TestItem>([&](auto& cursor) { app_->tasks.getTests(cursor); });
     app_->callback.drain();
@@ -179,7 +179,7 @@ TEST_F(CommandsTest, ARunWithoutSelectedTestsEndsItsSessionAndRefreshesTheHistor
     EXPECT_EQ(sessions->rows().at(1).getConfiguration(), "GL rig");
 }
 
-TEST_F(CommandsTest, ABatteryTestRunsOnlyOnADischargingBattery) {
+TEST_F(BackgroundCommandsTest, ABatteryTestRunsOnlyOnADischargingBattery) {
     app_->tasks.setTestSelection("gl_velmora31_battery", true);
     app_->tasks.runTests(false);
     EXPECT_EQ(journal_.entries(),
