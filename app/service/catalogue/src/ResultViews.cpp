@@ -4,6 +4,7 @@
 
 #include "catalogue/TestCatalogue.h"
 #include "database/DataGateway.h"
+#include "service/ServiceConfig.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ std::vector<ResultItem> TestCatalogue::buildResultRows(const std::vector<tfw::Re
                 } else {
                     row.setDeviceName("Your Device");
                 }
-                row.setImageFolder(configValue(kTestImageDirKey));
+                row.setImageFolder(m_config.testImageDir);
                 if (group || keepRowsWithoutResult) {
                     rows.push_back(std::move(row));
                 }
@@ -109,7 +110,7 @@ std::vector<CompareResult> TestCatalogue::getCompareResults(const std::string& t
         throw std::runtime_error("Best result \"" + title + "\" not found.");
     }
     std::vector<CompareResult> rows = m_database.loadCompareResults(*chosen, filter, hideDesktopDevices);
-    const std::string deviceImages = configValue(kSynchronizedDirKey) + "/image/device";
+    const std::string deviceImages = m_config.synchronizedDir + "/image/device";
     for (CompareResult& row : rows) {
         row.setPrimaryUnit(chosen->getPrimaryUnit());
         row.setSecondaryUnit(chosen->getSecondaryUnit());

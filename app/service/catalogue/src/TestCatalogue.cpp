@@ -7,6 +7,7 @@
 #include "database/DataGateway.h"
 #include "database/Savepoint.h"
 #include "hexrt/log.h"
+#include "service/ServiceConfig.h"
 
 namespace {
 
@@ -41,13 +42,8 @@ bool hasApi(const std::vector<tfw::ApiDefinition>& definitions, std::int32_t api
 
 } // namespace
 
-TestCatalogue::TestCatalogue(const ConfigValues& config, DataGateway& database)
+TestCatalogue::TestCatalogue(const ServiceConfig& config, DataGateway& database)
     : m_config(config), m_database(database) {}
-
-std::string TestCatalogue::configValue(std::int32_t key) const {
-    const auto found = m_config.find(key);
-    return found == m_config.end() ? std::string() : found->second;
-}
 
 void TestCatalogue::load(const std::string& text, std::int32_t apiMask, std::int32_t computeApiMask) {
     TestList::load(text, apiMask, computeApiMask);
@@ -140,7 +136,7 @@ void TestCatalogue::rebuildItems() {
             item.setTestInfo(test);
             item.setVariantIndex(variant);
             item.setChecked(!test.hasRequirement(kRunAlone));
-            item.setImageFolder(configValue(kTestImageDirKey));
+            item.setImageFolder(m_config.testImageDir);
             if (!selected) {
                 item.addIncompatibility(kApiNotSupported);
             } else if ((test.hasRequirement("tessellation") && !hasTessellation) ||

@@ -11,6 +11,7 @@
 
 #include "catalogue/TestCatalogue.h"
 #include "database/CommunityDataGateway.h"
+#include "service/ServiceConfig.h"
 
 class TemporaryFolder {
 public:
@@ -54,7 +55,12 @@ protected:
     const TestItem& item(const std::string& testId) { return catalogue.findItem(testId); }
 
     TemporaryFolder folder;
-    ConfigValues config{{TestCatalogue::kSynchronizedDirKey, "/sync"}, {TestCatalogue::kTestImageDirKey, "/images"}};
+    ServiceConfig config = [] {
+        ServiceConfig values;
+        values.synchronizedDir = "/sync";
+        values.testImageDir = "/images";
+        return values;
+    }();
     CommunityDataGateway database;
     TestCatalogue catalogue{config, database};
 };

@@ -7,7 +7,6 @@
 // Threads: the command thread only; the catalogue has no lock. Cursors get copies.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,18 +19,13 @@
 #include "testlists/TestList.h"
 
 class DataGateway;
-
-// The service's configuration values by key; the catalogue reads key 12 (synchronised folder)
-// and key 14 (test image folder).
-using ConfigValues = std::map<std::int32_t, std::string>;
+struct ServiceConfig;
 
 class TestCatalogue : public TestList {
 public:
-    static constexpr std::int32_t kSynchronizedDirKey = 12;
-    static constexpr std::int32_t kTestImageDirKey = 14;
-
-    // Both must outlive the catalogue.
-    TestCatalogue(const ConfigValues& config, DataGateway& database);
+    // Both must outlive the catalogue. It reads the synchronised folder (device images) and the
+    // test image folder of the configuration.
+    TestCatalogue(const ServiceConfig& config, DataGateway& database);
 
     // Reads the test list (as TestList::load) and rebuilds the items.
     void load(const std::string& text, std::int32_t apiMask, std::int32_t computeApiMask);
@@ -83,7 +77,6 @@ public:
                                          const std::string& deviceB) const;
 
 private:
-    std::string configValue(std::int32_t key) const;
     void rebuildItems();
     void updateAvailability(TestItem& item, const Configuration& configuration) const;
     bool anyTestUsesApi(std::int32_t apiBit, bool includeGraphicsApis) const;
@@ -97,7 +90,7 @@ private:
     std::vector<ResultItem> buildResultRows(const std::vector<tfw::ResultGroup>& groups,
                                             const std::vector<TestInfo>& tests, bool keepRowsWithoutResult) const;
 
-    const ConfigValues& m_config;
+    const ServiceConfig& m_config;
     std::vector<Configuration> m_configurations;
     std::vector<TestItem> m_items;
     std::int32_t m_selected = -1;

@@ -1,0 +1,51 @@
+#pragma once
+// The state of the background tasks: the borrowed collaborators, the catalogue and the device
+// items it owns, the cursor caches with their queries, and the test session run.
+
+#include <atomic>
+#include <vector>
+
+#include <catalogue/CatalogueQueries.h>
+#include <catalogue/TestCatalogue.h>
+#include <cursors/SystemInfoItem.h>
+#include <impl/TestSession.h>
+
+#include "background/BackgroundTasks.h"
+
+class SystemInfoGateway;
+
+namespace tfw {
+class RuntimeInfo;
+} // namespace tfw
+
+struct BackgroundTasks::Private : SessionSource {
+    Private(const ServiceConfig* configuration, BackgroundTaskCallback* callback, DataGateway* database,
+            NetworkGateway* network, tfw::RuntimeInfo* runtime, SystemInfoGateway* systemInfo, TestRunner* runner);
+
+    std::vector<TestItem> getAllRunnableTests() override { return catalogue.getAllRunnableTests(); }
+    std::vector<TestItem> getSelectedTests() override { return catalogue.getSelectedTests(); }
+    Configuration getSelectedConfiguration() override { return catalogue.getSelectedConfiguration(); }
+    std::vector<SystemInfoItem> getSystemInfoItems() override { return deviceItems; }
+    int getBatteryState() override;
+    void refreshHistory() override;
+
+    // The compiled-in texts, then those of the synchronised localisation folder, in the
+    // configured language.
+    void publishDictionary();
+    void attachCompareDatabase();
+
+    BackgroundTaskCallback& callback;
+    const ServiceConfig& configuration;
+    SystemInfoGateway& systemInfo;
+    NetworkGateway& network;
+    DataGateway& database;
+    tfw::RuntimeInfo& runtime;
+
+    TestCatalogue catalogue;
+    std::vector<SystemInfoItem> deviceItems;
+    bool initialised = false;
+    // Set by cancel for good, like the mirror's own flag: a download it ended is not finished.
+    std::atomic<bool> synchronizationCancelled{false};
+    CatalogueQueries queries;
+    TestSession session;
+};
