@@ -61,7 +61,7 @@ void Reflect(const glslang::TProgram& program, HlslVerdict& verdict)
 
 }  // namespace
 
-HlslVerdict JudgeHlsl(const std::string& text, const std::string& profile, HlslRegisterShifts shifts)
+HlslVerdict JudgeHlsl(const std::string& text, const std::string& profile, HlslRegisterShifts shifts, HlslJudgement judgement)
 {
     static GlslangProcess process;
     const char kind = profile.empty() ? ' ' : profile.front();
@@ -96,6 +96,8 @@ HlslVerdict JudgeHlsl(const std::string& text, const std::string& profile, HlslR
 
     linked.buildReflection(EShReflectionDefault | EShReflectionSeparateBuffers | EShReflectionAllBlockVariables);
     Reflect(linked, verdict);
+    if (judgement == HlslJudgement::FrontEndOnly)
+        return verdict;
     std::vector<uint32_t> spirv;
     glslang::GlslangToSpv(*linked.getIntermediate(language), spirv);
     verdict.accepted = Validate(spirv, verdict.log);

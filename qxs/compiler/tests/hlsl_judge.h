@@ -31,8 +31,15 @@ struct HlslRegisterShifts
     int u = 0;
 };
 
+enum class HlslJudgement
+{
+    SpirvValidated,  // compiled, linked, reflected and the SPIR-V checked by spirv-val
+    FrontEndOnly,  // compiled, linked and reflected only
+};
+
 // profile: "vs_5_0", "ps_5_0" or "cs_5_0"; the stage and the entry point ("vertex_main",
 // "fragment_main", "compute_main") follow from it.
-HlslVerdict JudgeHlsl(const std::string& text, const std::string& profile, HlslRegisterShifts shifts = {});
+HlslVerdict JudgeHlsl(const std::string& text, const std::string& profile, HlslRegisterShifts shifts = {},
+                      HlslJudgement judgement = HlslJudgement::SpirvValidated);
 
 const HlslResource* FindResource(const std::vector<HlslResource>& resources, const std::string& name);
