@@ -155,6 +155,15 @@ TEST(HlslGeneration, ExpressionForms)
           "plain.Load(int3(int2(0,0), 0))", "plain.SampleLevel(plain__qxs_sampler__, _qxs_d3d_input_.uv, 1.0, int2(1,1))",
           "SamplerComparisonState shadow__qxs_sampler__ : register(s1);"},
          {}},
+        {"half shadow lookups stay scalar", 1,
+         "in float3 c;\nout float4 res { color(0) };\nuniform sampler2DShadow<half> shadow;\n"
+         "void main() { half s = texture(shadow, c); res = float4(float(s), 0.0, 0.0, 1.0); }",
+         {"min16float s = ((min16float)(__qxs_sample_2d_depth__(shadow, shadow__qxs_sampler__, _qxs_d3d_input_.c)));"},
+         {"min16float4"}},
+        {"derivatives", 1,
+         "in float2 uv;\nout float4 res { color(0) };\nvoid main() { res = float4(dFdx(uv.x), dFdy(uv.y), 0.0, 1.0); }",
+         {"ddx(_qxs_d3d_input_.uv.x)", "ddy(_qxs_d3d_input_.uv.y)"},
+         {"dFd"}},
         // glslang gives the SPIR-V of GatherCmp a Bias operand that spirv-val refuses.
         {"comparing gather", 1,
          "in float2 uv;\nout float4 res { color(0) };\nuniform sampler2DShadow<float> shadow;\n"
