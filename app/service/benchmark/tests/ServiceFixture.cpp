@@ -177,8 +177,9 @@ std::int32_t ServiceTest::state() {
 }
 
 void ServiceTest::startAndWaitIdle() {
+    const std::size_t finished = driver_.count("initializationFinished");
     onUi([](BenchmarkServiceImpl& service) { service.start(512, 512); });
-    ASSERT_TRUE(driver_.waitFor("initializationFinished", 20s)) << ::testing::PrintToString(driver_.events());
+    ASSERT_TRUE(driver_.waitFor("initializationFinished", 20s, finished + 1)) << ::testing::PrintToString(driver_.events());
     ASSERT_EQ(state(), BenchmarkServiceImpl::STATE_IDLE);
 }
 
