@@ -159,6 +159,65 @@ TEST_F(ServiceEndToEndTest, ATestSkippedDuringItsLoadIsStoredCancelled) {
                                                                          {"gl_5_normal", tfw::Result::OK}}));
 }
 
+// Skip or stop pressed after the load request, before the command thread starts the load: the
+// press is not lost. The test is stored CANCELLED; skip goes on with the next test, stop ends.
+TEST_F(ServiceEndToEndTest, SkipOrStopPressedBeforeTheLoadStartsCancelsThatTest) {
+    struct Case {
+        const char* press;
+        std::vector<std::string> announced;
+        std::vector<std::pair<std::string, int>> stored;
+    };
+    const Case cases[] = {
+        {"skip", {"gl_5_high", "gl_5_normal"}, {{"gl_5_high", tfw::Result::CANCELLED}, {"gl_5_normal", tfw::Result::OK}}},
+        {"stop", {"gl_5_high"}, {{"gl_5_high", tfw::Result::CANCELLED}}},
+    };
+    for (const Case& pressed : cases) {
+        SCOPED_TRACE(pressed.press);
+        makeService(true);
+        startAndWaitIdle();
+        const std::string press = pressed.press;
+        // The driver runs a copy of the reaction each time.
+        auto first = std::make_shared<bool>(true);
+        driver_.onEvent("testStarting", [this, press, first](BenchmarkService& s) {
+            if (!*first) {
+                s.loadTest(nullptr, 640, 360);
+                return;
+            }
+            *first = false;
+            // Keeps the command thread busy until the load request and the press are queued.
+            service_->dispatch("hold", [] { std::this_thread::sleep_for(300ms); });
+            s.loadTest(nullptr, 640, 360);
+            press == "skip" ? s.skipTest() : s.stopTests();
+        });
+        const std::size_t finished = driver_.count("testsFinished");
+        const std::size_t announcedBefore = announced().size();
+        runSelected({"gl_5_high", "gl_5_normal"});
+        ASSERT_TRUE(driver_.waitFor("testsFinished", 60s, finished + 1)) << ::testing::PrintToString(driver_.events());
+        const std::vector<std::string> titles = announced();
+        EXPECT_EQ(std::vector<std::string>(titles.begin() + static_cast<long>(announcedBefore), titles.end()),
+                  pressed.announced);
+        EXPECT_EQ(storedResults(), pressed.stored);
+        destroyService();
+        // The next case starts without history or stored check marks.
+        community_ = std::make_unique<linkmoor::testing::ConnectedCommunity>();
+        dataDir_ = community_->appDataDir();
+    }
+}
+
+// A run that needs a discharging battery on a charging one: refused before anything is stored
+// or announced.
+TEST_F(ServiceEndToEndTest, ABatteryRunOnAChargerIsRefusedBeforeTheSessionIsStored) {
+    runtime_.batteryState = tfw::BATTERY_CHARGING;
+    makeService(true);
+    startAndWaitIdle();
+    runSelected({"gl_5_normal", "gl_fangor_battery"});
+    ASSERT_TRUE(driver_.waitFor("showMessage", 20s));
+    EXPECT_EQ(driver_.events().back(), "showMessage BatteryConnected ");
+    EXPECT_TRUE(eventually([](auto& s) { return s.getState() == BenchmarkServiceImpl::STATE_IDLE; }));
+    EXPECT_TRUE(announced().empty());
+    EXPECT_TRUE(database_->loadSessions().empty());
+}
+
 // Stop pressed while the test runs: its own result is stored, nothing else is announced, and the
 // battery item is not refreshed while the test is on.
 TEST_F(ServiceEndToEndTest, ATestStoppedDuringItsRunStoresItsOwnResult) {

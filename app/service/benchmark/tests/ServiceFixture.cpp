@@ -91,6 +91,7 @@ std::unique_ptr<ScriptedSystemInfoGateway> glDeviceWithBattery() {
     Configuration configuration;
     configuration.setName("Test GPU");
     configuration.setApiDefinitions({gl});
+    configuration.setFeatures({"battery"});
     configuration.setEnabled(true);
     gateway->configurations = {configuration};
     SystemInfoItem battery;

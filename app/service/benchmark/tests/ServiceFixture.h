@@ -79,7 +79,7 @@ public:
     std::atomic<int> loadDelayMs{0};
 };
 
-// A discharging battery at 50 %, counting how often its state is read.
+// A battery at 50 %, discharging unless told otherwise, counting how often its state is read.
 class CountingRuntimeInfo : public tfw::RuntimeInfo {
 public:
     int cpuCount() override { return 1; }
@@ -89,12 +89,13 @@ public:
     double extraMetric2() override { return 0.0; }
     std::int32_t isDischarging() override {
         ++batteryReads;
-        return tfw::BATTERY_DISCHARGING;
+        return batteryState.load();
     }
     double batteryLevel() override { return 50.0; }
     double extraMetric3() override { return 0.0; }
 
     std::atomic<int> batteryReads{0};
+    std::atomic<std::int32_t> batteryState{tfw::BATTERY_DISCHARGING};
 };
 
 // Records the picture of each announced test beside the driver's own lines.
@@ -109,7 +110,7 @@ private:
     std::vector<std::string> pictures_;
 };
 
-// A GL 4.6 device with a battery.
+// A GL 4.6 device with a battery, whose configuration has the feature "battery".
 std::unique_ptr<ScriptedSystemInfoGateway> glDeviceWithBattery();
 
 class ServiceTest : public ::testing::Test {
