@@ -80,8 +80,7 @@ char* BenchmarkServiceImpl::getChartJsonText(std::int64_t resultId, std::int64_t
 }
 
 std::string BenchmarkServiceImpl::getChartJson(std::int64_t resultId, std::int64_t detailRow) {
-    BenchmarkService& service = *this;
-    std::unique_ptr<char[]> text(service.getChartJsonText(resultId, detailRow));
+    std::unique_ptr<char[]> text(getChartJsonText(resultId, detailRow));
     return std::string(text.get());
 }
 

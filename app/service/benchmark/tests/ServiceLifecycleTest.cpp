@@ -5,6 +5,7 @@
 
 #include <cursors/Cursor.h>
 #include <tasks/Dictionary.h>
+#include <tasks/LinuxRuntimeInfo.h>
 
 #include <Poco/Timer.h>
 
@@ -177,6 +178,16 @@ TEST_F(ServiceLifecycleTest, ACursorReleasedAtOnceStillGetsItsRows) {
         kept->release();
     });
     EXPECT_EQ(log_->count(Info, "Executing getTests"), 2u);
+}
+
+TEST(BenchmarkServiceCreateTest, TheApplicationsServiceStartsWithTheDefaultConfiguration) {
+    HeadlessDriver driver;
+    tfw::LinuxRuntimeInfo runtime;
+    std::shared_ptr<BenchmarkService> service(BenchmarkService::create(&driver, &runtime),
+                                              [](BenchmarkService* created) { created->destroy(); });
+    EXPECT_STREQ(service->getConfig(CONFIG_SYNC_ASSETS), "true");
+    EXPECT_STREQ(service->getConfig(CONFIG_WINDOWED), "false");
+    EXPECT_STREQ(service->getConfig(CONFIG_DATA_DIR), "");
 }
 
 } // namespace
