@@ -4,6 +4,9 @@
 
 #include <database/DataGateway.h>
 #include <network/NetworkGateway.h>
+#include <service/BackgroundTaskCallback.h>
+#include <service/ServiceConfig.h>
+#include <tasks/Dictionary.h>
 #include <tfw/RuntimeInfo.h>
 
 #include "BackgroundTasksPrivate.h"
@@ -16,13 +19,24 @@ BackgroundTasks::Private::Private(const ServiceConfig* configuration, Background
       systemInfo(*systemInfo),
       network(*network),
       database(*database),
-      runner(*runner),
       runtime(*runtime),
       catalogue(*configuration, *database),
       queries(catalogue, *database, deviceItems),
       session(*configuration, *callback, *database, *runner, *this) {}
 
 int BackgroundTasks::Private::getBatteryState() { return runtime.isDischarging(); }
+
+void BackgroundTasks::Private::publishDictionary() {
+    auto dictionary = std::make_shared<Dictionary>();
+    dictionary->loadEmbedded();
+    dictionary->loadDirectory(configuration.synchronizedDir + "/localization");
+    dictionary->setLanguage(configuration.locale);
+    callback.setDictionary(dictionary);
+}
+
+void BackgroundTasks::Private::attachCompareDatabase() {
+    database.attachCompareDatabase(configuration.synchronizedDir + "/compare/top-results.sqlite");
+}
 
 void BackgroundTasks::Private::refreshHistory() {
     queries.sessions.refresh();

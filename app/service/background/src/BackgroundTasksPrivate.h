@@ -39,7 +39,6 @@ struct BackgroundTasks::Private : SessionSource {
     SystemInfoGateway& systemInfo;
     NetworkGateway& network;
     DataGateway& database;
-    TestRunner& runner;
     tfw::RuntimeInfo& runtime;
 
     TestCatalogue catalogue;

@@ -1,7 +1,6 @@
 // The command "initialize": from start-up to a filled catalogue.
 
 #include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 #include <service/BackgroundTaskCallback.h>
 #include <service/ServiceConfig.h>
 #include <sysinf/property_map.h>
-#include <tasks/Dictionary.h>
 #include <testlists/SyncFlags.h>
 #include <testlists/TestList.h>
 #include <tfw/api_definition.h>
@@ -57,18 +55,6 @@ bool admits(std::int32_t apiMask, const Configuration& configuration) {
 }
 
 } // namespace
-
-void BackgroundTasks::Private::publishDictionary() {
-    auto dictionary = std::make_shared<Dictionary>();
-    dictionary->loadEmbedded();
-    dictionary->loadDirectory(configuration.synchronizedDir + "/localization");
-    dictionary->setLanguage(configuration.locale);
-    callback.setDictionary(dictionary);
-}
-
-void BackgroundTasks::Private::attachCompareDatabase() {
-    database.attachCompareDatabase(configuration.synchronizedDir + "/compare/top-results.sqlite");
-}
 
 void BackgroundTasks::initialize(std::int32_t apiMask, std::int32_t computeApiMask) {
     const ServiceConfig& config = d->configuration;

@@ -165,7 +165,6 @@ void CatalogueQueries::selectConfiguration(std::int32_t index) {
     }
     tests.refresh();
     configurations.refresh();
-    refreshAllCaches();
 }
 
 void CatalogueQueries::setGroupSelection(const std::string& groupName, bool selected) {

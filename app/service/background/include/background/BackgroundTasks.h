@@ -73,14 +73,16 @@ public:
     void loadTest(GraphicsContext* context, std::int32_t width, std::int32_t height);
     void runTest();
     void endSession();
-    // Any thread: cancels the running test and a running or later download.
+    // Any thread: cancels the running test and the download. The cancel of a download holds
+    // for good: a synchronize that it ended, or that starts later, ends without finishing.
     void cancel();
 
     // Selections and caches.
     void setGroupSelection(const std::string& group, bool selected);
     void setTestSelection(const std::string& testId, bool selected);
     void setAllTestsSelection();
-    // Selects the configuration and refreshes every cache; a refused index refreshes nothing.
+    // Selects the configuration and refreshes the tests and configurations; a refused index
+    // refreshes nothing. The command then calls refreshAllCaches.
     void selectConfiguration(std::int32_t index);
     void refreshAllCaches();
     void setHideDesktopDevices(bool hide);

@@ -53,7 +53,8 @@ public:
     // caller frees it with delete[]. Throws std::out_of_range for a result without charts.
     char* getChartJsonText(std::int64_t rowId, std::int32_t rowIndex);
 
-    // Selects the configuration and refreshes every cache; a refused index refreshes nothing.
+    // Selects the configuration and refreshes the tests and configurations; a refused index
+    // refreshes nothing. The service's command refreshes every cache afterwards.
     void selectConfiguration(std::int32_t index);
     void setGroupSelection(const std::string& groupName, bool selected);
     void setTestSelection(const std::string& testId, bool selected);
