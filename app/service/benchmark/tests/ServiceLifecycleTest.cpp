@@ -162,6 +162,19 @@ TEST_F(ServiceLifecycleTest, AStandardErrorOfACommandIsAFatalInternalErrorThatSt
     EXPECT_EQ(log_->count(Info, "Executing stop"), 1u);
 }
 
+TEST_F(ServiceLifecycleTest, DeviceAttributesOfAnIndexBeyondTheItemsAreAFatalInternalError) {
+    startAndWaitIdle();
+    Cursor* attributes = nullptr;
+    onUi([&](auto& s) { attributes = s.getSystemInfoAttributes(1000); });
+    ASSERT_TRUE(driver_.waitFor("showMessage", 5s));
+    EXPECT_EQ(driver_.events().back(), "showMessage InternalError invalid vector subscript close");
+    EXPECT_TRUE(eventually([](auto& s) { return s.getState() == BenchmarkServiceImpl::STATE_STOPPED; }));
+    onUi([&](auto&) {
+        EXPECT_EQ(attributes->getCount(), 0);
+        attributes->release();
+    });
+}
+
 TEST_F(ServiceLifecycleTest, ACursorReleasedAtOnceStillGetsItsRows) {
     startAndWaitIdle();
     CountingCursorCallback released;

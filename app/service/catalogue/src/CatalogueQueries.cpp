@@ -111,10 +111,7 @@ void CatalogueQueries::getSystemInfoItems(const std::shared_ptr<ListCursor<Syste
 void CatalogueQueries::getSystemInfoAttributes(const std::shared_ptr<ListCursor<SystemInfoAttribute>>& cursor,
                                                std::uint64_t itemIndex) {
     if (itemIndex >= m_deviceItems.size()) {
-        // The device items were replaced since the user interface read the index.
-        hexrt::log::Logger::log(hexrt::log::Warning, "No device item at index " + std::to_string(itemIndex) +
-                                                         "; its attributes stay empty");
-        return;
+        throw std::out_of_range("invalid vector subscript");
     }
     cursor->setRowSource([attributes = m_deviceItems[itemIndex].attributes] { return attributes; });
     deviceAttributes.attach(cursor);

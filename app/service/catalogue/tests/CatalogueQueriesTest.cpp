@@ -196,7 +196,7 @@ TEST_F(CatalogueQueriesTest, ConfigurationSelectionRefreshesUnlessRefused) {
     EXPECT_EQ(tests->rows().front().getIncompatibilities(), std::vector<std::string>{"ApiNotSupported"});
 }
 
-TEST_F(CatalogueQueriesTest, DeviceAttributesKeepTheirListAndAStaleIndexStaysEmpty) {
+TEST_F(CatalogueQueriesTest, DeviceAttributesKeepTheirListAndAnIndexBeyondTheItemsRaises) {
     deviceItems = {SystemInfoItem{0, "cpu", "", "", "", {attribute("cores", 8)}}};
     queries.refreshAllCaches();
     auto attributes = makeCursor<SystemInfoAttribute>();
@@ -208,7 +208,7 @@ TEST_F(CatalogueQueriesTest, DeviceAttributesKeepTheirListAndAStaleIndexStaysEmp
     EXPECT_EQ(attributes->rows().front().name, "cores");
 
     auto stale = makeCursor<SystemInfoAttribute>();
-    EXPECT_NO_THROW(queries.getSystemInfoAttributes(stale, 1));
+    EXPECT_THROW(queries.getSystemInfoAttributes(stale, 1), std::out_of_range);
     EXPECT_EQ(queries.deviceAttributes.size(), 1u);
     queries.refreshAllCaches();
     queue.runAll();
