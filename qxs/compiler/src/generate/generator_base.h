@@ -40,6 +40,8 @@ protected:
     virtual std::string TypeText(const QXSType& type);
     virtual std::string StorageQualifierText(int32_t code);
     virtual std::string AttributeText(int32_t code);
+    // Writes what a target passes beside a function parameter; nothing here.
+    virtual void EmitAfterParameter(const QXSVariable&) {}
 
     void Reset();
     void NewLine();
@@ -53,6 +55,8 @@ protected:
     void EmitArguments(const QXSExpressionList& arguments);
     bool EmitStructDefinition(QXSStructDefinitionNode* node);
     bool EmitIf(QXSIfStatementNode* node);
+    // The function's parameters, comma-separated, without the parentheses.
+    void EmitParameters(QXSFunctionNode* node, const QXSFunction& function);
     void Fail(const std::string& text);
 
     QXSVariable& VariableOf(int32_t index) { return program->variables[static_cast<size_t>(index)]; }
