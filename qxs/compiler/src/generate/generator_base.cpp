@@ -88,6 +88,23 @@ bool QXSGeneratorBase::EmitStructDefinition(QXSStructDefinitionNode* node)
     return true;
 }
 
+void QXSGeneratorBase::EmitMemberBlock(const std::vector<std::unique_ptr<QXSVariableDefinitionsNode>>& members)
+{
+    out << "{";
+    ++depth;
+    NewLine();
+    const bool aligned = align_lines;
+    align_lines = false;
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i)
+            NewLine();
+        EmitVariableDefinitions(members[i].get());
+    }
+    --depth;
+    align_lines = aligned;
+    NewLine();
+}
+
 bool QXSGeneratorBase::EmitFunction(QXSFunctionNode* node)
 {
     AlignToSource(node);

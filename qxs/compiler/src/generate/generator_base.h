@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "qxs/ast.h"
 #include "qxs/generator.h"
@@ -54,6 +56,9 @@ protected:
     void EmitAttributes(const std::set<int32_t>& qualifiers, const std::map<int32_t, int32_t>& arguments);
     void EmitArguments(const QXSExpressionList& arguments);
     bool EmitStructDefinition(QXSStructDefinitionNode* node);
+    // A block of members, one a line whatever their source lines, from "{" to the start of
+    // the closing line, which the caller writes.
+    void EmitMemberBlock(const std::vector<std::unique_ptr<QXSVariableDefinitionsNode>>& members);
     bool EmitIf(QXSIfStatementNode* node);
     // The function's parameters, comma-separated, without the parentheses.
     void EmitParameters(QXSFunctionNode* node, const QXSFunction& function);

@@ -94,19 +94,7 @@ bool QXSD3DGenerator::EmitConstantBuffer(QXSD3DUniformInterfaceNode* node)
 {
     out << "cbuffer cb" << node->group_index << " : register(b" << node->group_index << ")";
     NewLine();
-    out << "{";
-    ++depth;
-    NewLine();
-    const bool aligned = align_lines;
-    align_lines = false;
-    for (size_t i = 0; i < node->members.size(); ++i) {
-        if (i)
-            NewLine();
-        EmitVariableDefinitions(node->members[i].get());
-    }
-    --depth;
-    align_lines = aligned;
-    NewLine();
+    EmitMemberBlock(node->members);
     out << "};";
     NewLine();
     return true;
