@@ -4,6 +4,7 @@
 #include "generate/vk_translator.h"
 #include "analysis_helper.h"
 #include "corpus_files.h"
+#include "generate_helper.h"
 #include "glslang_judge.h"
 #include "ngl/ngl_descriptors.h"
 #include "vulkan_link_helper.h"
@@ -44,18 +45,6 @@ struct VulkanStage
     std::string code;
 };
 
-std::vector<NGL_shader_uniform> Groups(std::initializer_list<std::pair<const char*, int32_t>> entries)
-{
-    std::vector<NGL_shader_uniform> groups;
-    for (const auto& [name, kind] : entries) {
-        NGL_shader_uniform entry;
-        entry.m_name = name;
-        entry.m_group = kind;
-        groups.push_back(entry);
-    }
-    return groups;
-}
-
 void Link(std::initializer_list<std::pair<int32_t, VulkanStage*>> stages)
 {
     std::vector<QXSTranslator*> translators(6, nullptr);
@@ -86,7 +75,7 @@ const char* const kFragment = "in float2 v_uv;\nout float4 res { color(0) };\nun
 
 TEST(VulkanGeneration, LinkedPairNumbersBindingsVertexFirst)
 {
-    const auto groups = Groups({{"scale", 1}, {"height", 1}, {"tint", 1}, {"albedo", 1}});
+    const auto groups = UniformGroups({{"scale", 1}, {"height", 1}, {"tint", 1}, {"albedo", 1}});
     VulkanStage vertex(kVertex, 0, &groups);
     VulkanStage fragment(kFragment, 1, &groups);
     Link({{0, &vertex}, {1, &fragment}});
@@ -100,7 +89,7 @@ TEST(VulkanGeneration, LinkedPairNumbersBindingsVertexFirst)
 
 TEST(VulkanGeneration, PushConstantsShareOneBudgetFragmentFirst)
 {
-    const auto groups = Groups({{"a", 1}, {"m", 1}, {"b", 1}, {"c", 1}, {"d", 1}, {"e", 1}, {"h", 1}, {"t", 1}});
+    const auto groups = UniformGroups({{"a", 1}, {"m", 1}, {"b", 1}, {"c", 1}, {"d", 1}, {"e", 1}, {"h", 1}, {"t", 1}});
     VulkanStage fragment("out float4 res { color(0) };\nuniform float4 a;\nuniform float4x4 m;\nuniform float b;\nuniform half4 t;\n"
                          "void main() { res = m * a * b + float4(t); }",
                          1, &groups);
@@ -118,7 +107,7 @@ TEST(VulkanGeneration, PushConstantsShareOneBudgetFragmentFirst)
 
 TEST(VulkanGeneration, SetsFollowTheUsedGroups)
 {
-    const auto groups = Groups({{"albedo", 1}, {"detail", 4}, {"data", 4}});
+    const auto groups = UniformGroups({{"albedo", 1}, {"detail", 4}, {"data", 4}});
     VulkanStage fragment("in float2 v_uv;\nout float4 res { color(0) };\nuniform sampler2D<float> albedo;\n"
                          "uniform sampler2D<float> detail;\nbuffer float4 data[] { ssbo, readonly };\n"
                          "void main() { res = texture(albedo, v_uv) + texture(detail, v_uv) + data[0]; }",
@@ -132,7 +121,7 @@ TEST(VulkanGeneration, SetsFollowTheUsedGroups)
 
 TEST(VulkanGeneration, ComputeNumbersFromZeroBlockFirst)
 {
-    const auto groups = Groups({{"scale", 1}, {"particles", 1}, {"target", 1}});
+    const auto groups = UniformGroups({{"scale", 1}, {"particles", 1}, {"target", 1}});
     VulkanStage compute("uniform half4 scale;\nbuffer float4 particles[] { ssbo };\nimage2D<float> target { writeonly, rgba8 };\n"
                         "numthreads(8, 8, 1);\nvoid main() { workgroupMemoryBarrierAll(); "
                         "imageStore(target, int2(gl_GlobalInvocationID.xy), particles[gl_LocalInvocationIndex] * float4(scale)); }",
@@ -145,7 +134,7 @@ TEST(VulkanGeneration, ComputeNumbersFromZeroBlockFirst)
 
 TEST(VulkanGeneration, SubpassInputsWithAndWithoutTheFlag)
 {
-    const auto groups = Groups({{"gbuffer", 1}});
+    const auto groups = UniformGroups({{"gbuffer", 1}});
     const char* const source = "out float4 res { color(0) };\nuniform subpassInput<float> gbuffer { color(2) };\n"
                                "void main() { float4 g = subpassLoad(gbuffer); if (g.x < 0.0) discard; res = g; }";
     VulkanStage withFlag(source, 1, &groups, true);
@@ -162,7 +151,7 @@ TEST(VulkanGeneration, SubpassInputsWithAndWithoutTheFlag)
 
 TEST(VulkanGeneration, InterfaceFaults)
 {
-    const auto groups = Groups({{"known", 1}});
+    const auto groups = UniformGroups({{"known", 1}});
     VulkanStage vertex("out float2 v_uv;\nvoid main() { v_uv = float2(0.0, 0.0); gl_Position = float4(0.0, 0.0, 0.0, 1.0); }", 0, &groups);
     VulkanStage fragment("in float2 v_uv;\nin float2 v_missing;\nout float4 res { color(0) };\nuniform half4 unknown;\n"
                          "void main() { res = float4(v_uv, v_missing) + float4(unknown); }",

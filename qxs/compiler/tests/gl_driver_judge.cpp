@@ -18,26 +18,15 @@ GLenum ShaderKind(int32_t stage)
     }
 }
 
-std::string ShaderLog(GLuint shader)
+// The info log of a shader or a program, read through the matching pair of queries.
+std::string InfoLog(GLuint object, PFNGLGETSHADERIVPROC getValue, PFNGLGETSHADERINFOLOGPROC getLog)
 {
     GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    getValue(object, GL_INFO_LOG_LENGTH, &length);
     std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
     GLsizei written = 0;
     if (length > 0)
-        glGetShaderInfoLog(shader, length, &written, text.data());
-    text.resize(static_cast<size_t>(written));
-    return text;
-}
-
-std::string ProgramLog(GLuint program)
-{
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    GLsizei written = 0;
-    if (length > 0)
-        glGetProgramInfoLog(program, length, &written, text.data());
+        getLog(object, length, &written, text.data());
     text.resize(static_cast<size_t>(written));
     return text;
 }
@@ -111,7 +100,7 @@ GlslVerdict GlDriverJudge::CompileAndLink(const std::vector<std::pair<int32_t, s
         glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
         if (status != GL_TRUE) {
             compiled = false;
-            verdict.log += "stage " + std::to_string(stage) + ": " + ShaderLog(shader);
+            verdict.log += "stage " + std::to_string(stage) + ": " + InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         }
         glAttachShader(program, shader);
         shaders.push_back(shader);
@@ -121,7 +110,7 @@ GlslVerdict GlDriverJudge::CompileAndLink(const std::vector<std::pair<int32_t, s
         GLint status = GL_FALSE;
         glGetProgramiv(program, GL_LINK_STATUS, &status);
         verdict.accepted = status == GL_TRUE;
-        verdict.log += ProgramLog(program);
+        verdict.log += InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
     }
     for (GLuint shader : shaders)
         glDeleteShader(shader);

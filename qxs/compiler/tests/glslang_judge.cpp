@@ -6,19 +6,11 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <unistd.h>
+
+#include "glslang_support.h"
 
 namespace {
-
-struct GlslangProcess
-{
-    GlslangProcess() { glslang::InitializeProcess(); }
-    ~GlslangProcess() { glslang::FinalizeProcess(); }
-};
 
 EShLanguage LanguageOf(int32_t stage)
 {
@@ -145,19 +137,7 @@ GlslVerdict JudgeVulkanGlsl(int32_t stage, const std::string& text)
     const EShLanguage language = LanguageOf(stage);
     std::vector<uint32_t> spirv;
     glslang::GlslangToSpv(*linked.getIntermediate(language), spirv);
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("qxs_judge_" + std::to_string(getpid()) + ".spv");
-    {
-        std::ofstream file(path, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(spirv.data()), static_cast<std::streamsize>(spirv.size() * sizeof(uint32_t)));
-    }
-    const std::string command = "spirv-val --target-env vulkan1.0 " + path.string() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof(buffer), pipe))
-        verdict.log += buffer;
-    verdict.accepted = pipe && pclose(pipe) == 0;
-    std::filesystem::remove(path);
+    verdict.accepted = ValidateSpirv(spirv, verdict.log);
     return verdict;
 }
 

@@ -71,7 +71,7 @@ TEST(HlslCorpus, EveryStageCompilesWithPairedSamplers)
     for (const auto& path : CorpusFiles()) {
         SCOPED_TRACE(path.filename().string());
         const int32_t stage = StageOfFile(path);
-        const HlslStage generated = GenerateHlsl(ReadFile(path), stage, &kCorpusGroups);
+        const Generated generated = GenerateHlsl(ReadFile(path), stage, &kCorpusGroups);
         const auto refused = kRefusedStages.find(path.filename().string());
         if (refused != kRefusedStages.end()) {
             EXPECT_FALSE(generated.ok);
@@ -125,7 +125,7 @@ TEST(HlslCorpus, RegistersFollowTheirClasses)
     };
     for (const RegisterCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const HlslStage generated = GenerateHlsl(c.source, c.stage, &groups);
+        const Generated generated = GenerateHlsl(c.source, c.stage, &groups);
         ASSERT_TRUE(generated.ok) << generated.log;
         for (const char* declaration : c.declarations)
             EXPECT_NE(generated.code.find(declaration), std::string::npos) << declaration << "\n" << generated.code;

@@ -24,7 +24,7 @@ void ExpectCases(const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const HlslStage generated = GenerateHlsl(c.source, c.stage, &kGroups);
+        const Generated generated = GenerateHlsl(c.source, c.stage, &kGroups);
         ASSERT_TRUE(generated.ok) << generated.log;
         for (const char* text : c.expected)
             EXPECT_NE(generated.code.find(text), std::string::npos) << text << "\n" << generated.code;
@@ -48,7 +48,7 @@ std::string LineOf(const std::string& text, int number)
 
 TEST(HlslGeneration, HelpersComeFirstAndSourceLinesFollow)
 {
-    const HlslStage generated = GenerateHlsl("const float k = 1.0;\nvoid main() {}", 1, &kGroups);
+    const Generated generated = GenerateHlsl("const float k = 1.0;\nvoid main() {}", 1, &kGroups);
     ASSERT_TRUE(generated.ok) << generated.log;
     EXPECT_EQ(generated.code.rfind("float __qxs_sample_2d_depth__(Texture2D t, SamplerComparisonState s, float3 tc)\n{\n"
                                    "   return t.SampleCmp(s, tc.xy, tc.z); \n}\n\n"

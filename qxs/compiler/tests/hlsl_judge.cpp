@@ -6,36 +6,9 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
+#include "glslang_support.h"
 
 namespace {
-
-struct GlslangProcess
-{
-    GlslangProcess() { glslang::InitializeProcess(); }
-    ~GlslangProcess() { glslang::FinalizeProcess(); }
-};
-
-bool Validate(const std::vector<uint32_t>& spirv, std::string& log)
-{
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("qxs_hlsl_judge_" + std::to_string(getpid()) + ".spv");
-    {
-        std::ofstream file(path, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(spirv.data()), static_cast<std::streamsize>(spirv.size() * sizeof(uint32_t)));
-    }
-    const std::string command = "spirv-val --target-env vulkan1.0 " + path.string() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof(buffer), pipe))
-        log += buffer;
-    const bool valid = pipe && pclose(pipe) == 0;
-    std::filesystem::remove(path);
-    return valid;
-}
 
 void Reflect(const glslang::TProgram& program, HlslVerdict& verdict)
 {
@@ -100,7 +73,7 @@ HlslVerdict JudgeHlsl(const std::string& text, const std::string& profile, HlslR
         return verdict;
     std::vector<uint32_t> spirv;
     glslang::GlslangToSpv(*linked.getIntermediate(language), spirv);
-    verdict.accepted = Validate(spirv, verdict.log);
+    verdict.accepted = ValidateSpirv(spirv, verdict.log);
     return verdict;
 }
 

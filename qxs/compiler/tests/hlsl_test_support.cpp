@@ -5,41 +5,10 @@
 
 #include "qxs/hlsl_back_end.h"
 
-bool HlslStage::HasMessage(const std::string& text) const
-{
-    for (const QXSMessage& message : messages) {
-        if (message.text.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-std::vector<NGL_shader_uniform> UniformGroups(std::initializer_list<std::pair<const char*, int32_t>> entries)
-{
-    std::vector<NGL_shader_uniform> groups;
-    for (const auto& [name, kind] : entries) {
-        NGL_shader_uniform entry;
-        entry.m_name = name;
-        entry.m_group = kind;
-        groups.push_back(entry);
-    }
-    return groups;
-}
-
-HlslStage GenerateHlsl(const std::string& source, int32_t stage, const std::vector<NGL_shader_uniform>* groups, int32_t api)
+Generated GenerateHlsl(const std::string& source, int32_t stage, const std::vector<NGL_shader_uniform>* groups, int32_t api)
 {
     QXSRegisterHLSLBackEnd();
-    QXSCompiler compiler;
-    compiler.SetSource(source);
-    compiler.SetStage(stage);
-    compiler.SetTargetApi(api);
-    compiler.SetUniformGroups(groups);
-    HlslStage result;
-    result.ok = compiler.CompileAndGenerate();
-    result.code = compiler.GetGeneratedCode();
-    result.log = compiler.GetLog();
-    result.messages = compiler.GetMessages();
-    return result;
+    return GenerateStage(source, stage, api, groups);
 }
 
 const char* ProfileOf(int32_t stage)

@@ -1,30 +1,16 @@
 // Compiles shading-language stages to HLSL through the whole compiler, for the HLSL tests.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "generate_helper.h"
 #include "ngl/ngl_descriptors.h"
-#include "qxs/compiler.h"
-
-struct HlslStage
-{
-    bool ok = false;
-    std::string code;
-    std::string log;
-    QXSMessageList messages;
-
-    // Whether any message's text holds the given text.
-    bool HasMessage(const std::string& text) const;
-};
-
-std::vector<NGL_shader_uniform> UniformGroups(std::initializer_list<std::pair<const char*, int32_t>> entries);
 
 // stage: 0 vertex, 1 fragment, 5 compute; api 2 (Direct3D 11) unless given.
-HlslStage GenerateHlsl(const std::string& source, int32_t stage, const std::vector<NGL_shader_uniform>* groups, int32_t api = 2);
+Generated GenerateHlsl(const std::string& source, int32_t stage, const std::vector<NGL_shader_uniform>* groups, int32_t api = 2);
 
 // "vs_5_0", "ps_5_0" or "cs_5_0".
 const char* ProfileOf(int32_t stage);

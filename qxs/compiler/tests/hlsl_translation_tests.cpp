@@ -170,7 +170,7 @@ TEST(HlslTranslation, FaultsFailWithClearMessages)
     };
     for (const Fault& fault : kFaults) {
         SCOPED_TRACE(fault.name);
-        const HlslStage generated = GenerateHlsl(fault.source, fault.stage, &kGroups);
+        const Generated generated = GenerateHlsl(fault.source, fault.stage, &kGroups);
         EXPECT_FALSE(generated.ok);
         bool found = false;
         for (const QXSMessage& message : generated.messages) {
@@ -186,10 +186,10 @@ TEST(HlslTranslation, FaultsFailWithClearMessages)
 
 TEST(HlslTranslation, MissingGroupsOrNumthreadsFail)
 {
-    const HlslStage noGroups = GenerateHlsl("void main() {}", 1, nullptr);
+    const Generated noGroups = GenerateHlsl("void main() {}", 1, nullptr);
     EXPECT_FALSE(noGroups.ok);
     EXPECT_TRUE(noGroups.HasMessage("Uniform info not set")) << noGroups.log;
 
-    const HlslStage noNumthreads = GenerateHlsl("void main() {}", 5, &kGroups);
+    const Generated noNumthreads = GenerateHlsl("void main() {}", 5, &kGroups);
     EXPECT_FALSE(noNumthreads.ok) << noNumthreads.log;
 }

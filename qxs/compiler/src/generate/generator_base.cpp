@@ -88,11 +88,37 @@ bool QXSGeneratorBase::EmitStructDefinition(QXSStructDefinitionNode* node)
     return true;
 }
 
+void QXSGeneratorBase::EmitMemberBlock(const std::vector<std::unique_ptr<QXSVariableDefinitionsNode>>& members)
+{
+    out << "{";
+    ++depth;
+    NewLine();
+    const bool aligned = align_lines;
+    align_lines = false;
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i)
+            NewLine();
+        EmitVariableDefinitions(members[i].get());
+    }
+    --depth;
+    align_lines = aligned;
+    NewLine();
+}
+
 bool QXSGeneratorBase::EmitFunction(QXSFunctionNode* node)
 {
     AlignToSource(node);
     const QXSFunction& function = program->functions[static_cast<size_t>(node->function)];
     out << TypeText(function.return_type) << " " << function.name << "(";
+    EmitParameters(node, function);
+    out << ")";
+    NewLine();
+    EmitBlock(node->body.get());
+    return true;
+}
+
+void QXSGeneratorBase::EmitParameters(QXSFunctionNode* node, const QXSFunction& function)
+{
     for (size_t i = 0; i < node->parameters.size(); ++i) {
         if (i)
             out << ", ";
@@ -110,11 +136,8 @@ bool QXSGeneratorBase::EmitFunction(QXSFunctionNode* node)
         } else {
             out << TypeText(parameter.type) << " " << parameter.generated_name;
         }
+        EmitAfterParameter(parameter);
     }
-    out << ")";
-    NewLine();
-    EmitBlock(node->body.get());
-    return true;
 }
 
 bool QXSGeneratorBase::EmitBlock(QXSBlockStatementNode* node)

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "qxs/ast.h"
 #include "qxs/generator.h"
@@ -40,6 +42,8 @@ protected:
     virtual std::string TypeText(const QXSType& type);
     virtual std::string StorageQualifierText(int32_t code);
     virtual std::string AttributeText(int32_t code);
+    // Writes what a target passes beside a function parameter; nothing here.
+    virtual void EmitAfterParameter(const QXSVariable&) {}
 
     void Reset();
     void NewLine();
@@ -52,7 +56,12 @@ protected:
     void EmitAttributes(const std::set<int32_t>& qualifiers, const std::map<int32_t, int32_t>& arguments);
     void EmitArguments(const QXSExpressionList& arguments);
     bool EmitStructDefinition(QXSStructDefinitionNode* node);
+    // A block of members, one a line whatever their source lines, from "{" to the start of
+    // the closing line, which the caller writes.
+    void EmitMemberBlock(const std::vector<std::unique_ptr<QXSVariableDefinitionsNode>>& members);
     bool EmitIf(QXSIfStatementNode* node);
+    // The function's parameters, comma-separated, without the parentheses.
+    void EmitParameters(QXSFunctionNode* node, const QXSFunction& function);
     void Fail(const std::string& text);
 
     QXSVariable& VariableOf(int32_t index) { return program->variables[static_cast<size_t>(index)]; }

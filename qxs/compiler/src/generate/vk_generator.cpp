@@ -54,18 +54,7 @@ bool QXSVKGenerator::EmitInterfaceBlock(QXSVulkanInterfaceNode* node)
         out << "std140, binding = " << node->binding << ", set = " << node->set << ") uniform uniformObject"
             << program->stage << "_" << node->set;
     NewLine();
-    out << "{";
-    ++depth;
-    NewLine();
-    align_lines = false;
-    for (size_t i = 0; i < node->members.size(); ++i) {
-        if (i)
-            NewLine();
-        EmitVariableDefinitions(node->members[i].get());
-    }
-    --depth;
-    align_lines = true;
-    NewLine();
+    EmitMemberBlock(node->members);
     if (node->group == kQXSPushConstantGroup)
         out << "} " << kPushConstantInstance << ";";
     else

@@ -94,19 +94,7 @@ bool QXSD3DGenerator::EmitConstantBuffer(QXSD3DUniformInterfaceNode* node)
 {
     out << "cbuffer cb" << node->group_index << " : register(b" << node->group_index << ")";
     NewLine();
-    out << "{";
-    ++depth;
-    NewLine();
-    const bool aligned = align_lines;
-    align_lines = false;
-    for (size_t i = 0; i < node->members.size(); ++i) {
-        if (i)
-            NewLine();
-        EmitVariableDefinitions(node->members[i].get());
-    }
-    --depth;
-    align_lines = aligned;
-    NewLine();
+    EmitMemberBlock(node->members);
     out << "};";
     NewLine();
     return true;
@@ -193,28 +181,8 @@ bool QXSD3DGenerator::EmitFunction(QXSFunctionNode* node)
     AlignToSource(node);
     const QXSFunction& function = program->functions[static_cast<size_t>(node->function)];
     out << TypeText(function.return_type) << " " << function.name << "(";
-    bool listed = false;
-    for (size_t i = 0; i < node->parameters.size(); ++i) {
-        if (listed)
-            out << ", ";
-        listed = true;
-        const int32_t direction = i < function.parameter_directions.size() ? function.parameter_directions[i] : 0;
-        if (direction == QXS_DIRECTION_OUT)
-            out << "out ";
-        else if (direction == QXS_DIRECTION_INOUT)
-            out << "inout ";
-        const QXSVariable& parameter = VariableOf(node->parameters[i].variable);
-        if (parameter.type.IsArray() && parameter.type.Element()) {
-            out << TypeText(*parameter.type.Element()) << " " << parameter.generated_name << "[";
-            if (node->parameters[i].size)
-                EmitExpression(node->parameters[i].size.get());
-            out << "]";
-        } else {
-            out << TypeText(parameter.type) << " " << parameter.generated_name;
-        }
-        if (parameter.type.IsSampler())
-            out << ", " << SamplerTypeText(parameter.type) << " " << parameter.generated_name << kQXSSamplerSuffix;
-    }
+    EmitParameters(node, function);
+    bool listed = !node->parameters.empty();
 
     // Stage values reach a helper only through parameters, one group per line.
     const QXSGlobalUsage& usage = UsageOf(function.name);
@@ -248,6 +216,12 @@ bool QXSD3DGenerator::EmitFunction(QXSFunctionNode* node)
     NewLine();
     EmitBlock(node->body.get());
     return true;
+}
+
+void QXSD3DGenerator::EmitAfterParameter(const QXSVariable& parameter)
+{
+    if (parameter.type.IsSampler())
+        out << ", " << SamplerTypeText(parameter.type) << " " << parameter.generated_name << kQXSSamplerSuffix;
 }
 
 bool QXSD3DGenerator::EmitVariableDefinitions(QXSVariableDefinitionsNode* node)

@@ -39,6 +39,8 @@ protected:
     bool EmitStatement(QXSASTNode* node) override;
     std::string TypeText(const QXSType& type) override;
     std::string StorageQualifierText(int32_t code) override;
+    // A texture parameter is followed by its sampler.
+    void EmitAfterParameter(const QXSVariable& parameter) override;
 
 private:
     void EmitHelperFunctions();
