@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <linkmoor/testing/community_process.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,19 +16,7 @@
 #include "cursors/Session.h"
 #include "tfw/result.h"
 
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using linkmoor::testing::TemporaryFolder;
 
 // A plain (or keyed) connection of the test's own, closed on destruction.
 class RawDatabase {

@@ -6,17 +6,6 @@
 
 #include "database/DataGateway.h"
 
-TemporaryFolder::TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-catalogue-XXXXXX").string();
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    m_path = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(m_path, error);
-}
-
 tfw::ApiDefinition api(tfw::ApiDefinition::Type type, int major, int minor) {
     tfw::ApiDefinition definition;
     definition.type = type;

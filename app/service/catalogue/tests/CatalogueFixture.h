@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <linkmoor/testing/community_process.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,19 +15,7 @@
 #include "database/CommunityDataGateway.h"
 #include "service/ServiceConfig.h"
 
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using linkmoor::testing::TemporaryFolder;
 
 tfw::ApiDefinition api(tfw::ApiDefinition::Type type, int major, int minor);
 Configuration makeConfiguration(const std::string& name, const std::vector<tfw::ApiDefinition>& apis,
