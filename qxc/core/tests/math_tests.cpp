@@ -35,12 +35,12 @@ Matrix4x4 FromElements(std::initializer_list<float> elements) {
 }
 
 // Resets the process-wide depth switch after each test.
-class DepthFlag : public ::testing::Test {
+class QxcDepthFlag : public ::testing::Test {
 protected:
     void TearDown() override { QXC::SetZeroToOneDepth(false); }
 };
 
-TEST(Vector3Math, NormalizeLeavesTinyVectorsAndScalesOthers) {
+TEST(QxcVector3, NormalizeLeavesTinyVectorsAndScalesOthers) {
     struct Case { const char* name; Vector3 in; Vector3 expected; };
     const Case cases[] = {
         {"tiny vector unchanged", {1e-8f, 0, 0}, {1e-8f, 0, 0}},
@@ -56,13 +56,13 @@ TEST(Vector3Math, NormalizeLeavesTinyVectorsAndScalesOthers) {
     }
 }
 
-TEST(Vector3Math, ConstructionFromVector4DividesByW) {
+TEST(QxcVector3, ConstructionFromVector4DividesByW) {
     ExpectNear(Vector3(Vector4(2, 4, 6, 2)), {1, 2, 3});
     EXPECT_EQ(Vector4(), Vector4(0, 0, 0, 1));
     EXPECT_EQ(Vector4(Vector3(1, 2, 3)), Vector4(1, 2, 3, 1));
 }
 
-TEST(Vector3Math, LerpAndPlaneThroughPoints) {
+TEST(QxcVector3, LerpAndPlaneThroughPoints) {
     ExpectNear(Vector3::lerp({0, 0, 0}, {2, 4, 8}, 0.25f), {0.5f, 1, 2});
     // Line along x through (0,0,0) and (1,0,0), parallel to y: the plane z = 0.
     const Vector4 p = Vector3::PlaneThroughPoints({0, 1, 0}, true, {1, 0, 5}, {0, 0, 5});
@@ -75,7 +75,7 @@ TEST(Vector3Math, LerpAndPlaneThroughPoints) {
     EXPECT_NEAR(q.w, -5, kEps);
 }
 
-TEST(Matrix4x4Math, MultiplyPutsTheSecondOperandOnTheLeft) {
+TEST(QxcMatrix4x4, MultiplyPutsTheSecondOperandOnTheLeft) {
     Matrix4x4 translate;
     translate[12] = 5;
     Matrix4x4 scale;
@@ -87,7 +87,7 @@ TEST(Matrix4x4Math, MultiplyPutsTheSecondOperandOnTheLeft) {
     ExpectNear(out.TransformPoint({1, 0, 0}), {7, 0, 0});
 }
 
-TEST(Matrix4x4Math, EqualityAndInPlaceSumOfItself) {
+TEST(QxcMatrix4x4, EqualityAndInPlaceSumOfItself) {
     Matrix4x4 a;
     a += a;
     EXPECT_EQ(a[0], 2.0f);
@@ -99,7 +99,7 @@ TEST(Matrix4x4Math, EqualityAndInPlaceSumOfItself) {
     EXPECT_TRUE(Matrix4x4() == Matrix4x4());
 }
 
-TEST(Matrix4x4Math, InvertRefusesSingularMatricesWithoutWriting) {
+TEST(QxcMatrix4x4, InvertRefusesSingularMatricesWithoutWriting) {
     struct Case { const char* name; Matrix4x4 m; };
     Matrix4x4 zeroColumn;
     zeroColumn[4] = zeroColumn[5] = zeroColumn[6] = zeroColumn[7] = 0;
@@ -116,7 +116,7 @@ TEST(Matrix4x4Math, InvertRefusesSingularMatricesWithoutWriting) {
     }
 }
 
-TEST(Matrix4x4Math, InvertAndAffineInverseUndoTheMatrix) {
+TEST(QxcMatrix4x4, InvertAndAffineInverseUndoTheMatrix) {
     Matrix4x4 m;
     m.Rotate(30, {1, 2, 3}, true);
     m.Scale({2, 3, 0.5f});
@@ -134,7 +134,7 @@ TEST(Matrix4x4Math, InvertAndAffineInverseUndoTheMatrix) {
     ExpectNear(affine, inv);
 }
 
-TEST(Matrix4x4Math, TransposeRotationNegateTranslation) {
+TEST(QxcMatrix4x4, TransposeRotationNegateTranslation) {
     const Matrix4x4 m = FromElements({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     Matrix4x4 out;
     m.TransposeRotationNegateTranslation(out);
@@ -146,7 +146,7 @@ TEST(Matrix4x4Math, TransposeRotationNegateTranslation) {
     EXPECT_EQ(t[12], 4.0f);
 }
 
-TEST(Matrix4x4Math, RotateScalesOnlyWithoutNormalisation) {
+TEST(QxcMatrix4x4, RotateScalesOnlyWithoutNormalisation) {
     Matrix4x4 pure;
     pure.Rotate(90, {0, 0, 2}, true);
     ExpectNear(pure.TransformPoint({1, 0, 0}), {0, 1, 0});
@@ -163,7 +163,7 @@ TEST(Matrix4x4Math, RotateScalesOnlyWithoutNormalisation) {
     EXPECT_TRUE(untouched == FromElements({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1}));
 }
 
-TEST(Matrix4x4Math, LookAtBuildsAnOrthonormalViewMatrix) {
+TEST(QxcMatrix4x4, LookAtBuildsAnOrthonormalViewMatrix) {
     const Matrix4x4 v = Matrix4x4::LookAt({1, 2, 3}, {1, 2, 10}, {0, 3, 0});
     // Looking along +z: the eye maps to the origin, the center onto -z.
     ExpectNear(v.TransformPoint({1, 2, 3}), {0, 0, 0});
@@ -173,7 +173,7 @@ TEST(Matrix4x4Math, LookAtBuildsAnOrthonormalViewMatrix) {
     EXPECT_EQ(v[15], 1.0f);
 }
 
-TEST_F(DepthFlag, PerspectiveFollowsTheDepthRange) {
+TEST_F(QxcDepthFlag, PerspectiveFollowsTheDepthRange) {
     struct Case { bool zeroToOne; float m10; float m14; };
     const Case cases[] = {{false, -2.0f, -3.0f}, {true, -1.5f, -1.5f}};
     for (const Case& c : cases) {
@@ -193,7 +193,7 @@ TEST_F(DepthFlag, PerspectiveFollowsTheDepthRange) {
 }
 
 // Depth of the near and far planes after projection and division, for each builder and range.
-TEST_F(DepthFlag, OrthoMapsNearAndFarToTheDepthRange) {
+TEST_F(QxcDepthFlag, OrthoMapsNearAndFarToTheDepthRange) {
     for (bool zeroToOne : {false, true}) {
         SCOPED_TRACE(zeroToOne);
         QXC::SetZeroToOneDepth(zeroToOne);
@@ -207,7 +207,7 @@ TEST_F(DepthFlag, OrthoMapsNearAndFarToTheDepthRange) {
     }
 }
 
-TEST_F(DepthFlag, ObliqueNearPlaneMovesTheNearPlane) {
+TEST_F(QxcDepthFlag, ObliqueNearPlaneMovesTheNearPlane) {
     for (bool zeroToOne : {false, true}) {
         SCOPED_TRACE(zeroToOne);
         QXC::SetZeroToOneDepth(zeroToOne);
@@ -221,7 +221,7 @@ TEST_F(DepthFlag, ObliqueNearPlaneMovesTheNearPlane) {
     }
 }
 
-TEST(QuaternionMath, MatrixAndAxisAngle) {
+TEST(QxcQuaternion, MatrixAndAxisAngle) {
     float angle = -1;
     Vector3 axis;
     QXC::Quaternion().ToAxisAngle(angle, axis);
@@ -243,7 +243,7 @@ TEST(QuaternionMath, MatrixAndAxisAngle) {
     EXPECT_EQ(m[3], 9.0f);
 }
 
-TEST(MathUtils, MipmapCounts) {
+TEST(QxcMathUtils, MipmapCounts) {
     struct Case { unsigned w, h, expected; };
     const Case cases[] = {{256, 64, 9}, {1, 1, 1}, {0, 16, 0}, {16, 0, 0}, {3, 1, 2}, {1, 1024, 11}, {1023, 5, 10}};
     for (const Case& c : cases) {
@@ -251,7 +251,7 @@ TEST(MathUtils, MipmapCounts) {
     }
 }
 
-TEST(MathUtils, TableRandomIsReproducible) {
+TEST(QxcMathUtils, TableRandomIsReproducible) {
     int seed = 0;
     EXPECT_EQ(QXC::TableRandom(seed), 5383.0f / 65536.0f);
     EXPECT_EQ(seed, 1);
@@ -266,7 +266,7 @@ TEST(MathUtils, TableRandomIsReproducible) {
     EXPECT_LT(v, 1.0f);
 }
 
-TEST(MathUtils, CubeFaceVectors) {
+TEST(QxcMathUtils, CubeFaceVectors) {
     struct Case { int face; Vector3 dir; Vector3 up; };
     const Case cases[] = {
         {0, {1, 0, 0}, {0, -1, 0}}, {1, {-1, 0, 0}, {0, -1, 0}}, {2, {0, 1, 0}, {0, 0, 1}},
@@ -281,7 +281,7 @@ TEST(MathUtils, CubeFaceVectors) {
     }
 }
 
-TEST(AABBMath, FirstMergedPointBecomesTheBox) {
+TEST(QxcAABB, FirstMergedPointBecomesTheBox) {
     QXC::AABB box;
     box.Merge(Vector3(1, 2, 3));
     EXPECT_EQ(box.min, Vector3(1, 2, 3));

@@ -23,20 +23,20 @@ const StatusCase kStatusCases[] = {
     {"negative", -1, "UNDEFINED_ERROR"},
 };
 
-TEST(StatusText, EachValueHasItsReportText) {
+TEST(QxcStatusText, EachValueHasItsReportText) {
     for (const StatusCase& c : kStatusCases) {
         EXPECT_STREQ(QXC::GetStatusText(c.status), c.text) << c.name;
     }
 }
 
-TEST(IOExceptions, MessagesAreBuiltFromTheirArguments) {
+TEST(QxcIOExceptions, MessagesAreBuiltFromTheirArguments) {
     EXPECT_STREQ(QXC::FileNotExistsException("").what(), "The file does not exist=");
     EXPECT_STREQ(QXC::FileNotExistsException("a/b.txt").what(), "The file does not exist=a/b.txt");
     EXPECT_STREQ(QXC::FileNotValidWorkingDirectoryException("").what(), "Invalid working directory: ");
     EXPECT_STREQ(QXC::FileNotEnoughtMemory("QXC_IO_NO_ENOUGHT_MEMORY").what(), "QXC_IO_NO_ENOUGHT_MEMORY");
 }
 
-TEST(IOExceptions, DerivedExceptionsAreCaughtAsTheBase) {
+TEST(QxcIOExceptions, DerivedExceptionsAreCaughtAsTheBase) {
     try {
         throw QXC::FileNotExistsException("x");
     } catch (const QXC::IOException& e) {
@@ -44,7 +44,7 @@ TEST(IOExceptions, DerivedExceptionsAreCaughtAsTheBase) {
     }
 }
 
-TEST(IOExceptions, CopyKeepsTheMessageAfterTheOriginalIsGone) {
+TEST(QxcIOExceptions, CopyKeepsTheMessageAfterTheOriginalIsGone) {
     auto original = std::make_unique<QXC::IOException>(std::string("parse failed"));
     QXC::IOException copy(*original);
     original.reset();
