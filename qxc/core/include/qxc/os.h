@@ -3,7 +3,6 @@
 // battery and memory queries, hardware figures and the interrupt flag.
 // One instance while a test runs, reached through g_os; used from the test thread only.
 
-#include <cstdint>
 #include <string>
 
 #include "qxc/status.h"
