@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qxc/os_impl.h"
+#include "temp_dir.h"
+
+namespace {
+
+using QXC::OSImpl;
+
+// Creates the platform object as the harness does and releases it afterwards.
+class QxcPlatform : public ::testing::Test {
+protected:
+    void TearDown() override { QXC::OS::Release(&QXC::g_os); }
+
+    OSImpl* CreateWith(const TempDir& dir) {
+        OSImpl::Roots roots;
+        roots.proc = dir.path().string() + "/proc";
+        roots.sys = dir.path().string() + "/sys";
+        OSImpl* os = OSImpl::Create("", roots);
+        QXC::g_os = os;
+        return os;
+    }
+};
+
+TEST_F(QxcPlatform, InterruptStatusFollowsTheFlag) {
+    QXC::g_os = OSImpl::Create("");
+    EXPECT_EQ(QXC::g_os->GetInterruptStatus(), QXC::QXC_OK);
+    QXC::g_os->SetInterrupted();
+    EXPECT_EQ(QXC::g_os->GetInterruptStatus(), QXC::QXC_INTERRUPTED);
+}
+
+TEST_F(QxcPlatform, LogWritesOnePrefixedLineToStandardError) {
+    QXC::g_os = OSImpl::Create("");
+    ::testing::internal::CaptureStderr();
+    QXC::g_os->Log("Total free memory in MB: %d", 512);
+    QXC::g_os->Log("%s", std::string(5000, 'x').c_str());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Log: Total free memory in MB: 512\nLog: " + std::string(5000, 'x') + "\n");
+}
+
+TEST_F(QxcPlatform, ReleaseTwiceLeavesThePointerNull) {
+    QXC::g_os = OSImpl::Create("tag");
+    EXPECT_STREQ(QXC::g_os->GetTag(), "tag");
+    QXC::OS::Release(&QXC::g_os);
+    EXPECT_EQ(QXC::g_os, nullptr);
+    QXC::OS::Release(&QXC::g_os);
+    EXPECT_EQ(QXC::g_os, nullptr);
+}
+
+TEST_F(QxcPlatform, LongTagIsCut) {
+    OSImpl* os = OSImpl::Create(std::string(3000, 't').c_str());
+    QXC::g_os = os;
+    EXPECT_EQ(std::string(os->GetTag()), std::string(2047, 't'));
+}
+
+TEST_F(QxcPlatform, ClockAdvancesAcrossSleep) {
+    QXC::g_os = OSImpl::Create("");
+    const double start = QXC::g_os->GetTimeMs();
+    QXC::g_os->Sleep(5);
+    EXPECT_GE(QXC::g_os->GetTimeMs() - start, 4.5);
+    EXPECT_GT(QXC::g_os->GetCpuCoreCount(), 0);
+    EXPECT_EQ(QXC::g_os->GetGpuFrequency(), -1);
+    EXPECT_EQ(QXC::g_os->GetTemperature(), -1.0f);
+}
+
+TEST_F(QxcPlatform, FreeMemoryIsWholeMebibytesAndLogged) {
+    TempDir dir;
+    // 6 GiB and a fraction: 6291456 KiB + 1000 KiB.
+    dir.write("proc/meminfo", "MemTotal:       16000000 kB\nMemFree:  100 kB\nMemAvailable:    6292456 kB\n");
+    OSImpl* os = CreateWith(dir);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(os->GetFreeMemoryMB(), 6144);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Log: Total free memory in MB: 6144\n");
+}
+
+TEST_F(QxcPlatform, FreeMemoryWithoutThePlatformPointerLogsNothing) {
+    TempDir dir;
+    dir.write("proc/meminfo", "MemAvailable: 2048 kB\n");
+    OSImpl::Roots roots;
+    roots.proc = dir.path().string() + "/proc";
+    OSImpl* os = OSImpl::Create("", roots);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(os->GetFreeMemoryMB(), 2);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    delete os;
+}
+
+TEST_F(QxcPlatform, NoBatteryReportsFullAndOnCharger) {
+    TempDir dir;
+    dir.write("sys/class/power_supply/AC/type", "Mains\n");
+    dir.write("sys/class/power_supply/AC/online", "0\n");
+    OSImpl* os = CreateWith(dir);
+    EXPECT_EQ(os->GetBatteryLevel(), 1.0);
+    EXPECT_TRUE(os->IsOnCharger());
+}
+
+TEST_F(QxcPlatform, BatteryStates) {
+    struct Supply { const char* name; const char* type; const char* scope; const char* status; const char* full; const char* now; };
+    struct Case { const char* name; std::vector<Supply> supplies; const char* acOnline; double level; bool onCharger; };
+    const Case cases[] = {
+        {"discharging system battery", {{"BAT0", "Battery", nullptr, "Discharging", "50000000", "12500000"}}, "0", 0.25, false},
+        {"charging", {{"BAT0", "Battery", nullptr, "Charging", "50000000", "25000000"}}, "0", 0.5, true},
+        {"mains online", {{"BAT0", "Battery", nullptr, "Discharging", "40000000", "40000000"}}, "1", 1.0, true},
+        {"device battery only", {{"hid-mouse", "Battery", "Device", "Discharging", "1000000", "500000"}}, "0", 4294967295.0 / 1000.0, true},
+        {"later battery wins", {{"BAT0", "Battery", nullptr, "Discharging", "40000000", "10000000"},
+                                {"BAT1", "Battery", nullptr, "Discharging", "20000000", "15000000"}}, "0", 0.75, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("sys/class/power_supply/AC/type", "Mains\n");
+        dir.write("sys/class/power_supply/AC/online", std::string(c.acOnline) + "\n");
+        for (const Supply& s : c.supplies) {
+            const std::string base = std::string("sys/class/power_supply/") + s.name + "/";
+            dir.write(base + "type", std::string(s.type) + "\n");
+            if (s.scope) {
+                dir.write(base + "scope", std::string(s.scope) + "\n");
+            }
+            dir.write(base + "status", std::string(s.status) + "\n");
+            dir.write(base + "energy_full", std::string(s.full) + "\n");
+            dir.write(base + "energy_now", std::string(s.now) + "\n");
+        }
+        OSImpl* os = CreateWith(dir);
+        EXPECT_DOUBLE_EQ(os->GetBatteryLevel(), c.level);
+        EXPECT_EQ(os->IsOnCharger(), c.onCharger);
+        QXC::OS::Release(&QXC::g_os);
+    }
+}
+
+} // namespace
