@@ -205,3 +205,24 @@ TEST(SystemInfoGatewayTest, TheServersAnswerRefreshesTheRecordAndItsItems) {
 }
 
 } // namespace
+
+namespace {
+
+// The machines of this project carry a CPU OpenCL driver, which the configurations leave out.
+TEST(SystemInfoGatewayTest, ThePlatformListerReadsTheOpenCLDriver) {
+    const std::vector<sysinf::OpenCLDeviceReport> devices = sysinf::listOpenCLDevices();
+    ASSERT_FALSE(devices.empty());
+    bool hasCpu = false;
+    for (const sysinf::OpenCLDeviceReport& device : devices) {
+        EXPECT_FALSE(device.name.empty());
+        EXPECT_EQ(device.version.rfind("OpenCL ", 0), 0u) << device.version;
+        hasCpu = hasCpu || (device.typeBits & sysinf::kOpenCLDeviceTypeCpu) != 0;
+    }
+    EXPECT_TRUE(hasCpu);
+    SystemInfoGatewayImpl gateway;
+    for (const Configuration& row : gateway.getCLConfigurations()) {
+        EXPECT_NE(row.getType(), "CPU");
+    }
+}
+
+} // namespace
