@@ -3,6 +3,7 @@
 #include "device_queries.h"
 
 #include "sysinf/multi_gpu.h"
+#include "sysinf/video_input.h"
 #include "sysinf/windows_device_info_collector.h"
 #include "sysinf/wmi_query.h"
 
@@ -152,17 +153,8 @@ std::vector<BatteryInfo> WindowsDeviceInfoCollector::getBatteryInfo()
 
 std::vector<CameraInfo> WindowsDeviceInfoCollector::getCameraInfo()
 {
-    // Video-input enumeration with picture sizes has no counterpart here: the cameras are the
-    // devices the management classes name.
-    std::vector<CameraInfo> cameras;
-    const std::string description = queryWebcamDescription(sources_);
-    if (!description.empty()) {
-        CameraInfo camera;
-        camera.name = description;
-        camera.type = "CAMERA_TYPE_FRONT";
-        cameras.push_back(std::move(camera));
-    }
-    return cameras;
+    const auto inputs = openVideoInputs();
+    return camerasFrom(queryWebcamDescription(sources_), *inputs);
 }
 
 std::map<std::string, bool> WindowsDeviceInfoCollector::getFeatures()
