@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -164,6 +166,37 @@ TEST(DeviceInfoCollector, AFailingQueryStopsTheRunAndKeepsEarlierResults)
     EXPECT_TRUE(info.camera.empty());
     EXPECT_FALSE(info.hasMultiGpu);
     EXPECT_FALSE(info.hasFeatures);
+}
+
+} // namespace
+
+#include "sysinf/windows_device_info_collector.h"
+
+namespace {
+
+TEST(WindowsDeviceInfoCollector, DescribesTheRunningMachine)
+{
+    sysinf::SystemInfo info;
+    ::testing::internal::CaptureStdout();
+    sysinf::WindowsDeviceInfoCollector().collect(info);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(info.os.shortName, "linux");
+    EXPECT_FALSE(info.os.build.empty());
+    ASSERT_FALSE(info.cpu.empty());
+    EXPECT_GT(info.cpu[0].threads, 0);
+    EXPECT_GT(info.memory.size, 0);
+    EXPECT_EQ(info.features.size(), 4u);
+    EXPECT_TRUE(info.hasFeatures);
+    EXPECT_FALSE(info.hasMultiGpu);
+    EXPECT_FALSE(info.hasSensors);
+    for (const auto& cpu : info.cpu)
+        std::cout << "cpu: " << cpu.name << ", " << cpu.cores << " cores, " << cpu.threads << " threads, "
+                  << cpu.frequency << " MHz\n";
+    std::cout << "os: " << info.os.name << " / " << info.os.longName << " / " << info.os.build << "\n"
+              << "device: " << info.device.manufacturer << " " << info.device.name << "\n"
+              << "memory: " << info.memory.details << "\n";
+    for (const auto& disk : info.storage)
+        std::cout << "disk: " << disk.name << " " << disk.size << "\n";
 }
 
 } // namespace
