@@ -3,6 +3,7 @@
 #include <locale>
 #include <span>
 #include <sstream>
+#include <type_traits>
 
 #include "RecordSerializers.h"
 

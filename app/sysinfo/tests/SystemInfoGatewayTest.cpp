@@ -115,6 +115,26 @@ TEST(SystemInfoGatewayTest, AFailingStepEndsTheCollectionAndLeavesTheGatewayUsab
     EXPECT_EQ(gateway.getSystemInfoItems("").front().name, "device");
 }
 
+class FailingDeviceCollector : public ScriptedDeviceCollector {
+public:
+    using ScriptedDeviceCollector::ScriptedDeviceCollector;
+    std::vector<sysinf::CpuInfo> getCpuInfo() override { throw std::runtime_error("no processors"); }
+};
+
+TEST(SystemInfoGatewayTest, AFailingDeviceQueryDestroysTheCollectorAndStopsTheCollection) {
+    std::vector<std::string> journal;
+    CollectionSteps steps = scriptedSteps(journal);
+    steps.createDeviceCollector = [&journal] { return std::make_unique<FailingDeviceCollector>(journal); };
+    SystemInfoGatewayImpl gateway(std::move(steps));
+    EXPECT_THROW(gateway.collect(), std::runtime_error);
+    EXPECT_EQ(journal, (std::vector<std::string>{"directx", "device", "device collector destroyed"}));
+    const SystemInfo info = gateway.getSystemInfo();
+    EXPECT_EQ(info.device.name, "Workstation");
+    EXPECT_EQ(info.display.size(), 1u);
+    EXPECT_TRUE(info.battery.empty());
+    EXPECT_FALSE(info.hasFeatures);
+}
+
 TEST(SystemInfoGatewayTest, WithoutAnyInterfaceTheGatewayDescribesTheDefaultRecord) {
     SystemInfoGatewayImpl gateway{CollectionSteps()};
     gateway.collect();
