@@ -1,0 +1,7 @@
+#include "sysinf/api_collectors.h"
+
+namespace sysinf {
+
+void collectCudaInfo(SystemInfo&) {}
+
+} // namespace sysinf

@@ -1,0 +1,25 @@
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "log_capture.h"
+#include "sysinf/api_collectors.h"
+
+namespace sysinf {
+namespace {
+
+// Without an X server no version of the ladder gets a context. Its own program: GLFW is
+// initialised once per process, and here it must start without a display.
+TEST(GLWithoutDisplay, TriesEveryVersionAndLeavesTheRecordUnchanged) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    LogCapture log;
+    SystemInfo info;
+    collectGLInfo(info);
+    EXPECT_FALSE(info.hasGL);
+    EXPECT_EQ(info.gl, GLInfo{});
+    EXPECT_GE(log.countContaining("GLFW error: "), 17u);
+}
+
+} // namespace
+} // namespace sysinf

@@ -1,0 +1,72 @@
+#pragma once
+// Video-input devices and the formats their pins offer, the way the camera list reads them.
+// This platform has no such enumeration: openVideoInputs() returns one that cannot be
+// created. Tests script devices through the same interfaces.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sysinf/device_records.h"
+
+namespace sysinf {
+
+// One media type of a pin: its format block's kind and size, and the bitmap size it holds.
+struct VideoMediaType {
+    enum class Format { VideoInfo, VideoInfo2, Other };
+    Format format = Format::Other;
+    // Bytes of the format block; VideoInfo needs at least 88, VideoInfo2 at least 112.
+    uint32_t formatSize = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct VideoPin {
+    // False for a pin whose media types cannot be enumerated.
+    bool canEnumerate = true;
+    std::vector<VideoMediaType> mediaTypes;
+};
+
+class VideoInputDevice {
+public:
+    virtual ~VideoInputDevice() = default;
+    // The device's property storage; false when it cannot be bound.
+    virtual bool bindPropertyBag() = 0;
+    // A string property of the bound storage; false when it is missing or not a string.
+    virtual bool readBagString(const std::string& name, std::string& out) = 0;
+    // The device as a capture filter; false when it cannot be bound.
+    virtual bool bindFilter() = 0;
+    virtual std::vector<VideoPin> pins() = 0;
+};
+
+class VideoInputs {
+public:
+    virtual ~VideoInputs() = default;
+    // Negative when the enumerator cannot be created or fails, 1 for an empty category, 0 and
+    // the devices in order otherwise.
+    virtual int32_t enumerate(std::vector<std::unique_ptr<VideoInputDevice>>& devices) = 0;
+};
+
+std::unique_ptr<VideoInputs> openVideoInputs();
+
+struct CameraDescription {
+    std::string friendlyName;
+    std::string description;
+    std::string devicePath;
+    std::string clsid;
+    int32_t videoWidth = 0;
+    int32_t videoHeight = 0;
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
+};
+
+// Names from the property storage; sizes the largest width and the largest height offered,
+// each on its own, over all pins and media types.
+CameraDescription describeCamera(VideoInputDevice& device);
+
+// The camera the management classes name (when `webcamDescription` is not empty, as the front
+// camera), then one camera per video-input device with its sizes.
+std::vector<CameraInfo> camerasFrom(const std::string& webcamDescription, VideoInputs& inputs);
+
+} // namespace sysinf

@@ -1,0 +1,20 @@
+#pragma once
+// Where the management layer reads the machine from: a root folder holding proc/, sys/, etc/
+// and usr/ as the live system lays them out ("/" for the real machine, a fixture tree in
+// tests), and the processor architecture that uname reports.
+
+#include <filesystem>
+#include <string>
+
+namespace wmi {
+
+struct Sources {
+    std::filesystem::path root;
+    // As uname's machine field: "x86_64", "aarch64", "i686" ...
+    std::string machine;
+
+    // The running machine.
+    static Sources host();
+};
+
+} // namespace wmi

@@ -1,0 +1,40 @@
+#pragma once
+// Readers of machine state that the collector takes beside the management classes: the
+// operating system's version, the monitors on the desktop and the system-wide battery state.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "wmi/sources.h"
+
+namespace wmi {
+
+struct OsVersion {
+    // os-release's PRETTY_NAME, else its NAME; empty when the file is missing.
+    std::string prettyName;
+    // The kernel release, as uname -r.
+    std::string kernelRelease;
+    std::string machine;
+};
+OsVersion readOsVersion(const Sources& sources);
+
+// A connected display output and its preferred mode, in connector order.
+struct Monitor {
+    std::string connector;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+std::vector<Monitor> enumerateMonitors(const Sources& sources);
+
+// Summed over all batteries, in milliwatt-hours; both 0 without batteries.
+struct BatteryState {
+    bool acOnLine = false;
+    uint32_t remainingCapacity = 0;
+    uint32_t maxCapacity = 0;
+};
+BatteryState readBatteryState(const Sources& sources);
+
+} // namespace wmi
