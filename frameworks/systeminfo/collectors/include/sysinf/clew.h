@@ -5,15 +5,16 @@
 // a successful load; a loaded library stays loaded until the process ends.
 //
 // This header brings in the OpenCL headers, whose macros carry the names of fields of the
-// OpenCL records: include it only in files that do not name those fields.
+// OpenCL records: include it only in files that do not name those fields (clew_load.h alone
+// loads the library without them).
 //
 // Threads: process-wide state without a lock; call from one thread at a time.
-
-#include <string>
 
 #include <CL/cl.h>
 #include <CL/cl_egl.h>
 #include <CL/cl_gl.h>
+
+#include "sysinf/clew_load.h"
 
 // Every entry point the program knows, in the order of resolution. The first 65 (through
 // clGetExtensionFunctionAddress) are resolved before the library is accepted, the rest after.
@@ -63,9 +64,3 @@ struct ClewFunctions {
 
 extern ClewFunctions clewFunctions;
 
-// Loads the library at `path` (null: the system's OpenCL library) once per process. 0 when it is
-// loaded, now or before; 1 when no candidate could be loaded. When this call loads it and
-// `loadedPath` is given, the path loaded is copied there. Progress lines go to standard output.
-int clewLoad(const char* path, std::string* loadedPath);
-
-bool clewIsLoaded();
