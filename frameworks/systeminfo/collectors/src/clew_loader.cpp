@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "driver_library.h"
 #include "driver_loaders.h"
 
 ClewFunctions clewFunctions;
@@ -12,11 +13,7 @@ namespace {
 // The system's OpenCL library (the ICD loader).
 constexpr const char* kDefaultLibrary = "libOpenCL.so.1";
 
-struct Entry {
-    const char* name;
-    void (*assign)(ClewFunctions&, void*);
-    bool (*isPresent)(const ClewFunctions&);
-};
+using Entry = driver_library::EntryPoint<ClewFunctions>;
 
 #define SYSINF_CLEW_ENTRY(fn) \
     {#fn, [](ClewFunctions& f, void* p) { f.fn = reinterpret_cast<decltype(f.fn)>(p); }, \
@@ -37,8 +34,7 @@ constexpr Group kGLSharing = {101, 108, 0};
 constexpr int kCreateFromGLTexture = 110;
 
 void resolve(void* library, ClewFunctions& functions, int first, int end) {
-    for (int i = first; i < end; ++i)
-        kEntries[i].assign(functions, dlsym(library, kEntries[i].name));
+    driver_library::resolve(kEntries, library, functions, first, end, dlsym);
 }
 
 bool isPresent(const ClewFunctions& functions, int index) {
@@ -46,10 +42,7 @@ bool isPresent(const ClewFunctions& functions, int index) {
 }
 
 bool allPresent(const ClewFunctions& functions, int first, int end) {
-    for (int i = first; i < end; ++i)
-        if (!isPresent(functions, i))
-            return false;
-    return true;
+    return driver_library::allPresent(kEntries, functions, first, end);
 }
 
 bool hasCoreQueries(const ClewFunctions& f) {
@@ -83,37 +76,27 @@ void reportLevels(const ClewState& state, std::ostream& out) {
     }
 }
 
+bool accept(void* library, ClewState& state) {
+    resolve(library, *state.functions, 0, kAcceptedCount);
+    return hasCoreQueries(*state.functions);
+}
+
+void complete(void* library, ClewState& state, std::ostream& out) {
+    resolve(library, *state.functions, kAcceptedCount, kClewEntryPointCount);
+    judgeLevels(state);
+    reportLevels(state, out);
+}
+
+constexpr driver_library::Loader<ClewState> kLoader = {
+    kDefaultLibrary, "[clew] OpenCL loaded from: ", "[clew] Could not load OpenCL", 1,
+    accept, complete};
+
 } // namespace
 
 const char* clewEntryPointName(int index) { return kEntries[index].name; }
 
 int loadOpenCL(ClewState& state, const char* path, std::string* loadedPath, std::ostream& out) {
-    if (state.library)
-        return 0;
-    const char* candidates[] = {path ? path : kDefaultLibrary};
-    for (const char* candidate : candidates) {
-        void* library = dlopen(candidate, RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            continue;
-        ClewFunctions& functions = *state.functions;
-        functions = {};
-        resolve(library, functions, 0, kAcceptedCount);
-        if (!hasCoreQueries(functions)) {
-            functions = {};
-            dlclose(library);
-            continue;
-        }
-        state.library = library;
-        out << "[clew] OpenCL loaded from: " << candidate << '\n';
-        if (loadedPath)
-            *loadedPath = candidate;
-        resolve(library, functions, kAcceptedCount, kClewEntryPointCount);
-        judgeLevels(state);
-        reportLevels(state, out);
-        return 0;
-    }
-    out << "[clew] Could not load OpenCL\n";
-    return 1;
+    return driver_library::load(kLoader, state, path, loadedPath, out);
 }
 
 } // namespace sysinf

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "driver_library.h"
 #include "driver_loaders.h"
 
 CudawFunctions cudawFunctions;
@@ -12,11 +13,7 @@ namespace {
 // The system's CUDA driver library.
 constexpr const char* kDefaultLibrary = "libcuda.so.1";
 
-struct Entry {
-    const char* name;
-    void (*assign)(CudawFunctions&, void*);
-    bool (*isPresent)(const CudawFunctions&);
-};
+using Entry = driver_library::EntryPoint<CudawFunctions>;
 
 #define SYSINF_CUDAW_ENTRY(fn, type) \
     {#fn, [](CudawFunctions& f, void* p) { f.fn = reinterpret_cast<type>(p); }, \
@@ -44,20 +41,11 @@ constexpr int kWGLGetDevice = 207;
 constexpr int kGLGetDevices = 208;
 
 bool resolve(void* library, CudawFunctions& functions, int first, int end) {
-    bool complete = true;
-    for (int i = first; i < end; ++i) {
-        void* address = cudawGetProcAddress(library, kEntries[i].name);
-        kEntries[i].assign(functions, address);
-        complete = complete && address;
-    }
-    return complete;
+    return driver_library::resolve(kEntries, library, functions, first, end, cudawGetProcAddress);
 }
 
 bool allPresent(const CudawFunctions& functions, int first, int end) {
-    for (int i = first; i < end; ++i)
-        if (!kEntries[i].isPresent(functions))
-            return false;
-    return true;
+    return driver_library::allPresent(kEntries, functions, first, end);
 }
 
 void judgeVersions(CudawState& state) {
@@ -82,39 +70,29 @@ void reportVersion(const char* label, const char* none, int version, std::ostrea
         out << label << version / 1000 << '.' << (version % 100) / 10 << '\n';
 }
 
+bool accept(void* library, CudawState& state) {
+    return resolve(library, *state.functions, 0, kBaseSetCount);
+}
+
+void complete(void* library, CudawState& state, std::ostream& out) {
+    resolve(library, *state.functions, kBaseSetCount, kCudawEntryPointCount);
+    judgeVersions(state);
+    reportVersion("[cudaw] Highest available function set: ", "[cudaw] Cannot get any version. ",
+                  state.functionSetVersion, out);
+    reportVersion("[cudaw] Highest available GL function set: ",
+                  "[cudaw] Cannot get any GL version. ", state.glFunctionSetVersion, out);
+}
+
+constexpr driver_library::Loader<CudawState> kLoader = {
+    kDefaultLibrary, "[cudaw] CUDA library loaded from: ", "[cudaw] Could not load CUDA library",
+    500, accept, complete};
+
 } // namespace
 
 const char* cudawEntryPointName(int index) { return kEntries[index].name; }
 
 int loadCuda(CudawState& state, const char* path, std::string* loadedPath, std::ostream& out) {
-    if (state.library)
-        return 0;
-    const char* candidates[] = {path ? path : kDefaultLibrary};
-    for (const char* candidate : candidates) {
-        void* library = dlopen(candidate, RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            continue;
-        CudawFunctions& functions = *state.functions;
-        functions = {};
-        if (!resolve(library, functions, 0, kBaseSetCount)) {
-            functions = {};
-            dlclose(library);
-            continue;
-        }
-        state.library = library;
-        out << "[cudaw] CUDA library loaded from: " << candidate << '\n';
-        if (loadedPath)
-            *loadedPath = candidate;
-        resolve(library, functions, kBaseSetCount, kCudawEntryPointCount);
-        judgeVersions(state);
-        reportVersion("[cudaw] Highest available function set: ", "[cudaw] Cannot get any version. ",
-                      state.functionSetVersion, out);
-        reportVersion("[cudaw] Highest available GL function set: ",
-                      "[cudaw] Cannot get any GL version. ", state.glFunctionSetVersion, out);
-        return 0;
-    }
-    out << "[cudaw] Could not load CUDA library\n";
-    return 500;
+    return driver_library::load(kLoader, state, path, loadedPath, out);
 }
 
 } // namespace sysinf
