@@ -111,15 +111,18 @@ public:
         }
     }
 
-    void writeBattery(const BatteryInfo& battery) {
-        writeItem("battery", [&](ItemFieldArchive& fields, SystemInfoItem& item) {
-            item.major = battery.technology;
-            item.minor = numberText(battery.level * 100) + "%, " + (battery.isConnected ? "connected" : "disconnected");
-            serialize(battery, fields);
-        });
+    // One item a battery, its charge and connection as the second line.
+    void writeRecordList(const std::string&, const std::vector<BatteryInfo>& batteries) {
+        for (const BatteryInfo& battery : batteries) {
+            writeItem("battery", [&](ItemFieldArchive& fields, SystemInfoItem& item) {
+                item.major = battery.technology;
+                item.minor = numberText(battery.level * 100) + "%, " + (battery.isConnected ? "connected" : "disconnected");
+                serialize(battery, fields);
+            });
+        }
     }
 
-    void writeCameras(const std::vector<CameraInfo>& cameras) {
+    void writeRecordList(const std::string&, const std::vector<CameraInfo>& cameras) {
         for (const CameraInfo& camera : cameras) {
             const char* title = camera.type == "CAMERA_TYPE_FRONT" ? "frontCamera" : "backCamera";
             writeItem(title, [&](ItemFieldArchive& fields, SystemInfoItem& item) {
@@ -129,7 +132,8 @@ public:
         }
     }
 
-    void writeOpenCL(const CLInfo& cl) {
+    // An API record becomes one item a device.
+    void writeRecord(const std::string&, const CLInfo& cl) {
         for (const CLPlatformInfo& platform : cl.platforms) {
             for (const CLDeviceInfo& device : platform.devices) {
                 writeItem("OpenCL device", [&](ItemFieldArchive& fields, SystemInfoItem&) {
@@ -139,6 +143,15 @@ public:
             }
         }
     }
+    void writeRecord(const std::string&, const CudaInfo& cuda) { writeRecordList("Cuda device", cuda.devices); }
+    void writeRecord(const std::string&, const VulkanInfo& vulkan) {
+        writeRecordList("Vulkan device", vulkan.devices);
+    }
+    // "directx" or "directx12".
+    void writeRecord(const std::string& name, const DXInfo& directx) {
+        writeRecordList(name == "directx12" ? "DirectX 12 device" : "DirectX 11 device", directx.devices);
+    }
+    void writeRecord(const std::string&, const MetalInfo& metal) { writeRecordList("Metal device", metal.devices); }
 
     void writeFeatures(const std::map<std::string, bool>& features) {
         writeItem("features", [&](ItemFieldArchive& fields, SystemInfoItem&) {
@@ -148,10 +161,10 @@ public:
         });
     }
 
-    void writeSensors(const std::map<std::string, std::string>& sensors) {
-        writeItem("sensor", [&](ItemFieldArchive& fields, SystemInfoItem&) {
-            for (const auto& [name, text] : sensors) {
-                fields.writeString(name, text);
+    void writeTextMap(const std::string& name, const std::map<std::string, std::string>& map) {
+        writeItem(name, [&](ItemFieldArchive& fields, SystemInfoItem&) {
+            for (const auto& [key, text] : map) {
+                fields.writeString(key, text);
             }
         });
     }
@@ -160,56 +173,6 @@ private:
     std::vector<SystemInfoItem>& items_;
     std::string imageFolder_;
 };
-
-void serialize(const SystemInfo& info, ItemArchive& archive) {
-    archive.writeRecord("device", info.device);
-    archive.writeRecord("os", info.os);
-    archive.writeRecordList("display", info.display);
-    archive.writeRecordList("cpu", info.cpu);
-    archive.writeRecordList("gpu", info.gpu);
-    if (info.hasMultiGpu) {
-        archive.writeRecord("multiGpu", info.multiGpu);
-    }
-    archive.writeRecord("memory", info.memory);
-    archive.writeRecordList("storage", info.storage);
-    for (const BatteryInfo& battery : info.battery) {
-        archive.writeBattery(battery);
-    }
-    archive.writeCameras(info.camera);
-    if (info.hasCL) {
-        archive.writeOpenCL(info.cl);
-    }
-    if (info.hasCuda) {
-        archive.writeRecordList("Cuda device", info.cuda.devices);
-    }
-    if (info.hasEGL) {
-        archive.writeRecord("egl", info.egl);
-    }
-    if (info.hasGLES) {
-        archive.writeRecord("gles", info.gles);
-    }
-    if (info.hasGL) {
-        archive.writeRecord("gl", info.gl);
-    }
-    if (info.hasVulkan) {
-        archive.writeRecordList("Vulkan device", info.vulkan.devices);
-    }
-    if (info.hasDirectX) {
-        archive.writeRecordList("DirectX 11 device", info.directx.devices);
-    }
-    if (info.hasDirectX12) {
-        archive.writeRecordList("DirectX 12 device", info.directx12.devices);
-    }
-    if (info.hasMetal) {
-        archive.writeRecordList("Metal device", info.metal.devices);
-    }
-    if (info.hasFeatures) {
-        archive.writeFeatures(info.features);
-    }
-    if (info.hasSensors) {
-        archive.writeSensors(info.sensor);
-    }
-}
 
 } // namespace
 

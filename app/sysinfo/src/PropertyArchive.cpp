@@ -204,54 +204,6 @@ private:
     std::vector<std::string> levels_;
 };
 
-void serialize(const SystemInfo& info, PropertyArchive& archive) {
-    archive.writeRecord("device", info.device);
-    archive.writeRecord("os", info.os);
-    archive.writeRecordList("display", info.display);
-    archive.writeRecordList("cpu", info.cpu);
-    archive.writeRecordList("gpu", info.gpu);
-    if (info.hasMultiGpu) {
-        archive.writeRecord("multiGpu", info.multiGpu);
-    }
-    archive.writeRecord("memory", info.memory);
-    archive.writeRecordList("storage", info.storage);
-    archive.writeRecordList("battery", info.battery);
-    archive.writeRecordList("camera", info.camera);
-    if (info.hasCL) {
-        archive.writeRecord("cl", info.cl);
-    }
-    if (info.hasCuda) {
-        archive.writeRecord("cuda", info.cuda);
-    }
-    if (info.hasEGL) {
-        archive.writeRecord("egl", info.egl);
-    }
-    if (info.hasGLES) {
-        archive.writeRecord("gles", info.gles);
-    }
-    if (info.hasGL) {
-        archive.writeRecord("gl", info.gl);
-    }
-    if (info.hasVulkan) {
-        archive.writeRecord("vulkan", info.vulkan);
-    }
-    if (info.hasDirectX) {
-        archive.writeRecord("directx", info.directx);
-    }
-    if (info.hasDirectX12) {
-        archive.writeRecord("directx12", info.directx12);
-    }
-    if (info.hasMetal) {
-        archive.writeRecord("metal", info.metal);
-    }
-    if (info.hasFeatures) {
-        archive.writeFeatures(info.features);
-    }
-    if (info.hasSensors) {
-        archive.writeTextMap("sensor", info.sensor);
-    }
-}
-
 } // namespace
 
 std::string trim(const std::string& text) {

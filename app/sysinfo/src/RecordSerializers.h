@@ -3,7 +3,8 @@
 // The item archive (device page) and the property archive (flat keys) give the names their
 // meaning; both offer the same writers:
 //   writeString, writeInt, writeUInt, writeInt64, writeUInt64, writeDouble, writeBool,
-//   writeTextList, writeIntList, writeUInt64List, writeRecordList.
+//   writeTextList, writeIntList, writeUInt64List, writeRecordList;
+// for the whole record also writeRecord, writeFeatures and writeTextMap.
 
 #include <string>
 
@@ -392,6 +393,57 @@ void serialize(const MetalDeviceInfo& record, Archive& archive) {
 template <typename Archive>
 void serialize(const MetalInfo& record, Archive& archive) {
     archive.writeRecordList("devices", record.devices);
+}
+
+// The whole device record, its parts in this order, the absent ones left out. Each archive gives
+// the batteries, cameras, API records, features and sensors their own shape.
+template <typename Archive>
+void serialize(const SystemInfo& info, Archive& archive) {
+    archive.writeRecord("device", info.device);
+    archive.writeRecord("os", info.os);
+    archive.writeRecordList("display", info.display);
+    archive.writeRecordList("cpu", info.cpu);
+    archive.writeRecordList("gpu", info.gpu);
+    if (info.hasMultiGpu) {
+        archive.writeRecord("multiGpu", info.multiGpu);
+    }
+    archive.writeRecord("memory", info.memory);
+    archive.writeRecordList("storage", info.storage);
+    archive.writeRecordList("battery", info.battery);
+    archive.writeRecordList("camera", info.camera);
+    if (info.hasCL) {
+        archive.writeRecord("cl", info.cl);
+    }
+    if (info.hasCuda) {
+        archive.writeRecord("cuda", info.cuda);
+    }
+    if (info.hasEGL) {
+        archive.writeRecord("egl", info.egl);
+    }
+    if (info.hasGLES) {
+        archive.writeRecord("gles", info.gles);
+    }
+    if (info.hasGL) {
+        archive.writeRecord("gl", info.gl);
+    }
+    if (info.hasVulkan) {
+        archive.writeRecord("vulkan", info.vulkan);
+    }
+    if (info.hasDirectX) {
+        archive.writeRecord("directx", info.directx);
+    }
+    if (info.hasDirectX12) {
+        archive.writeRecord("directx12", info.directx12);
+    }
+    if (info.hasMetal) {
+        archive.writeRecord("metal", info.metal);
+    }
+    if (info.hasFeatures) {
+        archive.writeFeatures(info.features);
+    }
+    if (info.hasSensors) {
+        archive.writeTextMap("sensor", info.sensor);
+    }
 }
 
 } // namespace sysinf

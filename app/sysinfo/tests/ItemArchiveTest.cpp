@@ -403,6 +403,18 @@ TEST(ItemArchiveTest, ComputeAndDirect3DItemsDeriveTheirTexts) {
     EXPECT_EQ(onlyItem(sysinf::systemInfoItems(info, ""), "DirectX 12 device").minor, "Feature level: 12.1");
 }
 
+TEST(ItemArchiveTest, AMetalDeviceIsOneItemWithItsFeatureSetAndName) {
+    SystemInfo info;
+    info.hasMetal = true;
+    info.metal.devices.resize(2);
+    info.metal.devices[0].FEATURE_SET = "macOS_GPUFamily2_v1";
+    info.metal.devices[0].DEVICE_NAME = "GPU";
+    const std::vector<SystemInfoItem> items = sysinf::systemInfoItems(info, "");
+    ASSERT_EQ(titles(items), (std::vector<std::string>{"device", "os", "memory", "Metal device", "Metal device"}));
+    EXPECT_EQ(items[3].major, "macOS_GPUFamily2_v1");
+    EXPECT_EQ(items[3].minor, "GPU");
+}
+
 TEST(ItemArchiveTest, FeaturesAndSensorsAreOneItemEachInNameOrder) {
     SystemInfo info;
     info.hasFeatures = true;
