@@ -1,0 +1,35 @@
+#pragma once
+// Detects runs held to the display's refresh rate: in each window of just over a second, more
+// than half of the frames taking 16 or 17 ms count that window as a vsync second.
+
+#include <cstdint>
+
+#include "orq/test_component.h"
+
+namespace ORQ {
+
+class TimeComponent;
+
+class VSyncComponent : public TestComponent {
+public:
+    static constexpr const char* kName = "VSyncComponent";
+    static constexpr const char* kLimitedFlag = "VSYNC_LIMITED";
+
+    explicit VSyncComponent(ComponentOwner* owner) : TestComponent(kName, owner) {}
+
+    // False without the owner's "TimeComponent".
+    bool Init() override;
+    void AfterFrame() override;
+    // With at least one vsync second: the group's flag "VSYNC_LIMITED" and is_vsync_limited of
+    // the last result; otherwise nothing.
+    void FillResult(tfw::ResultGroup& group) override;
+
+private:
+    TimeComponent* clock_ = nullptr;  // not owned
+    uint32_t vsyncFrames_ = 0;
+    uint32_t windowMs_ = 0;
+    uint32_t windowFrames_ = 0;
+    uint32_t vsyncSeconds_ = 0;
+};
+
+} // namespace ORQ
