@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battery_query.h"
+#include "sensor_query.h"
 
 namespace QXC {
 
@@ -32,8 +33,12 @@ int OSImpl::GetCpuCoreCount() {
     return count > 0 ? static_cast<int>(count) : 0;
 }
 
-int OSImpl::GetCpuFrequency(int /*core*/) {
-    return 0;
+int OSImpl::GetCpuFrequency(int core) {
+    return QueryCpuFrequencyMHz(roots_.sys, core);
+}
+
+float OSImpl::GetTemperature() {
+    return QueryTemperature(roots_.sys);
 }
 
 void OSImpl::Sleep(int ms) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qxc/os_impl.h"
 #include "temp_dir.h"
@@ -62,7 +64,49 @@ TEST_F(QxcPlatform, ClockAdvancesAcrossSleep) {
     EXPECT_GE(QXC::g_os->GetTimeMs() - start, 4.5);
     EXPECT_GT(QXC::g_os->GetCpuCoreCount(), 0);
     EXPECT_EQ(QXC::g_os->GetGpuFrequency(), -1);
-    EXPECT_EQ(QXC::g_os->GetTemperature(), -1.0f);
+}
+
+TEST_F(QxcPlatform, TemperatureFromThermalZonesElseHwmon) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> files;  // below sys/class
+        float celsius;
+    };
+    const Case cases[] = {
+        {"no sensors", {}, -1.0f},
+        {"first zone", {{"thermal/thermal_zone0/temp", "45500\n"}, {"thermal/thermal_zone1/temp", "60000\n"}}, 45.5f},
+        {"zones in number order", {{"thermal/thermal_zone10/temp", "70000\n"}, {"thermal/thermal_zone2/temp", "52000\n"}}, 52.0f},
+        {"zero and garbage skipped", {{"thermal/thermal_zone0/temp", "0\n"}, {"thermal/thermal_zone1/temp", "n/a\n"},
+                                      {"thermal/thermal_zone2/temp", "38000\n"}}, 38.0f},
+        {"hwmon when no zone reports", {{"thermal/thermal_zone0/temp", "-5000\n"}, {"hwmon/hwmon1/temp1_input", "61000\n"},
+                                        {"hwmon/hwmon0/temp2_input", "49000\n"}, {"hwmon/hwmon0/temp1_label", "99000\n"}}, 49.0f},
+        {"nothing positive", {{"thermal/thermal_zone0/temp", "0\n"}, {"hwmon/hwmon0/temp1_input", "\n"}}, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("sys/class/.keep", "");
+        for (const auto& [path, contents] : c.files) {
+            dir.write(std::string("sys/class/") + path, contents);
+        }
+        OSImpl* os = CreateWith(dir);
+        EXPECT_FLOAT_EQ(os->GetTemperature(), c.celsius);
+        EXPECT_EQ(os->GetGpuFrequency(), -1);
+        QXC::OS::Release(&QXC::g_os);
+    }
+}
+
+TEST_F(QxcPlatform, CpuFrequencyFromCpufreq) {
+    TempDir dir;
+    dir.write("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "2400000\n");
+    dir.write("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq", "799999\n");
+    dir.write("sys/devices/system/cpu/cpu2/cpufreq/scaling_cur_freq", "unknown\n");
+    OSImpl* os = CreateWith(dir);
+    EXPECT_EQ(os->GetCpuFrequency(0), 2400);
+    EXPECT_EQ(os->GetCpuFrequency(1), 799);
+    EXPECT_EQ(os->GetCpuFrequency(2), 0);
+    EXPECT_EQ(os->GetCpuFrequency(3), 0);
+    EXPECT_EQ(os->GetCpuFrequency(-1), 0);
 }
 
 TEST_F(QxcPlatform, FreeMemoryIsWholeMebibytesAndLogged) {

@@ -10,7 +10,7 @@ namespace QXC {
 
 class OSImpl : public OS {
 public:
-    // Where the memory and battery readers look; tests lay fixture trees there.
+    // Where the memory, battery, temperature and clock readers look; tests lay fixture trees there.
     struct Roots {
         std::string proc = "/proc";
         std::string sys = "/sys";
@@ -22,6 +22,7 @@ public:
     static OSImpl* Create(const char* tag, const Roots& roots);
 
     int GetCpuCoreCount() override;
+    // From cpufreq; 0 when the core reports no clock.
     int GetCpuFrequency(int core) override;
     bool Reserved2() override { return false; }
     int Reserved3() override { return 0; }
@@ -34,7 +35,8 @@ public:
     void Log(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     int Reserved11() override { return 0; }
     void Reserved12() override {}
-    float GetTemperature() override { return -1.0f; }
+    // From the thermal zones, else the hwmon sensors; -1 when none reports.
+    float GetTemperature() override;
     // Remaining over full-charge capacity; 1.0 without a battery.
     double GetBatteryLevel() override;
     double Reserved15() override { return 1.0; }
