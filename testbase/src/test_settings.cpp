@@ -38,7 +38,8 @@ public:
     }
     void RequiredInt(const char* key, int32_t& field) const { field = ToInt32(descriptor_.requireNumber(key)); }
     void Float(const char* key, float& field, float fallback) const {
-        field = static_cast<float>(descriptor_.getNumber(key, fallback));
+        constexpr double highest = std::numeric_limits<float>::max();
+        field = static_cast<float>(std::clamp(descriptor_.getNumber(key, fallback), -highest, highest));
     }
     void Bool(const char* key, bool& field, bool fallback) const { field = descriptor_.getBool(key, fallback); }
     void Text(const char* key, std::string& field) const { field = descriptor_.getString(key, std::string()); }

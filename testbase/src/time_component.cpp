@@ -1,7 +1,7 @@
 #include "orq/time_component.h"
 
 #include <algorithm>
-#include <cmath>
+#include <limits>
 
 #include "orq/test_settings.h"
 #include "qxc/os.h"
@@ -12,8 +12,9 @@ namespace ORQ {
 bool TimeComponent::Init() {
     const TestSettings& settings = GetOwner()->GetSettings();
     if (settings.fps_limit > 0.0f) {
-        const float minimum = std::min(1000.0f / settings.fps_limit, 2147483647.0f);
-        minFrameTimeMs_ = static_cast<uint32_t>(static_cast<int32_t>(minimum));
+        // Truncated to whole milliseconds: caps above 500 frames per second give 1 ms, no cap.
+        const float minimum = 1000.0f / settings.fps_limit;
+        minFrameTimeMs_ = minimum < 2147483648.0f ? static_cast<int32_t>(minimum) : std::numeric_limits<int32_t>::max();
         limitOn_ = minFrameTimeMs_ > 1;
     } else {
         minFrameTimeMs_ = 1;
