@@ -1,4 +1,5 @@
 // The table's slots, their stubs and the table as a value.
+#include <iterator>
 #include <type_traits>
 
 #include "ngl/ngl_backend.h"
@@ -19,6 +20,23 @@ struct Stub<Result (*)(Parameters...)>
 };
 
 void LogNothing(const char*, ...) {}
+
+// The list names every slot once, in slot order.
+constexpr uint32_t kListedSlots[] = {
+#define NGL_LISTED_SLOT(slot, name, result, parameters) slot,
+    NGL_FUNCTION_TABLE(NGL_LISTED_SLOT)
+#undef NGL_LISTED_SLOT
+};
+
+constexpr bool ListedInSlotOrder()
+{
+    for (uint32_t i = 0; i < std::size(kListedSlots); ++i) {
+        if (kListedSlots[i] != i)
+            return false;
+    }
+    return std::size(kListedSlots) == ngl::kSlotCount;
+}
+static_assert(ListedInSlotOrder(), "NGL_FUNCTION_TABLE lists slots 0 to 32 in order");
 
 }  // namespace
 
