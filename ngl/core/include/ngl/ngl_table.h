@@ -11,6 +11,36 @@
 
 #include "ngl/ngl.h"
 
+// The slots' contracts (job: job id; results of void slots are not read by any caller):
+//  0-2  BeginCommandBuffer, EndCommandBuffer, SubmitCommandBuffer: record, finish, queue a command
+//       buffer (only back ends with command buffers give them meaning).
+//  3    GenJob: creates a render (kind 0) or compute job from a copy of the descriptor; its id.
+//  4-6  Begin (reset the applied state, select subpass 0, bind its attachments), NextSubpass, End.
+//  7, 8 BlendState (colour attachment 0-7, blend function, write mask bits RGBA), DepthState:
+//       requests for later draws of the job.
+//  9    Draw: indexed draw of the whole index buffer with the renderer for (shader code, vertex
+//       layout), built on first use through the job's m_load_shader_callback.
+//  10, 11 DrawInstanced, DrawIndirect (argument buffer is a vertex-buffer id): no caller here.
+//  12   Dispatch: false when the compute renderer for the shader code could not be built.
+//  13   DispatchIndirect: group counts from a buffer (x, y, z ignored); no caller here.
+//  14-16 GenTexture, GenVertexBuffer, GenIndexBuffer: id 0 creates and writes the new id, another
+//       id rebuilds in place; a refusal returns false and writes NGL_REFUSED_ID into the id.
+//       GenTexture may lower the descriptor's level count.
+//  17   ViewportScissor: x, y, width, height each; null leaves that one unchanged.
+//  18, 19 GetString, GetInteger: the instance's property; null and 0 outside codes 0-30.
+//  20   DeleteRenderers: the next draw builds them again.
+//  21   CustomAction: back-end specific codes (-1 end of frame, -2 finish the job's work, ...).
+//  22   LineWidth (OpenGL only).
+//  23, 24 GetTextureContent (texture 0 is the system colour buffer), GetVertexBufferContent:
+//       read back into the vector, given the resource's current state.
+//  25   ResizeTexture: rebuilds the textures at the new width, height, depth and the attachments
+//       of the jobs that use them.
+//  26-28 Flush, Finish (wait until the GPU is idle), DestroyContext (deletes the instance and
+//       every object; ids are void afterwards).
+//  29   Barrier: applies the listed resource-state transitions.
+//  30-32 BeginStatistic (attaches the caller's record, which outlives the frame), EndStatistic,
+//       GetStatistic.
+//
 // X(slot, name, result, parameters): every slot in slot order.
 #define NGL_FUNCTION_TABLE(X)                                                                     \
     X(0, BeginCommandBuffer, void, (uint32_t command_buffer))                                    \
