@@ -1,7 +1,7 @@
 // Installing the recording back end and building its instance.
 #include "ngl/testing/recording_backend.h"
 
-#include <cassert>
+#include <stdexcept>
 
 #include "recording_objects.h"
 
@@ -77,7 +77,8 @@ RecordingBackend* ActiveRecorder()
 
 RecordingBackend::RecordingBackend(RecordingSettings settings) : m_settings(std::move(settings))
 {
-    assert(!g_recorder && "one RecordingBackend at a time");
+    if (g_recorder)
+        throw std::logic_error("one RecordingBackend at a time");
     g_recorder = this;
     for (Backend backend : kBackends)
         m_previous_factories[static_cast<int32_t>(backend)] = RegisterBackend(backend, &CreateRecordingInstance);
