@@ -1,5 +1,7 @@
 #include "qxc/keyframe_node.h"
 
+#include <bit>
+
 #include "qxc/file.h"
 #include "qxc/os.h"
 
@@ -8,6 +10,7 @@ namespace QXC {
 namespace {
 
 static_assert(sizeof(float) == 4 && sizeof(Vector4) == 16, "track records hold 4-byte floats");
+static_assert(std::endian::native == std::endian::little, "track files are little-endian and read as they lie");
 
 enum class ReadResult { Done, Interrupted, ShortRead };
 

@@ -1,5 +1,6 @@
 #include "qxc/testing/track_writer.h"
 
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -9,6 +10,7 @@ namespace QXC::Testing {
 namespace {
 
 static_assert(sizeof(float) == 4, "track records hold 4-byte floats");
+static_assert(std::endian::native == std::endian::little, "track files are little-endian");
 
 template <typename T>
 void Put(std::string& out, const T& value) {
