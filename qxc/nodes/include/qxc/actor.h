@@ -39,8 +39,10 @@ public:
     Vector3 boxScale{1.2f, 1.2f, 1.2f};
     AABB box;
     Node* root = nullptr;  // owned
+    // As given at construction.
     bool flag;
     KeyframeNode* track = nullptr;  // owned
+    // The number an actor line carries from scene version 6 on.
     int value = 0;
     std::vector<Node*> meshes;
     std::vector<Node*> lights;
