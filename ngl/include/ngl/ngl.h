@@ -3,3 +3,4 @@
 
 #include "ngl/ngl_descriptors.h"
 #include "ngl/ngl_enums.h"
+#include "ngl/ngl_statistics.h"

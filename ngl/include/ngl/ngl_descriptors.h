@@ -2,6 +2,7 @@
 // Callers own and fill them before a call; back ends copy what they keep.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,26 @@ struct NGL_subpass
 };
 
 // One reflected vertex input of a stage.
+// The resource state an attachment is in during the subpass; -1 when the subpass's usage list
+// is shorter than the attachment list and does not name it.
+inline int32_t NGL_attachment_usage(const NGL_subpass& subpass, size_t attachment)
+{
+    return attachment < subpass.m_usages.size() ? subpass.m_usages[attachment] : -1;
+}
+
+// Whether the subpass binds the attachment as a render target: colour output (0), depth output
+// (3) or read-only depth (4, 5).
+inline bool NGL_binds_attachment(const NGL_subpass& subpass, size_t attachment)
+{
+    switch (NGL_attachment_usage(subpass, attachment)) {
+    case NGL_COLOR_ATTACHMENT:
+    case NGL_DEPTH_ATTACHMENT:
+    case NGL_READ_ONLY_DEPTH_ATTACHMENT:
+    case NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE: return true;
+    default: return false;
+    }
+}
+
 struct NGL_shader_vertex_input
 {
     std::string m_name;
@@ -134,6 +155,31 @@ struct NGL_vertex_descriptor
     uint32_t m_stride = 0;  // bytes
     bool m_unordered_access = false;  // also bound to shaders as a storage buffer
 };
+
+// The layout sum by which back ends tell vertex layouts apart: the stride plus, for every
+// attribute, its format code plus its offset.
+inline uint32_t NGL_layout_sum(const NGL_vertex_descriptor& layout)
+{
+    uint32_t sum = layout.m_stride;
+    for (const NGL_vertex_attrib& attrib : layout.m_attribs)
+        sum += static_cast<uint32_t>(attrib.m_format) + attrib.m_offset;
+    return sum;
+}
+
+// Bytes one element of a uniform value of the type points to; 0 for an undeclared type.
+inline uint32_t NGL_uniform_value_size(int32_t type)
+{
+    switch (type) {
+    case NGL_FLOAT4X4: return 64;
+    case NGL_FLOAT4: case NGL_INT4: case NGL_UINT4: return 16;
+    case NGL_FLOAT2: case NGL_INT2: case NGL_UINT2: return 8;
+    case NGL_FLOAT: case NGL_INT: case NGL_UINT: return 4;
+    case NGL_TEXTURE: case NGL_BUFFER: return 4;  // the id
+    case NGL_TEXTURE_SUBRESOURCE: return 16;  // id, mip level, layer, face
+    case NGL_BUFFER_SUBRESOURCE: return 12;  // id, byte offset, byte size or -1
+    default: return 0;
+    }
+}
 
 struct NGL_texture_barrier
 {

@@ -1,0 +1,117 @@
+// The six base classes every back end derives from. The current instance owns every job, texture
+// and buffer it created until DestroyContext; a job owns its renderers. Objects are deleted
+// through their virtual destructors.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ngl/ngl.h"
+#include "ngl/ngl_backend.h"
+
+inline constexpr int32_t NGL_PROPERTY_COUNT = 31;
+
+// A job's pipeline settings, 31 signed 32-bit words. A job holds the state callers request and
+// the state last applied to the device; a renderer holds the state it was built for, whose first
+// two words are its key.
+struct NGL_pipeline_state
+{
+    int32_t m_layout_sum = 0;  // sum of the layout sums of the draw's vertex buffers; 0 for dispatches
+    int32_t m_shader_code = 0;
+    int32_t m_subpass = 0;
+    int32_t m_primitive = NGL_POINTS;
+    int32_t m_cull_mode = NGL_CULL_NONE;
+    int32_t m_blend[8] = {};  // NGL_blend_func per colour attachment
+    int32_t m_color_mask[8] = {15, 15, 15, 15, 15, 15, 15, 15};
+    int32_t m_depth_func = NGL_DEPTH_DISABLED;
+    int32_t m_depth_write = 1;
+    int32_t m_viewport[4] = {};  // x, y, width, height
+    int32_t m_scissor[4] = {};
+};
+static_assert(sizeof(NGL_pipeline_state) == 31 * sizeof(int32_t));
+
+struct NGL_instance
+{
+    // Makes this instance the current one of its back end (one instance exists at a time).
+    explicit NGL_instance(ngl::Backend backend);
+    virtual ~NGL_instance();
+    NGL_instance(const NGL_instance&) = delete;
+    NGL_instance& operator=(const NGL_instance&) = delete;
+
+    // What GetString and GetInteger answer: null and 0 outside codes 0 to 30. A string is never
+    // null inside the range; unset strings are empty.
+    const char* String(int32_t property) const;
+    int32_t Integer(int32_t property) const;
+
+    std::string m_strings[NGL_PROPERTY_COUNT];
+    int32_t m_integers[NGL_PROPERTY_COUNT] = {};
+    NGL_context_descriptor m_context_descriptor;
+    const ngl::Backend m_backend;
+};
+
+struct NGL_renderer
+{
+    virtual ~NGL_renderer();
+
+    // The key: the layout sum of the draw's vertex buffers (0 for compute) and the shader code.
+    // Vertex-buffer bindings and the four uniform lists are back-end records and live in the
+    // derived classes.
+    int32_t m_layout_sum = 0;
+    int32_t m_shader_code = 0;
+};
+
+struct NGL_job
+{
+    // Copies the descriptor. A missing m_load_shader_callback is reported here, once, and the job
+    // is still made.
+    explicit NGL_job(const NGL_job_descriptor& descriptor);
+    virtual ~NGL_job();
+    NGL_job(const NGL_job&) = delete;
+    NGL_job& operator=(const NGL_job&) = delete;
+
+    // Builds the renderer for the requested state, adds it to m_renderers and returns it; null
+    // when it cannot be built.
+    virtual NGL_renderer* CreateRenderer() = 0;
+
+    // The first subpass's name, by which messages name the job.
+    const std::string& Name() const;
+
+    NGL_job_descriptor m_descriptor;
+    std::vector<std::unique_ptr<NGL_renderer>> m_renderers;
+    NGL_pipeline_state m_requested_state;
+    NGL_pipeline_state m_applied_state;
+    NGL_renderer* m_current_renderer = nullptr;
+    bool m_is_started = false;
+    uint32_t m_current_subpass = 0;
+};
+
+struct NGL_texture
+{
+    virtual ~NGL_texture();
+
+    NGL_texture_descriptor m_descriptor;  // as last generated
+};
+
+struct NGL_vertex_buffer
+{
+    virtual ~NGL_vertex_buffer();
+
+    // Takes the layout of the descriptor and the size for the vertex count.
+    void SetLayout(const NGL_vertex_descriptor& layout, uint32_t vertex_count);
+
+    std::vector<NGL_vertex_attrib> m_attribs;
+    uint32_t m_stride = 0;  // bytes
+    bool m_unordered_access = false;  // also a storage buffer
+    uint64_t m_size = 0;  // bytes
+    uint32_t m_layout_sum = 0;
+};
+
+struct NGL_index_buffer
+{
+    virtual ~NGL_index_buffer();
+
+    NGL_format m_format = NGL_NO_FORMAT;
+    uint32_t m_count = 0;
+};

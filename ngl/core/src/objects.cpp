@@ -1,0 +1,60 @@
+// Shared behaviour of the six base classes.
+#include "ngl/ngl_objects.h"
+
+#include "current_instance.h"
+
+NGL_instance::NGL_instance(ngl::Backend backend) : m_backend(backend)
+{
+    ngl::SetCurrentInstance(backend, this);
+}
+
+NGL_instance::~NGL_instance()
+{
+    if (ngl::CurrentInstance(m_backend) == this)
+        ngl::SetCurrentInstance(m_backend, nullptr);
+}
+
+const char* NGL_instance::String(int32_t property) const
+{
+    if (property < 0 || property >= NGL_PROPERTY_COUNT)
+        return nullptr;
+    return m_strings[property].c_str();
+}
+
+int32_t NGL_instance::Integer(int32_t property) const
+{
+    if (property < 0 || property >= NGL_PROPERTY_COUNT)
+        return 0;
+    return m_integers[property];
+}
+
+NGL_renderer::~NGL_renderer() = default;
+
+NGL_job::NGL_job(const NGL_job_descriptor& descriptor) : m_descriptor(descriptor)
+{
+    if (!m_descriptor.m_load_shader_callback)
+        NGL_log_callback("!!!error: m_load_shader_callback is not set for %s.", Name().c_str());
+}
+
+NGL_job::~NGL_job() = default;
+
+const std::string& NGL_job::Name() const
+{
+    static const std::string unnamed;
+    return m_descriptor.m_subpasses.empty() ? unnamed : m_descriptor.m_subpasses[0].m_name;
+}
+
+NGL_texture::~NGL_texture() = default;
+
+NGL_vertex_buffer::~NGL_vertex_buffer() = default;
+
+void NGL_vertex_buffer::SetLayout(const NGL_vertex_descriptor& layout, uint32_t vertex_count)
+{
+    m_attribs = layout.m_attribs;
+    m_stride = layout.m_stride;
+    m_unordered_access = layout.m_unordered_access;
+    m_size = static_cast<uint64_t>(layout.m_stride) * vertex_count;
+    m_layout_sum = NGL_layout_sum(layout);
+}
+
+NGL_index_buffer::~NGL_index_buffer() = default;
