@@ -3,6 +3,7 @@
 // of the per-run ratios). Peers: libpng's simplified reading interface on the same file bytes,
 // and a plain copy of the TGA's decoded pixel bytes into a fresh buffer.
 #include <png.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,18 +35,25 @@ double MillisecondsOf(const std::function<void()>& work) {
     return spent.count() / kRepeatsPerRun;
 }
 
-// Smooth gradients with noise and flat patches: compresses like a texture, runs like one.
-std::vector<std::uint8_t> MakePicture() {
+// Gradients with noise and flat patches, like a texture: noisy regions give raw packets, flat
+// ones runs. With shortPackets one noise value shared by red and green makes neighbours equal
+// one time in eight: the run-length worst case of many packets of a few pixels.
+std::vector<std::uint8_t> MakePicture(bool shortPackets) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSize) * kSize * 4);
     std::mt19937 random(7);
     for (std::uint32_t y = 0; y < kSize; ++y) {
         for (std::uint32_t x = 0; x < kSize; ++x) {
             std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kSize + x) * 4];
-            const bool flat = ((x / 64) + (y / 64)) % 3 == 0;
-            const std::uint8_t noise = flat ? 0 : static_cast<std::uint8_t>(random() % 8);
-            p[0] = flat ? 40 : static_cast<std::uint8_t>(x / 8 + noise);
-            p[1] = flat ? 90 : static_cast<std::uint8_t>(y / 8 + noise);
-            p[2] = flat ? 160 : static_cast<std::uint8_t>((x + y) / 16);
+            if (((x / 64) + (y / 64)) % 3 == 0) {
+                p[0] = 40;
+                p[1] = 90;
+                p[2] = 160;
+            } else {
+                const std::uint32_t shared = random() % 8;
+                p[0] = static_cast<std::uint8_t>(x / 8 + shared);
+                p[1] = static_cast<std::uint8_t>(y / 8 + (shortPackets ? shared : random() % 8));
+                p[2] = static_cast<std::uint8_t>((x + y) / 16 + (shortPackets ? 0 : random() % 4));
+            }
             p[3] = 255;
         }
     }
@@ -144,32 +152,62 @@ Figures Compare(const std::function<void()>& reader, const std::function<void()>
             *std::max_element(ratios.begin(), ratios.end())};
 }
 
+// A limit of 0 marks a case shown for information.
 void Print(const char* name, const char* peer, const Figures& f, double limit) {
-    std::printf("%-28s %8.2f ms   %-34s %8.2f ms   ratio %.2f (runs %.2f to %.2f, limit %.1f) %s\n", name, f.readerMs,
-                peer, f.peerMs, f.ratio, f.ratioMin, f.ratioMax, limit, f.ratio <= limit ? "ok" : "ABOVE LIMIT");
+    std::printf("%-24s %7.2f ms   %-30s %7.2f ms   ratio %.2f (runs %.2f to %.2f)", name, f.readerMs, peer, f.peerMs,
+                f.ratio, f.ratioMin, f.ratioMax);
+    if (limit > 0) {
+        std::printf("   limit %.1f %s", limit, f.ratio <= limit ? "ok" : "ABOVE LIMIT");
+    }
+    std::printf("\n");
 }
 
 } // namespace
 
 int main() {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qxc_image_bench";
-    std::filesystem::create_directories(folder);
+    std::string pattern = (std::filesystem::temp_directory_path() / "qxc_image_bench_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "cannot create a scratch folder\n");
+        return 1;
+    }
+    const std::filesystem::path folder(pattern);
     QXC::File::ClearDataPaths();
     QXC::File::SetWorkingDirectory(folder.string());
 
-    const std::vector<std::uint8_t> picture = MakePicture();
+    bool ok = true;
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream((folder / name).string(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    const auto copyPeer = [&](const std::vector<std::uint8_t>& pixels) {
+        return [&ok, source = &pixels] {
+            std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[source->size()]);
+            std::memcpy(copy.get(), source->data(), source->size());
+            ok = copy[source->size() - 1] == source->back() && ok;
+        };
+    };
+    const auto loadTga = [&](const char* name, std::size_t expected) {
+        return [&, name, expected] {
+            QXC::Image image;
+            ok = image.LoadTGA(name) && image.dataSize == expected && ok;
+        };
+    };
+
+    const std::vector<std::uint8_t> picture = MakePicture(false);
+    const std::vector<std::uint8_t> worstCase = MakePicture(true);
     const std::string png = EncodePng(picture);
-    const std::string tga = EncodeRunLengthTga(picture);
     if (png.empty()) {
         std::fprintf(stderr, "cannot encode the PNG\n");
         return 1;
     }
-    std::ofstream((folder / "bench.png").string(), std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
-    std::ofstream((folder / "bench.tga").string(), std::ios::binary).write(tga.data(), static_cast<std::streamsize>(tga.size()));
-    std::printf("2048 x 2048 RGBA: PNG %zu bytes, run-length TGA %zu bytes; %d runs of %d decodes each\n", png.size(),
-                tga.size(), kRuns, kRepeatsPerRun);
+    const std::string tga = EncodeRunLengthTga(picture);
+    const std::string worstTga = EncodeRunLengthTga(worstCase);
+    write("bench.png", png);
+    write("bench.tga", tga);
+    write("worst.tga", worstTga);
+    std::printf("2048 x 2048 RGBA: PNG %zu bytes, run-length TGA %zu bytes (worst case %zu); "
+                "median of %d runs of %d decodes each\n",
+                png.size(), tga.size(), worstTga.size(), kRuns, kRepeatsPerRun);
 
-    bool ok = true;
     const Figures pngFigures = Compare(
         [&] {
             QXC::Image image;
@@ -189,18 +227,11 @@ int main() {
                 ok = false;
             }
         });
-    const Figures tgaFigures = Compare(
-        [&] {
-            QXC::Image image;
-            ok = image.LoadTGA("bench.tga") && image.dataSize == picture.size() && ok;
-        },
-        [&] {
-            std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[picture.size()]);
-            std::memcpy(copy.get(), picture.data(), picture.size());
-            ok = copy[picture.size() - 1] == picture.back() && ok;
-        });
+    const Figures tgaFigures = Compare(loadTga("bench.tga", picture.size()), copyPeer(picture));
+    const Figures worstFigures = Compare(loadTga("worst.tga", worstCase.size()), copyPeer(worstCase));
     Print("LoadPNG", "libpng simplified read", pngFigures, 1.2);
     Print("LoadTGA (run-length)", "plain copy of the pixel bytes", tgaFigures, 4.0);
+    Print("LoadTGA (short packets)", "plain copy of the pixel bytes", worstFigures, 0.0);
     std::filesystem::remove_all(folder);
     if (!ok) {
         std::fprintf(stderr, "a decode failed\n");

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -29,10 +30,27 @@ void SwapToRgb(const std::uint8_t* source, std::uint8_t* destination, std::uint6
     }
 }
 
+static_assert(std::endian::native == std::endian::little, "pixel words are composed little-endian");
+
+// One B, G, R(, A) pixel of the file as R, G, B, A bytes in memory order.
+template <unsigned BytesPerPixel>
+std::uint32_t RgbaOf(const std::uint8_t* source) {
+    const std::uint32_t alpha = BytesPerPixel == 4 ? source[3] : 255u;
+    return static_cast<std::uint32_t>(source[2]) | static_cast<std::uint32_t>(source[1]) << 8 |
+           static_cast<std::uint32_t>(source[0]) << 16 | alpha << 24;
+}
+
+void StoreRgba(std::uint8_t* destination, std::uint32_t rgba) {
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(rgba), static_cast<std::uint8_t>(rgba >> 8),
+                                   static_cast<std::uint8_t>(rgba >> 16), static_cast<std::uint8_t>(rgba >> 24)};
+    std::memcpy(destination, bytes, 4);
+}
+
 // Run-length packets into R, G, B, A pixels (alpha 255 for 24-bit files), stopping at the
 // pixel count. False when the data ends first.
-bool DecodeRunLength(const std::uint8_t* source, std::uint64_t sourceBytes, unsigned bytesPerPixel,
-                     std::uint8_t* destination, std::uint64_t pixelCount) {
+template <unsigned BytesPerPixel>
+bool DecodeRunLength(const std::uint8_t* source, std::uint64_t sourceBytes, std::uint8_t* destination,
+                     std::uint64_t pixelCount) {
     const std::uint8_t* const end = source + sourceBytes;
     std::uint8_t* out = destination;
     std::uint64_t produced = 0;
@@ -43,24 +61,32 @@ bool DecodeRunLength(const std::uint8_t* source, std::uint64_t sourceBytes, unsi
         const std::uint8_t packet = *source++;
         const std::uint64_t count = std::min<std::uint64_t>((packet & 0x7f) + 1u, pixelCount - produced);
         if (packet & 0x80) {
-            if (static_cast<std::size_t>(end - source) < bytesPerPixel) {
+            if (static_cast<std::size_t>(end - source) < BytesPerPixel) {
                 return false;
             }
-            const std::uint8_t pixel[4] = {source[2], source[1], source[0],
-                                           bytesPerPixel == 4 ? source[3] : std::uint8_t(255)};
-            source += bytesPerPixel;
+            const std::uint32_t pixel = RgbaOf<BytesPerPixel>(source);
+            source += BytesPerPixel;
             for (std::uint64_t i = 0; i < count; ++i, out += 4) {
-                std::memcpy(out, pixel, 4);
+                StoreRgba(out, pixel);
             }
         } else {
-            if (static_cast<std::uint64_t>(end - source) < count * bytesPerPixel) {
+            if (static_cast<std::uint64_t>(end - source) < count * BytesPerPixel) {
                 return false;
             }
-            for (std::uint64_t i = 0; i < count; ++i, out += 4, source += bytesPerPixel) {
-                out[0] = source[2];
-                out[1] = source[1];
-                out[2] = source[0];
-                out[3] = bytesPerPixel == 4 ? source[3] : 255;
+            if constexpr (BytesPerPixel == 4) {
+                // B, G, R, A words to R, G, B, A: a loop the compiler turns into vector code.
+                for (std::uint64_t i = 0; i < count; ++i) {
+                    std::uint32_t word;
+                    std::memcpy(&word, source + 4 * i, 4);
+                    word = (word & 0xff00ff00u) | ((word >> 16) & 0xffu) | ((word & 0xffu) << 16);
+                    std::memcpy(out + 4 * i, &word, 4);
+                }
+                out += 4 * count;
+                source += 4 * count;
+            } else {
+                for (std::uint64_t i = 0; i < count; ++i, out += 4, source += BytesPerPixel) {
+                    StoreRgba(out, RgbaOf<BytesPerPixel>(source));
+                }
             }
         }
         produced += count;
@@ -135,7 +161,8 @@ bool Image::LoadTGA(const std::string& path) {
             return RefuseImage(path, "TGA pixel data is shorter than the image");
         }
         SwapToRgb(source, pixels.get(), pixelCount, bytesPerPixel);
-    } else if (!DecodeRunLength(source, sourceBytes, fileBytesPerPixel, pixels.get(), pixelCount)) {
+    } else if (!(fileBytesPerPixel == 4 ? DecodeRunLength<4>(source, sourceBytes, pixels.get(), pixelCount)
+                                        : DecodeRunLength<3>(source, sourceBytes, pixels.get(), pixelCount))) {
         return RefuseImage(path, "TGA pixel data is shorter than the image");
     }
     const std::uint64_t pitch = static_cast<std::uint64_t>(fileWidth) * bytesPerPixel;

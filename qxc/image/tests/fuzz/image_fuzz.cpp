@@ -34,17 +34,21 @@ public:
     }
 };
 
+// A scratch working directory, removed at exit; kept alive until then on purpose.
 const std::string& Folder() {
-    static const std::string folder = [] {
+    static const std::string* folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "qxc_image_fuzz_XXXXXX").string();
-        std::string made = std::string(mkdtemp(pattern.data())) + "/";
+        const std::string* made = new std::string(std::string(mkdtemp(pattern.data())) + "/");
         QXC::g_os = new QuietOs;
         QXC::File::ClearDataPaths();
-        QXC::File::SetWorkingDirectory(made);
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
+        QXC::File::SetWorkingDirectory(*made);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*folder, ignored);
+        });
         return made;
     }();
-    return folder;
+    return *folder;
 }
 
 void Put(const std::string& name, const std::uint8_t* data, std::size_t size) {
