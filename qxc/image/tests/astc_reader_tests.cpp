@@ -84,6 +84,13 @@ TEST_F(QxcAstcReader, BrokenFilesFailWithTheirMessages) {
              WriteFixtureFile(root + "rock_mip_1.astc", MakeAstc(bad));
          },
          "File rock_mip_1.astc not recognized 4 4 2\n"},
+        {"level above 1 GiB",
+         [](const std::string& root) {
+             // The header of a 16777215 x 16777215 level, without its blocks.
+             const std::string header = MakeAstc(Astc(4, 0, 0)).substr(0, 7);
+             WriteFixtureFile(root + "rock_mip_3.astc", header + std::string("\xff\xff\xff\xff\xff\xff\x01\x00\x00", 9));
+         },
+         "rock_mip_3.astc: pixel data above the size limit"},
         {"zero width", [](const std::string& root) { WriteFixtureFile(root + "rock.astc", MakeAstc(Astc(4, 0, 8))); },
          "rock.astc"},
     };

@@ -228,6 +228,18 @@ TEST_F(QxcImageLoad, LongNamesAreComposedWhole) {
     EXPECT_EQ(image.LoadCube(base), 2);
 }
 
+TEST_F(QxcImageLoad, WithoutAPlatformObjectNothingIsLogged) {
+    QXC::OS::Release(&QXC::g_os);
+    Write("broken.tga", "short");
+    WritePng("sky_0001.png", 2, 1);
+    WritePng("sky_0002.png", 3, 1);
+    Image image;
+    EXPECT_FALSE(image.Load("broken.png"));
+    EXPECT_EQ(image.LoadCube("sky"), 1);
+    EXPECT_FALSE(image.LoadCubeBMP("sky"));
+    EXPECT_EQ(image.LoadCubeArray("sky"), 0);
+}
+
 TEST_F(QxcImageLoad, SequenceWithAnEmptyBaseChangesNothing) {
     WritePng("x.png", 2, 1);
     Image image;

@@ -1,3 +1,5 @@
+#include <zlib.h>
+
 #include <vector>
 
 #include "image_test_env.h"
@@ -76,6 +78,21 @@ TEST_F(QxcPngReader, LibraryErrorsReturnFalseAndLog) {
         EXPECT_EQ(image.width, 0u);
         EXPECT_TRUE(Os().Logged("bad.png"));
     }
+}
+
+TEST_F(QxcPngReader, PixelBufferAbove1GiBIsRefusedBeforeReading) {
+    // A 1 x 1 file whose header is rewritten to 20000 x 20000 RGBA (1.6 GB of pixels).
+    std::string bytes = MakePng({1, 1, PngColour::RGBA, 8, {1, 2, 3, 4}, {}, {}});
+    const unsigned char size[8] = {0, 0, 0x4e, 0x20, 0, 0, 0x4e, 0x20};
+    bytes.replace(16, 8, reinterpret_cast<const char*>(size), 8);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17);
+    for (int i = 0; i < 4; ++i) {
+        bytes[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    }
+    Write("huge.png", bytes);
+    Image image;
+    EXPECT_FALSE(image.LoadPNG("huge.png"));
+    EXPECT_TRUE(Os().Logged("huge.png: pixel data above the size limit"));
 }
 
 TEST_F(QxcPngReader, WrongSignatureIsRefused) {

@@ -109,6 +109,7 @@ TEST_F(QxcTgaReader, UnsupportedOrShortFilesAreRefused) {
         {"uncompressed data short", MakeTga(Tga(2, 32, 2, 2, 0x20, Bytes(15, 1)))},
         {"run-length data short", cutRunLength},
         {"identification past the end", MakeTga(longId)},
+        {"pixel buffer above 1 GiB", MakeTga(Tga(10, 32, 32767, 32767, 0x20, {1, 2, 3, 4}))},
         {"header only part", MakeTga(Tga(2, 24, 1, 1, 0x20, {1, 2, 3})).substr(0, 17)},
     };
     for (const auto& c : cases) {
