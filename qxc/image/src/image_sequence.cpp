@@ -34,8 +34,8 @@ std::string Compose(const char* pattern, ...) {
 }
 
 // Loads faces by index until count, an interrupt, a face that does not load or one that does
-// not agree with the first. The first face sets the image's format, size, pitch, face size and
-// mip count.
+// not agree with the first. The first face sets the image's format, size, pitch, face size,
+// mip count, block size and sRGB flag.
 std::vector<std::unique_ptr<Image>> LoadFaces(Image& image, std::int32_t count,
                                               const std::function<std::string(std::int32_t)>& nameOf) {
     std::vector<std::unique_ptr<Image>> faces;
@@ -58,6 +58,9 @@ std::vector<std::unique_ptr<Image>> LoadFaces(Image& image, std::int32_t count,
             image.rowPitch = face->rowPitch;
             image.faceSize = face->dataSize;
             image.mipCount = face->mipCount;
+            image.blockWidth = face->blockWidth;
+            image.blockHeight = face->blockHeight;
+            image.srgb = face->srgb;
         } else if (face->format != image.format || face->width != image.width || face->height != image.height ||
                    face->rowPitch != image.rowPitch || face->mipCount != image.mipCount ||
                    face->dataSize != image.faceSize) {

@@ -193,7 +193,25 @@ TEST_F(QxcImageLoad, AFaceThatDisagreesEndsTheSequence) {
     Image dxt;
     EXPECT_EQ(dxt.LoadArray("dxt"), 2);
     EXPECT_EQ(dxt.dataSize, 16u);
+    EXPECT_EQ(dxt.blockWidth, 4);
+    EXPECT_EQ(dxt.blockHeight, 4);
     EXPECT_TRUE(Os().Logged("( 20 vs. 20): dxt_0003.png"));
+}
+
+TEST_F(QxcImageLoad, JoinedFacesKeepTheSrgbFlagOfTheFirst) {
+    Pvr3Fixture pvr;
+    pvr.pixelFormat = 7;
+    pvr.colourSpace = 1;
+    pvr.width = 4;
+    pvr.height = 4;
+    pvr.payload = std::string(8, '\3');
+    for (int face = 1; face <= 6; ++face) {
+        Write("srgb_000" + std::to_string(face) + ".pvr", MakePvr3(pvr));
+    }
+    Image image;
+    ASSERT_EQ(image.LoadCube("srgb"), 6);
+    EXPECT_TRUE(image.srgb);
+    EXPECT_EQ(image.blockWidth, 4);
 }
 
 TEST_F(QxcImageLoad, InterruptEndsCountingAndLoading) {
