@@ -46,6 +46,27 @@ void StoreRgba(std::uint8_t* destination, std::uint32_t rgba) {
     std::memcpy(destination, bytes, 4);
 }
 
+// Pixels decoded at a time where the buffers allow, so that short packets take the same path.
+constexpr std::uint64_t kChunkPixels = 16;
+
+// B, G, R, A words to R, G, B, A; a fixed count the compiler turns into vector code.
+template <std::uint64_t Pixels>
+void SwapRedAndBlue(const std::uint8_t* source, std::uint8_t* destination) {
+    for (std::uint64_t i = 0; i < Pixels; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, source + 4 * i, 4);
+        word = (word & 0xff00ff00u) | ((word >> 16) & 0xffu) | ((word & 0xffu) << 16);
+        std::memcpy(destination + 4 * i, &word, 4);
+    }
+}
+
+template <std::uint64_t Pixels>
+void Fill(std::uint8_t* destination, std::uint32_t rgba) {
+    for (std::uint64_t i = 0; i < Pixels; ++i) {
+        StoreRgba(destination + 4 * i, rgba);
+    }
+}
+
 // Run-length packets into R, G, B, A pixels (alpha 255 for 24-bit files), stopping at the
 // pixel count. False when the data ends first.
 template <unsigned BytesPerPixel>
@@ -66,20 +87,33 @@ bool DecodeRunLength(const std::uint8_t* source, std::uint64_t sourceBytes, std:
             }
             const std::uint32_t pixel = RgbaOf<BytesPerPixel>(source);
             source += BytesPerPixel;
-            for (std::uint64_t i = 0; i < count; ++i, out += 4) {
-                StoreRgba(out, pixel);
+            const std::uint64_t chunked = (count + kChunkPixels - 1) / kChunkPixels * kChunkPixels;
+            if (produced + chunked <= pixelCount) {
+                for (std::uint64_t i = 0; i < chunked; i += kChunkPixels) {
+                    Fill<kChunkPixels>(out + 4 * i, pixel);
+                }
+            } else {
+                for (std::uint64_t i = 0; i < count; ++i) {
+                    Fill<1>(out + 4 * i, pixel);
+                }
             }
+            out += 4 * count;
         } else {
             if (static_cast<std::uint64_t>(end - source) < count * BytesPerPixel) {
                 return false;
             }
             if constexpr (BytesPerPixel == 4) {
-                // B, G, R, A words to R, G, B, A: a loop the compiler turns into vector code.
-                for (std::uint64_t i = 0; i < count; ++i) {
-                    std::uint32_t word;
-                    std::memcpy(&word, source + 4 * i, 4);
-                    word = (word & 0xff00ff00u) | ((word >> 16) & 0xffu) | ((word & 0xffu) << 16);
-                    std::memcpy(out + 4 * i, &word, 4);
+                // Whole chunks when both buffers have room for them: the surplus pixels are
+                // overwritten by the next packets.
+                const std::uint64_t chunked = (count + kChunkPixels - 1) / kChunkPixels * kChunkPixels;
+                if (produced + chunked <= pixelCount && static_cast<std::uint64_t>(end - source) >= chunked * 4) {
+                    for (std::uint64_t i = 0; i < chunked; i += kChunkPixels) {
+                        SwapRedAndBlue<kChunkPixels>(source + 4 * i, out + 4 * i);
+                    }
+                } else {
+                    for (std::uint64_t i = 0; i < count; ++i) {
+                        SwapRedAndBlue<1>(source + 4 * i, out + 4 * i);
+                    }
                 }
                 out += 4 * count;
                 source += 4 * count;

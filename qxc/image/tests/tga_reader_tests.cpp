@@ -59,6 +59,36 @@ TEST_F(QxcTgaReader, RowOrderFormatsAndSizes) {
     }
 }
 
+// Runs and raw packets of every length up to 128 over an image large enough for whole chunks,
+// up to its last pixel.
+TEST_F(QxcTgaReader, RunLengthPacketsOfEveryLength) {
+    for (const std::uint8_t bits : {std::uint8_t(24), std::uint8_t(32)}) {
+        SCOPED_TRACE(static_cast<int>(bits));
+        const unsigned bytesPerPixel = bits / 8u;
+        const std::int16_t width = 97;
+        const std::int16_t height = 61;
+        Bytes file;
+        Bytes expected;
+        std::size_t k = 0;
+        for (unsigned length = 1; file.size() < static_cast<std::size_t>(width) * height * bytesPerPixel; ++length) {
+            const bool run = length % 2 == 0;
+            for (unsigned i = 0; i < length % 129 + 1; ++i, ++k) {
+                const std::size_t v = run ? length : k;
+                const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v * 3),
+                                               static_cast<std::uint8_t>(v * 5 + 1), static_cast<std::uint8_t>(v * 7)};
+                file.insert(file.end(), pixel, pixel + bytesPerPixel);
+                expected.insert(expected.end(), {pixel[2], pixel[1], pixel[0], bits == 32 ? pixel[3] : std::uint8_t(255)});
+            }
+        }
+        file.resize(static_cast<std::size_t>(width) * height * bytesPerPixel);
+        expected.resize(static_cast<std::size_t>(width) * height * 4);
+        Write("packets.tga", MakeTga(Tga(10, bits, width, height, 0x20, file)));
+        Image image;
+        ASSERT_TRUE(image.LoadTGA("packets.tga"));
+        EXPECT_EQ(Pixels(image), expected);
+    }
+}
+
 TEST_F(QxcTgaReader, IdentificationAndColourMapAreSkipped) {
     TgaFixture tga = Tga(2, 24, 2, 2, 0x20, kTopFirst24);
     tga.identification = "made by a test";
