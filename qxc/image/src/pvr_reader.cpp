@@ -90,13 +90,15 @@ bool Image::LoadPVR(const std::string& path) {
     const std::uint32_t flags = ReadU32(header + 16);
     const std::uint32_t fileDataSize = ReadU32(header + 20);
     const std::uint32_t bitsPerPixel = ReadU32(header + 24);
+    const std::uint32_t surfaces = std::max<std::uint32_t>(ReadU32(header + 48), 1);
     if (!CheckImageSize(path, fileWidth, fileHeight) || !CheckPixelBytes(path, fileDataSize)) {
         return false;
     }
     const std::int32_t fileFormat = LegacyFormat(flags & 0xff, (flags & kFlagAlpha) != 0);
     const bool hasMips = (flags & kFlagMipLevels) != 0;
     const std::uint64_t levels = hasMips ? static_cast<std::uint64_t>(fileMips) + 1 : 1;
-    if (fileDataSize > MostDataNeeded(fileWidth, fileHeight, fileFormat, bitsPerPixel, levels)) {
+    // Files of several surfaces (cube maps) keep them all in the data.
+    if (fileDataSize > SaturatingMul(MostDataNeeded(fileWidth, fileHeight, fileFormat, bitsPerPixel, levels), surfaces)) {
         return RefuseImage(path, "PVR data size exceeds what the image can need");
     }
     std::unique_ptr<std::uint8_t[]> pixels = AllocatePixels(fileDataSize);

@@ -87,6 +87,7 @@ TEST_F(QxcPvrReader, LegacyDeclarationsBeyondTheImageAreRefused) {
     struct Case { const char* name; std::uint32_t width, height, flags, bits, mips, dataSize; };
     const Case cases[] = {
         {"data size beyond 4x4 RGBA8888", 4, 4, 18, 32, 0, 65},
+        {"unknown type without bits per pixel", 4, 4, 3, 0, 0, 1},
         {"data size beyond the mip chain", 8, 8, 0x100 | 32, 4, 1, 32 + 8 + 1},
         {"4 GiB promise on a tiny image", 1, 1, 18, 32, 0, 0xffffffffu},
         {"zero width", 0, 4, 18, 32, 0, 0},
@@ -109,7 +110,18 @@ TEST_F(QxcPvrReader, LegacyDeclarationsBeyondTheImageAreRefused) {
         EXPECT_EQ(image.data, nullptr);
         EXPECT_TRUE(Os().Logged("bad.pvr"));
     }
-    // The promise of a full chain is accepted.
+    // The promise of a full chain is accepted, and so is one surface per cube face.
+    LegacyPvrFixture cube;
+    cube.width = 4;
+    cube.height = 4;
+    cube.flags = 18;
+    cube.bitsPerPixel = 32;
+    cube.surfaces = 6;
+    cube.dataSize = 6 * 64;
+    Write("cube.pvr", MakeLegacyPvr(cube));
+    Image faces;
+    EXPECT_TRUE(faces.LoadPVR("cube.pvr"));
+    EXPECT_EQ(faces.dataSize, 384u);
     LegacyPvrFixture chain;
     chain.width = 8;
     chain.height = 8;

@@ -211,7 +211,7 @@ std::string MakeLegacyPvr(const LegacyPvrFixture& pvr) {
         PutU32(out, 0);
     }
     PutU32(out, pvr.tag);
-    PutU32(out, 1);
+    PutU32(out, pvr.surfaces);
     return out + pvr.payload;
 }
 

@@ -59,6 +59,7 @@ struct LegacyPvrFixture {
     std::uint32_t dataSize = 0;
     std::uint32_t bitsPerPixel = 0;
     std::uint32_t tag = 0x21525650;
+    std::uint32_t surfaces = 1;
     std::string payload;
 };
 std::string MakeLegacyPvr(const LegacyPvrFixture& pvr);
