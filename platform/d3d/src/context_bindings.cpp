@@ -142,7 +142,7 @@ void Context::IASetIndexBuffer(ID3D11Buffer* pIndexBuffer, DXGI_FORMAT Format, U
 }
 
 void Context::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY Topology) {
-    const bool known = (Topology >= D3D11_PRIMITIVE_TOPOLOGY_POINTLIST && Topology <= D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP) ||
+    const bool known = (Topology >= D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED && Topology <= D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP) ||
                        (Topology >= D3D11_PRIMITIVE_TOPOLOGY_LINELIST_ADJ && Topology <= D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ) ||
                        (Topology >= D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST && Topology <= D3D11_PRIMITIVE_TOPOLOGY_32_CONTROL_POINT_PATCHLIST);
     if (!known) {
