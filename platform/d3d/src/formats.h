@@ -13,7 +13,6 @@ struct FormatInfo {
     DXGI_FORMAT family;    // the typeless format of the family (the format itself when alone)
     bool isTypeless;
     bool isDepth;           // a depth-stencil view format
-    bool hasStencil;
     bool isRenderable;      // a render-target view format: clears can pack it
     bool isSrgb;
 };

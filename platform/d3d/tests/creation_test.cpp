@@ -205,6 +205,24 @@ TEST_F(Creation, ViewsOfATypelessDepthTexture) {
     }
 }
 
+TEST_F(Creation, ReadOnlyDepthViewsOfBothDepthFamilies) {
+    // What a back end makes for each renderable depth texture: a writable and a read-only view.
+    for (auto [resource, view] : {std::pair{DXGI_FORMAT_R24G8_TYPELESS, DXGI_FORMAT_D24_UNORM_S8_UINT},
+                                  std::pair{DXGI_FORMAT_R16_TYPELESS, DXGI_FORMAT_D16_UNORM}}) {
+        const D3D11_TEXTURE2D_DESC d = texture2D(16, 16, resource, kDS | kSR);
+        Com<ID3D11Texture2D> depth;
+        ASSERT_EQ(device->CreateTexture2D(&d, nullptr, depth.put()), S_OK);
+        for (UINT flags : {0u, UINT{D3D11_DSV_READ_ONLY_DEPTH | D3D11_DSV_READ_ONLY_STENCIL}}) {
+            D3D11_DEPTH_STENCIL_VIEW_DESC v{};
+            v.Format = view;
+            v.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
+            v.Flags = flags;
+            Com<ID3D11DepthStencilView> dsv;
+            EXPECT_EQ(device->CreateDepthStencilView(depth.get(), &v, dsv.put()), S_OK) << view << " flags " << flags;
+        }
+    }
+}
+
 TEST_F(Creation, BufferViews) {
     Com<ID3D11Buffer> structured = buffer(64, kSR | D3D11_BIND_UNORDERED_ACCESS, D3D11_USAGE_DEFAULT, 0, nullptr,
                                           D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 16);
