@@ -147,6 +147,54 @@ TEST_F(Memory, TypelessDepthFamiliesClearAndCopy) {
     }
 }
 
+TEST_F(Memory, ArraySlicesAndVolumesAreAddressedSeparately) {
+    // 4 x 4 RGBA8, two levels, three slices: subresource = level + slice x 2.
+    D3D11_TEXTURE2D_DESC d = texture2D(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DEFAULT, 0, 2);
+    d.ArraySize = 3;
+    Com<ID3D11Texture2D> array;
+    ASSERT_EQ(device->CreateTexture2D(&d, nullptr, array.put()), S_OK);
+    D3D11_RENDER_TARGET_VIEW_DESC v{};
+    v.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    v.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
+    v.Texture2DArray = {1, 2, 1};  // level 1 of slice 2
+    Com<ID3D11RenderTargetView> rtv;
+    ASSERT_EQ(device->CreateRenderTargetView(array.get(), &v, rtv.put()), S_OK);
+    const FLOAT white[4] = {1, 1, 1, 1};
+    context->ClearRenderTargetView(rtv.get(), white);
+    for (UINT sub = 0; sub < 6; ++sub) {
+        const std::vector<BYTE> bytes = inspect->ResourceBytes(array.get(), sub);
+        EXPECT_EQ(bytes.size(), sub % 2 ? 16u : 64u);
+        EXPECT_EQ(bytes[0], sub == 5 ? 255 : 0) << "subresource " << sub;
+    }
+
+    // A 2 x 2 x 2 volume uploaded with padded rows and slices.
+    std::vector<BYTE> padded(2 * 32, 0xEE);
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int i = 0; i < 8; ++i) padded[z * 32 + y * 12 + i] = static_cast<BYTE>(z * 16 + y * 8 + i);
+    const D3D11_TEXTURE3D_DESC vd{2, 2, 2, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    const D3D11_SUBRESOURCE_DATA init{padded.data(), 12, 32};
+    Com<ID3D11Texture3D> volume;
+    ASSERT_EQ(device->CreateTexture3D(&vd, &init, volume.put()), S_OK);
+    std::vector<BYTE> expected(32);
+    std::iota(expected.begin(), expected.end(), BYTE{0});
+    EXPECT_EQ(inspect->ResourceBytes(volume.get(), 0), expected);
+}
+
+TEST_F(Memory, BlockUpdatesMustBeAligned) {
+    const D3D11_TEXTURE2D_DESC d = texture2D(8, 8, DXGI_FORMAT_BC1_UNORM, D3D11_BIND_SHADER_RESOURCE);
+    Com<ID3D11Texture2D> texture;
+    ASSERT_EQ(device->CreateTexture2D(&d, nullptr, texture.put()), S_OK);
+    const BYTE block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const D3D11_BOX aligned{4, 4, 0, 8, 8, 1}, misaligned{2, 0, 0, 6, 4, 1};
+    context->UpdateSubresource(texture.get(), 0, &aligned, block, 8, 0);
+    EXPECT_EQ(messageCount(), 0u);
+    const std::vector<BYTE> bytes = inspect->ResourceBytes(texture.get(), 0);
+    EXPECT_EQ(std::vector<BYTE>(bytes.begin() + 24, bytes.end()), std::vector<BYTE>(block, block + 8)) << "the last of 2 x 2 blocks";
+    context->UpdateSubresource(texture.get(), 0, &misaligned, block, 8, 0);
+    EXPECT_EQ(messageCount(), 1u);
+}
+
 TEST_F(Memory, MapRules) {
     Com<ID3D11Buffer> dynamic = buffer(32, D3D11_BIND_CONSTANT_BUFFER, D3D11_USAGE_DYNAMIC, D3D11_CPU_ACCESS_WRITE);
     Com<ID3D11Buffer> plain = buffer(32, D3D11_BIND_VERTEX_BUFFER);
