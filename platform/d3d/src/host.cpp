@@ -1,7 +1,7 @@
 #include <d3dref/host.h>
 
 #include "device.h"
-#include "dxgi.h"
+#include "dxgi_objects.h"
 
 #include <cwchar>
 

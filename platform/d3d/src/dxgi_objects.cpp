@@ -1,4 +1,4 @@
-#include "dxgi.h"
+#include "dxgi_objects.h"
 
 #include <algorithm>
 #include <iterator>
