@@ -17,8 +17,12 @@ TEST(Formats, TableIsConsistent) {
         ASSERT_NE(family, nullptr) << code;
         EXPECT_EQ(family->family, info->family) << code << ": a family names itself";
         EXPECT_EQ(family->bytesPerElement, info->bytesPerElement) << code << ": members share the element size";
-        if (info->isTypeless) EXPECT_EQ(info->family, format) << code << ": a typeless format heads its family";
-        if (family->isTypeless) EXPECT_TRUE(d3dref::isViewFormatCompatible(info->family, format)) << code;
+        if (info->isTypeless) {
+            EXPECT_EQ(info->family, format) << code << ": a typeless format heads its family";
+        }
+        if (family->isTypeless) {
+            EXPECT_TRUE(d3dref::isViewFormatCompatible(info->family, format)) << code;
+        }
         BYTE element[16] = {};
         const FLOAT color[4] = {1, 1, 1, 1};
         EXPECT_EQ(d3dref::packColor(format, color, element), info->isRenderable) << code << ": renderable means a clear can pack it";
