@@ -228,7 +228,6 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* pResource, const D3D11_RE
 HRESULT Device::CreateDepthStencilView(ID3D11Resource* pResource, const D3D11_DEPTH_STENCIL_VIEW_DESC* pDesc, ID3D11DepthStencilView** ppDepthStencilView) {
     if (pDesc && (pDesc->Flags & ~(D3D11_DSV_READ_ONLY_DEPTH | D3D11_DSV_READ_ONLY_STENCIL)))
         return refuse("CreateDepthStencilView", "unknown flags");
-    if (pDesc && pDesc->ViewDimension == D3D11_DSV_DIMENSION_UNKNOWN) return refuse("CreateDepthStencilView", "unknown view dimension");
     return makeView<DepthStencilView>(*this, "CreateDepthStencilView", pResource, pDesc, ppDepthStencilView,
                                       D3D11_BIND_DEPTH_STENCIL, "the depth-stencil bind flag", false, dsvFormat);
 }
