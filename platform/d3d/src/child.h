@@ -1,0 +1,92 @@
+#pragma once
+// The base of every object a device creates: its kind and id, its place in the device's live
+// list and the device reference it holds while it lives.
+
+#include "com.h"
+
+namespace d3dref {
+
+class Device;
+
+enum class Kind {
+    Buffer,
+    Texture1D,
+    Texture2D,
+    Texture3D,
+    ShaderResourceView,
+    RenderTargetView,
+    DepthStencilView,
+    UnorderedAccessView,
+    VertexShader,
+    GeometryShader,
+    PixelShader,
+    ComputeShader,
+    InputLayout,
+    BlendState,
+    DepthStencilState,
+    RasterizerState,
+    SamplerState,
+    Query,
+    Predicate,
+};
+
+const char* kindName(Kind kind);
+
+class ChildBase {
+public:
+    ChildBase(Device& device, Kind kind);
+    ChildBase(const ChildBase&) = delete;
+    ChildBase& operator=(const ChildBase&) = delete;
+    virtual ~ChildBase();
+
+    Device& device() const { return device_; }
+    UINT64 id() const { return id_; }
+    Kind kind() const { return kind_; }
+    virtual ULONG refCount() const = 0;
+
+protected:
+    void getDevice(ID3D11Device** ppDevice) const;
+    // Runs when the last reference goes; cached state objects leave their cache first.
+    virtual void lastReleased() { delete this; }
+
+private:
+    Device& device_;
+    UINT64 id_;
+    Kind kind_;
+};
+
+template <class Leaf, class... Chain>
+class Child : public Leaf, public ChildBase {
+public:
+    Child(Device& device, Kind kind) : ChildBase(device, kind) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppObject) override {
+        if (!ppObject) return E_POINTER;
+        if (isOneOf<IUnknown, ID3D11DeviceChild, Leaf, Chain...>(riid)) {
+            *ppObject = static_cast<Leaf*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppObject = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) lastReleased();
+        return left;
+    }
+    void STDMETHODCALLTYPE GetDevice(ID3D11Device** ppDevice) override { getDevice(ppDevice); }
+    ULONG refCount() const override { return refs_; }
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+// The implementation behind an interface pointer, or null when it is not of this kind.
+template <class Impl, class Interface>
+Impl* implOf(Interface* object) {
+    return object ? dynamic_cast<Impl*>(object) : nullptr;
+}
+
+} // namespace d3dref

@@ -1,0 +1,231 @@
+// Every draw and dispatch leaves a record of the bound state; problems at a draw become messages.
+
+#include "fixture.h"
+
+#include <cstring>
+
+using namespace d3dtest;
+
+namespace {
+
+const BYTE kCode[] = {0x44, 0x58, 0x42, 0x43};
+
+class Draws : public RefDevice {
+protected:
+    void SetUp() override {
+        RefDevice::SetUp();
+        ASSERT_EQ(device->CreateVertexShader(kCode, sizeof kCode, nullptr, vs.put()), S_OK);
+        ASSERT_EQ(device->CreatePixelShader(kCode, sizeof kCode, nullptr, ps.put()), S_OK);
+        const D3D11_INPUT_ELEMENT_DESC position{"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+        ASSERT_EQ(device->CreateInputLayout(&position, 1, kCode, sizeof kCode, layout.put()), S_OK);
+        vertices = buffer(36, D3D11_BIND_VERTEX_BUFFER);  // three float3 positions
+        context->VSSetShader(vs.get(), nullptr, 0);
+        context->PSSetShader(ps.get(), nullptr, 0);
+        context->IASetInputLayout(layout.get());
+        ID3D11Buffer* vbs[] = {vertices.get()};
+        const UINT stride = 12, offset = 0;
+        context->IASetVertexBuffers(0, 1, vbs, &stride, &offset);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        ID3D11RenderTargetView* targets[] = {host->backBufferView()};
+        context->OMSetRenderTargets(1, targets, nullptr);
+    }
+
+    UINT64 id(ID3D11DeviceChild* object) { return inspect->ObjectId(object); }
+
+    Com<ID3D11VertexShader> vs;
+    Com<ID3D11PixelShader> ps;
+    Com<ID3D11InputLayout> layout;
+    Com<ID3D11Buffer> vertices;
+};
+
+TEST_F(Draws, RecordHoldsTheBoundState) {
+    const D3D11_VIEWPORT viewport{0, 0, 64, 32, 0, 1};
+    context->RSSetViewports(1, &viewport);
+    context->DrawInstanced(3, 2, 0, 0);
+    ASSERT_EQ(inspect->DrawRecords().size(), 1u);
+    const d3dref::DrawRecord& r = inspect->DrawRecords()[0];
+    EXPECT_EQ(r.kind, d3dref::DrawKind::DrawInstanced);
+    EXPECT_EQ(r.vertexCount, 3u);
+    EXPECT_EQ(r.instanceCount, 2u);
+    EXPECT_EQ(r.stages[d3dref::StageVertex].shader, id(vs.get()));
+    EXPECT_EQ(r.stages[d3dref::StagePixel].shader, id(ps.get()));
+    EXPECT_EQ(r.stages[d3dref::StageCompute].shader, 0u);
+    EXPECT_EQ(r.inputLayout, id(layout.get()));
+    ASSERT_EQ(r.vertexBuffers.size(), 1u);
+    EXPECT_EQ(r.vertexBuffers[0].buffer, id(vertices.get()));
+    EXPECT_EQ(r.vertexBuffers[0].stride, 12u);
+    EXPECT_EQ(r.topology, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    ASSERT_EQ(r.renderTargets.size(), 1u);
+    EXPECT_EQ(r.renderTargets[0], id(host->backBufferView()));
+    ASSERT_EQ(r.viewports.size(), 1u);
+    EXPECT_EQ(r.viewports[0].Width, 64.0f);
+    EXPECT_EQ(r.rasterizer.CullMode, D3D11_CULL_BACK) << "the default state when none is bound";
+    EXPECT_EQ(r.depthStencil.DepthFunc, D3D11_COMPARISON_LESS);
+    EXPECT_EQ(messageCount(), 0u);
+}
+
+TEST_F(Draws, ConstantBufferBytesAreThoseOfTheDraw) {
+    Com<ID3D11Buffer> constants = buffer(16, D3D11_BIND_CONSTANT_BUFFER, D3D11_USAGE_DYNAMIC, D3D11_CPU_ACCESS_WRITE);
+    ID3D11Buffer* bound[] = {constants.get()};
+    context->VSSetConstantBuffers(1, 1, bound);
+    for (BYTE value : {BYTE{1}, BYTE{2}}) {
+        D3D11_MAPPED_SUBRESOURCE mapped;
+        ASSERT_EQ(context->Map(constants.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+        std::memset(mapped.pData, value, 16);
+        context->Unmap(constants.get(), 0);
+        context->Draw(3, 0);
+    }
+    const auto& records = inspect->DrawRecords();
+    ASSERT_EQ(records.size(), 2u);
+    for (BYTE i = 0; i < 2; ++i) {
+        const d3dref::StageRecord& vertex = records[i].stages[d3dref::StageVertex];
+        ASSERT_EQ(vertex.constantBuffers.size(), 2u);
+        EXPECT_EQ(vertex.constantBuffers[0], 0u);
+        EXPECT_EQ(vertex.constantBuffers[1], id(constants.get()));
+        EXPECT_EQ(vertex.constantBufferBytes[1], std::vector<BYTE>(16, i + 1)) << "draw " << int(i);
+    }
+}
+
+TEST_F(Draws, ProblemsAtTheDrawAreMessages) {
+    struct Case {
+        const char* name;
+        void (*setUp)(ID3D11DeviceContext1*);
+        void (*draw)(ID3D11DeviceContext1*);
+        D3D11_MESSAGE_ID expected;
+    } cases[] = {
+        {"no vertex shader", [](ID3D11DeviceContext1* c) { c->VSSetShader(nullptr, nullptr, 0); },
+         [](ID3D11DeviceContext1* c) { c->Draw(3, 0); }, D3D11_MESSAGE_ID_REF_DRAW_SHADER_MISSING},
+        {"no topology", [](ID3D11DeviceContext1* c) { c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED); },
+         [](ID3D11DeviceContext1* c) { c->Draw(3, 0); }, D3D11_MESSAGE_ID_REF_DRAW_TOPOLOGY_UNDEFINED},
+        {"past the vertex buffer", [](ID3D11DeviceContext1*) {}, [](ID3D11DeviceContext1* c) { c->Draw(4, 0); },
+         D3D11_MESSAGE_ID_REF_DRAW_BUFFER_OUT_OF_RANGE},
+        {"start past the vertex buffer", [](ID3D11DeviceContext1*) {}, [](ID3D11DeviceContext1* c) { c->Draw(1, 3); },
+         D3D11_MESSAGE_ID_REF_DRAW_BUFFER_OUT_OF_RANGE},
+        {"indexed without an index buffer", [](ID3D11DeviceContext1*) {}, [](ID3D11DeviceContext1* c) { c->DrawIndexed(3, 0, 0); },
+         D3D11_MESSAGE_ID_REF_DRAW_BUFFER_OUT_OF_RANGE},
+        {"empty vertex slot the layout reads",
+         [](ID3D11DeviceContext1* c) {
+             ID3D11Buffer* none[] = {nullptr};
+             const UINT zero = 0;
+             c->IASetVertexBuffers(0, 1, none, &zero, &zero);
+         },
+         [](ID3D11DeviceContext1* c) { c->Draw(3, 0); }, D3D11_MESSAGE_ID_REF_DRAW_BUFFER_OUT_OF_RANGE},
+        {"dispatch without a compute shader", [](ID3D11DeviceContext1*) {}, [](ID3D11DeviceContext1* c) { c->Dispatch(1, 1, 1); },
+         D3D11_MESSAGE_ID_REF_DRAW_SHADER_MISSING},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.setUp(context);
+        c.draw(context);
+        const auto messages = inspect->Messages();
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0].id, c.expected) << c.name;
+        EXPECT_EQ(inspect->DrawRecords().size(), 1u) << c.name << ": the draw is recorded anyway";
+        TearDown();
+    }
+}
+
+TEST_F(Draws, IndicesDecideWhichVerticesAreRead) {
+    const uint16_t inRange[] = {0, 1, 2}, outOfRange[] = {0, 1, 5};
+    Com<ID3D11Buffer> good = buffer(sizeof inRange, D3D11_BIND_INDEX_BUFFER, D3D11_USAGE_DEFAULT, 0, inRange);
+    Com<ID3D11Buffer> bad = buffer(sizeof outOfRange, D3D11_BIND_INDEX_BUFFER, D3D11_USAGE_DEFAULT, 0, outOfRange);
+    context->IASetIndexBuffer(good.get(), DXGI_FORMAT_R16_UINT, 0);
+    context->DrawIndexed(3, 0, 0);
+    EXPECT_EQ(messageCount(), 0u);
+    context->DrawIndexed(3, 0, 1);
+    EXPECT_EQ(messageCount(), 1u) << "base vertex 1 reads vertex 3";
+    context->IASetIndexBuffer(bad.get(), DXGI_FORMAT_R16_UINT, 0);
+    context->DrawIndexed(3, 0, 0);
+    EXPECT_EQ(messageCount(), 2u);
+    context->DrawIndexed(4, 0, 0);
+    EXPECT_EQ(messageCount(), 3u) << "past the index buffer";
+    const d3dref::DrawRecord& last = inspect->DrawRecords().back();
+    EXPECT_EQ(last.indexBuffer, id(bad.get()));
+    EXPECT_EQ(last.indexFormat, DXGI_FORMAT_R16_UINT);
+    EXPECT_EQ(last.indexCount, 4u);
+}
+
+TEST_F(Draws, AResourceReadAndWrittenAtOnceIsReported) {
+    Com<ID3D11ShaderResourceView> backBufferSrv;
+    ASSERT_EQ(device->CreateShaderResourceView(host->backBuffer(), nullptr, backBufferSrv.put()), S_OK);
+    ID3D11ShaderResourceView* views[] = {backBufferSrv.get()};
+    context->PSSetShaderResources(2, 1, views);  // after the target was bound: it stays
+    context->Draw(3, 0);
+    EXPECT_TRUE(hasMessage(D3D11_MESSAGE_ID_REF_DRAW_INPUT_OUTPUT_HAZARD));
+    EXPECT_EQ(inspect->DrawRecords()[0].stages[d3dref::StagePixel].shaderResources.size(), 3u);
+}
+
+TEST_F(Draws, DispatchesAndIndirectArguments) {
+    Com<ID3D11ComputeShader> cs;
+    ASSERT_EQ(device->CreateComputeShader(kCode, sizeof kCode, nullptr, cs.put()), S_OK);
+    context->CSSetShader(cs.get(), nullptr, 0);
+    const UINT args[] = {0, 0, 4, 5, 6};
+    Com<ID3D11Buffer> arguments = buffer(sizeof args, D3D11_BIND_UNORDERED_ACCESS, D3D11_USAGE_DEFAULT, 0, args,
+                                         D3D11_RESOURCE_MISC_DRAWINDIRECT_ARGS);
+    context->Dispatch(2, 3, 1);
+    context->DispatchIndirect(arguments.get(), 8);
+    ASSERT_EQ(inspect->DrawRecords().size(), 2u);
+    const d3dref::DrawRecord& direct = inspect->DrawRecords()[0];
+    EXPECT_EQ(direct.groupCountX, 2u);
+    EXPECT_EQ(direct.groupCountY, 3u);
+    const d3dref::DrawRecord& indirect = inspect->DrawRecords()[1];
+    EXPECT_EQ(indirect.kind, d3dref::DrawKind::DispatchIndirect);
+    EXPECT_EQ(indirect.groupCountX, 4u);
+    EXPECT_EQ(indirect.groupCountZ, 6u);
+    EXPECT_EQ(indirect.argumentBuffer, id(arguments.get()));
+    EXPECT_EQ(indirect.stages[d3dref::StageCompute].shader, id(cs.get()));
+    EXPECT_EQ(messageCount(), 0u);
+    context->DispatchIndirect(arguments.get(), 12);
+    EXPECT_TRUE(hasMessage(D3D11_MESSAGE_ID_REF_DRAW_BUFFER_OUT_OF_RANGE)) << "arguments past the end";
+}
+
+class DebugDraws : public Draws {
+protected:
+    d3dref::HostDesc desc() const override {
+        d3dref::HostDesc d = Draws::desc();
+        d.creationFlags = D3D11_CREATE_DEVICE_DEBUG;
+        return d;
+    }
+};
+
+TEST_F(DebugDraws, InfoQueueHonoursDenyListAndBreakSeverities) {
+    Com<ID3D11Debug> debug;
+    ASSERT_EQ(device->QueryInterface(IID_ID3D11Debug, reinterpret_cast<void**>(debug.put())), S_OK);
+    Com<ID3D11InfoQueue> queue;
+    ASSERT_EQ(debug->QueryInterface(IID_ID3D11InfoQueue, reinterpret_cast<void**>(queue.put())), S_OK);
+
+    D3D11_MESSAGE_ID denied[] = {D3D11_MESSAGE_ID_SETPRIVATEDATA_CHANGINGPARAMS, D3D11_MESSAGE_ID_REF_DRAW_TOPOLOGY_UNDEFINED};
+    D3D11_INFO_QUEUE_FILTER filter{};
+    filter.DenyList.NumIDs = 2;
+    filter.DenyList.pIDList = denied;
+    ASSERT_EQ(queue->AddStorageFilterEntries(&filter), S_OK);
+    ASSERT_EQ(queue->SetBreakOnSeverity(D3D11_MESSAGE_SEVERITY_ERROR, TRUE), S_OK);
+    EXPECT_TRUE(queue->GetBreakOnSeverity(D3D11_MESSAGE_SEVERITY_ERROR));
+
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED);
+    context->Draw(3, 0);  // denied
+    EXPECT_EQ(queue->GetNumStoredMessages(), 0u);
+    context->VSSetShader(nullptr, nullptr, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    context->Draw(3, 0);  // stored and a break
+    ASSERT_EQ(queue->GetNumStoredMessages(), 1u);
+    EXPECT_EQ(inspect->BreakCount(), 1u);
+
+    SIZE_T length = 0;
+    ASSERT_EQ(queue->GetMessage(0, nullptr, &length), S_FALSE);
+    std::vector<BYTE> storage(length);
+    auto* message = reinterpret_cast<D3D11_MESSAGE*>(storage.data());
+    ASSERT_EQ(queue->GetMessage(0, message, &length), S_OK);
+    EXPECT_EQ(message->ID, D3D11_MESSAGE_ID_REF_DRAW_SHADER_MISSING);
+    EXPECT_EQ(message->Severity, D3D11_MESSAGE_SEVERITY_ERROR);
+    EXPECT_STREQ(message->pDescription, "draw without a vertex shader");
+}
+
+TEST_F(Draws, DebugInterfacesNeedTheDebugFlag) {
+    Com<ID3D11Debug> debug;
+    EXPECT_EQ(device->QueryInterface(IID_ID3D11Debug, reinterpret_cast<void**>(debug.put())), E_NOINTERFACE);
+    Com<ID3D11InfoQueue> queue;
+    EXPECT_EQ(device->QueryInterface(IID_ID3D11InfoQueue, reinterpret_cast<void**>(queue.put())), E_NOINTERFACE);
+}
+
+} // namespace
