@@ -1,6 +1,7 @@
-// The managers' blit on a real driver: the calls a manager makes over the recording back end
+// The managers' blit on real drivers: the calls a manager makes over the recording back end
 // (viewport, shader code and the blit shader's OpenGL text) are replayed with OpenGL 4.5 on
-// llvmpipe, and the pixels read back. Runs under an X server (Xvfb in the test scripts).
+// llvmpipe and the pixels read back; the Vulkan text builds a pipeline on lavapipe under the
+// validation layer. Runs under an X server (Xvfb in the test scripts).
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
@@ -16,7 +17,9 @@
 #include "orq/virtual_resolution_manager.h"
 #include "orq_testing/fake_owner.h"
 #include "recording_fixture.h"
+#include "shader_judge.h"
 #include "testfw/host/GlTestContext.h"
+#include "vulkan_blit_pipeline.h"
 
 namespace {
 
@@ -242,6 +245,27 @@ TEST_F(BlitOnLlvmpipe, MosaicShowingPutsTheFrameInItsTile) {
     EXPECT_EQ(window.Pixel(720 + 144, 405 + 54), kTeal) << "the mosaic is drawn 1:1 at (720, 405)";
     EXPECT_EQ(window.Pixel(720 + 143, 405 + 54), kBlack);
     EXPECT_EQ(window.Pixel(719, 405), kBlack) << "cleared background around the mosaic";
+}
+
+} // namespace
+
+namespace {
+
+TEST(BlitOnLavapipe, VulkanBlitBuildsAPipelineInEveryOrientation) {
+    for (uint32_t code = 0; code < 4; ++code) {
+        SCOPED_TRACE(code);
+        RecordingContext context(NGL_VULKAN, NGL_ORIGIN_UPPER_LEFT);
+        NGL_shader_source sources[NGL_NUM_SHADER_TYPES];
+        std::vector<NGL_shader_uniform> uniforms;
+        ORQ::ScreenManagerComponent::LoadBlitShader(NGL_job_descriptor{}, 0, code, sources, uniforms);
+        std::string log;
+        const std::vector<std::vector<uint32_t>> spirv =
+            VulkanSpirv({{0, sources[NGL_VERTEX_SHADER].m_source_data, ""},
+                         {1, sources[NGL_FRAGMENT_SHADER].m_source_data, ""}},
+                        log);
+        ASSERT_EQ(spirv.size(), 2u) << log;
+        EXPECT_EQ(CreateBlitPipeline(spirv[0], spirv[1]), "");
+    }
 }
 
 } // namespace

@@ -84,17 +84,28 @@ ShaderVerdict Link(const std::vector<ShaderStageText>& stages, bool vulkan, bool
     return verdict;
 }
 
-ShaderVerdict ToValidSpirv(const std::vector<ShaderStageText>& stages, bool hlsl) {
+std::vector<std::vector<uint32_t>> ToSpirv(const std::vector<ShaderStageText>& stages, bool hlsl, std::string& log) {
     std::vector<std::unique_ptr<glslang::TShader>> shaders;  // outlive the program that links them
     glslang::TProgram program;
-    ShaderVerdict verdict = Link(stages, true, hlsl, program, shaders);
+    const ShaderVerdict verdict = Link(stages, true, hlsl, program, shaders);
+    log += verdict.log;
+    std::vector<std::vector<uint32_t>> modules;
     for (const ShaderStageText& stage : stages) {
         if (!verdict.accepted) {
             break;
         }
-        std::vector<uint32_t> spirv;
-        glslang::GlslangToSpv(*program.getIntermediate(Language(stage.stage)), spirv);
-        verdict.accepted = SpirvValidates(spirv, verdict.log);
+        modules.emplace_back();
+        glslang::GlslangToSpv(*program.getIntermediate(Language(stage.stage)), modules.back());
+    }
+    return modules;
+}
+
+ShaderVerdict ToValidSpirv(const std::vector<ShaderStageText>& stages, bool hlsl) {
+    ShaderVerdict verdict;
+    const std::vector<std::vector<uint32_t>> modules = ToSpirv(stages, hlsl, verdict.log);
+    verdict.accepted = !modules.empty();
+    for (const std::vector<uint32_t>& spirv : modules) {
+        verdict.accepted = verdict.accepted && SpirvValidates(spirv, verdict.log);
     }
     return verdict;
 }
@@ -108,5 +119,9 @@ ShaderVerdict JudgeGlslProgram(const std::vector<ShaderStageText>& stages) {
 }
 
 ShaderVerdict JudgeVulkanProgram(const std::vector<ShaderStageText>& stages) { return ToValidSpirv(stages, false); }
+
+std::vector<std::vector<uint32_t>> VulkanSpirv(const std::vector<ShaderStageText>& stages, std::string& log) {
+    return ToSpirv(stages, false, log);
+}
 
 ShaderVerdict JudgeHlslStage(const ShaderStageText& stage) { return ToValidSpirv({stage}, true); }
