@@ -77,16 +77,4 @@ std::unique_ptr<ScreenManagerComponent> CreateScreenManager(ComponentOwner& owne
     }
 }
 
-OnScreenManagerComponent::OnScreenManagerComponent(ComponentOwner* owner, int32_t windowWidth, int32_t windowHeight)
-    : ScreenManagerComponent(owner, windowWidth, windowHeight) {
-    renderTargets_ = {0};
-}
-
-void OnScreenManagerComponent::GetSize(int32_t& width, int32_t& height) {
-    width = windowWidth_;
-    height = windowHeight_;
-}
-
-void OnScreenManagerComponent::Finish(bool /*gl*/) { ::Finish(); }
-
 } // namespace ORQ
