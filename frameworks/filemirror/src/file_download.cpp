@@ -26,18 +26,34 @@ void removeIfPresent(const fs::path& path) {
 
 } // namespace
 
-std::int64_t FileMirrorHttp::copyWithProgress(BlockSource& in, OutputFile& file) {
+std::int64_t FileMirrorHttp::copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit) {
+    constexpr std::size_t kLeastWriteBytes = 64 * 1024;
+    char* const block = blockBuffer.data();
+    std::size_t filled = 0;
     std::int64_t copied = 0;
-    while (!cancelled) {
-        const std::string_view block = in.next(receiveBuffer.size());
-        if (block.empty() || cancelled) {
+    while (limit != 0 && !cancelled) {
+        std::size_t want = blockBuffer.size() - filled;
+        if (limit > 0) {
+            want = static_cast<std::size_t>(std::min<std::int64_t>(limit, static_cast<std::int64_t>(want)));
+        }
+        const std::size_t count = in.receiveInto(block + filled, want);
+        // Bytes that arrive after the cancel are dropped.
+        if (count == 0 || cancelled) {
             break;
         }
-        file.write(block.data(), block.size());
-        addTransferred(static_cast<std::int64_t>(block.size()));
-        md5.update(block.data(), block.size());
-        copied += static_cast<std::int64_t>(block.size());
+        md5.update(block + filled, count);
+        addTransferred(static_cast<std::int64_t>(count));
+        filled += count;
+        copied += static_cast<std::int64_t>(count);
+        if (limit > 0) {
+            limit -= static_cast<std::int64_t>(count);
+        }
+        if (blockBuffer.size() - filled < kLeastWriteBytes) {
+            file.write(block, filled);
+            filled = 0;
+        }
     }
+    file.write(block, filled);
     return copied;
 }
 
@@ -90,7 +106,7 @@ void FileMirrorHttp::downloadFile(MirrorSession& connection, const FileEntry& en
     if (response.get("Content-Encoding", "") == "gzip") {
         std::istream compressed(&raw);
         Poco::InflatingInputStream inflater(compressed, Poco::InflatingStreamBuf::STREAM_GZIP);
-        StreamBlocks inflated(inflater, blockBuffer);
+        StreamBlocks inflated(inflater);
         copyWithProgress(inflated, file);
     } else {
         copyWithProgress(raw, file);

@@ -66,12 +66,13 @@ private:
     std::string digestHex();
 
     void downloadFile(MirrorSession& connection, const FileEntry& entry);
-    // Copies until the source ends or the cancel flag is up, hashing what it writes.
-    std::int64_t copyWithProgress(BlockSource& in, OutputFile& file);
+    // Copies until the source ends, `limit` bytes arrived (no limit when negative) or the
+    // cancel flag is up. Each receive is hashed and counted at once; the file is written in
+    // blocks of at least 64 KiB. Returns the bytes copied.
+    std::int64_t copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit = -1);
 
     void downloadBatch(const StreamBatch& batch, MirrorSession& connection);
     void splitBatch(const StreamBatch& batch, ResponseBody& body);
-    void writeBatchEntry(const FileEntry& entry, BlockSource& source, OutputFile& file);
 
     void syncFromStream();
     void syncPerFile();
@@ -92,7 +93,7 @@ private:
     Poco::URI sourceUri;
     std::atomic<bool> cancelled{false};
     Md5Digest md5;
-    // Blocks of the response bodies, and of inflated bodies and local files.
+    // Bytes read ahead from a response body, and the blocks on their way to a file.
     std::vector<char> receiveBuffer;
     std::vector<char> blockBuffer;
     std::string streamPath;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <istream>
 #include <streambuf>
-#include <string_view>
 #include <vector>
 
 namespace Poco::Net {
@@ -14,13 +13,12 @@ namespace filemirror {
 
 class MirrorSession;
 
-// Hands out blocks of bytes, without copying when it can.
+// Where the bytes of a file come from.
 class BlockSource {
 public:
     virtual ~BlockSource() = default;
-    // Up to `max` bytes, valid until the next call; empty at the end of the source. Takes what
-    // has arrived instead of waiting for a full block.
-    virtual std::string_view next(std::size_t max) = 0;
+    // Up to `max` bytes into `destination`; 0 at the end of the source.
+    virtual std::size_t receiveInto(char* destination, std::size_t max) = 0;
 };
 
 // The body of one response. A body of known length is received straight into `buffer` and
@@ -36,7 +34,9 @@ public:
     // A body that holds nothing.
     explicit ResponseBody(std::vector<char>& buffer);
 
-    std::string_view next(std::size_t max) override;
+    // What is already buffered is copied; otherwise one receive goes straight into
+    // `destination`, taking what has arrived instead of waiting for `max` bytes.
+    std::size_t receiveInto(char* destination, std::size_t max) override;
     // Bytes taken from the connection so far.
     std::int64_t received() const { return received_; }
     // The connection ended before the announced length.
@@ -48,6 +48,9 @@ protected:
     int_type underflow() override;
 
 private:
+    // One receive of at most `max` bytes into `destination`; 0 at the end.
+    std::size_t receive(char* destination, std::size_t max);
+
     MirrorSession* session_ = nullptr;
     std::istream* stream_ = nullptr;
     std::int64_t remaining_ = 0;  // direct reads: bytes of the body still on the connection
@@ -56,15 +59,14 @@ private:
     bool endedEarly_ = false;
 };
 
-// Blocks read from a stream (an inflater) into a buffer.
+// The bytes of a stream, such as an inflater.
 class StreamBlocks : public BlockSource {
 public:
-    StreamBlocks(std::istream& stream, std::vector<char>& buffer) : stream_(stream), buffer_(buffer) {}
-    std::string_view next(std::size_t max) override;
+    explicit StreamBlocks(std::istream& stream) : stream_(stream) {}
+    std::size_t receiveInto(char* destination, std::size_t max) override;
 
 private:
     std::istream& stream_;
-    std::vector<char>& buffer_;
 };
 
 } // namespace filemirror

@@ -162,13 +162,13 @@ void FileMirrorHttp::splitBatch(const StreamBatch& batch, ResponseBody& body) {
             // cannot take bytes of the next entry.
             LimitedInputStream member(bodyStream, entry.zsize);
             Poco::InflatingInputStream inflater(member, Poco::InflatingStreamBuf::STREAM_GZIP);
-            StreamBlocks inflated(inflater, blockBuffer);
-            writeBatchEntry(entry, inflated, file);
+            StreamBlocks inflated(inflater);
+            copyWithProgress(inflated, file, entry.size);
             if (!cancelled) {
                 member.drain();
             }
         } else {
-            writeBatchEntry(entry, body, file);
+            copyWithProgress(body, file, entry.size);
         }
         file.close();
 
@@ -181,22 +181,6 @@ void FileMirrorHttp::splitBatch(const StreamBatch& batch, ResponseBody& body) {
             throw detail::ChecksumError(entry.md5, computed, entry.localPath.native());
         }
         temporary.commitTo(entry.localPath);
-    }
-}
-
-void FileMirrorHttp::writeBatchEntry(const FileEntry& entry, BlockSource& source, OutputFile& file) {
-    std::int64_t missing = entry.size;
-    while (missing > 0 && !cancelled) {
-        const std::string_view block = source.next(static_cast<std::size_t>(
-            std::min<std::int64_t>(missing, static_cast<std::int64_t>(receiveBuffer.size()))));
-        // A block that arrives after the cancel is dropped, as in a per-file download.
-        if (block.empty() || cancelled) {
-            break;
-        }
-        addTransferred(static_cast<std::int64_t>(block.size()));
-        file.write(block.data(), block.size());
-        md5.update(block.data(), block.size());
-        missing -= static_cast<std::int64_t>(block.size());
     }
 }
 
