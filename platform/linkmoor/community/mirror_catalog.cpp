@@ -12,6 +12,8 @@
 #include <Poco/MD5Engine.h>
 #include <Poco/StreamCopier.h>
 
+#include <sys/stat.h>
+
 #include "hexrt/json.h"
 
 namespace fs = std::filesystem;
@@ -128,6 +130,8 @@ MirrorCatalog::MirrorCatalog(const std::string& folder, const std::string& exclu
         }
         const fs::path root = folder.empty() ? fs::path() : fs::path(folder);
         const fs::path packed = streamFilePath + ".member";
+        // A link standing at the stream file's place is not followed.
+        fs::remove(streamFilePath);
         std::ofstream stream(streamFilePath, std::ios::binary | std::ios::trunc);
         if (!stream) {
             throw std::runtime_error("cannot write the stream file " + streamFilePath);
@@ -136,7 +140,13 @@ MirrorCatalog::MirrorCatalog(const std::string& folder, const std::string& exclu
             MirrorFile file;
             file.path = source.lexically_relative(root).generic_string();
             file.sourcePath = source.string();
-            file.sizeBytes = static_cast<std::int64_t>(fs::file_size(source));
+            struct stat info {};
+            if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+                throw std::runtime_error("cannot read " + source.string());
+            }
+            file.sizeBytes = static_cast<std::int64_t>(info.st_size);
+            file.device = static_cast<std::uint64_t>(info.st_dev);
+            file.inode = static_cast<std::uint64_t>(info.st_ino);
             file.md5 = md5Of(source);
             file.streamOffset = streamSizeBytes_;
             file.streamBytes = file.sizeBytes;
@@ -158,6 +168,12 @@ MirrorCatalog::MirrorCatalog(const std::string& folder, const std::string& exclu
         if (!stream) {
             throw std::runtime_error("cannot write the stream file " + streamFilePath);
         }
+        struct stat info {};
+        if (::lstat(streamFilePath.c_str(), &info) != 0) {
+            throw std::runtime_error("cannot read the stream file " + streamFilePath);
+        }
+        streamIdentity_ = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                           streamSizeBytes_};
     } catch (const fs::filesystem_error& e) {
         throw std::runtime_error(std::string("mirror: ") + e.what());
     }

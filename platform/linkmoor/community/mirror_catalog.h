@@ -18,6 +18,15 @@ struct MirrorFile {
     std::int64_t streamOffset = 0;
     std::int64_t streamBytes = 0;  // its length in the stream file
     bool isCompressed = false;     // stored there as a gzip member
+    std::uint64_t device = 0;      // identity of the listed file, checked again before it is served
+    std::uint64_t inode = 0;
+};
+
+// What a served file must still be: the file that the catalog listed, not a replacement.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t sizeBytes = 0;
 };
 
 class MirrorCatalog {
@@ -35,6 +44,7 @@ public:
 
     const std::string& streamFilePath() const { return streamFilePath_; }
     std::int64_t streamSizeBytes() const { return streamSizeBytes_; }
+    FileIdentity streamIdentity() const { return streamIdentity_; }
 
     const std::vector<MirrorFile>& files() const { return files_; }
     // The listed file at `path`; null when none.
@@ -50,6 +60,7 @@ private:
     std::string streamManifest_;
     std::string streamFilePath_;
     std::int64_t streamSizeBytes_ = 0;
+    FileIdentity streamIdentity_;
 };
 
 } // namespace community

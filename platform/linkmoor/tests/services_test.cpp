@@ -141,7 +141,7 @@ TEST_F(Services, RegistrationErrorsCarryTheirBits) {
         {"e-mail taken", "bo@example.org", "carl", "other-password", 8},
         {"invalid e-mail", "carl-at-example.org", "carl", "other-password", 16},
         {"short password", "carl@example.org", "carl", "short", 1},
-        {"invalid name and taken e-mail", "bo@example.org", "c a r l", "other-password", 1 | 8},
+        {"invalid name with a taken e-mail reveals nothing", "bo@example.org", "c a r l", "other-password", 1},
     };
     for (const auto& c : cases) {
         const Status status = services_->registerUser(c.email, Credentials{c.user, c.password});
