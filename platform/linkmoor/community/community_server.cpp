@@ -17,6 +17,7 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/TCPServerConnectionFactory.h>
+#include <thread>
 
 #include "api_handler.h"
 #include "deadline_watch.h"
@@ -139,14 +140,10 @@ namespace {
 class GuardedConnection : public Poco::Net::HTTPServerConnection {
 public:
     GuardedConnection(const Poco::Net::StreamSocket& socket, Poco::Net::HTTPServerParams::Ptr params,
-                      Poco::SharedPtr<Router> router, const ConnectionLimits& limits, bool isQueueFull)
-        : HTTPServerConnection(socket, params, router), limits_(limits), isQueueFull_(isQueueFull) {}
+                      Poco::SharedPtr<Router> router, const ConnectionLimits& limits)
+        : HTTPServerConnection(socket, params, router), limits_(limits) {}
 
     void run() override {
-        if (isQueueFull_) {
-            answerBusy();
-            return;
-        }
         linkmoor::ScopedDeadline deadline(socket(), Clock::now() + limits_.requestDeadline);
         currentDeadline = &deadline;
         HTTPServerConnection::run();
@@ -154,39 +151,23 @@ public:
     }
 
 private:
-    // Without reading the request: every thread is taken and the queue is long.
-    void answerBusy() {
-        static const std::string kBusy =
-            "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        try {
-            socket().setSendTimeout(Poco::Timespan(1, 0));
-            socket().sendBytes(kBusy.data(), static_cast<int>(kBusy.size()));
-            socket().shutdownSend();
-        } catch (const Poco::Exception&) {
-            // The client has gone; nothing to tell it.
-        }
-    }
-
     const ConnectionLimits& limits_;
-    bool isQueueFull_;
 };
 
 class GuardedConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
 public:
     GuardedConnectionFactory(Poco::Net::HTTPServerParams::Ptr params, Poco::SharedPtr<Router> router,
-                             const ConnectionLimits& limits, const Poco::Net::TCPServer* const& server)
-        : params_(params), router_(router), limits_(limits), server_(server) {}
+                             const ConnectionLimits& limits)
+        : params_(params), router_(router), limits_(limits) {}
 
     Poco::Net::TCPServerConnection* createConnection(const Poco::Net::StreamSocket& socket) override {
-        const bool isQueueFull = server_ && server_->queuedConnections() >= limits_.maxQueuedConnections;
-        return new GuardedConnection(socket, params_, router_, limits_, isQueueFull);
+        return new GuardedConnection(socket, params_, router_, limits_);
     }
 
 private:
     Poco::Net::HTTPServerParams::Ptr params_;
     Poco::SharedPtr<Router> router_;
     const ConnectionLimits& limits_;
-    const Poco::Net::TCPServer* const& server_;
 };
 
 // A folder the service creates is private; one that the user gave keeps its mode.
@@ -229,6 +210,62 @@ CommunityConfig configOf(const ServerOptions& options) {
 
 } // namespace
 
+// Accepts connections and hands them to the worker threads; while the queue before the workers
+// is long, a new connection is answered 503 at once instead of waiting or being reset.
+class Acceptor {
+public:
+    Acceptor(const Poco::Net::ServerSocket& socket, Poco::Net::TCPServerDispatcher& dispatcher, int maxQueued)
+        : socket_(socket), dispatcher_(dispatcher), maxQueued_(maxQueued), thread_([this] { run(); }) {}
+    ~Acceptor() {
+        stopped_ = true;
+        thread_.join();
+    }
+
+private:
+    void run() {
+        while (!stopped_) {
+            try {
+                if (!socket_.poll(Poco::Timespan(0, 100000), Poco::Net::Socket::SELECT_READ)) {
+                    continue;
+                }
+                Poco::Net::StreamSocket connection = socket_.acceptConnection();
+                connection.setNoDelay(true);
+                if (dispatcher_.queuedConnections() >= maxQueued_) {
+                    answerBusy(connection);
+                } else {
+                    dispatcher_.enqueue(connection);
+                }
+            } catch (const Poco::Exception& e) {
+                hexrt::log::Logger::log(hexrt::log::Warning, "accept: %s", e.displayText());
+            }
+        }
+    }
+
+    static void answerBusy(Poco::Net::StreamSocket& connection) {
+        static const std::string kBusy =
+            "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        try {
+            connection.setSendTimeout(Poco::Timespan(0, 100000));
+            connection.sendBytes(kBusy.data(), static_cast<int>(kBusy.size()));
+            connection.shutdownSend();
+            // Taking the request that has arrived lets the close end cleanly instead of with a reset.
+            char scratch[4096];
+            if (connection.poll(Poco::Timespan(0, 20000), Poco::Net::Socket::SELECT_READ)) {
+                connection.receiveBytes(scratch, sizeof scratch);
+            }
+        } catch (const Poco::Exception&) {
+            // The client has gone; nothing to tell it.
+        }
+        connection.close();
+    }
+
+    Poco::Net::ServerSocket socket_;
+    Poco::Net::TCPServerDispatcher& dispatcher_;
+    int maxQueued_;
+    std::atomic<bool> stopped_{false};
+    std::thread thread_;
+};
+
 void requestIsRead() {
     if (currentDeadline) {
         currentDeadline->move(Clock::time_point::max());
@@ -264,22 +301,21 @@ CommunityServer::CommunityServer(const ServerOptions& options) : limits_(options
     params->setMaxKeepAliveRequests(limits_.maxRequestsPerConnection);
     params->setTimeout(Poco::Timespan(std::chrono::microseconds(limits_.requestDeadline).count()));
     params->setMaxThreads(64);
-    // Connections past the limit are answered 503 by a worker instead of being reset.
-    params->setMaxQueued(1024);
+    // The acceptor answers 503 before this queue is full.
+    params->setMaxQueued(limits_.maxQueuedConnections + 64);
     router_ = Poco::SharedPtr<Router>(new Router(context_, limits_));
-    server_ = std::make_unique<Poco::Net::TCPServer>(
-        new GuardedConnectionFactory(params, router_, limits_, serverPointer_), threads_, socket, params);
-    serverPointer_ = server_.get();
-    server_->start();
+    dispatcher_ = new Poco::Net::TCPServerDispatcher(new GuardedConnectionFactory(params, router_, limits_), threads_,
+                                                     params);
+    acceptor_ = std::make_unique<Acceptor>(socket, *dispatcher_, limits_.maxQueuedConnections);
 }
 
 CommunityServer::~CommunityServer() {
     // Every connection ends and its thread finishes before the store and the mirror go.
-    server_->stop();
+    acceptor_.reset();
+    dispatcher_->stop();
     router_->stopConnections();
     threads_.joinAll();
-    serverPointer_ = nullptr;
-    server_.reset();
+    dispatcher_->release();
 }
 
 } // namespace community

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include <Poco/Net/TCPServer.h>
+#include <Poco/Net/TCPServerDispatcher.h>
 #include <Poco/SharedPtr.h>
 #include <Poco/ThreadPool.h>
 
@@ -22,6 +22,7 @@ struct ServerOptions {
     ConnectionLimits limits;
 };
 
+class Acceptor;
 class Router;
 
 class CommunityServer {
@@ -44,8 +45,8 @@ private:
     CommunityContext context_;
     Poco::ThreadPool threads_;
     Poco::SharedPtr<Router> router_;
-    std::unique_ptr<Poco::Net::TCPServer> server_;
-    const Poco::Net::TCPServer* serverPointer_ = nullptr;  // read by the connection factory
+    Poco::Net::TCPServerDispatcher* dispatcher_ = nullptr;  // reference counted
+    std::unique_ptr<Acceptor> acceptor_;
     std::uint16_t port_ = 0;
 };
 

@@ -177,6 +177,14 @@ TEST_F(Services, BeginAndEndReportsAreStored) {
     EXPECT_EQ(reports[2], std::make_pair(std::string("begin"), std::string("second")));
 }
 
+TEST_F(Services, ProbeExitsWithFailureForTheClientsOwnCodes) {
+    start();
+    service_->stop();
+    const auto [output, exitCode] = probe(appDir_ + " begin unreachable");
+    EXPECT_EQ(output.substr(output.rfind('\n') + 1), "256") << output;
+    EXPECT_EQ(exitCode, 1) << "status 256 must not read as success";
+}
+
 TEST_F(Services, ReportsFailWhenSwitchedOff) {
     start();
     services_->enabled = false;
