@@ -92,6 +92,13 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
+// The SQLite date modifier that goes back by one session lifetime: "-<n> seconds".
+std::string lifetimeModifier(std::int64_t seconds) {
+    std::string modifier = std::to_string(-seconds);
+    modifier.append(" seconds");
+    return modifier;
+}
+
 } // namespace
 
 CommunityStore::CommunityStore(const std::string& path, std::int64_t sessionLifetimeSeconds)
@@ -172,7 +179,7 @@ std::optional<UserRecord> CommunityStore::findUser(const std::string& name) {
 void CommunityStore::addSession(const std::string& tokenDigest, std::int64_t userId) {
     std::lock_guard lock(mutex_);
     Statement expire(db_, "DELETE FROM sessions WHERE created < datetime('now', ?1)");
-    expire.bind(1, "-" + std::to_string(sessionLifetimeSeconds_) + " seconds").step();
+    expire.bind(1, lifetimeModifier(sessionLifetimeSeconds_)).step();
     Statement insert(db_, "INSERT INTO sessions(token_digest, user_id) VALUES(?1, ?2)");
     insert.bind(1, tokenDigest).bind(2, userId).step();
 }
@@ -180,7 +187,7 @@ void CommunityStore::addSession(const std::string& tokenDigest, std::int64_t use
 std::optional<std::int64_t> CommunityStore::sessionUser(const std::string& tokenDigest) {
     std::lock_guard lock(mutex_);
     Statement query(db_, "SELECT user_id FROM sessions WHERE token_digest = ?1 AND created >= datetime('now', ?2)");
-    query.bind(1, tokenDigest).bind(2, "-" + std::to_string(sessionLifetimeSeconds_) + " seconds");
+    query.bind(1, tokenDigest).bind(2, lifetimeModifier(sessionLifetimeSeconds_));
     if (!query.step()) {
         return std::nullopt;
     }

@@ -181,7 +181,8 @@ TEST(HostileRequests, IdleAndDrippingConnectionsAreCutAtTheDeadline) {
 TEST(HostileRequests, ConnectionsBeyondTheQueueAreAnswered503) {
     CommunityProcess service;
     std::vector<Poco::Net::StreamSocket> idle;
-    for (int i = 0; i < 64 + 32; ++i) {
+    // More than the threads and the queue hold, whatever the order in which they are taken.
+    for (int i = 0; i < 160; ++i) {
         idle.push_back(connectTo(service));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
