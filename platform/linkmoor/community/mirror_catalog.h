@@ -20,6 +20,7 @@ struct MirrorFile {
     bool isCompressed = false;     // stored there as a gzip member
     std::uint64_t device = 0;      // identity of the listed file, checked again before it is served
     std::uint64_t inode = 0;
+    std::int64_t modifiedNs = 0;   // its modification time
 };
 
 // What a served file must still be: the file that the catalog listed, not a replacement.
@@ -32,8 +33,11 @@ struct FileIdentity {
 class MirrorCatalog {
 public:
     // Lists `folder` (none when empty), leaving out symbolic links and anything below
-    // `excludedFolder`, and writes the stream file to `streamFilePath`. Throws std::runtime_error
-    // when a file cannot be read or the stream file cannot be written.
+    // `excludedFolder`, and writes the stream file to `streamFilePath`. When every listed file
+    // still has the path, size, modification time and identity recorded in
+    // "<streamFilePath>.index" by an earlier start, the stream file and digests recorded there
+    // are used instead of reading and packing every file again. Throws std::runtime_error when a
+    // file cannot be read or the stream file cannot be written.
     MirrorCatalog(const std::string& folder, const std::string& excludedFolder, const std::string& streamFilePath,
                   const std::string& lastUpdate);
 
@@ -53,6 +57,12 @@ public:
     static constexpr const char* kStreamName = "stream.bin";
 
 private:
+    // Packs every file into the stream file, with its digest and stream place.
+    void build(std::vector<MirrorFile>& files);
+    // Takes digests and stream places from the index when it matches `files` and the stream file.
+    bool reuse(std::vector<MirrorFile>& files);
+    void writeIndex() const;
+
     std::vector<MirrorFile> files_;
     std::unordered_map<std::string, std::size_t> byPath_;
     std::string manifest_;

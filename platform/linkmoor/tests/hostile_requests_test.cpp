@@ -341,3 +341,49 @@ TEST(HostileRequests, FilesArePrivateAndAGivenFolderKeepsItsMode) {
 }
 
 } // namespace
+
+namespace {
+
+struct FileStamp {
+    ino_t inode = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp& other) const { return inode == other.inode && modifiedNs == other.modifiedNs; }
+};
+
+FileStamp stampOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return {info.st_ino, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+std::string streamManifestOf(const CommunityProcess& service) {
+    return roundTrip(service, "GET /mirror/stream-manifest.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").body;
+}
+
+TEST(HostileRequests, UnchangedMirrorKeepsItsStreamFileAcrossStarts) {
+    TemporaryFolder mirror("community-mirror");
+    TemporaryFolder data("community-data");
+    std::ofstream(mirror.file("a.txt")) << std::string(5000, 'a');
+    std::ofstream(mirror.file("b.txt")) << "bee";
+    const std::string stream = data.file("mirror-stream.bin");
+
+    std::string first;
+    {
+        CommunityProcess service({mirror.path(), ""}, data.path());
+        first = streamManifestOf(service);
+    }
+    const FileStamp built = stampOf(stream);
+    {
+        CommunityProcess service({mirror.path(), ""}, data.path());
+        EXPECT_EQ(streamManifestOf(service), first);
+        EXPECT_TRUE(stampOf(stream) == built) << "the stream file was not written again";
+    }
+    std::ofstream(mirror.file("b.txt")) << "wasp";
+    CommunityProcess service({mirror.path(), ""}, data.path());
+    const std::string changed = streamManifestOf(service);
+    EXPECT_NE(changed.find(std::string("\"size\": 4")), std::string::npos) << changed;
+    const Answer whole = roundTrip(service, "GET /mirror/stream.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_NE(whole.body.find("wasp"), std::string::npos) << "a changed file rebuilds the stream file";
+}
+
+} // namespace
