@@ -2,7 +2,7 @@
 // compares each with curl fetching the same bytes from the same server: per file against curl
 // fetching every file over one connection, stream mode against one curl range request.
 //
-//   filemirror_benchmark [--files N] [--scale S] [--runs R]
+//   filemirror_benchmark [--files N] [--scale S] [--runs R] [--mode both|per-file|stream]
 //
 // The tree mixes small texts, medium files and a few files of tens of MB (about 340 files and
 // 130 MiB at scale 1). Each run times the four fetches into fresh folders, alternating which
@@ -138,12 +138,15 @@ int main(int argc, char** argv) {
     int fileCount = 340;
     double scale = 1.0;
     int runs = 7;
+    std::string mode = "both";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--files") {
             fileCount = std::max(1, std::atoi(argv[i + 1]));
         } else if (option == "--scale") {
             scale = std::atof(argv[i + 1]);
+        } else if (option == "--mode") {
+            mode = argv[i + 1];
         } else if (option == "--runs") {
             runs = std::max(1, std::atoi(argv[i + 1]));
         }
@@ -196,6 +199,9 @@ int main(int argc, char** argv) {
              &streamThroughput, &streamCpu},
         };
         for (const Pair& pair : pairs) {
+            if (mode != "both" && mode != pair.mode) {
+                continue;
+            }
             for (const char* folder : {"mirror-files", "mirror-stream", "curl-files"}) {
                 fs::remove_all(scratch / folder);
             }
@@ -221,6 +227,9 @@ int main(int argc, char** argv) {
 
     std::printf("\nthroughput = mirror's speed / curl's speed; cpu = mirror's CPU time / curl's CPU time\n");
     auto summary = [](const char* name, const std::vector<double>& values) {
+        if (values.empty()) {
+            return;
+        }
         const Spread spread = spreadOf(values);
         std::printf("%-24s median %.2f  range %.2f-%.2f\n", name, spread.median, spread.low, spread.high);
     };
