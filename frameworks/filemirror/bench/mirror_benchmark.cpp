@@ -1,39 +1,94 @@
 // Mirrors a generated tree from a loopback HTTP server, per file and from a stream file, and
-// compares the throughput with curl fetching the same files over the same loopback.
+// compares each with curl fetching the same bytes from the same server: per file against curl
+// fetching every file over one connection, stream mode against one curl range request.
 //
-//   filemirror_benchmark [--files N] [--size-kb K]
+//   filemirror_benchmark [--files N] [--scale S] [--runs R] [--mode both|per-file|stream]
 //
-// Files average K KiB (default 300 files of about 1 MiB). Exit code 0 when every run
-// mirrored the tree completely.
+// The tree mixes small texts, medium files and a few files of tens of MB (about 340 files and
+// 130 MiB at scale 1). Each run times the four fetches into fresh folders, alternating which
+// side goes first; the mirror's CPU time is that of its calling thread (the library starts no
+// threads), curl's that of its process. Prints per-run ratios and their median and range.
+// Exit code 0 when every run mirrored the tree completely.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include "test_support.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace filemirror::testing;
 
 namespace {
 
-double secondsOf(const std::function<bool()>& run, bool& ok) {
-    const auto start = std::chrono::steady_clock::now();
-    ok = run() && ok;
+struct Timing {
+    double wallSeconds = 0.0;
+    double cpuSeconds = 0.0;
+    bool ok = false;
+};
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool mirrorInto(const std::string& source, const fs::path& folder) {
-    auto mirror = makeMirror(source, folder);
-    const filemirror::SyncStatus status = mirrorOnce(*mirror);
-    if (status.code != 0) {
-        std::fprintf(stderr, "mirror failed: %s\n", status.message.c_str());
+Timing timeMirror(const std::string& source, const fs::path& folder) {
+    Timing timing;
+    const double cpuStart = threadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        auto mirror = makeMirror(source, folder);
+        const filemirror::SyncStatus status = mirrorOnce(*mirror);
+        if (status.code != 0) {
+            std::fprintf(stderr, "mirror failed: %s\n", status.message.c_str());
+        }
+        timing.ok = status.code == 0;
     }
-    return status.code == 0;
+    timing.wallSeconds = secondsSince(start);
+    timing.cpuSeconds = threadCpuSeconds() - cpuStart;
+    return timing;
+}
+
+Timing timeCurl(std::vector<std::string> arguments) {
+    Timing timing;
+    arguments.insert(arguments.begin(), {"curl", "--silent", "--show-error", "--fail"});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawnp(&child, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
+        return timing;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) {
+        return timing;
+    }
+    timing.wallSeconds = secondsSince(start);
+    timing.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    timing.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return timing;
 }
 
 // Outside the timed runs: every file of the folder matches the manifest.
@@ -42,75 +97,146 @@ bool isComplete(const std::string& source, const fs::path& folder) {
     return check->connect().status.code == 0 && check->checkLocalFiles().filesToFetch == 0;
 }
 
-bool curlInto(const HttpFixture& server, const std::vector<TestFile>& files, const fs::path& folder,
-              const fs::path& config) {
-    {
-        std::ofstream out(config);
-        for (const TestFile& file : files) {
-            out << "url = \"" << server.url("/p/content/" + file.path) << "\"\n";
-            out << "output = \"" << (folder / file.path).native() << "\"\n";
+// Small texts, medium files and a few large ones, in a fixed pattern.
+std::vector<TestFile> makeTree(int fileCount, double scale, std::int64_t& totalBytes) {
+    std::vector<TestFile> files;
+    totalBytes = 0;
+    for (int i = 0; i < fileCount; ++i) {
+        std::size_t size = 0;
+        if (i % 57 == 0) {
+            size = (10 + (i / 57) % 4 * 6) << 20;  // 10 to 28 MiB
+        } else if (i % 8 == 0) {
+            size = static_cast<std::size_t>(200 + (i * 131) % 1300) << 10;  // 200 KiB to 1.5 MiB
+        } else {
+            size = 200 + static_cast<std::size_t>(i * 2713) % 20000;  // texts up to 20 KB
         }
+        size = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(size) * scale));
+        files.push_back({"set" + std::to_string(i % 7) + "/sub" + std::to_string(i % 3) + "/file" + std::to_string(i) +
+                             (size > 100000 ? ".bin" : ".txt"),
+                         patternBytes(size, static_cast<unsigned>(i))});
+        totalBytes += static_cast<std::int64_t>(size);
     }
-    const std::string command = "curl --silent --show-error --fail --create-dirs --config '" + config.native() + "'";
-    return std::system(command.c_str()) == 0;
+    return files;
+}
+
+struct Spread {
+    double median = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+};
+
+Spread spreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    return {median, values.front(), values.back()};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int fileCount = 300;
-    int sizeKb = 1024;
+    int fileCount = 340;
+    double scale = 1.0;
+    int runs = 7;
+    std::string mode = "both";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--files") {
-            fileCount = std::atoi(argv[i + 1]);
-        } else if (option == "--size-kb") {
-            sizeKb = std::atoi(argv[i + 1]);
+            fileCount = std::max(1, std::atoi(argv[i + 1]));
+        } else if (option == "--scale") {
+            scale = std::atof(argv[i + 1]);
+        } else if (option == "--mode") {
+            mode = argv[i + 1];
+        } else if (option == "--runs") {
+            runs = std::max(1, std::atoi(argv[i + 1]));
         }
     }
-
-    std::vector<TestFile> files;
-    std::int64_t totalBytes = 0;
-    for (int i = 0; i < fileCount; ++i) {
-        // Sizes from half to one and a half times the average.
-        const std::size_t size = static_cast<std::size_t>(sizeKb) * 1024 * (5 + i % 11) / 10;
-        files.push_back({"set" + std::to_string(i % 7) + "/file" + std::to_string(i) + ".bin",
-                         patternBytes(size, static_cast<unsigned>(i))});
-        totalBytes += static_cast<std::int64_t>(size);
+    if (std::system("command -v curl > /dev/null") != 0) {
+        std::fprintf(stderr, "curl not found: nothing to compare with\n");
+        return 1;
     }
 
+    std::int64_t totalBytes = 0;
+    const std::vector<TestFile> files = makeTree(fileCount, scale, totalBytes);
     HttpFixture server;
     const std::string perFile = publishPerFile(server, "/p/", files);
     const std::string stream = publishStream(server, "/s/", files);
     TempDir scratch;
-
-    bool ok = true;
-    const double perFileSeconds = secondsOf([&] { return mirrorInto(perFile, scratch / "per-file"); }, ok);
-    const double streamSeconds = secondsOf([&] { return mirrorInto(stream, scratch / "stream"); }, ok);
-    const bool hasCurl = std::system("command -v curl > /dev/null") == 0;
-    double curlSeconds = 0.0;
-    if (hasCurl) {
-        curlSeconds = secondsOf([&] { return curlInto(server, files, scratch / "curl", scratch / "curl.cfg"); }, ok);
-        ok = isComplete(perFile, scratch / "curl") && ok;
+    {
+        std::ofstream config(scratch / "curl.cfg");
+        for (const TestFile& file : files) {
+            config << "url = \"" << server.url("/p/content/" + file.path) << "\"\n";
+            config << "output = \"" << (scratch / "curl-files" / file.path).native() << "\"\n";
+        }
     }
-    ok = isComplete(perFile, scratch / "per-file") && isComplete(stream, scratch / "stream") && ok;
+    const std::string streamRange = "0-" + std::to_string(totalBytes - 1);
 
     const double megabytes = static_cast<double>(totalBytes) / (1024.0 * 1024.0);
-    auto report = [&](const char* name, double seconds) {
-        std::printf("%-18s %8.2f s %9.1f MiB/s", name, seconds, megabytes / seconds);
-        if (hasCurl) {
-            std::printf("   ratio to curl %.2f", curlSeconds / seconds);
+    std::printf("%d files, %.1f MiB on 127.0.0.1:%d, %d runs\n", fileCount, megabytes, server.port(), runs);
+    std::printf("%-4s %-9s %9s %9s %9s %9s %11s %10s\n", "run", "mode", "mirror s", "curl s", "mirror MiB/s",
+                "curl MiB/s", "throughput", "cpu");
+    bool ok = true;
+    std::vector<double> perFileThroughput, perFileCpu, streamThroughput, streamCpu;
+    for (int run = 0; run < runs; ++run) {
+        struct Pair {
+            const char* mode;
+            std::string source;
+            const char* folder;
+            std::function<Timing()> mirror;
+            std::function<Timing()> curl;
+            std::vector<double>* throughput;
+            std::vector<double>* cpu;
+        };
+        const Pair pairs[] = {
+            {"per-file", perFile, "mirror-files", [&] { return timeMirror(perFile, scratch / "mirror-files"); },
+             [&] { return timeCurl({"--create-dirs", "--config", (scratch / "curl.cfg").native()}); },
+             &perFileThroughput, &perFileCpu},
+            {"stream", stream, "mirror-stream", [&] { return timeMirror(stream, scratch / "mirror-stream"); },
+             [&] {
+                 return timeCurl({"-r", streamRange, "-o", (scratch / "curl-stream.bin").native(),
+                                  server.url("/s/data.bin")});
+             },
+             &streamThroughput, &streamCpu},
+        };
+        for (const Pair& pair : pairs) {
+            if (mode != "both" && mode != pair.mode) {
+                continue;
+            }
+            for (const char* folder : {"mirror-files", "mirror-stream", "curl-files"}) {
+                fs::remove_all(scratch / folder);
+            }
+            fs::remove(scratch / "curl-stream.bin");
+            Timing mirror, curl;
+            if (run % 2 == 0) {
+                mirror = pair.mirror();
+                curl = pair.curl();
+            } else {
+                curl = pair.curl();
+                mirror = pair.mirror();
+            }
+            ok = ok && mirror.ok && curl.ok && isComplete(pair.source, scratch / pair.folder);
+            const double throughput = curl.wallSeconds / mirror.wallSeconds;
+            const double cpu = mirror.cpuSeconds / curl.cpuSeconds;
+            pair.throughput->push_back(throughput);
+            pair.cpu->push_back(cpu);
+            std::printf("%-4d %-9s %9.3f %9.3f %12.1f %10.1f %11.2f %10.2f\n", run + 1, pair.mode, mirror.wallSeconds,
+                        curl.wallSeconds, megabytes / mirror.wallSeconds, megabytes / curl.wallSeconds, throughput,
+                        cpu);
         }
-        std::printf("\n");
-    };
-    std::printf("%d files, %.1f MiB on 127.0.0.1:%d\n", fileCount, megabytes, server.port());
-    report("mirror per file", perFileSeconds);
-    report("mirror stream", streamSeconds);
-    if (hasCurl) {
-        report("curl", curlSeconds);
-    } else {
-        std::printf("curl not found: no comparison\n");
     }
+
+    std::printf("\nthroughput = mirror's speed / curl's speed; cpu = mirror's CPU time / curl's CPU time\n");
+    auto summary = [](const char* name, const std::vector<double>& values) {
+        if (values.empty()) {
+            return;
+        }
+        const Spread spread = spreadOf(values);
+        std::printf("%-24s median %.2f  range %.2f-%.2f\n", name, spread.median, spread.low, spread.high);
+    };
+    summary("per-file throughput", perFileThroughput);
+    summary("per-file cpu", perFileCpu);
+    summary("stream throughput", streamThroughput);
+    summary("stream cpu", streamCpu);
     if (!ok) {
         std::fprintf(stderr, "a run did not mirror the whole tree\n");
     }

@@ -1,15 +1,14 @@
-#include <fstream>
 #include <memory>
 
-#include <Poco/DigestStream.h>
 #include <Poco/InflatingStream.h>
-#include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 
 #include "filemirror_http.h"
 #include "hexrt/log.h"
-#include "limited_stream.h"
+#include "mirror_session.h"
+#include "output_file.h"
+#include "response_body.h"
 #include "target_paths.h"
 
 namespace fs = std::filesystem;
@@ -19,12 +18,6 @@ namespace filemirror {
 
 namespace {
 
-std::string encodedRequestPath(const std::string& url) {
-    std::string encoded;
-    Poco::URI::encode(Poco::URI(url).getPath(), "?#", encoded);
-    return encoded.empty() ? std::string("/") : encoded;
-}
-
 void removeIfPresent(const fs::path& path) {
     if (fs::exists(fs::symlink_status(path))) {
         fs::remove(path);
@@ -33,49 +26,51 @@ void removeIfPresent(const fs::path& path) {
 
 } // namespace
 
-std::int64_t FileMirrorHttp::copyWithProgress(std::istream& in, std::ostream& file, std::ostream* digest) {
-    char block[8192];
+std::int64_t FileMirrorHttp::copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit) {
+    constexpr std::size_t kLeastWriteBytes = 64 * 1024;
+    char* const block = blockBuffer.data();
+    std::size_t filled = 0;
     std::int64_t copied = 0;
-    in.read(block, sizeof block);
-    std::streamsize count = in.gcount();
-    while (count > 0) {
-        if (cancelled) {
+    while (limit != 0 && !cancelled) {
+        std::size_t want = blockBuffer.size() - filled;
+        if (limit > 0) {
+            want = static_cast<std::size_t>(std::min<std::int64_t>(limit, static_cast<std::int64_t>(want)));
+        }
+        const std::size_t count = in.receiveInto(block + filled, want);
+        // Bytes that arrive after the cancel are dropped.
+        if (count == 0 || cancelled) {
             break;
         }
-        file.write(block, count);
-        addTransferred(count);
-        if (digest) {
-            digest->write(block, count);
+        md5.update(block + filled, count);
+        addTransferred(static_cast<std::int64_t>(count));
+        filled += count;
+        copied += static_cast<std::int64_t>(count);
+        if (limit > 0) {
+            limit -= static_cast<std::int64_t>(count);
         }
-        copied += count;
-        if (!in || !file || cancelled) {
-            break;
+        if (blockBuffer.size() - filled < kLeastWriteBytes) {
+            file.write(block, filled);
+            filled = 0;
         }
-        in.read(block, sizeof block);
-        count = in.gcount();
     }
-    if (digest) {
-        digest->flush();
-    }
+    file.write(block, filled);
     return copied;
 }
 
-void FileMirrorHttp::downloadFile(Poco::Net::HTTPClientSession& connection, const FileEntry& entry) {
+void FileMirrorHttp::downloadFile(MirrorSession& connection, const FileEntry& entry) {
     const fs::path partial = entry.partialPath();
     removeIfSymlink(partial);
 
-    md5Engine->reset();
+    md5.reset();
     std::int64_t offset = 0;
     const bool hasPartial = fs::is_regular_file(fs::symlink_status(partial));
     if (hasPartial) {
-        std::ifstream existing(partial, std::ios::binary);
-        computeMd5(existing);
-        offset = static_cast<std::int64_t>(fs::file_size(partial));
+        offset = computeMd5(partial);
     }
 
     hexrt::log::Logger::log(hexrt::log::Info, "downloading: %s [%s]", entry.url, entry.localPath.native());
 
-    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, encodedRequestPath(entry.url),
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, entry.requestPath,
                                    Poco::Net::HTTPMessage::HTTP_1_1);
     setUserAgent(request);
     if (offset > 0) {
@@ -83,8 +78,8 @@ void FileMirrorHttp::downloadFile(Poco::Net::HTTPClientSession& connection, cons
     }
     connection.sendRequest(request);
     HTTPResponse response;
-    std::istream& body = connection.receiveResponse(response);
-    LimitedInputStream raw(body, response.hasContentLength() ? response.getContentLength64() : -1);
+    std::istream& stream = connection.receiveResponse(response);
+    ResponseBody raw(connection, stream, response, receiveBuffer);
 
     bool append = false;
     switch (response.getStatus()) {
@@ -92,7 +87,7 @@ void FileMirrorHttp::downloadFile(Poco::Net::HTTPClientSession& connection, cons
         append = true;
         break;
     case HTTPResponse::HTTP_OK:
-        md5Engine->reset();
+        md5.reset();
         break;
     case HTTPResponse::HTTP_REQUESTED_RANGE_NOT_SATISFIABLE:
         raw.drain();
@@ -107,18 +102,15 @@ void FileMirrorHttp::downloadFile(Poco::Net::HTTPClientSession& connection, cons
         throw std::runtime_error("network error: " + response.getReason());
     }
 
-    std::ofstream file(partial, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    if (!file) {
-        throw fs::filesystem_error("cannot open for writing", partial, std::error_code(errno, std::generic_category()));
-    }
-    file.exceptions(std::ios::badbit);
-
-    std::unique_ptr<Poco::InflatingInputStream> inflater;
+    OutputFile file(partial, append);
     if (response.get("Content-Encoding", "") == "gzip") {
-        inflater = std::make_unique<Poco::InflatingInputStream>(raw, Poco::InflatingStreamBuf::STREAM_GZIP);
+        std::istream compressed(&raw);
+        Poco::InflatingInputStream inflater(compressed, Poco::InflatingStreamBuf::STREAM_GZIP);
+        StreamBlocks inflated(inflater);
+        copyWithProgress(inflated, file);
+    } else {
+        copyWithProgress(raw, file);
     }
-    Poco::DigestOutputStream digest(*md5Engine);
-    copyWithProgress(inflater ? static_cast<std::istream&>(*inflater) : raw, file, &digest);
     file.close();
 
     if (cancelled) {
@@ -126,8 +118,8 @@ void FileMirrorHttp::downloadFile(Poco::Net::HTTPClientSession& connection, cons
     }
     // A body cut short keeps its partial file, so the next sync resumes it.
     raw.drain();
-    if (response.hasContentLength() && raw.consumed() < response.getContentLength64()) {
-        throw std::runtime_error("network error: connection closed after " + std::to_string(raw.consumed()) + " of " +
+    if (raw.endedEarly()) {
+        throw std::runtime_error("network error: connection closed after " + std::to_string(raw.received()) + " of " +
                                  std::to_string(response.getContentLength64()) + " bytes");
     }
 

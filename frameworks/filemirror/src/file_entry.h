@@ -9,6 +9,7 @@ namespace filemirror {
 // One file of the manifest's list.
 struct FileEntry {
     std::string url;                  // full URL text of the file
+    std::string requestPath;          // path of `url` as requested: each byte of the name encoded once
     std::filesystem::path localPath;  // below the target folder; empty when the manifest path is unsafe
     std::string md5;                  // lowercase hexadecimal digest of the content
     std::int64_t size = 0;            // bytes as stored locally

@@ -11,6 +11,7 @@
 #include "hexrt/json.h"
 #include "hexrt/log.h"
 #include "hexrt/require.h"
+#include "request_paths.h"
 #include "target_paths.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +50,11 @@ bool hasGzipExtension(const std::string& urlPath) {
 
 } // namespace
 
-FileMirrorHttp::FileMirrorHttp() : md5Engine(std::make_unique<Poco::MD5Engine>()) {}
+namespace {
+constexpr std::size_t kBlockBytes = 256 * 1024;
+} // namespace
+
+FileMirrorHttp::FileMirrorHttp() : receiveBuffer(kBlockBytes), blockBuffer(kBlockBytes) {}
 
 FileMirrorHttp::~FileMirrorHttp() = default;
 
@@ -153,15 +158,18 @@ SyncInfo FileMirrorHttp::connect() {
         const std::size_t entryCount = required.isArray() ? required.size() : 0;
         result.filesToFetch = static_cast<std::int32_t>(entryCount);
 
+        // The base path is URL syntax and is read decoded; entry paths are appended as bytes.
         Poco::URI base;
+        std::string basePath;
         if (manifest["base"].isString()) {
             base = Poco::URI(manifest["base"].text());
+            basePath = base.getPath();
         } else {
             base = sourceUri;
-            base.setPath(manifestDirectory + contentDir);
+            basePath = manifestDirectory + contentDir;
         }
         base.setScheme("http");
-        const std::string basePath = base.getPath();
+        const std::string origin = "http://" + base.getAuthority();
         const std::size_t lastSlash = basePath.rfind('/');
         const std::string urlPrefix = lastSlash == std::string::npos ? "/" : basePath.substr(0, lastSlash + 1);
 
@@ -179,9 +187,8 @@ SyncInfo FileMirrorHttp::connect() {
             const std::optional<fs::path> localPath = joinBelowTarget(targetPath, path);
 
             FileEntry entry;
-            Poco::URI url(base);
-            url.setPath(urlPrefix + path);
-            entry.url = url.toString();
+            entry.requestPath = percentEncodePath(urlPrefix + path);
+            entry.url = origin + entry.requestPath;
             entry.md5 = item["md5"].text();
             entry.size = truncatedInteger(item["size"], -1);
             entry.zsize = truncatedInteger(item["zsize"], -1);
@@ -211,7 +218,14 @@ SyncInfo FileMirrorHttp::connect() {
 SyncInfo FileMirrorHttp::finishConnect(const SyncInfo& result) {
     info = result;
     connected = result.status.code == 0;
-    return info;
+    if (!connected) {
+        // The caller sees how far the manifest was read; nothing later counts on a list that
+        // did not arrive whole.
+        info.filesToFetch = 0;
+        info.bytesToTransfer = 0;
+        info.totalBytes = 0;
+    }
+    return result;
 }
 
 void FileMirrorHttp::addProperty(const std::string& value) {

@@ -10,20 +10,23 @@
 #include <string>
 #include <vector>
 
-#include <Poco/MD5Engine.h>
 #include <Poco/URI.h>
 
 #include "file_entry.h"
 #include "filemirror/filemirror.h"
+#include "md5_digest.h"
 
 namespace Poco::Net {
-class HTTPClientSession;
 class HTTPRequest;
 }
 
 namespace filemirror {
 
+class BlockSource;
 class FileMirrorHttp;
+class MirrorSession;
+class OutputFile;
+class ResponseBody;
 
 // One range request of the stream file: the entries whose bytes lie in [first, end).
 struct StreamBatch {
@@ -58,15 +61,18 @@ private:
     std::vector<StreamBatch> makeBatches(const std::vector<FileEntry>& entries);
 
     bool isSelected(const std::string& properties, const std::filesystem::path& localPath, bool keepSkipped) const;
-    void computeMd5(std::istream& in);
+    // Resets the digest and feeds it the whole file; returns the number of bytes read.
+    std::int64_t computeMd5(const std::filesystem::path& file);
     std::string digestHex();
 
-    void downloadFile(Poco::Net::HTTPClientSession& connection, const FileEntry& entry);
-    std::int64_t copyWithProgress(std::istream& in, std::ostream& file, std::ostream* digest);
+    void downloadFile(MirrorSession& connection, const FileEntry& entry);
+    // Copies until the source ends, `limit` bytes arrived (no limit when negative) or the
+    // cancel flag is up. Each receive is hashed and counted at once; the file is written in
+    // blocks of at least 64 KiB. Returns the bytes copied.
+    std::int64_t copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit = -1);
 
-    void downloadBatch(const StreamBatch& batch, Poco::Net::HTTPClientSession& connection);
-    void splitBatch(const StreamBatch& batch, std::istream& body);
-    void writeBatchEntry(const FileEntry& entry, std::istream& source, std::ostream& file, std::ostream& digest);
+    void downloadBatch(const StreamBatch& batch, MirrorSession& connection);
+    void splitBatch(const StreamBatch& batch, ResponseBody& body);
 
     void syncFromStream();
     void syncPerFile();
@@ -86,7 +92,10 @@ private:
     SyncInfo info;
     Poco::URI sourceUri;
     std::atomic<bool> cancelled{false};
-    std::unique_ptr<Poco::MD5Engine> md5Engine;
+    Md5Digest md5;
+    // Bytes read ahead from a response body, and the blocks on their way to a file.
+    std::vector<char> receiveBuffer;
+    std::vector<char> blockBuffer;
     std::string streamPath;
     std::set<std::string> acceptedProperties;
     std::set<std::string> skippedDirectories;

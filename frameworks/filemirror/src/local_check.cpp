@@ -1,7 +1,9 @@
 #include <cerrno>
-#include <fstream>
+#include <ios>
+#include <system_error>
 
-#include <Poco/DigestEngine.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "filemirror_http.h"
 #include "target_paths.h"
@@ -21,22 +23,40 @@ bool FileMirrorHttp::isSelected(const std::string& properties, const fs::path& l
     return properties.empty() || acceptedProperties.empty() || acceptedProperties.count(properties) != 0;
 }
 
-void FileMirrorHttp::computeMd5(std::istream& in) {
-    md5Engine->reset();
-    char block[8192];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        md5Engine->update(block, static_cast<std::size_t>(in.gcount()));
+std::int64_t FileMirrorHttp::computeMd5(const fs::path& file) {
+    md5.reset();
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        throw fs::filesystem_error("cannot open", file, std::error_code(errno, std::generic_category()));
     }
-    if (in.bad()) {
-        throw std::ios_base::failure("read error while computing MD5");
+    std::int64_t total = 0;
+    while (true) {
+        const ssize_t count = ::read(descriptor, blockBuffer.data(), blockBuffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            ::close(descriptor);
+            throw std::ios_base::failure("read error while computing MD5");
+        }
+        if (count == 0) {
+            break;
+        }
+        md5.update(blockBuffer.data(), static_cast<std::size_t>(count));
+        total += count;
     }
+    ::close(descriptor);
+    return total;
 }
 
 std::string FileMirrorHttp::digestHex() {
-    return Poco::DigestEngine::digestToHex(md5Engine->digest());
+    return md5.finishHex();
 }
 
 SyncInfo FileMirrorHttp::checkLocalFiles() {
+    if (!connected && info.status.code == 0) {
+        info.status = SyncStatus(-1, "not connected");
+    }
     info.filesToFetch = 0;
     info.bytesToTransfer = 0;
     info.totalBytes = 0;
@@ -44,6 +64,10 @@ SyncInfo FileMirrorHttp::checkLocalFiles() {
     info.upToDateTransferBytes = 0;
     info.upToDateBytes = 0;
 
+    if (!connected) {
+        // A list that did not arrive whole, or one of an earlier manifest, is not compared.
+        return info;
+    }
     for (FileEntry& entry : files) {
         if (cancelled) {
             break;
@@ -58,12 +82,7 @@ SyncInfo FileMirrorHttp::checkLocalFiles() {
             continue;
         }
         if (fs::exists(entry.localPath) && static_cast<std::int64_t>(fs::file_size(entry.localPath)) == entry.size) {
-            std::ifstream in(entry.localPath, std::ios::binary);
-            if (!in) {
-                throw fs::filesystem_error("cannot open", entry.localPath,
-                                           std::error_code(errno, std::generic_category()));
-            }
-            computeMd5(in);
+            computeMd5(entry.localPath);
             if (digestHex() == entry.md5) {
                 entry.needsDownload = false;
             }

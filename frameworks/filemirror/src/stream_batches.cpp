@@ -1,10 +1,6 @@
-#include <fstream>
 #include <memory>
-#include <sstream>
 
-#include <Poco/DigestStream.h>
 #include <Poco/InflatingStream.h>
-#include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 
@@ -12,6 +8,10 @@
 #include "filemirror_http.h"
 #include "hexrt/log.h"
 #include "limited_stream.h"
+#include "mirror_session.h"
+#include "output_file.h"
+#include "request_paths.h"
+#include "response_body.h"
 #include "target_paths.h"
 
 namespace fs = std::filesystem;
@@ -83,20 +83,19 @@ std::vector<StreamBatch> FileMirrorHttp::makeBatches(const std::vector<FileEntry
     return batches;
 }
 
-void FileMirrorHttp::downloadBatch(const StreamBatch& batch, Poco::Net::HTTPClientSession& connection) {
+void FileMirrorHttp::downloadBatch(const StreamBatch& batch, MirrorSession& connection) {
     if (batch.end == batch.first) {
-        std::istringstream nothing;
+        ResponseBody nothing(receiveBuffer);
         splitBatch(batch, nothing);
         return;
     }
-    std::string encodedPath;
-    Poco::URI::encode(streamPath, "?#", encodedPath);
-    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, encodedPath, Poco::Net::HTTPMessage::HTTP_1_1);
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, percentEncodePath(streamPath),
+                                   Poco::Net::HTTPMessage::HTTP_1_1);
     request.set("Range", "bytes=" + std::to_string(batch.first) + "-" + std::to_string(batch.end - 1));
     hexrt::log::Logger::log(hexrt::log::Info, "Sending request: %s [%s-%s]", streamPath, batch.first, batch.end);
     connection.sendRequest(request);
     HTTPResponse response;
-    std::istream& body = connection.receiveResponse(response);
+    std::istream& stream = connection.receiveResponse(response);
 
     const HTTPResponse::HTTPStatus status = response.getStatus();
     if (status != HTTPResponse::HTTP_OK && status != HTTPResponse::HTTP_PARTIAL_CONTENT) {
@@ -110,19 +109,23 @@ void FileMirrorHttp::downloadBatch(const StreamBatch& batch, Poco::Net::HTTPClie
 
     const bool isRange = status == HTTPResponse::HTTP_PARTIAL_CONTENT;
     const std::int64_t expected = response.hasContentLength() ? response.getContentLength64() : -1;
-    LimitedInputStream raw(body, isRange ? expected : -1);
-    std::unique_ptr<Poco::InflatingInputStream> inflater;
-    if (response.get("Content-Encoding", "") == "gzip") {
-        inflater = std::make_unique<Poco::InflatingInputStream>(raw, Poco::InflatingStreamBuf::STREAM_GZIP);
-    }
+    ResponseBody raw(connection, stream, response, receiveBuffer);
     try {
-        splitBatch(batch, inflater ? static_cast<std::istream&>(*inflater) : raw);
+        if (response.get("Content-Encoding", "") == "gzip") {
+            std::istream compressed(&raw);
+            Poco::InflatingInputStream inflater(compressed, Poco::InflatingStreamBuf::STREAM_GZIP);
+            std::vector<char> inflatedBlock(receiveBuffer.size());
+            ResponseBody inflated(inflater, inflatedBlock);
+            splitBatch(batch, inflated);
+        } else {
+            splitBatch(batch, raw);
+        }
     } catch (const detail::ChecksumError&) {
         if (const Poco::Exception* networkError = connection.networkException()) {
             networkError->rethrow();
         }
         if (raw.endedEarly()) {
-            throw std::runtime_error("network error: connection closed after " + std::to_string(raw.consumed()) +
+            throw std::runtime_error("network error: connection closed after " + std::to_string(raw.received()) +
                                      " of " + std::to_string(expected) + " bytes");
         }
         throw;
@@ -138,8 +141,8 @@ void FileMirrorHttp::downloadBatch(const StreamBatch& batch, Poco::Net::HTTPClie
     }
 }
 
-void FileMirrorHttp::splitBatch(const StreamBatch& batch, std::istream& body) {
-    Poco::DigestOutputStream digest(*md5Engine);
+void FileMirrorHttp::splitBatch(const StreamBatch& batch, ResponseBody& body) {
+    std::istream bodyStream(&body);
     int index = 0;
     for (const FileEntry& entry : batch.files) {
         if (batch.owner->isCancelled()) {
@@ -151,27 +154,22 @@ void FileMirrorHttp::splitBatch(const StreamBatch& batch, std::istream& body) {
 
         TemporaryFile temporary(entry.partialPath());
         removeIfSymlink(temporary.path());
-        std::ofstream file(temporary.path(), std::ios::binary | std::ios::trunc);
-        if (!file) {
-            throw fs::filesystem_error("cannot open for writing", temporary.path(),
-                                       std::error_code(errno, std::generic_category()));
-        }
-        file.exceptions(std::ios::badbit);
-        md5Engine->reset();
+        OutputFile file(temporary.path(), false);
+        md5.reset();
 
         if (entry.compressed) {
             // Each member is read through a window of exactly its zsize bytes, so the inflater
             // cannot take bytes of the next entry.
-            LimitedInputStream member(body, entry.zsize);
+            LimitedInputStream member(bodyStream, entry.zsize);
             Poco::InflatingInputStream inflater(member, Poco::InflatingStreamBuf::STREAM_GZIP);
-            writeBatchEntry(entry, inflater, file, digest);
+            StreamBlocks inflated(inflater);
+            copyWithProgress(inflated, file, entry.size);
             if (!cancelled) {
                 member.drain();
             }
         } else {
-            writeBatchEntry(entry, body, file, digest);
+            copyWithProgress(body, file, entry.size);
         }
-        digest.flush();
         file.close();
 
         // A file that arrived whole is kept even when the cancel came during its last block.
@@ -183,29 +181,6 @@ void FileMirrorHttp::splitBatch(const StreamBatch& batch, std::istream& body) {
             throw detail::ChecksumError(entry.md5, computed, entry.localPath.native());
         }
         temporary.commitTo(entry.localPath);
-    }
-}
-
-void FileMirrorHttp::writeBatchEntry(const FileEntry& entry, std::istream& source, std::ostream& file,
-                                     std::ostream& digest) {
-    char block[8192];
-    std::int64_t missing = entry.size;
-    while (missing > 0) {
-        if (cancelled) {
-            break;
-        }
-        source.read(block, static_cast<std::streamsize>(std::min<std::int64_t>(missing, sizeof block)));
-        const std::streamsize count = source.gcount();
-        if (count <= 0) {
-            break;
-        }
-        addTransferred(count);
-        file.write(block, count);
-        digest.write(block, count);
-        missing -= count;
-        if (!source || !file) {
-            break;
-        }
     }
 }
 

@@ -1,10 +1,10 @@
 #include <algorithm>
 
-#include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Timespan.h>
 
 #include "filemirror_http.h"
 #include "hexrt/log.h"
+#include "mirror_session.h"
 #include "target_paths.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +49,7 @@ SyncStatus FileMirrorHttp::sync() {
 void FileMirrorHttp::syncFromStream() {
     hexrt::log::Logger::log(hexrt::log::Info, "syncing from stream");
     const std::vector<StreamBatch> batches = makeBatches(files);
-    Poco::Net::HTTPClientSession connection(sourceUri.getHost(), sourceUri.getPort());
+    MirrorSession connection(sourceUri.getHost(), sourceUri.getPort());
     connection.setTimeout(Poco::Timespan(30, 0));
     connection.setKeepAlive(true);
     for (const StreamBatch& batch : batches) {
@@ -62,7 +62,7 @@ void FileMirrorHttp::syncFromStream() {
 
 void FileMirrorHttp::syncPerFile() {
     hexrt::log::Logger::log(hexrt::log::Info, "syncing per file");
-    Poco::Net::HTTPClientSession connection(sourceUri.getHost(), sourceUri.getPort());
+    MirrorSession connection(sourceUri.getHost(), sourceUri.getPort());
     connection.setKeepAlive(true);
     for (const FileEntry& entry : files) {
         if (cancelled) {

@@ -1,5 +1,7 @@
 // Comparing the manifest with the local copies.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -100,6 +102,67 @@ TEST_F(LocalCheckTest, CancelledMirrorExaminesNoEntry) {
     const SyncInfo info = mirror->checkLocalFiles();
     EXPECT_EQ(info.filesToFetch, 0);
     EXPECT_EQ(info.totalBytes, 0);
+}
+
+} // namespace
+} // namespace filemirror::testing
+
+namespace filemirror::testing {
+namespace {
+
+// Current local copies of a published set; the manifest then goes bad in several ways.
+TEST(LocalCheckAfterFailedConnect, ComparesNothingAndCountsNothing) {
+    const std::vector<TestFile> files = {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"c.txt", "gamma"}};
+    const std::string broken = R"({"version": 4, "files": {"required": [{"path": "a.txt", "md5": ")" +
+                               md5Hex("alpha") + R"(", "size": 5}, {"size": 4}]}})";
+    struct Case {
+        const char* name;
+        std::function<void(HttpFixture&)> spoil;  // runs after a first, clean connect
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"schema error part way", [&](HttpFixture& server) { server.serve("/m/manifest.json", broken); }, -1,
+         "Schema error. Missing \"path\" element."},
+        {"version mismatch",
+         [](HttpFixture& server) { server.serve("/m/manifest.json", R"({"version": 9, "files": {}})"); }, -1,
+         "Version mismatch."},
+        {"not JSON", [](HttpFixture& server) { server.serve("/m/manifest.json", "<html></html>"); }, -1,
+         "Failed to parse response (JSON error)"},
+    };
+    for (const Case& c : cases) {
+        HttpFixture server;
+        TempDir target;
+        const std::string source = publishPerFile(server, "/m/", files);
+        for (const TestFile& file : files) {
+            writeFile(target / file.path, file.content);
+        }
+        auto mirror = makeMirror(source, target.path());
+        ASSERT_EQ(mirror->connect().status.code, 0) << c.name;
+        c.spoil(server);
+        EXPECT_EQ(mirror->connect().status.code, c.code) << c.name;
+
+        const SyncInfo checked = mirror->checkLocalFiles();
+        EXPECT_EQ(checked.status.code, c.code) << c.name;
+        EXPECT_EQ(checked.status.message, c.message) << c.name;
+        for (const std::int64_t counter : {std::int64_t{checked.filesToFetch}, checked.bytesToTransfer,
+                                           checked.totalBytes, std::int64_t{checked.upToDateFiles},
+                                           checked.upToDateTransferBytes, checked.upToDateBytes}) {
+            EXPECT_EQ(counter, 0) << c.name;
+        }
+        EXPECT_EQ(mirror->sync().code, -1) << c.name;
+        EXPECT_EQ(listTree(target.path()), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"})) << c.name;
+    }
+}
+
+TEST(LocalCheckAfterFailedConnect, CheckWithoutAnyConnectIsRefused) {
+    HttpFixture server;
+    TempDir target;
+    auto mirror = makeMirror(publishPerFile(server, "/m/", {{"a.txt", "alpha"}}), target.path());
+    const SyncInfo checked = mirror->checkLocalFiles();
+    EXPECT_EQ(checked.status.code, -1);
+    EXPECT_EQ(checked.status.message, "not connected");
+    EXPECT_EQ(checked.filesToFetch, 0);
 }
 
 } // namespace

@@ -107,10 +107,10 @@ TEST_F(PerFileTest, RepeatedCutsResumeUntilTheFileIsWhole) {
 TEST_F(PerFileTest, CancelKeepsThePartialFileForTheNextRun) {
     const TestFile big{"big.bin", patternBytes(60000, 3)};
     publish({big});
-    server.change("/m/content/big.bin", [](ServedFile& file) { file.pauseAt = {10000}; });
+    server.change("/m/content/big.bin", [](ServedFile& file) { file.pauseAt = {8192}; });
     auto first = newMirror();
     server.setPauseHandler([&](const std::string&, std::int64_t) {
-        // The client has taken one whole block; cancel while it waits for the next.
+        // The client has taken every byte sent so far; cancel while it waits for the next.
         EXPECT_TRUE(waitFor([&] { return first->getProgress().fileDone >= 8192; }));
         first->cancel();
     });

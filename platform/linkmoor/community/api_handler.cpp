@@ -1,14 +1,21 @@
 #include "api_handler.h"
 
+#include <cctype>
 #include <istream>
+#include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 
 #include "account_rules.h"
+#include "connection_guard.h"
 #include "credentials.h"
 #include "hexrt/log.h"
+#include "log_text.h"
 
 namespace community {
 
@@ -16,7 +23,8 @@ namespace {
 
 using Poco::Net::HTTPResponse;
 
-constexpr std::size_t kMaxRequestBytes = 16 * 1024 * 1024;
+constexpr std::int64_t kMaxRequestBytes = 1024 * 1024;
+constexpr std::size_t kMaxReportIdBytes = 128;
 
 enum Code {
     OK = 0,
@@ -37,16 +45,25 @@ HTTPResponse::HTTPStatus httpStatusOf(const hexrt::JsonValue& answer) {
     return HTTPResponse::HTTP_BAD_REQUEST;
 }
 
-std::optional<std::string> readBody(std::istream& in) {
-    std::string text;
-    char block[8192];
-    while (in.read(block, sizeof block), in.gcount() > 0) {
-        text.append(block, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxRequestBytes) {
-            return std::nullopt;
-        }
+// Exactly `length` bytes; nothing when the client sent fewer.
+std::optional<std::string> readBody(std::istream& in, std::int64_t length) {
+    std::string text(static_cast<std::size_t>(length), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(length));
+    if (in.gcount() != length) {
+        return std::nullopt;
     }
     return text;
+}
+
+bool isJsonContentType(const std::string& value) {
+    const std::string type = value.substr(0, value.find(';'));
+    std::string trimmed;
+    for (const char c : type) {
+        if (c != ' ' && c != '\t') {
+            trimmed += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return trimmed == "application/json";
 }
 
 std::string bearerToken(const Poco::Net::HTTPServerRequest& request) {
@@ -100,8 +117,8 @@ public:
         if (!isValidEmail(email)) {
             code |= 16;
         }
+        // Invalid requests learn nothing about existing accounts.
         if (code != 0) {
-            code |= context_.store->takenBits(user, email);
             return answerOf(code, registrationMessage(code));
         }
         code = context_.store->addUser(user, email, hashPassword(password, context_.config.passwordIterations));
@@ -113,7 +130,21 @@ public:
     }
 
     hexrt::JsonValue login() const {
-        return openSession(body_["user"].stringD(""), body_["password"].stringD(""));
+        const std::string user = body_["user"].stringD("");
+        const std::chrono::seconds wait = context_.logins->waitBefore(user);
+        if (wait.count() > 0) {
+            hexrt::JsonValue answer = answerOf(INVALID_CREDENTIALS, "Too many failed logins; please try again in " +
+                                                                        std::to_string(wait.count()) + " seconds.");
+            answer["retry_after"] = static_cast<double>(wait.count());
+            return answer;
+        }
+        hexrt::JsonValue answer = openSession(user, body_["password"].stringD(""));
+        if (static_cast<int>(answer["code"].numberD(SERVER_ERROR)) == OK) {
+            context_.logins->succeeded(user);
+        } else {
+            context_.logins->failed(user);
+        }
+        return answer;
     }
 
     hexrt::JsonValue logout() const {
@@ -133,7 +164,20 @@ public:
         if (!text.isString()) {
             return answerOf(BAD_REQUEST, std::string("The report carries no \"") + key + "\" text.");
         }
-        context_.store->addReport(kind, sessionUser(), text.text());
+        const hexrt::JsonValue& reportId = body_["report_id"];
+        if (!reportId.isNull() && (!reportId.isString() || reportId.text().size() > kMaxReportIdBytes)) {
+            return answerOf(BAD_REQUEST, "The report id is not a text of at most 128 bytes.");
+        }
+        // A report that names a session must name a live one: it is not stored as anonymous.
+        const std::string token = bearerToken(request_);
+        std::optional<std::int64_t> user;
+        if (!token.empty()) {
+            user = context_.store->sessionUser(tokenDigest(token));
+            if (!user) {
+                return answerOf(INVALID_CREDENTIALS, "The session has ended; please log in again.");
+            }
+        }
+        context_.store->addReport(kind, user, text.text(), reportId.stringD(""));
         return answerOf(OK, "");
     }
 
@@ -154,11 +198,6 @@ private:
         return answer;
     }
 
-    std::optional<std::int64_t> sessionUser() const {
-        const std::string token = bearerToken(request_);
-        return token.empty() ? std::nullopt : context_.store->sessionUser(tokenDigest(token));
-    }
-
     const CommunityContext& context_;
     const Poco::Net::HTTPServerRequest& request_;
     const hexrt::JsonValue& body_;
@@ -176,53 +215,97 @@ hexrt::JsonValue answerOf(int code, const std::string& message) {
 static void sendJson(Poco::Net::HTTPServerResponse& response, const hexrt::JsonValue& answer,
               Poco::Net::HTTPResponse::HTTPStatus status) {
     const std::string text = answer.toString(false);
+    if (answer["retry_after"].isNumber()) {
+        status = HTTPResponse::HTTP_TOO_MANY_REQUESTS;
+        response.set("Retry-After", std::to_string(static_cast<long>(answer["retry_after"].number())));
+    }
     response.setStatusAndReason(status);
     response.setContentType("application/json");
     response.setContentLength(static_cast<std::streamsize>(text.size()));
     response.send() << text;
 }
 
+namespace {
+
+bool isKnownPath(const std::string& path) {
+    static const char* const kPaths[] = {"/v1/handshake", "/v1/device",      "/v1/register", "/v1/login",
+                                         "/v1/logout",    "/v1/tests/begin", "/v1/tests/end"};
+    return std::find(std::begin(kPaths), std::end(kPaths), path) != std::end(kPaths);
+}
+
+// The refusal of a request whose body is not read at all; nothing when it may be read.
+std::optional<std::pair<hexrt::JsonValue, HTTPResponse::HTTPStatus>> refusalBeforeBody(
+    const Poco::Net::HTTPServerRequest& request, const std::string& path) {
+    using Refusal = std::pair<hexrt::JsonValue, HTTPResponse::HTTPStatus>;
+    if (request.getMethod() != Poco::Net::HTTPRequest::HTTP_POST) {
+        return Refusal{answerOf(BAD_REQUEST, "Requests to the service are POSTs."), HTTPResponse::HTTP_BAD_REQUEST};
+    }
+    if (!isKnownPath(path)) {
+        return Refusal{answerOf(BAD_REQUEST, "Unknown request " + path), HTTPResponse::HTTP_NOT_FOUND};
+    }
+    if (!isJsonContentType(request.getContentType())) {
+        return Refusal{answerOf(BAD_REQUEST, "Requests to the service are application/json."),
+                       HTTPResponse::HTTP_UNSUPPORTED_MEDIA_TYPE};
+    }
+    if (!request.hasContentLength() || request.getChunkedTransferEncoding()) {
+        return Refusal{answerOf(BAD_REQUEST, "The request has no Content-Length."), HTTPResponse::HTTP_LENGTH_REQUIRED};
+    }
+    if (request.getContentLength64() > kMaxRequestBytes) {
+        return Refusal{answerOf(BAD_REQUEST, "The request is too large."),
+                       HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void ApiHandler::handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
     const std::string path = request.getURI();
     hexrt::JsonValue answer;
-    bool isKnownPath = true;
+    HTTPResponse::HTTPStatus status = HTTPResponse::HTTP_OK;
     try {
-        const std::optional<std::string> text = readBody(request.stream());
-        hexrt::JsonValue body;
-        hexrt::Result parsed;
-        if (request.getMethod() != Poco::Net::HTTPRequest::HTTP_POST) {
-            answer = answerOf(BAD_REQUEST, "Requests to the service are POSTs.");
-        } else if (!text) {
-            answer = answerOf(BAD_REQUEST, "The request is too large.");
-        } else if (!body.fromString(*text, parsed) || !body.isObject()) {
-            answer = answerOf(BAD_REQUEST, "The request is not a JSON object.");
+        if (auto refusal = refusalBeforeBody(request, path)) {
+            answer = refusal->first;
+            status = refusal->second;
+            // An unread body would be taken for the next request.
+            response.setKeepAlive(false);
         } else {
-            const Api api(context_, request, body);
-            if (path == "/v1/handshake") {
-                answer = api.handshake();
-            } else if (path == "/v1/device") {
-                answer = api.device();
-            } else if (path == "/v1/register") {
-                answer = api.registerUser();
-            } else if (path == "/v1/login") {
-                answer = api.login();
-            } else if (path == "/v1/logout") {
-                answer = api.logout();
-            } else if (path == "/v1/tests/begin") {
-                answer = api.report("begin", "description", context_.config.refuseTestBegin);
-            } else if (path == "/v1/tests/end") {
-                answer = api.report("end", "result", context_.config.refuseTestEnd);
+            const std::optional<std::string> text = readBody(request.stream(), request.getContentLength64());
+            requestIsRead();
+            hexrt::JsonValue body;
+            hexrt::Result parsed;
+            if (!text) {
+                answer = answerOf(BAD_REQUEST, "The request ended before its Content-Length.");
+            } else if (!body.fromString(*text, parsed) || !body.isObject()) {
+                answer = answerOf(BAD_REQUEST, "The request is not a JSON object.");
             } else {
-                isKnownPath = false;
-                answer = answerOf(BAD_REQUEST, "Unknown request " + path);
+                const Api api(context_, request, body);
+                if (path == "/v1/handshake") {
+                    answer = api.handshake();
+                } else if (path == "/v1/device") {
+                    answer = api.device();
+                } else if (path == "/v1/register") {
+                    answer = api.registerUser();
+                } else if (path == "/v1/login") {
+                    answer = api.login();
+                } else if (path == "/v1/logout") {
+                    answer = api.logout();
+                } else if (path == "/v1/tests/begin") {
+                    answer = api.report("begin", "description", context_.config.refuseTestBegin);
+                } else {
+                    answer = api.report("end", "result", context_.config.refuseTestEnd);
+                }
             }
+            status = httpStatusOf(answer);
         }
     } catch (const std::exception& e) {
-        hexrt::log::Logger::log(hexrt::log::Error, "%s: %s", path, e.what());
+        hexrt::log::Logger::log(hexrt::log::Error, "%s: %s", escapedForLog(path), e.what());
         answer = answerOf(SERVER_ERROR, "The community service failed.");
+        status = HTTPResponse::HTTP_INTERNAL_SERVER_ERROR;
     }
-    hexrt::log::Logger::log(hexrt::log::Info, "%s %s: %s", request.getMethod(), path, answer["code"].number());
-    sendJson(response, answer, isKnownPath ? httpStatusOf(answer) : HTTPResponse::HTTP_NOT_FOUND);
+    hexrt::log::Logger::log(hexrt::log::Info, "%s %s: %s", escapedForLog(request.getMethod()), escapedForLog(path),
+                            answer["code"].number());
+    sendJson(response, answer, status);
 }
 
 } // namespace community

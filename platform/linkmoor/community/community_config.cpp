@@ -85,6 +85,11 @@ CommunityConfig loadCommunityConfig(const std::string& path) {
         throw std::runtime_error("\"password_iterations\" must lie between 1000 and 10000000");
     }
     config.passwordIterations = static_cast<int>(iterations);
+    const double lifetime = json["session_lifetime_seconds"].numberD(static_cast<double>(config.sessionLifetimeSeconds));
+    if (!(lifetime >= 1 && lifetime <= 10.0 * 365 * 24 * 3600)) {
+        throw std::runtime_error("\"session_lifetime_seconds\" must lie between 1 and ten years");
+    }
+    config.sessionLifetimeSeconds = static_cast<std::int64_t>(lifetime);
     return config;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Behaviour of the community service, read from a JSON file at start.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,13 @@ struct CommunityConfig {
     bool refuseTestEnd = false;
     hexrt::JsonValue deviceProperties = hexrt::JsonValue::object();  // merged into the device's record
     int passwordIterations = 200000;    // PBKDF2 rounds for new password hashes
+    std::int64_t sessionLifetimeSeconds = 30 * 24 * 3600;  // a session ends this long after its login
 };
 
 // Reads the file; throws std::runtime_error with the reason when it cannot be read or used.
 // Keys: "message", "message_timestamp", "hosts" (array of texts), "minimum_version",
-// "refuse_test_begin", "refuse_test_end", "device_properties" (object), "password_iterations".
+// "refuse_test_begin", "refuse_test_end", "device_properties" (object), "password_iterations",
+// "session_lifetime_seconds".
 CommunityConfig loadCommunityConfig(const std::string& path);
 
 // Dotted version comparison by number ("5.0.10" > "5.0.9"); missing parts count as 0.

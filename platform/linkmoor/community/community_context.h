@@ -1,12 +1,13 @@
 #pragma once
 // What the request handlers share. Built before the server starts and then only read; the store
-// synchronises itself.
+// and the login throttle synchronise themselves.
 
 #include <string>
 #include <vector>
 
 #include "community_config.h"
 #include "community_store.h"
+#include "login_throttle.h"
 #include "mirror_catalog.h"
 
 namespace community {
@@ -14,6 +15,7 @@ namespace community {
 struct CommunityContext {
     CommunityConfig config;
     CommunityStore* store = nullptr;
+    LoginThrottle* logins = nullptr;
     const MirrorCatalog* mirror = nullptr;
     std::vector<std::string> hosts;  // the test-data sources that the handshake announces
 };

@@ -5,10 +5,12 @@
 #include <memory>
 #include <string>
 
-#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/TCPServerDispatcher.h>
+#include <Poco/SharedPtr.h>
 #include <Poco/ThreadPool.h>
 
 #include "community_context.h"
+#include "connection_guard.h"
 
 namespace community {
 
@@ -17,12 +19,17 @@ struct ServerOptions {
     std::string mirrorDir;    // the folder served as test data; none when empty
     std::string configPath;   // empty: "<dataDir>/community.json" when it exists, else defaults
     std::uint16_t port = 47110;  // the client library's default; 0: any free port
+    ConnectionLimits limits;
 };
+
+class Acceptor;
+class Router;
 
 class CommunityServer {
 public:
     // Opens the store, builds the mirror and starts listening. Throws std::runtime_error or a
-    // Poco exception with the reason when any of it fails.
+    // Poco exception with the reason when any of it fails, also when the mirror folder is the
+    // data folder or holds it.
     explicit CommunityServer(const ServerOptions& options);
     ~CommunityServer();
     CommunityServer(const CommunityServer&) = delete;
@@ -31,11 +38,15 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
+    ConnectionLimits limits_;
     std::unique_ptr<CommunityStore> store_;
+    LoginThrottle logins_;
     std::unique_ptr<MirrorCatalog> mirror_;
     CommunityContext context_;
     Poco::ThreadPool threads_;
-    std::unique_ptr<Poco::Net::HTTPServer> server_;
+    Poco::SharedPtr<Router> router_;
+    Poco::Net::TCPServerDispatcher* dispatcher_ = nullptr;  // reference counted
+    std::unique_ptr<Acceptor> acceptor_;
     std::uint16_t port_ = 0;
 };
 

@@ -1,6 +1,11 @@
 #include "community_store.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -27,6 +32,9 @@ CREATE TABLE IF NOT EXISTS reports(
     user_id INTEGER REFERENCES users(id),
     body TEXT NOT NULL,
     received TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
+CREATE TABLE IF NOT EXISTS report_ids(
+    report_id TEXT PRIMARY KEY,
+    report INTEGER NOT NULL REFERENCES reports(id));
 CREATE TABLE IF NOT EXISTS devices(
     id INTEGER PRIMARY KEY,
     body TEXT NOT NULL,
@@ -84,9 +92,23 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
+// The SQLite date modifier that goes back by one session lifetime: "-<n> seconds".
+std::string lifetimeModifier(std::int64_t seconds) {
+    std::string modifier = std::to_string(-seconds);
+    modifier.append(" seconds");
+    return modifier;
+}
+
 } // namespace
 
-CommunityStore::CommunityStore(const std::string& path) {
+CommunityStore::CommunityStore(const std::string& path, std::int64_t sessionLifetimeSeconds)
+    : sessionLifetimeSeconds_(sessionLifetimeSeconds) {
+    // SQLite gives its journal files the mode of the database file.
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        throw std::runtime_error("cannot open the database " + path + ": " + std::strerror(errno));
+    }
+    ::close(descriptor);
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -95,7 +117,10 @@ CommunityStore::CommunityStore(const std::string& path) {
     }
     sqlite3_busy_timeout(db_, 2000);
     char* error = nullptr;
-    if (sqlite3_exec(db_, kSchema, nullptr, nullptr, &error) != SQLITE_OK) {
+    // WAL with NORMAL syncs at checkpoints only; a committed transaction is in the log before
+    // the call returns, so killing the process loses nothing that was answered.
+    const std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") + kSchema;
+    if (sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : "unknown error";
         sqlite3_free(error);
         sqlite3_close(db_);
@@ -153,14 +178,17 @@ std::optional<UserRecord> CommunityStore::findUser(const std::string& name) {
 
 void CommunityStore::addSession(const std::string& tokenDigest, std::int64_t userId) {
     std::lock_guard lock(mutex_);
+    Statement expire(db_, "DELETE FROM sessions WHERE created < datetime('now', ?1)");
+    expire.bind(1, lifetimeModifier(sessionLifetimeSeconds_)).step();
     Statement insert(db_, "INSERT INTO sessions(token_digest, user_id) VALUES(?1, ?2)");
     insert.bind(1, tokenDigest).bind(2, userId).step();
 }
 
 std::optional<std::int64_t> CommunityStore::sessionUser(const std::string& tokenDigest) {
     std::lock_guard lock(mutex_);
-    Statement query(db_, "SELECT user_id FROM sessions WHERE token_digest = ?1");
-    if (!query.bind(1, tokenDigest).step()) {
+    Statement query(db_, "SELECT user_id FROM sessions WHERE token_digest = ?1 AND created >= datetime('now', ?2)");
+    query.bind(1, tokenDigest).bind(2, lifetimeModifier(sessionLifetimeSeconds_));
+    if (!query.step()) {
         return std::nullopt;
     }
     return query.integer(0);
@@ -172,16 +200,36 @@ void CommunityStore::removeSession(const std::string& tokenDigest) {
     remove.bind(1, tokenDigest).step();
 }
 
-void CommunityStore::addReport(const std::string& kind, std::optional<std::int64_t> userId, const std::string& body) {
+void CommunityStore::addReport(const std::string& kind, std::optional<std::int64_t> userId, const std::string& body,
+                               const std::string& reportId) {
     std::lock_guard lock(mutex_);
-    Statement insert(db_, "INSERT INTO reports(kind, user_id, body) VALUES(?1, ?2, ?3)");
-    insert.bind(1, kind);
-    if (userId) {
-        insert.bind(2, *userId);
-    } else {
-        insert.bindNull(2);
+    if (!reportId.empty()) {
+        Statement known(db_, "SELECT 1 FROM report_ids WHERE report_id = ?1");
+        if (known.bind(1, reportId).step()) {
+            return;
+        }
     }
-    insert.bind(3, body).step();
+    Statement begin(db_, "BEGIN IMMEDIATE");
+    begin.step();
+    try {
+        Statement insert(db_, "INSERT INTO reports(kind, user_id, body) VALUES(?1, ?2, ?3)");
+        insert.bind(1, kind);
+        if (userId) {
+            insert.bind(2, *userId);
+        } else {
+            insert.bindNull(2);
+        }
+        insert.bind(3, body).step();
+        if (!reportId.empty()) {
+            Statement remember(db_, "INSERT INTO report_ids(report_id, report) VALUES(?1, ?2)");
+            remember.bind(1, reportId).bind(2, static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_))).step();
+        }
+        Statement commit(db_, "COMMIT");
+        commit.step();
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void CommunityStore::addDevice(const std::string& body) {

@@ -21,8 +21,10 @@ struct UserRecord {
 
 class CommunityStore {
 public:
-    // Opens or creates the file; throws std::runtime_error when it cannot.
-    explicit CommunityStore(const std::string& path);
+    // Opens or creates the file (mode 0600) in write-ahead-log mode: a write that returned survives
+    // the process being killed. Sessions older than `sessionLifetimeSeconds` count as ended.
+    // Throws std::runtime_error when it cannot.
+    explicit CommunityStore(const std::string& path, std::int64_t sessionLifetimeSeconds = 30 * 24 * 3600);
     ~CommunityStore();
     CommunityStore(const CommunityStore&) = delete;
     CommunityStore& operator=(const CommunityStore&) = delete;
@@ -34,13 +36,16 @@ public:
     int takenBits(const std::string& name, const std::string& email);
     std::optional<UserRecord> findUser(const std::string& name);
 
+    // Also removes the sessions that have expired.
     void addSession(const std::string& tokenDigest, std::int64_t userId);
-    // The user of a live session.
+    // The user of a live session that has not expired.
     std::optional<std::int64_t> sessionUser(const std::string& tokenDigest);
     void removeSession(const std::string& tokenDigest);
 
-    // kind: "begin" or "end"; body: the report's text as received.
-    void addReport(const std::string& kind, std::optional<std::int64_t> userId, const std::string& body);
+    // kind: "begin" or "end"; body: the report's text as received. A non-empty `reportId` that
+    // was stored before stores nothing again (a retried report).
+    void addReport(const std::string& kind, std::optional<std::int64_t> userId, const std::string& body,
+                   const std::string& reportId = {});
     void addDevice(const std::string& body);
 
 private:
@@ -48,6 +53,7 @@ private:
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    std::int64_t sessionLifetimeSeconds_;
 };
 
 } // namespace community

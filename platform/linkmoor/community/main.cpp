@@ -12,6 +12,7 @@
 #include <string>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <Poco/Exception.h>
 
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
     if (options.dataDir.empty()) {
         return usage();
     }
+
+    // Everything the service creates (database, journals, stream file) is for its user only.
+    ::umask(077);
 
     auto logger = std::make_shared<hexrt::log::Logger>();
     logger->addSink(std::make_shared<hexrt::LogSinkPrintf>());

@@ -18,13 +18,26 @@ struct MirrorFile {
     std::int64_t streamOffset = 0;
     std::int64_t streamBytes = 0;  // its length in the stream file
     bool isCompressed = false;     // stored there as a gzip member
+    std::uint64_t device = 0;      // identity of the listed file, checked again before it is served
+    std::uint64_t inode = 0;
+    std::int64_t modifiedNs = 0;   // its modification time
+};
+
+// What a served file must still be: the file that the catalog listed, not a replacement.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t sizeBytes = 0;
 };
 
 class MirrorCatalog {
 public:
     // Lists `folder` (none when empty), leaving out symbolic links and anything below
-    // `excludedFolder`, and writes the stream file to `streamFilePath`. Throws std::runtime_error
-    // when a file cannot be read or the stream file cannot be written.
+    // `excludedFolder`, and writes the stream file to `streamFilePath`. When every listed file
+    // still has the path, size, modification time and identity recorded in
+    // "<streamFilePath>.index" by an earlier start, the stream file and digests recorded there
+    // are used instead of reading and packing every file again. Throws std::runtime_error when a
+    // file cannot be read or the stream file cannot be written.
     MirrorCatalog(const std::string& folder, const std::string& excludedFolder, const std::string& streamFilePath,
                   const std::string& lastUpdate);
 
@@ -35,6 +48,7 @@ public:
 
     const std::string& streamFilePath() const { return streamFilePath_; }
     std::int64_t streamSizeBytes() const { return streamSizeBytes_; }
+    FileIdentity streamIdentity() const { return streamIdentity_; }
 
     const std::vector<MirrorFile>& files() const { return files_; }
     // The listed file at `path`; null when none.
@@ -43,6 +57,12 @@ public:
     static constexpr const char* kStreamName = "stream.bin";
 
 private:
+    // Packs every file into the stream file, with its digest and stream place.
+    void build(std::vector<MirrorFile>& files);
+    // Takes digests and stream places from the index when it matches `files` and the stream file.
+    bool reuse(std::vector<MirrorFile>& files);
+    void writeIndex() const;
+
     std::vector<MirrorFile> files_;
     std::unordered_map<std::string, std::size_t> byPath_;
     std::string manifest_;
@@ -50,6 +70,7 @@ private:
     std::string streamManifest_;
     std::string streamFilePath_;
     std::int64_t streamSizeBytes_ = 0;
+    FileIdentity streamIdentity_;
 };
 
 } // namespace community

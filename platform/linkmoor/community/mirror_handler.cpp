@@ -1,7 +1,11 @@
 #include "mirror_handler.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPServerRequest.h>
@@ -10,6 +14,7 @@
 
 #include "byte_range.h"
 #include "hexrt/log.h"
+#include "log_text.h"
 
 namespace community {
 
@@ -48,9 +53,52 @@ void sendText(const std::string& text, const std::string& contentType, Poco::Net
     response.send() << text;
 }
 
-// Sends `sizeBytes` bytes of `filePath` from `offset`, whole or the requested range of them.
-void sendFileBytes(const std::string& filePath, std::int64_t offset, std::int64_t sizeBytes,
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+    ~FileDescriptor() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+// Opens the listed file without following a link, and only while it is still the file that the
+// catalog listed: a file replaced since then (by a link, another file, or a change of size) is
+// not served.
+int openListedFile(const std::string& filePath, const FileIdentity& expected) {
+    const int descriptor = ::open(filePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_dev) != expected.device ||
+        static_cast<std::uint64_t>(info.st_ino) != expected.inode || info.st_size != expected.sizeBytes) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// Sends the listed file, whole or the requested range of it.
+void sendFileBytes(const std::string& filePath, const FileIdentity& identity,
                    const Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
+    const FileDescriptor file(openListedFile(filePath, identity));
+    if (file.get() < 0) {
+        hexrt::log::Logger::log(hexrt::log::Error, "mirror: %s is no longer the listed file",
+                                escapedForLog(filePath));
+        sendStatus(HTTPResponse::HTTP_NOT_FOUND, response);
+        return;
+    }
+    const std::int64_t sizeBytes = identity.sizeBytes;
     const ByteRangeRequest range = parseByteRange(request.get("Range", ""), sizeBytes);
     response.set("Accept-Ranges", "bytes");
     if (range.kind == ByteRangeRequest::Kind::Unsatisfiable) {
@@ -67,24 +115,25 @@ void sendFileBytes(const std::string& filePath, std::int64_t offset, std::int64_
         response.set("Content-Range", "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) +
                                           "/" + std::to_string(sizeBytes));
     }
-    std::ifstream in(filePath, std::ios::binary);
-    if (!in || !in.seekg(offset + first)) {
-        throw Poco::FileException("cannot read " + filePath);
-    }
     response.setContentType("application/octet-stream");
     response.setContentLength64(count);
     std::ostream& out = response.send();
+    if (request.getMethod() == Poco::Net::HTTPRequest::HTTP_HEAD) {
+        return;
+    }
     char block[65536];
+    std::int64_t offset = first;
     while (count > 0 && out) {
-        const auto want = static_cast<std::streamsize>(std::min<std::int64_t>(count, sizeof block));
-        in.read(block, want);
-        if (in.gcount() != want) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count, sizeof block));
+        const ssize_t got = ::pread(file.get(), block, want, static_cast<off_t>(offset));
+        if (got <= 0) {
             // The file shrank since the catalog was built; the short body tells the client.
-            hexrt::log::Logger::log(hexrt::log::Error, "mirror: %s is shorter than listed", filePath);
+            hexrt::log::Logger::log(hexrt::log::Error, "mirror: %s is shorter than listed", escapedForLog(filePath));
             return;
         }
-        out.write(block, want);
-        count -= want;
+        out.write(block, got);
+        offset += got;
+        count -= got;
     }
 }
 
@@ -99,11 +148,12 @@ void MirrorHandler::handleRequest(Poco::Net::HTTPServerRequest& request, Poco::N
         return;
     }
     if (hasDotDotSegment(path)) {
-        hexrt::log::Logger::log(hexrt::log::Warning, "mirror: refused %s", request.getURI());
+        hexrt::log::Logger::log(hexrt::log::Warning, "mirror: refused %s", escapedForLog(request.getURI()));
         sendStatus(HTTPResponse::HTTP_FORBIDDEN, response);
         return;
     }
-    if (request.getMethod() != Poco::Net::HTTPRequest::HTTP_GET) {
+    if (request.getMethod() != Poco::Net::HTTPRequest::HTTP_GET &&
+        request.getMethod() != Poco::Net::HTTPRequest::HTTP_HEAD) {
         sendStatus(HTTPResponse::HTTP_METHOD_NOT_ALLOWED, response);
         return;
     }
@@ -116,21 +166,22 @@ void MirrorHandler::handleRequest(Poco::Net::HTTPServerRequest& request, Poco::N
         } else if (name == "stream-manifest.json") {
             sendText(catalog_.streamManifest(), "application/json", response);
         } else if (name == MirrorCatalog::kStreamName) {
-            sendFileBytes(catalog_.streamFilePath(), 0, catalog_.streamSizeBytes(), request, response);
+            sendFileBytes(catalog_.streamFilePath(), catalog_.streamIdentity(), request, response);
         } else if (const MirrorFile* file = name.compare(0, kContent.size(), kContent) == 0
                                                 ? catalog_.find(name.substr(kContent.size()))
                                                 : nullptr) {
-            sendFileBytes(file->sourcePath, 0, file->sizeBytes, request, response);
+            sendFileBytes(file->sourcePath, {file->device, file->inode, file->sizeBytes}, request, response);
         } else {
             sendStatus(HTTPResponse::HTTP_NOT_FOUND, response);
         }
     } catch (const std::exception& e) {
-        hexrt::log::Logger::log(hexrt::log::Error, "mirror: %s: %s", path, e.what());
+        hexrt::log::Logger::log(hexrt::log::Error, "mirror: %s: %s", escapedForLog(path), e.what());
         if (!response.sent()) {
             sendStatus(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, response);
         }
     }
-    hexrt::log::Logger::log(hexrt::log::Info, "GET %s: %s", path, static_cast<int>(response.getStatus()));
+    hexrt::log::Logger::log(hexrt::log::Info, "%s %s: %s", request.getMethod(), escapedForLog(path),
+                            static_cast<int>(response.getStatus()));
 }
 
 } // namespace community

@@ -1,5 +1,6 @@
 #include "json_client.h"
 
+#include <chrono>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <Poco/Net/NetException.h>
 #include <Poco/Timespan.h>
 
+#include "deadline_watch.h"
 #include "hexrt/log.h"
 
 namespace linkmoor {
@@ -45,10 +47,18 @@ JsonClient::JsonClient(Poco::URI serviceUrl, int timeoutMs)
 Status JsonClient::post(const std::string& path, const hexrt::JsonValue& body, const std::string& bearerToken,
                         hexrt::JsonValue& answer) const {
     const std::string where = serviceUrl_.toString();
+    auto timedOut = [&] {
+        return failure(STATUS_NETWORK_ERROR, path,
+                       hexrt::FormatStrHelper::run("The community service at %s did not answer within %s ms.", where,
+                                                   timeoutMs_));
+    };
     std::string answerText;
     int httpStatus = 0;
+    // One deadline for the whole call: a server that drips its answer is cut off at it.
+    const auto deadline = DeadlineWatch::Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    Poco::Net::HTTPClientSession session(serviceUrl_.getHost(), serviceUrl_.getPort());
+    ScopedDeadline watch(session.socket(), deadline);
     try {
-        Poco::Net::HTTPClientSession session(serviceUrl_.getHost(), serviceUrl_.getPort());
         const Poco::Timespan timeout(static_cast<Poco::Timespan::TimeDiff>(timeoutMs_) * 1000);
         session.setTimeout(timeout, timeout, timeout);
 
@@ -71,16 +81,24 @@ Status JsonClient::post(const std::string& path, const hexrt::JsonValue& body, c
         httpStatus = static_cast<int>(response.getStatus());
         answerText = readAnswer(in);
     } catch (const Poco::TimeoutException&) {
-        return failure(STATUS_NETWORK_ERROR, path,
-                       hexrt::FormatStrHelper::run("The community service at %s did not answer within %s ms.", where,
-                                                   timeoutMs_));
+        watch.release();
+        return timedOut();
     } catch (const Poco::Exception& e) {
+        if (watch.release()) {
+            return timedOut();
+        }
         return failure(STATUS_NETWORK_ERROR, path,
                        hexrt::FormatStrHelper::run("Cannot reach the community service at %s: %s", where,
                                                    e.displayText()));
     } catch (const std::exception& e) {
+        if (watch.release()) {
+            return timedOut();
+        }
         return failure(STATUS_NETWORK_ERROR, path,
                        hexrt::FormatStrHelper::run("Cannot reach the community service at %s: %s", where, e.what()));
+    }
+    if (watch.release()) {
+        return timedOut();
     }
 
     hexrt::Result parsed;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <Poco/Path.h>
+#include <Poco/UUIDGenerator.h>
 
 #include "client_settings.h"
 #include "hexrt/json.h"
@@ -131,6 +132,8 @@ public:
     Status report(const char* path, const char* key, const std::string& text) {
         hexrt::JsonValue request = hexrt::JsonValue::object();
         request[key] = text;
+        // Lets the service store the report once, however often the request reaches it.
+        request["report_id"] = Poco::UUIDGenerator::defaultGenerator().createRandom().toString();
         std::optional<StoredSession> session = storedSession();
         hexrt::JsonValue answer;
         return post(path, request, answer, session ? session->token : std::string());

@@ -16,6 +16,10 @@
 #include <unistd.h>
 
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/StreamSocket.h>
+
+#include <atomic>
+#include <thread>
 
 #include "linkmoor/services.h"
 #include "linkmoor/testing/community_process.h"
@@ -121,6 +125,77 @@ TEST(Offline, ServiceThatNeverAnswers) {
     storeSession(app.path());
     ASSERT_TRUE(linkmoor::Services::instance()->initialize(app.path(), app.path(), linkmoor::Proxy()));
     expectEveryCallFails(linkmoor::STATUS_NETWORK_ERROR, "did not answer within 200 ms");
+}
+
+// Answers every connection slowly: `head` one byte at a time, then `body` blocks without end.
+// Stops by itself after 20 seconds at the latest.
+class DrippingServer {
+public:
+    DrippingServer(std::string head, std::string body)
+        : socket_(Poco::Net::SocketAddress("127.0.0.1", 0), 64), head_(std::move(head)), body_(std::move(body)),
+          thread_([this] { run(); }) {}
+    ~DrippingServer() {
+        stopped_ = true;
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(socket_.address().port()); }
+
+private:
+    void run() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stopped_ && std::chrono::steady_clock::now() < end) {
+            if (!socket_.poll(Poco::Timespan(0, 50000), Poco::Net::Socket::SELECT_READ)) {
+                continue;
+            }
+            Poco::Net::StreamSocket connection = socket_.acceptConnection();
+            try {
+                for (std::size_t i = 0; !stopped_ && std::chrono::steady_clock::now() < end; ++i) {
+                    if (i < head_.size()) {
+                        connection.sendBytes(head_.data() + i, 1);
+                    } else {
+                        connection.sendBytes(body_.data(), static_cast<int>(body_.size()));
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            } catch (const Poco::Exception&) {
+                // The client hung up: the next connection.
+            }
+        }
+    }
+
+    Poco::Net::ServerSocket socket_;
+    std::string head_;
+    std::string body_;
+    std::atomic<bool> stopped_{false};
+    std::thread thread_;
+};
+
+TEST(Offline, DrippingServerIsCutOffAtTheDeadline) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000000\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string head;
+        std::string body;
+    } cases[] = {
+        {"head one byte at a time", head + "{}", ""},
+        {"body without end", head, std::string(512, ' ')},
+    };
+    for (const auto& c : cases) {
+        DrippingServer server(c.head, c.body);
+        TemporaryFolder app("linkmoor-app");
+        linkmoor::testing::writeClientSettings(app.path(), server.url(), 1000);
+        storeSession(app.path());
+        ASSERT_TRUE(linkmoor::Services::instance()->initialize(app.path(), app.path(), linkmoor::Proxy()));
+        std::string message, timestamp;
+        std::vector<std::string> hosts;
+        const auto start = std::chrono::steady_clock::now();
+        const Status status = linkmoor::Services::instance()->handshake("linux", "vantrel", "5.0.1", "d", "en", "s",
+                                                                        "s", "a", message, timestamp, hosts);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(status.code(), linkmoor::STATUS_NETWORK_ERROR) << c.name << ": " << status.toString();
+        EXPECT_NE(status.toString().find("did not answer within 1000 ms"), std::string::npos) << c.name;
+        EXPECT_LT(seconds, 2.5) << c.name << ": one deadline of 1 s for the whole call";
+    }
 }
 
 TEST(Offline, UnusableSettings) {

@@ -141,7 +141,7 @@ TEST_F(Services, RegistrationErrorsCarryTheirBits) {
         {"e-mail taken", "bo@example.org", "carl", "other-password", 8},
         {"invalid e-mail", "carl-at-example.org", "carl", "other-password", 16},
         {"short password", "carl@example.org", "carl", "short", 1},
-        {"invalid name and taken e-mail", "bo@example.org", "c a r l", "other-password", 1 | 8},
+        {"invalid name with a taken e-mail reveals nothing", "bo@example.org", "c a r l", "other-password", 1},
     };
     for (const auto& c : cases) {
         const Status status = services_->registerUser(c.email, Credentials{c.user, c.password});
@@ -175,6 +175,14 @@ TEST_F(Services, BeginAndEndReportsAreStored) {
     EXPECT_EQ(reports[0], std::make_pair(std::string("begin"), description));
     EXPECT_EQ(reports[1], std::make_pair(std::string("end"), result));
     EXPECT_EQ(reports[2], std::make_pair(std::string("begin"), std::string("second")));
+}
+
+TEST_F(Services, ProbeExitsWithFailureForTheClientsOwnCodes) {
+    start();
+    service_->stop();
+    const auto [output, exitCode] = probe(appDir_ + " begin unreachable");
+    EXPECT_EQ(output.substr(output.rfind('\n') + 1), "256") << output;
+    EXPECT_EQ(exitCode, 1) << "status 256 must not read as success";
 }
 
 TEST_F(Services, ReportsFailWhenSwitchedOff) {

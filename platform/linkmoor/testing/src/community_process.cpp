@@ -77,10 +77,10 @@ std::string communityProgramPath() {
     return VANTREL_COMMUNITY_PROGRAM;
 }
 
-CommunityProcess::CommunityProcess(const CommunityOptions& options) : folder_("vantrel-community") {
+CommunityProcess::CommunityProcess(const CommunityOptions& options, const std::string& dataDir) : folder_("vantrel-community") {
     logPath_ = folder_.path() + "/output.log";
-    const std::string dataDir = folder_.path() + "/data";
-    std::vector<std::string> arguments = {communityProgramPath(), "--data", dataDir, "--port", "0"};
+    dataDir_ = dataDir.empty() ? folder_.path() + "/data" : dataDir;
+    std::vector<std::string> arguments = {communityProgramPath(), "--data", dataDir_, "--port", "0"};
     if (!options.mirrorDir.empty()) {
         arguments.insert(arguments.end(), {"--mirror", options.mirrorDir});
     }
@@ -129,9 +129,6 @@ std::string CommunityProcess::url() const {
     return "http://127.0.0.1:" + std::to_string(port_);
 }
 
-std::string CommunityProcess::dataDir() const {
-    return folder_.path() + "/data";
-}
 
 std::string CommunityProcess::output() const {
     return readFile(logPath_);
@@ -156,6 +153,17 @@ int CommunityProcess::stop() {
     pid_ = -1;
     exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return exitStatus_;
+}
+
+void CommunityProcess::kill() {
+    if (pid_ < 0) {
+        return;
+    }
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    exitStatus_ = -1;
 }
 
 ConnectedCommunity::ConnectedCommunity(const CommunityOptions& options, int timeoutMs)

@@ -36,7 +36,8 @@ class CommunityProcess {
 public:
     // Starts the service and waits until it listens. Throws std::runtime_error (with the
     // service's output) when it does not start within 20 seconds.
-    explicit CommunityProcess(const CommunityOptions& options = {});
+    // `dataDir` is the service's data folder; a fresh one in the object's folder when empty.
+    explicit CommunityProcess(const CommunityOptions& options = {}, const std::string& dataDir = {});
     // Stops the service when still running.
     ~CommunityProcess();
     CommunityProcess(const CommunityProcess&) = delete;
@@ -46,7 +47,7 @@ public:
     // "http://127.0.0.1:<port>"
     std::string url() const;
     // The service's own data folder (its database and stream file).
-    std::string dataDir() const;
+    std::string dataDir() const { return dataDir_; }
     const std::string& logPath() const { return logPath_; }
     // Everything the service has written to standard output and standard error so far.
     std::string output() const;
@@ -54,9 +55,12 @@ public:
     // Sends SIGTERM and waits for the exit (SIGKILL after 10 seconds); answers the exit status,
     // -1 when it had to be killed. A second call answers the first result.
     int stop();
+    // Sends SIGKILL and waits for the end, as a crash would end the service.
+    void kill();
 
 private:
     TemporaryFolder folder_;
+    std::string dataDir_;
     std::string logPath_;
     pid_t pid_ = -1;
     int exitStatus_ = -1;

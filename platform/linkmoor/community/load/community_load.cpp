@@ -1,0 +1,224 @@
+// Load on the community service: N clients of the client library on loopback for a bounded time,
+// each in a loop of login, five begin and end reports, logout (a new connection per request).
+// Afterwards the database is read back: every acknowledged report must be there exactly once.
+//
+//   community_load [--clients N] [--seconds S] [--kill-after-ms T]
+//
+// --kill-after-ms ends the service with SIGKILL during the run, as a crash would; the reports it
+// acknowledged before must all be stored. Prints requests/s, reports/s, latency p50/p99 and the
+// lost and duplicated counts. Exit code 0 when nothing was lost or duplicated and the database
+// passes its integrity check.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "hexrt/json.h"
+#include "hexrt/log.h"
+#include "json_client.h"
+#include "linkmoor/testing/community_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ClientTally {
+    std::vector<double> latencyMs;
+    std::vector<std::string> acknowledged;  // ids of the reports answered with code 0
+    long requests = 0;
+    long failures = 0;
+};
+
+class LoadClient {
+public:
+    LoadClient(const std::string& url, int index, ClientTally& tally)
+        : client_(Poco::URI(url), 5000), user_("load" + std::to_string(index)), tally_(tally) {}
+
+    linkmoor::Status post(const std::string& path, const hexrt::JsonValue& body, const std::string& token,
+                          hexrt::JsonValue& answer) {
+        const auto start = Clock::now();
+        const linkmoor::Status status = client_.post(path, body, token, answer);
+        tally_.latencyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        ++tally_.requests;
+        if (status.error()) {
+            ++tally_.failures;
+        }
+        return status;
+    }
+
+    bool signUp() {
+        hexrt::JsonValue body = hexrt::JsonValue::object();
+        body["user"] = user_;
+        body["email"] = user_ + "@example.org";
+        body["password"] = user_ + "-password";
+        hexrt::JsonValue answer;
+        return post("/v1/register", body, "", answer).good();
+    }
+
+    // One round; false once the service is gone.
+    bool round(int roundIndex) {
+        hexrt::JsonValue credentials = hexrt::JsonValue::object();
+        credentials["user"] = user_;
+        credentials["password"] = user_ + "-password";
+        hexrt::JsonValue answer;
+        if (post("/v1/login", credentials, "", answer).error()) {
+            return false;
+        }
+        const std::string token = answer["session"].stringD("");
+        for (int i = 0; i < 5; ++i) {
+            for (const char* kind : {"begin", "end"}) {
+                const std::string id = user_ + "-" + std::to_string(roundIndex) + "-" + std::to_string(i) + "-" + kind;
+                hexrt::JsonValue report = hexrt::JsonValue::object();
+                report[std::string(kind) == "begin" ? "description" : "result"] = "load report " + id;
+                report["report_id"] = id;
+                // A report whose answer was lost is sent once more with the same id.
+                linkmoor::Status status = post(std::string("/v1/tests/") + kind, report, token, answer);
+                if (status.code() == linkmoor::STATUS_NETWORK_ERROR) {
+                    status = post(std::string("/v1/tests/") + kind, report, token, answer);
+                }
+                if (status.good()) {
+                    tally_.acknowledged.push_back("load report " + id);
+                } else if (status.code() == linkmoor::STATUS_NETWORK_ERROR) {
+                    return false;
+                }
+            }
+        }
+        hexrt::JsonValue none = hexrt::JsonValue::object();
+        return post("/v1/logout", none, token, answer).code() != linkmoor::STATUS_NETWORK_ERROR;
+    }
+
+private:
+    linkmoor::JsonClient client_;
+    std::string user_;
+    ClientTally& tally_;
+};
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+// Report bodies with their counts, and the integrity check's answer.
+std::map<std::string, int> storedReports(const std::string& path, std::string& integrity) {
+    std::map<std::string, int> bodies;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        integrity = "cannot open";
+        sqlite3_close(db);
+        return bodies;
+    }
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &query, nullptr);
+    if (query && sqlite3_step(query) == SQLITE_ROW) {
+        integrity = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    }
+    sqlite3_finalize(query);
+    sqlite3_prepare_v2(db, "SELECT body FROM reports", -1, &query, nullptr);
+    while (query && sqlite3_step(query) == SQLITE_ROW) {
+        ++bodies[reinterpret_cast<const char*>(sqlite3_column_text(query, 0))];
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return bodies;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int clients = 50;
+    double seconds = 10.0;
+    long killAfterMs = -1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--clients") {
+            clients = std::clamp(std::atoi(argv[i + 1]), 1, 500);
+        } else if (option == "--seconds") {
+            seconds = std::clamp(std::atof(argv[i + 1]), 0.5, 600.0);
+        } else if (option == "--kill-after-ms") {
+            killAfterMs = std::atol(argv[i + 1]);
+        }
+    }
+
+    // A logger without sinks: the refused connections after a kill are counted, not printed.
+    hexrt::log::Logger::setTheGlobal(std::make_shared<hexrt::log::Logger>());
+    // Cheap password hashing: the run measures the service, not the key derivation.
+    linkmoor::testing::CommunityProcess service({"", R"({"password_iterations": 1000})"});
+    std::vector<ClientTally> tallies(static_cast<std::size_t>(clients));
+    std::atomic<bool> isOver{false};
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            LoadClient client(service.url(), i, tallies[static_cast<std::size_t>(i)]);
+            client.signUp();
+            ++ready;
+            for (int round = 0; Clock::now() < end && !isOver; ++round) {
+                if (!client.round(round)) {
+                    break;
+                }
+            }
+        });
+    }
+    std::thread killer;
+    if (killAfterMs >= 0) {
+        killer = std::thread([&] {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(killAfterMs));
+            service.kill();
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (killer.joinable()) {
+        killer.join();
+    }
+    service.stop();
+
+    std::vector<double> latencies;
+    long requests = 0, failures = 0;
+    std::vector<std::string> acknowledged;
+    for (const ClientTally& tally : tallies) {
+        latencies.insert(latencies.end(), tally.latencyMs.begin(), tally.latencyMs.end());
+        requests += tally.requests;
+        failures += tally.failures;
+        acknowledged.insert(acknowledged.end(), tally.acknowledged.begin(), tally.acknowledged.end());
+    }
+    std::string integrity = "not run";
+    const std::map<std::string, int> stored = storedReports(service.dataDir() + "/community.sqlite", integrity);
+    long lost = 0;
+    for (const std::string& body : acknowledged) {
+        if (stored.count(body) == 0) {
+            ++lost;
+        }
+    }
+    long duplicated = 0;
+    for (const auto& [body, count] : stored) {
+        duplicated += count - 1;
+    }
+
+    std::printf("%d clients for %.1f s on %s%s\n", clients, elapsed, service.url().c_str(),
+                killAfterMs >= 0 ? " (service killed with SIGKILL during the run)" : "");
+    std::printf("requests       %ld (%ld failed), %.0f/s\n", requests, failures, static_cast<double>(requests) / elapsed);
+    std::printf("reports        %zu acknowledged, %.0f/s; %zu stored\n", acknowledged.size(),
+                static_cast<double>(acknowledged.size()) / elapsed, stored.size());
+    std::printf("latency        p50 %.1f ms, p99 %.1f ms\n", percentile(latencies, 0.50), percentile(latencies, 0.99));
+    std::printf("lost           %ld\nduplicated     %ld\nintegrity      %s\n", lost, duplicated, integrity.c_str());
+    return lost == 0 && duplicated == 0 && integrity == "ok" ? 0 : 1;
+}

@@ -1,0 +1,389 @@
+// The service against slow, idle, surplus and hostile clients, over real sockets.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
+
+#include "hexrt/json.h"
+#include "linkmoor/testing/community_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using linkmoor::testing::CommunityProcess;
+using linkmoor::testing::TemporaryFolder;
+
+const char* const kFastHashing = R"({"password_iterations": 1000})";
+
+struct Answer {
+    int status = 0;  // 0 when the connection ended without an answer
+    std::string head;
+    std::string body;
+    hexrt::JsonValue json;
+};
+
+Poco::Net::StreamSocket connectTo(const CommunityProcess& service) {
+    Poco::Net::StreamSocket socket(Poco::Net::SocketAddress("127.0.0.1", service.port()));
+    socket.setReceiveTimeout(Poco::Timespan(15, 0));
+    return socket;
+}
+
+// Reads one answer: the head, then Content-Length bytes of body (none for HEAD).
+Answer readAnswer(Poco::Net::StreamSocket& socket, bool isHead = false) {
+    Answer answer;
+    std::string data;
+    char block[4096];
+    std::size_t headEnd = std::string::npos;
+    try {
+        while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
+            const int n = socket.receiveBytes(block, sizeof block);
+            if (n <= 0) {
+                return answer;
+            }
+            data.append(block, static_cast<std::size_t>(n));
+        }
+        answer.head = data.substr(0, headEnd + 2);
+        answer.status = std::stoi(answer.head.substr(9, 3));
+        std::size_t length = 0;
+        const std::size_t field = answer.head.find("Content-Length: ");
+        if (field != std::string::npos) {
+            length = std::stoul(answer.head.substr(field + 16));
+        }
+        answer.body = data.substr(headEnd + 4);
+        while (!isHead && answer.body.size() < length) {
+            const int n = socket.receiveBytes(block, sizeof block);
+            if (n <= 0) {
+                break;
+            }
+            answer.body.append(block, static_cast<std::size_t>(n));
+        }
+    } catch (const Poco::Exception&) {
+        return answer;
+    }
+    hexrt::Result ignored;
+    answer.json.fromString(answer.body, ignored);
+    return answer;
+}
+
+// A POST as the client library sends it, with extra or replaced header lines.
+std::string postText(const std::string& path, const std::string& body, const std::string& headers = "",
+                     const std::string& host = "127.0.0.1") {
+    std::string text = "POST " + path + " HTTP/1.1\r\nHost: " + host + "\r\n" + headers;
+    if (headers.find("Content-Type") == std::string::npos) {
+        text += "Content-Type: application/json\r\n";
+    }
+    if (headers.find("Content-Length") == std::string::npos && headers.find("Transfer-Encoding") == std::string::npos) {
+        text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    }
+    return text + "\r\n" + body;
+}
+
+Answer roundTrip(const CommunityProcess& service, const std::string& request, bool isHead = false) {
+    Poco::Net::StreamSocket socket = connectTo(service);
+    socket.sendBytes(request.data(), static_cast<int>(request.size()));
+    return readAnswer(socket, isHead);
+}
+
+Answer post(const CommunityProcess& service, const std::string& path, const std::string& body,
+            const std::string& token = "") {
+    return roundTrip(service, postText(path, body, token.empty() ? "" : "Authorization: Bearer " + token + "\r\n"));
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST(HostileRequests, EachIsRefusedClearly) {
+    CommunityProcess service;
+    const std::string handshake = R"({"version": "5.0"})";
+    const struct {
+        const char* name;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"text/plain is not JSON", postText("/v1/handshake", handshake, "Content-Type: text/plain\r\n"), 415},
+        {"no Content-Length",
+         "POST /v1/handshake HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nConnection: "
+         "close\r\n\r\n{}",
+         411},
+        {"chunked body", postText("/v1/handshake", "4\r\n{}  \r\n0\r\n\r\n", "Transfer-Encoding: chunked\r\n"), 411},
+        {"16 MiB announced", postText("/v1/tests/begin", "", "Content-Length: 16777216\r\n"), 413},
+        {"foreign Host", postText("/v1/handshake", handshake, "", "evil.example"), 403},
+        {"rebinding Host with a port", postText("/v1/handshake", handshake, "", "evil.example:47110"), 403},
+        {"foreign Origin", postText("/v1/handshake", handshake, "Origin: http://evil.example\r\n"), 403},
+        {"opaque Origin", postText("/v1/handshake", handshake, "Origin: null\r\n"), 403},
+        {"loopback Origin", postText("/v1/handshake", handshake, "Origin: http://localhost:8080\r\n"), 200},
+    };
+    for (const auto& c : cases) {
+        const auto start = Clock::now();
+        const Answer answer = roundTrip(service, c.request);
+        EXPECT_EQ(answer.status, c.status) << c.name << "\n" << answer.head;
+        EXPECT_LT(secondsSince(start), 2.0) << c.name << ": answered without waiting for a body";
+        if (c.status != 403 && c.status != 200) {
+            EXPECT_EQ(answer.json["code"].numberD(-1), 64) << c.name;
+        }
+    }
+}
+
+TEST(HostileRequests, IdleAndDrippingConnectionsAreCutAtTheDeadline) {
+    CommunityProcess service;
+    std::vector<Poco::Net::StreamSocket> idle;
+    for (int i = 0; i < 70; ++i) {
+        idle.push_back(connectTo(service));
+    }
+    Poco::Net::StreamSocket dripping = connectTo(service);
+    const std::string slowRequest = postText("/v1/handshake", R"({"version": "5.0"})");
+    std::thread dripper([&] {
+        // One byte every 400 ms: the request would take minutes.
+        for (std::size_t i = 0; i < 30 && i < slowRequest.size(); ++i) {
+            try {
+                dripping.sendBytes(slowRequest.data() + i, 1);
+            } catch (const Poco::Exception&) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    });
+
+    // Every thread may be taken by now; a well-behaved request is answered within the deadline.
+    const auto start = Clock::now();
+    Answer answer;
+    while ((answer = post(service, "/v1/handshake", R"({"version": "5.0"})")).status == 503 && secondsSince(start) < 9) {
+        EXPECT_NE(answer.head.find("Retry-After: "), std::string::npos);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_LT(secondsSince(start), 8.0) << "request deadline 5 s";
+
+    // The service has hung up on the idle and the dripping connections.
+    char byte = 0;
+    for (Poco::Net::StreamSocket& socket : idle) {
+        EXPECT_LE(socket.receiveBytes(&byte, 1), 0);
+    }
+    const Answer dripped = readAnswer(dripping);
+    EXPECT_NE(dripped.status, 200) << "a request read past its deadline is not answered";
+    dripper.join();
+    EXPECT_LT(secondsSince(start), 12.0);
+}
+
+TEST(HostileRequests, ConnectionsBeyondTheQueueAreAnswered503) {
+    CommunityProcess service;
+    std::vector<Poco::Net::StreamSocket> idle;
+    // More than the threads and the queue hold, whatever the order in which they are taken.
+    for (int i = 0; i < 160; ++i) {
+        idle.push_back(connectTo(service));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = Clock::now();
+    const Answer answer = post(service, "/v1/handshake", R"({"version": "5.0"})");
+    EXPECT_EQ(answer.status, 503);
+    EXPECT_NE(answer.head.find("Retry-After: 1"), std::string::npos) << answer.head;
+    EXPECT_LT(secondsSince(start), 2.0) << "answered at once, not after the deadline";
+}
+
+TEST(HostileRequests, KeepAliveIdleConnectionIsClosed) {
+    CommunityProcess service;
+    Poco::Net::StreamSocket socket = connectTo(service);
+    const std::string request = postText("/v1/handshake", R"({"version": "5.0"})");
+    socket.sendBytes(request.data(), static_cast<int>(request.size()));
+    ASSERT_EQ(readAnswer(socket).status, 200);
+    const auto start = Clock::now();
+    char byte = 0;
+    EXPECT_LE(socket.receiveBytes(&byte, 1), 0);
+    EXPECT_LT(secondsSince(start), 5.0) << "keep-alive idle time 2 s";
+}
+
+// Rows of (kind, user id or -1, body) in the service's database.
+std::vector<std::tuple<std::string, std::int64_t, std::string>> reportsIn(const std::string& dataDir) {
+    std::vector<std::tuple<std::string, std::int64_t, std::string>> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((dataDir + "/community.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(db, "SELECT kind, coalesce(user_id, -1), body FROM reports ORDER BY id", -1, &query,
+                           nullptr);
+        while (query && sqlite3_step(query) == SQLITE_ROW) {
+            rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)),
+                              sqlite3_column_int64(query, 1),
+                              reinterpret_cast<const char*>(sqlite3_column_text(query, 2)));
+        }
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST(HostileRequests, EndedSessionsAre401AndRetriedReportsAreStoredOnce) {
+    CommunityProcess service({"", R"({"password_iterations": 1000, "session_lifetime_seconds": 2})"});
+    const Answer registered =
+        post(service, "/v1/register", R"({"user": "ann", "email": "ann@example.org", "password": "ann-password"})");
+    ASSERT_EQ(registered.status, 200) << registered.body;
+    const std::string token = registered.json["session"].stringD("");
+
+    EXPECT_EQ(post(service, "/v1/tests/begin", R"({"description": "one", "report_id": "r-1"})", token).status, 200);
+    EXPECT_EQ(post(service, "/v1/tests/begin", R"({"description": "one", "report_id": "r-1"})", token).status, 200)
+        << "a retry is acknowledged";
+    EXPECT_EQ(post(service, "/v1/tests/end", R"({"result": "anonymous"})").status, 200);
+    EXPECT_EQ(post(service, "/v1/tests/end", R"({"result": "forged", "report_id": "r-2"})", "not-a-token").status,
+              401);
+
+    const Answer loggedIn = post(service, "/v1/login", R"({"user": "ann", "password": "ann-password"})");
+    const std::string second = loggedIn.json["session"].stringD("");
+    EXPECT_EQ(post(service, "/v1/logout", "{}", token).status, 200);
+    const Answer afterLogout = post(service, "/v1/tests/end", R"({"result": "late"})", token);
+    EXPECT_EQ(afterLogout.status, 401);
+    EXPECT_EQ(afterLogout.json["code"].numberD(-1), 1);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    EXPECT_EQ(post(service, "/v1/tests/end", R"({"result": "expired"})", second).status, 401) << "sessions expire";
+
+    const auto rows = reportsIn(service.dataDir());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::get<2>(rows[0]), "one");
+    EXPECT_NE(std::get<1>(rows[0]), -1);
+    EXPECT_EQ(std::get<2>(rows[1]), "anonymous");
+    EXPECT_EQ(std::get<1>(rows[1]), -1);
+}
+
+TEST(HostileRequests, FailedLoginsBackOff) {
+    CommunityProcess service({"", kFastHashing});
+    ASSERT_EQ(
+        post(service, "/v1/register", R"({"user": "bea", "email": "bea@example.org", "password": "bea-password"})")
+            .status,
+        200);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(post(service, "/v1/login", R"({"user": "bea", "password": "wrong-guess"})").status, 401) << i;
+    }
+    const Answer waiting = post(service, "/v1/login", R"({"user": "BEA", "password": "bea-password"})");
+    EXPECT_EQ(waiting.status, 429) << "even the right password waits";
+    EXPECT_EQ(waiting.json["code"].numberD(-1), 1);
+    EXPECT_NE(waiting.head.find("Retry-After: "), std::string::npos);
+    EXPECT_EQ(post(service, "/v1/login", R"({"user": "other", "password": "wrong-guess"})").status, 401)
+        << "another account is not held back";
+
+    // Registration checks its fields before it looks at accounts.
+    const Answer invalid = post(service, "/v1/register", R"({"user": "bea", "email": "bea@example.org", "password": "x"})");
+    EXPECT_EQ(invalid.json["code"].numberD(-1), 1) << invalid.body;
+}
+
+TEST(HostileRequests, MirrorServesOnlyTheCataloguedFiles) {
+    TemporaryFolder mirror("community-mirror");
+    TemporaryFolder outside("community-outside");
+    std::ofstream(mirror.file("a.txt")) << "listed content";
+    std::ofstream(mirror.file("b.txt")) << "other content";
+    std::ofstream(outside.file("secret.txt")) << "secret content";
+    CommunityProcess service({mirror.path(), ""});
+
+    const Answer head = roundTrip(service, "HEAD /mirror/content/a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", true);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_NE(head.head.find("Content-Length: 14"), std::string::npos) << head.head;
+    EXPECT_TRUE(head.body.empty());
+
+    fs::remove(mirror.file("a.txt"));
+    fs::create_symlink(outside.file("secret.txt"), mirror.file("a.txt"));
+    std::ofstream(mirror.file("b.new")) << "other content";  // same size, another file
+    fs::rename(mirror.file("b.new"), mirror.file("b.txt"));
+    for (const char* name : {"a.txt", "b.txt"}) {
+        const Answer answer =
+            roundTrip(service, std::string("GET /mirror/content/") + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        EXPECT_EQ(answer.status, 404) << name;
+        EXPECT_EQ(answer.body.find("secret"), std::string::npos) << name;
+    }
+
+    const Answer forged =
+        roundTrip(service, "GET /mirror/x%0a2026-12-15%20forged%20line HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(forged.status, 404);
+    EXPECT_EQ(service.output().find("\n2026-12-15 forged line"), std::string::npos);
+    EXPECT_NE(service.output().find("\\x0a2026-12-15 forged line"), std::string::npos) << service.output();
+}
+
+TEST(HostileRequests, StartRefusesAMirrorThatHoldsTheDataFolder) {
+    TemporaryFolder folder("community-data");
+    for (const std::string& mirror : {folder.path(), fs::path(folder.path()).parent_path().string()}) {
+        try {
+            CommunityProcess service({mirror, ""}, folder.path());
+            ADD_FAILURE() << "started with the mirror " << mirror;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("holds the data folder"), std::string::npos) << e.what();
+        }
+    }
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0xffff;
+}
+
+TEST(HostileRequests, FilesArePrivateAndAGivenFolderKeepsItsMode) {
+    TemporaryFolder folder("community-data");
+    ::chmod(folder.path().c_str(), 0750);
+    {
+        CommunityProcess service({"", kFastHashing}, folder.path());
+        EXPECT_EQ(post(service, "/v1/tests/end", R"({"result": "r"})").status, 200);
+        EXPECT_EQ(modeOf(folder.path()), 0750u);
+        for (const char* name : {"community.sqlite", "community.sqlite-wal", "mirror-stream.bin"}) {
+            EXPECT_EQ(modeOf(folder.file(name)), 0600u) << name;
+        }
+    }
+    CommunityProcess fresh({"", kFastHashing});
+    EXPECT_EQ(modeOf(fresh.dataDir()), 0700u);
+}
+
+} // namespace
+
+namespace {
+
+struct FileStamp {
+    ino_t inode = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp& other) const { return inode == other.inode && modifiedNs == other.modifiedNs; }
+};
+
+FileStamp stampOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return {info.st_ino, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+std::string streamManifestOf(const CommunityProcess& service) {
+    return roundTrip(service, "GET /mirror/stream-manifest.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").body;
+}
+
+TEST(HostileRequests, UnchangedMirrorKeepsItsStreamFileAcrossStarts) {
+    TemporaryFolder mirror("community-mirror");
+    TemporaryFolder data("community-data");
+    std::ofstream(mirror.file("a.txt")) << std::string(5000, 'a');
+    std::ofstream(mirror.file("b.txt")) << "bee";
+    const std::string stream = data.file("mirror-stream.bin");
+
+    std::string first;
+    {
+        CommunityProcess service({mirror.path(), ""}, data.path());
+        first = streamManifestOf(service);
+    }
+    const FileStamp built = stampOf(stream);
+    {
+        CommunityProcess service({mirror.path(), ""}, data.path());
+        EXPECT_EQ(streamManifestOf(service), first);
+        EXPECT_TRUE(stampOf(stream) == built) << "the stream file was not written again";
+    }
+    std::ofstream(mirror.file("b.txt")) << "wasp";
+    CommunityProcess service({mirror.path(), ""}, data.path());
+    const std::string changed = streamManifestOf(service);
+    EXPECT_NE(changed.find(std::string("\"size\": 4")), std::string::npos) << changed;
+    const Answer whole = roundTrip(service, "GET /mirror/stream.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_NE(whole.body.find("wasp"), std::string::npos) << "a changed file rebuilds the stream file";
+}
+
+} // namespace
