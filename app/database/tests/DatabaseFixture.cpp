@@ -1,5 +1,6 @@
 #include "DatabaseFixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -81,4 +82,19 @@ std::string readHeader(const std::string& path, std::size_t length) {
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << bytes;
+}
+
+ShellOutput runShell(const std::string& path, const std::string& input) {
+    const std::string command = "printf \"" + input + "\" | sqlcipher '" + path + "' 2>&1";
+    ShellOutput output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output.text += buffer;
+    }
+    output.status = pclose(pipe);
+    return output;
 }

@@ -45,5 +45,13 @@ Session makeSession(std::int64_t id, const std::string& configuration = "Default
 tfw::ResultGroup makeGroup(const std::vector<std::pair<std::string, double>>& results,
                            const std::string& configuration = "Default");
 
+struct ShellOutput {
+    std::string text;
+    int status = -1;
+};
+
+// Runs the command-line shell on the file with the given input lines (printf escapes).
+ShellOutput runShell(const std::string& path, const std::string& input);
+
 std::string readHeader(const std::string& path, std::size_t length);
 void writeFile(const std::string& path, const std::string& bytes);
