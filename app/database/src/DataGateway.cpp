@@ -27,10 +27,11 @@ const char* const kCreateServerMessages =
     "CREATE TABLE IF NOT EXISTS 'ServerMessages' (     'message_timestamp' TEXT PRIMARY KEY NOT NULL,     "
     "'message' TEXT )";
 
-// Room for the pages a visit of the results page reads (the indexes of Results and the rows it
-// shows) with a wide margin: an encrypted page is decrypted when it enters the cache, and the
-// default of 2 MiB would drop and decrypt the same pages again on every visit. A ceiling, not an
-// allocation: the cache grows only with the pages read.
+// A visit of the results page reads about 2 MiB of pages at 100,000 stored groups (the indexes
+// of Results and the rows it shows), and each further session shown about 0.2 MiB. An encrypted
+// page is decrypted each time it enters the cache, so the default of 2 MiB would drop and decrypt
+// the same pages again on the next visit. A ceiling, not an allocation: the cache grows only with
+// the pages read.
 const char* const kCacheSize = "PRAGMA cache_size = -32768";
 // Sorts and temporary tables stay in memory instead of unencrypted temporary files.
 const char* const kTempStore = "PRAGMA temp_store = MEMORY";

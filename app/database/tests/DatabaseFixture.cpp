@@ -45,6 +45,10 @@ std::string RawDatabase::scalar(const std::string& sql) {
     return values.empty() ? std::string("<no row>") : values.front();
 }
 
+std::vector<std::string> indexNames(RawDatabase& db) {
+    return db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
+}
+
 Session makeSession(std::int64_t id, const std::string& configuration, bool finished) {
     Session session;
     session.setId(id);

@@ -39,6 +39,9 @@ private:
     sqlite3* m_connection = nullptr;
 };
 
+// The names of the file's indexes beyond those of the primary keys, in name order.
+std::vector<std::string> indexNames(RawDatabase& db);
+
 Session makeSession(std::int64_t id, const std::string& configuration = "Default", bool finished = true);
 
 // A group of results given as (result id, score).

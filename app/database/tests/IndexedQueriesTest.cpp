@@ -65,10 +65,6 @@ void storeHistory(DataGateway& gateway) {
     }
 }
 
-std::vector<std::string> indexNames(RawDatabase& db) {
-    return db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
-}
-
 // A copy of the file without the indexes beyond the primary keys, for the reference statements.
 void copyWithoutIndexes(const std::string& from, const std::string& to, const std::string& key = "") {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
