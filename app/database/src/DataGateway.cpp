@@ -33,7 +33,8 @@ const char* const kCreateServerMessages =
 // the same pages again on the next visit. A ceiling, not an allocation: the cache grows only with
 // the pages read.
 const char* const kCacheSize = "PRAGMA cache_size = -32768";
-// Sorts and temporary tables stay in memory instead of unencrypted temporary files.
+// Sorts and temporary tables stay in memory: no temporary file on disk holds rows read from the
+// encrypted file.
 const char* const kTempStore = "PRAGMA temp_store = MEMORY";
 
 const char* const kWriteMetadata = "INSERT OR REPLACE INTO Metadata VALUES(?, ?, ?)";
