@@ -3,7 +3,7 @@
 // one the query tests expect from EXPLAIN QUERY PLAN once the indexes exist. Without the indexes
 // (a newer file that was not upgraded) the queries give the same rows, only slower.
 
-// Created after the specified tables, on every upgrade, so that files of earlier versions get them.
+// Created after the five tables, on every upgrade, so that files of earlier versions get them.
 inline constexpr const char* kCreateResultsBySession =
     "CREATE INDEX IF NOT EXISTS ResultsBySession ON Results(session_id)";
 // The best score of a result id and, among equal scores, the lowest session, without reading a

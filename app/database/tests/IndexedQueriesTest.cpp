@@ -166,8 +166,8 @@ TEST_F(IndexedQueriesTest, QueriesUseTheIndexes) {
     }
 }
 
-// Only the specified tables, at the current version, as earlier builds wrote the file.
-const char* const kSpecifiedSchema =
+// The five tables alone, at the current version, as earlier builds wrote the file.
+const char* const kTablesOnlySchema =
     "CREATE TABLE IF NOT EXISTS 'Metadata' (     'key' TEXT PRIMARY KEY NOT NULL,     'number' INTEGER,     "
     "'text' TEXT );"
     "CREATE TABLE IF NOT EXISTS 'Sessions' (     'session_id' INTEGER PRIMARY KEY NOT NULL,     'is_finished' "
@@ -187,9 +187,9 @@ public:
     void migrate() override {}
 };
 
-TEST_F(IndexedQueriesTest, UpgradeIndexesAFileOfTheSpecifiedTablesOnly) {
+TEST_F(IndexedQueriesTest, UpgradeIndexesAFileOfTheTablesAlone) {
     {
-        RawDatabase(path()).exec(kSpecifiedSchema);
+        RawDatabase(path()).exec(kTablesOnlySchema);
         UnindexedGateway writer;
         writer.open(folder.path());
         storeHistory(writer);
@@ -215,7 +215,7 @@ TEST_F(IndexedQueriesTest, UpgradeIndexesAFileOfTheSpecifiedTablesOnly) {
 
 TEST_F(IndexedQueriesTest, EncryptedFileIsIndexedAndStillReadByTheShell) {
     {
-        RawDatabase(path(), CommunityDataGateway::kDefaultKey).exec(kSpecifiedSchema);
+        RawDatabase(path(), CommunityDataGateway::kDefaultKey).exec(kTablesOnlySchema);
     }
     {
         // The encrypted gateway keys the connection; the unindexed upgrade keeps the file as it was.
