@@ -1,6 +1,7 @@
 #include "database/DataGateway.h"
 
 #include "DataGatewayPrivate.h"
+#include "ResultStatements.h"
 #include "Statement.h"
 #include "database/DatabaseException.h"
 #include "database/Savepoint.h"
@@ -26,6 +27,16 @@ const char* const kCreateServerMessages =
     "CREATE TABLE IF NOT EXISTS 'ServerMessages' (     'message_timestamp' TEXT PRIMARY KEY NOT NULL,     "
     "'message' TEXT )";
 
+// A visit of the results page reads about 2 MiB of pages at 100,000 stored groups (the indexes
+// of Results and the rows it shows), and each further session shown about 0.2 MiB. An encrypted
+// page is decrypted each time it enters the cache, so the default of 2 MiB would drop and decrypt
+// the same pages again on the next visit. A ceiling, not an allocation: the cache grows only with
+// the pages read.
+const char* const kCacheSize = "PRAGMA cache_size = -32768";
+// Sorts and temporary tables stay in memory: no temporary file on disk holds rows read from the
+// encrypted file.
+const char* const kTempStore = "PRAGMA temp_store = MEMORY";
+
 const char* const kWriteMetadata = "INSERT OR REPLACE INTO Metadata VALUES(?, ?, ?)";
 
 // The stored schema version; 0 while the Metadata table does not exist.
@@ -45,6 +56,11 @@ struct StoredGroup {
 
 void logUnconverted(std::int64_t sessionId, const std::string& reason) {
     hexrt::log::Logger::log(hexrt::log::Warning, "Result of session %s left unconverted: %s", sessionId, reason);
+}
+
+bool hasResultsTable(sqlite3* connection) {
+    Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Results'");
+    return query.step() == SQLITE_ROW;
 }
 
 // Results rows of versions up to 2 hold one result each; each becomes a group of that result.
@@ -134,6 +150,10 @@ void DataGateway::storeResult(const Session& session, const tfw::ResultGroup& gr
 }
 
 void DataGateway::migrate() {
+    // Here rather than in openConnection: the cache size reads the schema, which an encrypted
+    // file gives only once its key is set.
+    execute(database(), kCacheSize);
+    execute(database(), kTempStore);
     Savepoint upgrade(database());
     const std::int32_t version = readSchemaVersion(database());
     if (version > kSchemaVersion) {
@@ -156,6 +176,12 @@ void DataGateway::migrate() {
         for (const StoredGroup& row : readSingleResultRows(database())) {
             storeResult(row.session, row.group);
         }
+    }
+    // Also for files of this version written before the indexes existed. The guard keeps a file
+    // that lacks its Results table opening as it did.
+    if (hasResultsTable(database())) {
+        execute(database(), kCreateResultsBySession);
+        execute(database(), kCreateResultsByScore);
     }
     upgrade.release();
 

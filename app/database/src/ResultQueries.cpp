@@ -1,6 +1,7 @@
 // Sessions, test selections, server messages and the loads of stored result groups.
 
 #include "DataGatewayPrivate.h"
+#include "ResultStatements.h"
 #include "Statement.h"
 #include "database/DatabaseException.h"
 #include "database/Savepoint.h"
@@ -77,20 +78,19 @@ std::vector<Session> DataGateway::loadSessions() {
 }
 
 std::vector<tfw::ResultGroup> DataGateway::loadResults(std::int64_t sessionId) {
-    Statement query(database(), "SELECT ROWID, raw FROM Results WHERE session_id = ?");
+    Statement query(database(), kSessionResultsQuery);
     query.bindInt64(1, sessionId);
     return readGroups(query);
 }
 
 std::vector<tfw::ResultGroup> DataGateway::loadBestResultsForConfiguration(const std::string& configuration) {
-    Statement query(database(),
-                    "SELECT ROWID, raw, MAX(score) FROM Results WHERE instr(raw, ?) > 0 GROUP BY result_id");
+    Statement query(database(), kBestResultsWithNeedleQuery);
     query.bindText(1, configurationNeedle(configuration));
     return readGroups(query);
 }
 
 std::vector<tfw::ResultGroup> DataGateway::loadBestResults() {
-    Statement query(database(), "SELECT ROWID, raw, MAX(score) FROM Results GROUP BY result_id");
+    Statement query(database(), kBestResultsQuery);
     return readGroups(query);
 }
 

@@ -1,5 +1,6 @@
 #include "DatabaseFixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -44,6 +45,10 @@ std::string RawDatabase::scalar(const std::string& sql) {
     return values.empty() ? std::string("<no row>") : values.front();
 }
 
+std::vector<std::string> indexNames(RawDatabase& db) {
+    return db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
+}
+
 Session makeSession(std::int64_t id, const std::string& configuration, bool finished) {
     Session session;
     session.setId(id);
@@ -81,4 +86,19 @@ std::string readHeader(const std::string& path, std::size_t length) {
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << bytes;
+}
+
+ShellOutput runShell(const std::string& path, const std::string& input) {
+    const std::string command = "printf \"" + input + "\" | sqlcipher '" + path + "' 2>&1";
+    ShellOutput output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output.text += buffer;
+    }
+    output.status = pclose(pipe);
+    return output;
 }

@@ -39,11 +39,22 @@ private:
     sqlite3* m_connection = nullptr;
 };
 
+// The names of the file's indexes beyond those of the primary keys, in name order.
+std::vector<std::string> indexNames(RawDatabase& db);
+
 Session makeSession(std::int64_t id, const std::string& configuration = "Default", bool finished = true);
 
 // A group of results given as (result id, score).
 tfw::ResultGroup makeGroup(const std::vector<std::pair<std::string, double>>& results,
                            const std::string& configuration = "Default");
+
+struct ShellOutput {
+    std::string text;
+    int status = -1;
+};
+
+// Runs the command-line shell on the file with the given input lines (printf escapes).
+ShellOutput runShell(const std::string& path, const std::string& input);
 
 std::string readHeader(const std::string& path, std::size_t length);
 void writeFile(const std::string& path, const std::string& bytes);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "DatabaseFixture.h"
@@ -13,27 +12,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ShellOutput {
-    std::string text;
-    int status = -1;
-};
-
-// Runs the command-line shell on the file with the given input lines.
-ShellOutput runShell(const std::string& path, const std::string& input) {
-    const std::string command = "printf \"" + input + "\" | sqlcipher '" + path + "' 2>&1";
-    ShellOutput output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        output.text += buffer;
-    }
-    output.status = pclose(pipe);
-    return output;
-}
 
 class EncryptionTest : public ::testing::Test {
 protected:

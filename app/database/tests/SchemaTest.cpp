@@ -30,6 +30,8 @@ std::vector<std::string> tableNames(RawDatabase& db) {
     return db.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
 }
 
+const std::vector<std::string> kResultsIndexes = {"ResultsByScore", "ResultsBySession"};
+
 class SchemaTest : public ::testing::Test {
 protected:
     std::string path() const { return folder.file("results.sqlite"); }
@@ -76,6 +78,7 @@ TEST_F(SchemaTest, VersionZeroCreatesTablesAndRewritesSingleResults) {
     const std::vector<tfw::ResultGroup> groups = gateway.loadResults(7);
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(db.scalar("SELECT raw FROM Results WHERE result_id = 'gl_broken'"), "not json");
+    EXPECT_EQ(indexNames(db), kResultsIndexes);
 }
 
 TEST_F(SchemaTest, VersionOneGetsNewTablesAndGroupForm) {
@@ -143,6 +146,36 @@ TEST_F(SchemaTest, VersionFourAndNewerRunNoTableStatement) {
     }
 }
 
+TEST_F(SchemaTest, ResultsIndexesComeWithEveryUpgradeOfAFileThatHasResults) {
+    struct Case {
+        const char* name;
+        const char* schema;
+        int storedVersion;
+        std::vector<std::string> indexes;
+    };
+    const Case cases[] = {
+        {"current version", kVersion1Schema, 4, kResultsIndexes},
+        // Written by a newer application: left as it is.
+        {"newer version", kVersion1Schema, 5, {}},
+        // A damaged file without its Results table still opens, as it did before the indexes.
+        {"no Results table", "CREATE TABLE 'Metadata' ('key' TEXT PRIMARY KEY NOT NULL, 'number' INTEGER, 'text' TEXT);",
+         4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder caseFolder;
+        {
+            RawDatabase db(caseFolder.file("results.sqlite"));
+            db.exec(c.schema);
+            db.exec("INSERT INTO Metadata VALUES ('version', " + std::to_string(c.storedVersion) + ", NULL);");
+        }
+        DataGateway caseGateway;
+        EXPECT_NO_THROW(caseGateway.open(caseFolder.path()));
+        RawDatabase db(caseFolder.file("results.sqlite"));
+        EXPECT_EQ(indexNames(db), c.indexes);
+    }
+}
+
 // Fails the group rewrite of an upgrade.
 class FailingRewriteGateway : public DataGateway {
 public:
@@ -163,6 +196,7 @@ TEST_F(SchemaTest, FailedUpgradeLeavesSchemaDataAndVersion) {
         EXPECT_EQ(tableNames(db), (std::vector<std::string>{"Metadata", "Results", "Sessions"}));
         EXPECT_EQ(db.scalar("SELECT number FROM Metadata WHERE key = 'version'"), "1");
         EXPECT_EQ(db.scalar("SELECT raw FROM Results WHERE result_id = 'gl_alpha'").substr(0, 12), "{\"version\": ");
+        EXPECT_TRUE(indexNames(db).empty());
     }
     // The next open repeats the upgrade.
     gateway.open(folder.path());
