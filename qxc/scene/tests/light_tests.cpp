@@ -79,6 +79,22 @@ TEST_F(QxcLight, ShapeSaveClampsTheFieldOfViewAndLoadKeepsIt) {
     EXPECT_EQ(loaded.intensity, 3.0f);
 }
 
+TEST_F(QxcLight, ShapeWritesItsKeysInOrder) {
+    LightShape shape("lamp");
+    ASSERT_TRUE(shape.SaveParameters(""));
+    const std::string text = ReadBack("lights/lamp.json");
+    const char* keys[] = {"light_color", "light_intensity", "light_radius", "light_type", "light_fov",
+                          "light_attenuation", "light_fov_attenuation", "light_shape_name", "light_has_fire",
+                          "light_glow", "light_width", "light_height", "light_depth", "light_cast_shadow"};
+    std::size_t previous = 0;
+    for (const char* key : keys) {
+        const std::size_t at = text.find(std::string("\"") + key + "\"");
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_GT(at, previous) << key;
+        previous = at;
+    }
+}
+
 TEST_F(QxcLight, ShapeDefaultsAndRoundTrip) {
     LightShape shape("lamp");
     EXPECT_EQ(shape.lightType, 1);
