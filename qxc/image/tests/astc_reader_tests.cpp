@@ -98,13 +98,13 @@ TEST_F(QxcAstcReader, BrokenFilesFailWithTheirMessages) {
         SCOPED_TRACE(c.name);
         WriteAstcWithLevels(DataRoot(), "rock.astc", Astc(4, 32, 32));
         c.spoil(DataRoot());
-        Os().lines.clear();
+        Os().ClearLines();
         std::uint64_t size = 0;
         std::uint32_t width = 0;
         std::uint32_t height = 0;
         std::uint32_t mips = 0;
         EXPECT_EQ(QXC::ImportASTC("rock.astc", size, width, height, mips), nullptr);
-        EXPECT_TRUE(Os().Logged(c.message)) << (Os().lines.empty() ? "" : Os().lines[0]);
+        EXPECT_TRUE(Os().Logged(c.message)) << (Os().Lines().empty() ? "" : Os().Lines()[0]);
     }
 }
 
@@ -116,7 +116,7 @@ TEST_F(QxcAstcReader, WrongMagicFailsSilently) {
     std::uint32_t height = 0;
     std::uint32_t mips = 0;
     EXPECT_EQ(QXC::ImportASTC("rock.astc", size, width, height, mips), nullptr);
-    EXPECT_TRUE(Os().lines.empty());
+    EXPECT_TRUE(Os().Lines().empty());
 }
 
 } // namespace

@@ -220,14 +220,14 @@ TEST_F(QxcImageLoad, InterruptEndsCountingAndLoading) {
     }
     // Polls 1 and 2 find two files, poll 3 interrupts the counting; the sticky flag then stops
     // the loading before its first face.
-    Os().interruptAtPoll = 3;
+    Os().InterruptFromPoll(3);
     Image counting;
     EXPECT_EQ(counting.LoadCube("sky"), 0);
-    EXPECT_EQ(Os().polls, 4);
+    EXPECT_EQ(Os().PollCount(), 4);
 
     // Counting takes seven polls; two faces load before the tenth.
-    Os().polls = 0;
-    Os().interruptAtPoll = 10;
+    Os().ResetPolls();
+    Os().InterruptFromPoll(10);
     Image loading;
     EXPECT_EQ(loading.LoadCube("sky"), 2);
     EXPECT_EQ(loading.layers, 2u);

@@ -71,7 +71,7 @@ TEST_F(QxcPngReader, LibraryErrorsReturnFalseAndLog) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Write("bad.png", c.bytes);
-        Os().lines.clear();
+        Os().ClearLines();
         Image image;
         EXPECT_FALSE(image.LoadPNG("bad.png"));
         EXPECT_EQ(image.data, nullptr);

@@ -104,7 +104,7 @@ TEST_F(QxcPvrReader, LegacyDeclarationsBeyondTheImageAreRefused) {
         pvr.mipCount = c.mips;
         pvr.dataSize = c.dataSize;
         Write("bad.pvr", MakeLegacyPvr(pvr));
-        Os().lines.clear();
+        Os().ClearLines();
         Image image;
         EXPECT_FALSE(image.LoadPVR("bad.pvr"));
         EXPECT_EQ(image.data, nullptr);
@@ -225,7 +225,7 @@ TEST_F(QxcPvrReader, Version3RefusesWhatTheFileCannotHold) {
     const std::string files[] = {cut, MakePvr3(zeroWidth), wrongVersion};
     for (const std::string& bytes : files) {
         Write("bad3.pvr", bytes);
-        Os().lines.clear();
+        Os().ClearLines();
         Image image;
         EXPECT_FALSE(image.LoadPVR3("bad3.pvr"));
         EXPECT_EQ(image.data, nullptr);

@@ -145,7 +145,7 @@ TEST_F(QxcTgaReader, UnsupportedOrShortFilesAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Write("bad.tga", c.bytes);
-        Os().lines.clear();
+        Os().ClearLines();
         Image image;
         EXPECT_FALSE(image.LoadTGA("bad.tga"));
         EXPECT_EQ(image.data, nullptr);

@@ -85,7 +85,7 @@ TEST_F(QxcTgaWriter, ConvertRowsToBgrFormatsAndStrides) {
 TEST_F(QxcTgaWriter, FailuresReturnFalse) {
     const std::uint8_t pixels[] = {1, 2, 3, 4};
     EXPECT_FALSE(QXC::SaveTGA(Root() + "565.tga", 1, 1, pixels, QXC::FORMAT_RGB565, true));
-    EXPECT_TRUE(Os().lines.empty());
+    EXPECT_TRUE(Os().Lines().empty());
     EXPECT_FALSE(std::filesystem::exists(Root() + "565.tga"));
 
     const std::string noFolder = Root() + "missing/shot.tga";

@@ -28,6 +28,19 @@ void RecordingOS::Log(const char* format, ...) {
     lines_.push_back(std::move(text));
 }
 
+QXC_Status RecordingOS::GetInterruptStatus() {
+    ++polls_;
+    if (interruptFromPoll_ > 0 && polls_ >= interruptFromPoll_) {
+        return QXC_INTERRUPTED;
+    }
+    return interruptStatus_;
+}
+
+bool RecordingOS::Logged(const std::string& part) const {
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
 int RecordingOS::CountOf(const std::string& line) const {
     return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
 }

@@ -20,7 +20,10 @@ struct XRoomLink;
 class XRoom : public Object {
 public:
     explicit XRoom(const std::string& name) : Object(OBJECT_ROOM, name) {}
+    // Destroys the meshes; defined in qxc_scene, which knows the mesh type.
     ~XRoom() override;
+    XRoom(const XRoom&) = delete;
+    XRoom& operator=(const XRoom&) = delete;
 
     // Position in the scene's room list.
     int index = 0;

@@ -1,0 +1,231 @@
+#pragma once
+// Base of every scene: settings, cameras and camera tracks, and the lists of everything the
+// scene loader creates, all owned here. The derived scene registers its factories, creates the
+// animation camera and sets the scene version in its constructor. Used from the test thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qxc/aabb.h"
+#include "qxc/matrix4x4.h"
+#include "qxc/object.h"
+#include "qxc/status.h"
+#include "qxc/vector.h"
+
+namespace QXC {
+
+class Actor;
+class Camera;
+class DefaultMeshNodeFactory;
+class FactoryBase;
+class LightShape;
+class Material;
+class Mesh;
+class Mesh3;
+class Mesh3Factory;
+class MeshFactory;
+class Texture;
+class TextureFactory;
+class XPortal;
+class XRoom;
+struct KeyframeNode;
+struct MeshInstanceGroup;
+
+// The environment-map placement of one cube: its name, position and one colour per cube face.
+class CubeEnvMapDescriptor {
+public:
+    CubeEnvMapDescriptor() = default;
+    CubeEnvMapDescriptor(const CubeEnvMapDescriptor& other) = default;
+    CubeEnvMapDescriptor& operator=(const CubeEnvMapDescriptor& other) = default;
+    virtual ~CubeEnvMapDescriptor() = default;
+
+    std::string name;
+    Vector3 position;
+    Vector3 faceColors[6];
+};
+
+// Two rooms joined through a portal (or none). Owned by the scene's link list and listed in
+// both rooms.
+struct XRoomLink {
+    XRoom* firstRoom = nullptr;
+    XRoom* secondRoom = nullptr;
+    XPortal* portal = nullptr;
+    std::int32_t value = 1;
+};
+
+// An object of the derived scene that the handler destroys with itself.
+class EngineObject {
+public:
+    virtual ~EngineObject() = default;
+};
+
+class SceneHandler {
+public:
+    static constexpr int kCameraCount = 32;
+    // Scene version before the derived scene sets one.
+    static constexpr std::int32_t kUnsetSceneVersion = 11;
+    // Shadow-map size until the settings give another.
+    static constexpr std::int32_t kDefaultShadowMapSize = 1024;
+
+    // A free camera (fov 60, 512 x 512, near 0.001, far 100) active, the default mesh-node
+    // factory registered for type 0.
+    SceneHandler();
+    SceneHandler(const SceneHandler&) = delete;
+    SceneHandler& operator=(const SceneHandler&) = delete;
+
+    virtual TextureFactory* GetTextureFactory() = 0;
+    virtual Mesh3Factory* GetMesh3Factory() = 0;
+    // The type-0 factory as a mesh factory; null when there is none or it is of another kind.
+    virtual MeshFactory* GetMeshFactory();
+    // Releases everything the handler owns; registered factories stay the derived scene's.
+    virtual ~SceneHandler();
+    // Per-frame update; nothing yet.
+    virtual void Animate() {}
+    virtual QXC_Status ApplyTierSettings() { return QXC_OK; }
+    // No effect; called once at the end of loading.
+    virtual void Reserved6() {}
+
+    // Not owned, except the default mesh-node factory; the derived scene enters its own here.
+    std::map<std::int32_t, FactoryBase*>& GetFactories() { return factories_; }
+    // Null when the type has no factory.
+    FactoryBase* GetFactory(std::int32_t type) const;
+    // The factory loaders create objects with. A missing one is logged once per type, marks the
+    // load as failed (HasMissingFactory) and gives null: the caller skips the object.
+    FactoryBase* RequireFactory(std::int32_t type);
+    bool HasMissingFactory() const { return !missingFactoryTypes_.empty(); }
+
+    // "ETC1to565" and "ETC1to888" become "ETC1"; logs "Texture type=%s".
+    void SetTextureType(const std::string& type);
+    const std::string& GetTextureType() const { return textureType; }
+    // "images_" + texture type + "/".
+    std::string GetImageFolder() const;
+    // Raises the sink's value to `value` and logs it; nothing without a sink.
+    void ReportProgress(float value);
+    // "animations/" + name into the slot; false when the file is missing.
+    bool ReadAnimation(KeyframeNode*& track, const std::string& name);
+
+    bool softShadows = false;
+    std::string shadowMethod;
+    bool tessellation = true;
+    bool freeCameraOn = false;
+    std::int32_t playTime = 0;
+    std::uint32_t animationTimeMs = 0;
+    Camera* activeCamera = nullptr;
+    Camera* freeCamera = nullptr;       // owned
+    Camera* animationCamera = nullptr;  // owned
+    float nearZ = 0.001f;
+    float farZ = 100.0f;
+    std::int32_t engineValues0[2] = {0, 0};
+    std::int32_t viewportWidth = 512;
+    std::int32_t viewportHeight = 512;
+    float focusDistance = 0.0f;
+    Vector3 backgroundColor;
+    float fogDensity = 0.0f;
+    Vector3 lightDir{0.0f, 1.0f, 0.0f};
+    Vector3 lightDirCopy{0.0f, 1.0f, 0.0f};
+    Vector3 lightColor;
+    float cameraNear = 1.0f;
+    float animationMultiplier = 1.0f;
+    std::int32_t frameCounter = 0;
+    bool colorTexturesAreSrgb = false;
+    bool depthOfField = false;
+    bool torches = false;
+    Matrix4x4 freeCameraTranslation;
+    Matrix4x4 freeCameraBase;
+    Matrix4x4 freeCameraPitch;
+    Matrix4x4 freeCameraYaw;
+    Vector3 freeCameraEye;
+    Vector3 freeCameraTarget;
+    AABB engineBox;
+
+    // Owned, unless said otherwise.
+    std::vector<LightShape*> lightShapes;
+    std::vector<CubeEnvMapDescriptor> envMaps;
+    std::vector<Mesh3*> geometries;
+    // Element 0 is the fallback material.
+    std::vector<Material*> materials;
+    std::vector<Texture*> textures;
+    std::vector<Object*> engineList;  // not owned
+    std::vector<Mesh*> skyMeshes;
+    std::vector<Mesh*> irradianceMeshes;
+    // A room's index is its position here.
+    std::vector<XRoom*> rooms;
+    std::vector<XRoomLink*> roomLinks;
+    std::vector<XPortal*> portals;
+    std::vector<Actor*> actors;
+    std::vector<MeshInstanceGroup*> instanceGroups;
+    std::vector<Mesh*> occluderMeshes;
+    std::vector<EngineObject*> engineObjects;
+    // One row per room, one byte per ordered room pair; empty until the room file is read.
+    std::vector<std::vector<std::uint8_t>> roomVisibility;
+    Mesh* lensFlare = nullptr;  // owned
+
+    // Owned through the material list.
+    Material* torchMaterial = nullptr;
+    Material* glowMaterial = nullptr;
+    Material* shadowCasterMaterial = nullptr;
+    Material* shadowReceiverMaterial = nullptr;
+    Material* engineMaterial = nullptr;
+    Material* planarReflectionMaterial = nullptr;
+    Material* lensFlareMaterial = nullptr;
+    Material* envMapGenerationMaterial = nullptr;
+    Material* smokeMaterial = nullptr;
+    Material* steamMaterial = nullptr;
+    Material* motionBlurMaterial = nullptr;
+    Material* instancedFireMaterial = nullptr;
+    Material* instancedSmokeMaterial = nullptr;
+    Material* instancedSparkMaterial = nullptr;
+    // Owned through the actor list.
+    Actor* crosshairActor = nullptr;
+
+    std::string textureType;
+    float freeCameraFovDeg = 60.0f;
+    std::int32_t envMapSize = 64;
+    std::int32_t shadowMapSize = kDefaultShadowMapSize;
+    std::int32_t shadowCount = 0;
+    std::string tier;
+
+    // Owned track trees, null when absent.
+    KeyframeNode* exposureTrack = nullptr;
+    KeyframeNode* cameraIndexTrack = nullptr;
+    KeyframeNode* cameraPositionTracks[kCameraCount] = {};
+    KeyframeNode* cameraOrientationTracks[kCameraCount] = {};
+    KeyframeNode* cameraFovTracks[kCameraCount] = {};
+    KeyframeNode* cameraFocusTracks[kCameraCount] = {};
+
+    std::int64_t engineValue1 = 0;
+    std::int32_t engineValue2 = 0;
+    std::int32_t engineValues3[2] = {-1, -1};
+    std::int64_t engineValue4 = 0;
+    std::int32_t engineValue5 = -1;
+
+    // Owned through the geometry list.
+    Mesh3* sparkGeometry = nullptr;
+    Mesh3* billboardGeometry = nullptr;
+    Mesh3* particleGeometry = nullptr;
+    AABB sceneBox;
+    Matrix4x4 topDownSceneMatrix;
+    // 0 to 10 once the derived scene set it.
+    std::int32_t sceneVersion = kUnsetSceneVersion;
+    bool loadTextures = true;
+    Matrix4x4 previousViewProjection;
+    bool motionBlur = false;
+    // Most joints a skinned geometry may use.
+    std::uint32_t jointLimit = 32;
+    // Materials with a video texture; owned through the material list.
+    std::set<Material*> videoMaterials;
+    // Not owned; loading raises the value it points at.
+    float* progressSink = nullptr;
+    std::string secondaryDataPath;
+
+private:
+    std::map<std::int32_t, FactoryBase*> factories_;
+    std::set<std::int32_t> missingFactoryTypes_;
+    std::unique_ptr<DefaultMeshNodeFactory> defaultMeshFactory_;
+};
+
+} // namespace QXC
