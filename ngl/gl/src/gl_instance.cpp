@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "gl_commands.h"
 #include "gl_entry_points.h"
 #include "gl_errors.h"
 
@@ -32,6 +33,17 @@ ngl::Functions OwnFunctions()
 {
     ngl::Functions own;
     own.GenJob = GenJob;
+    own.Begin = Begin;
+    own.NextSubpass = NextSubpass;
+    own.End = End;
+    own.BlendState = BlendState;
+    own.DepthState = DepthState;
+    own.ViewportScissor = ViewportScissor;
+    own.Draw = Draw;
+    own.Dispatch = Dispatch;
+    own.DeleteRenderers = DeleteRenderers;
+    own.Flush = Flush;
+    own.Finish = Finish;
     own.GenTexture = GenTexture;
     own.GenVertexBuffer = GenVertexBuffer;
     own.GenIndexBuffer = GenIndexBuffer;
@@ -113,6 +125,12 @@ OGL_instance::~OGL_instance()
     for (GLuint framebuffer : m_default_framebuffers) {
         if (framebuffer != 0)
             glDeleteFramebuffers(1, &framebuffer);
+    }
+    // The context outlives the instance: it must not call back into a destroyed back end.
+    if (m_debug_output_enabled) {
+        EntryPoints().glDebugMessageCallback(nullptr, nullptr);
+        glDisable(GL_DEBUG_OUTPUT);
+        glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
     }
 }
 
@@ -206,6 +224,7 @@ void OGL_instance::EnableValidation()
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
     gl.glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_NOTIFICATION, 0, nullptr, GL_FALSE);
     m_use_object_labels = true;
+    m_debug_output_enabled = true;
 }
 
 void OGL_instance::ReadProperties(int32_t api, int32_t major, int32_t minor)

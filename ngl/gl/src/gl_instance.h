@@ -50,6 +50,7 @@ struct OGL_instance : NGL_instance
     GLuint m_vertex_array = 0;  // stays bound for the instance's life
     GLuint m_current_default_framebuffer = 0;  // stands for texture 0; 0 is the window's framebuffer
     bool m_use_object_labels = false;
+    bool m_debug_output_enabled = false;  // validation installed the callback
     NGL_statistics* m_statistics = nullptr;  // the caller's record while attached, not owned
 
 private:

@@ -107,12 +107,6 @@ OGL_job::~OGL_job()
     }
 }
 
-NGL_renderer* OGL_job::CreateRenderer()
-{
-    NGL_log_callback("OGL - CreateRenderer: not yet\n");
-    return nullptr;
-}
-
 void OGL_job::BuildSubpasses()
 {
     const std::vector<NGL_subpass>& subpasses = m_descriptor.m_subpasses;

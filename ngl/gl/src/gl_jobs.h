@@ -13,6 +13,7 @@
 namespace OGL4 {
 
 struct OGL_instance;
+struct OGL_renderer;
 
 struct OGL_clear
 {
@@ -25,6 +26,8 @@ struct OGL_subpass
     // Takes the clear values from the attachments' textures and decides whether each colour
     // buffer is cleared separately.
     void ResolveClearValues(const OGL_instance& instance);
+    // At the start of the subpass: its clears, then its discards.
+    void Clear(const OGL_instance& instance) const;
 
     GLuint m_framebuffer = 0;  // 0 when the subpass renders only to the screen
     std::string m_name;
@@ -44,7 +47,17 @@ struct OGL_job : NGL_job
     explicit OGL_job(const NGL_job_descriptor& descriptor);
     ~OGL_job() override;
 
+    // The renderer for the requested state without vertex buffers (compute).
     NGL_renderer* CreateRenderer() override;
+    // Builds the renderer for the requested state and the draw's vertex buffers through the shader
+    // callback; null when the program does not link (the next draw tries again).
+    OGL_renderer* CreateRenderer(uint32_t vertex_buffer_count, const uint32_t* vertex_buffers);
+
+    // Applies what differs between the requested and the applied state and binds the uniforms
+    // and vertex arrays; false when no renderer could be built.
+    bool PrepareDraw(NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
+                     const uint32_t* vertex_buffers, NGL_cull_mode cull, const void** uniform_values, GLenum& mode);
+    bool PrepareDispatch(uint32_t shader_code, const void** uniform_values);
 
     // One record per subpass; each attachment is cleared or discarded at most once per job, at
     // its first use, and discarded after the last subpass when its contents are not kept.

@@ -152,6 +152,20 @@ TEST_F(GlBackendInstanceTest, ValidationReportsDriverErrorsAndLabelsObjects)
     LoggedLines().clear();
 }
 
+TEST_F(GlInstanceTest, DestroyContextDetachesTheDebugCallback)
+{
+    ASSERT_TRUE(::CreateContext(GlDescriptor()));
+    ::DestroyContext();
+    // The host's context lives on; its errors no longer reach the destroyed back end.
+    glEnable(0xFFFF);
+    glGetError();
+    EXPECT_FALSE(LoggedContaining("GL Debug:"));
+    EXPECT_FALSE(glIsEnabled(GL_DEBUG_OUTPUT));
+    // A second context on the same GL context starts without a stale report.
+    ASSERT_TRUE(::CreateContext(GlDescriptor()));
+    EXPECT_EQ(DebugErrors(), std::vector<std::string>{});
+}
+
 TEST_F(GlInstanceTest, WithoutValidationNothingIsLabelled)
 {
     ASSERT_TRUE(::CreateContext(GlDescriptor(false)));
