@@ -304,6 +304,70 @@ TEST_F(GlRendererTest, EachImageIsWrittenThroughItsOwnUnit)
     EXPECT_EQ(Pixel(second), (Bytes{0, 0, 255, 255}));
 }
 
+TEST_F(GlRendererTest, DepthTexturesSwitchCompareModeBetweenShadowAndPlainSamplers)
+{
+    NGL_texture_descriptor descriptor;
+    descriptor.m_name = "shadow map";
+    descriptor.m_format = NGL_D24_UNORM;
+    descriptor.m_width = 4;
+    descriptor.m_height = 4;
+    descriptor.m_is_renderable = true;
+    descriptor.m_depth_filter = 1;
+    uint32_t depth = 0;
+    ASSERT_TRUE(::GenTexture(depth, descriptor, nullptr));
+    const OGL4::OGL_texture& texture = *Instance().m_textures.Find(depth);
+
+    // A program in use so that the sampler unit can be set; location -1 is ignored by GL.
+    const GLuint program = glCreateProgram();
+    const GLuint vs = OGL4::CompileShader(GL_VERTEX_SHADER, ShaderText("depth_only.vert"), "");
+    const GLuint fs = OGL4::CompileShader(GL_FRAGMENT_SHADER, ShaderText("depth_only.frag"), "");
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    glUseProgram(program);
+    OGL4::OGL_renderer renderer;
+    renderer.m_program = program;
+    renderer.m_texture_units = {3, 3};
+    renderer.m_image_units = {0, 0};
+    renderer.m_read_only = {true, true};
+    OGL4::OGL_uniform shadow;
+    shadow.m_binding_index = 0;
+    shadow.m_kind = NGL_TEXTURE;
+    shadow.m_gl_type = GL_SAMPLER_2D_SHADOW;
+    OGL4::OGL_uniform plain = shadow;
+    plain.m_binding_index = 1;
+    plain.m_gl_type = GL_SAMPLER_2D;
+
+    struct Step
+    {
+        const OGL4::OGL_uniform* uniform;
+        GLint compare_mode, filter;
+        bool compare;
+    };
+    const Step steps[] = {
+        {&shadow, GL_COMPARE_REF_TO_TEXTURE, GL_LINEAR, true},
+        {&shadow, GL_COMPARE_REF_TO_TEXTURE, GL_LINEAR, true},
+        {&plain, GL_NONE, GL_NEAREST, false},
+        {&shadow, GL_COMPARE_REF_TO_TEXTURE, GL_LINEAR, true},
+    };
+    for (const Step& step : steps) {
+        renderer.BindUniform(*step.uniform, &depth);
+        GLint mode = -1, min = -1, mag = -1, bound = 0;
+        glGetTextureParameteriv(texture.m_gl_name, GL_TEXTURE_COMPARE_MODE, &mode);
+        glGetTextureParameteriv(texture.m_gl_name, GL_TEXTURE_MIN_FILTER, &min);
+        glGetTextureParameteriv(texture.m_gl_name, GL_TEXTURE_MAG_FILTER, &mag);
+        glGetIntegeri_v(GL_TEXTURE_BINDING_2D, 3, &bound);
+        EXPECT_EQ(mode, step.compare_mode);
+        EXPECT_EQ(min, step.filter);
+        EXPECT_EQ(mag, step.filter);
+        EXPECT_EQ(texture.m_compare, step.compare);
+        EXPECT_EQ(static_cast<GLuint>(bound), texture.m_gl_name);
+    }
+    glUseProgram(0);
+}
+
 TEST_F(GlRendererTest, BindUniformWritesEveryKind)
 {
     const float m[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
