@@ -10,6 +10,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+std::string ToHex(unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+}
+
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class GlRendererTest : public GlBackendTest
@@ -550,6 +557,41 @@ TEST_F(GlRendererTest, Vec4InputsTakeFloatOrByteFormats)
             EXPECT_EQ(renderer.m_vertex_bindings[0].m_pointers[0].m_normalised, GL_FALSE);
         }
     }
+}
+
+TEST_F(GlRendererTest, OddProgramsAreBuiltWithWarnings)
+{
+    const uint32_t vertices = FullScreenTriangle();
+    // An integer input has no vertex pointer, a vec3 uniform no bind kind: both warned about,
+    // and with tint dropped the renderer has no uniforms.
+    JobRecord(m_job).m_requested_state.m_shader_code = kOddInputs;
+    OGL4::OGL_renderer* odd = JobRecord(m_job).CreateRenderer(1, &vertices);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_TRUE(Logged("Unsupported vertex attrib type: cell - " + ToHex(GL_INT_VEC2) + "!\n"));
+    EXPECT_TRUE(Logged("Warning!! unhandled reflection case: " + ToHex(GL_FLOAT_VEC3) + "!\n"));
+    EXPECT_EQ(odd->m_vertex_bindings.size(), 1u);
+    ASSERT_EQ(odd->m_groups[0].size(), 1u);
+    EXPECT_EQ(odd->m_groups[0][0].m_kind, NGL_UNIFORM_UNDECLARED);
+
+    // Binding a uniform without a kind warns at every bind.
+    glUseProgram(odd->m_program);
+    const float tint[3] = {1, 1, 1};
+    odd->BindUniform(odd->m_groups[0][0], tint);
+    EXPECT_TRUE(Logged("Warning!! Unhandled bind uniform!!\n"));
+    glUseProgram(0);
+
+    // A compute stage handed to a graphics job is reported and compiled all the same.
+    LoggedLines().clear();
+    JobRecord(m_job).m_requested_state.m_shader_code = kStorageAndImage;
+    EXPECT_NE(JobRecord(m_job).CreateRenderer(0, nullptr), nullptr);
+    EXPECT_TRUE(Logged("descriptor and compute shader mismatch!\n"));
+
+    // No uniform matches a description: warned.
+    LoggedLines().clear();
+    m_shaders.sets[kDepthOnly].uniforms.clear();
+    JobRecord(m_job).m_requested_state.m_shader_code = kDepthOnly;
+    EXPECT_NE(JobRecord(m_job).CreateRenderer(1, &vertices), nullptr);
+    EXPECT_TRUE(Logged("Warning: no uniforms in renderer of pass main\n"));
 }
 
 TEST_F(GlRendererTest, GroupOneNullValueIsReportedOnlyWhenTheRendererIsSelected)

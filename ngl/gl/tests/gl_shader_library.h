@@ -81,6 +81,7 @@ enum TestShader : uint32_t
     kCopyUniforms = 8,
     kBroken = 9,
     kTwoImages = 10,
+    kOddInputs = 11,
 };
 
 inline ShaderLibrary TestShaders()
@@ -117,6 +118,7 @@ inline ShaderLibrary TestShaders()
     images.files[NGL_COMPUTE_SHADER] = "two_images.comp";
     images.uniforms = {Uniform("first"), Uniform("second")};
     library.sets[kTwoImages] = images;
+    library.sets[kOddInputs] = {{"odd_inputs.vert", "odd_inputs.frag"}, {Uniform("tint")}, {}, {}, ""};
     library.sets[kBroken] = {{"textured_quad.vert", "broken.frag"}, {}, {}, {}, ""};
     return library;
 }
