@@ -58,6 +58,15 @@ public:
     Object* Find(uint32_t id) const { return id < m_objects.size() ? m_objects[id].get() : nullptr; }
     uint32_t Size() const { return static_cast<uint32_t>(m_objects.size()); }
 
+    // Deletes every object in id order and empties the list; for an instance's destructor, where
+    // the order in which GL or device objects are released matters.
+    void DeleteAll()
+    {
+        for (std::unique_ptr<Object>& object : m_objects)
+            object.reset();
+        m_objects.clear();
+    }
+
 private:
     const char* m_kind;
     std::vector<std::unique_ptr<Object>> m_objects;

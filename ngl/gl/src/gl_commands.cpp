@@ -1,0 +1,440 @@
+#include "gl_commands.h"
+
+#include <algorithm>
+
+#include "gl_entry_points.h"
+#include "gl_instance.h"
+#include "gl_renderers.h"
+
+namespace OGL4 {
+
+namespace {
+
+// Bits of the difference between the requested and the applied state.
+enum StateBits : uint32_t
+{
+    kRendererBit = 1u << 0,  // layout sum or shader code
+    kSubpassBit = 1u << 1,
+    kPrimitiveBit = 1u << 2,
+    kCullBit = 1u << 3,
+    kBlendBit = 1u << 4,
+    kMaskBit = 1u << 5,
+    kDepthFuncBit = 1u << 6,
+    kDepthWriteBit = 1u << 7,
+    kViewportBit = 1u << 8,
+    kScissorBit = 1u << 9,
+};
+
+uint32_t Difference(const NGL_pipeline_state& requested, const NGL_pipeline_state& applied)
+{
+    auto same = [](const int32_t* a, const int32_t* b, size_t n) { return std::equal(a, a + n, b); };
+    uint32_t bits = 0;
+    if (requested.m_layout_sum != applied.m_layout_sum || requested.m_shader_code != applied.m_shader_code)
+        bits |= kRendererBit;
+    if (requested.m_subpass != applied.m_subpass)
+        bits |= kSubpassBit;
+    if (requested.m_primitive != applied.m_primitive)
+        bits |= kPrimitiveBit;
+    if (requested.m_cull_mode != applied.m_cull_mode)
+        bits |= kCullBit;
+    if (!same(requested.m_blend, applied.m_blend, 8))
+        bits |= kBlendBit;
+    if (!same(requested.m_color_mask, applied.m_color_mask, 8))
+        bits |= kMaskBit;
+    if (requested.m_depth_func != applied.m_depth_func)
+        bits |= kDepthFuncBit;
+    if ((requested.m_depth_write & 0xFF) != (applied.m_depth_write & 0xFF))
+        bits |= kDepthWriteBit;
+    if (!same(requested.m_viewport, applied.m_viewport, 4))
+        bits |= kViewportBit;
+    if (!same(requested.m_scissor, applied.m_scissor, 4))
+        bits |= kScissorBit;
+    return bits;
+}
+
+void ForgetAppliedState(NGL_pipeline_state& applied)
+{
+    std::fill_n(reinterpret_cast<int32_t*>(&applied), sizeof applied / sizeof(int32_t), -1);
+}
+
+OGL_job& JobOf(uint32_t id)
+{
+    return *Instance()->m_jobs.Find(id);
+}
+
+void BindFramebuffer(const OGL_subpass& subpass)
+{
+    const GLuint framebuffer = subpass.m_framebuffer != 0 ? subpass.m_framebuffer : Instance()->m_current_default_framebuffer;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}
+
+void Invalidate(const std::vector<GLenum>& attachments)
+{
+    if (!attachments.empty())
+        glInvalidateFramebuffer(GL_FRAMEBUFFER, static_cast<GLsizei>(attachments.size()), attachments.data());
+}
+
+// OpenGL blending is global: with several colour outputs the setting of the last one is in force.
+void ApplyBlend(int32_t func)
+{
+    if (func == NGL_BLEND_DISABLED) {
+        glDisable(GL_BLEND);
+        return;
+    }
+    GLenum source = GL_ONE, destination = GL_ONE;
+    switch (func) {
+    case NGL_BLEND_ONE_ONE: break;
+    case NGL_BLEND_SRC_ALPHA: source = GL_SRC_ALPHA; destination = GL_ONE_MINUS_SRC_ALPHA; break;
+    case NGL_BLEND_DST_COLOR_SRC_COLOR: source = GL_DST_COLOR; destination = GL_SRC_COLOR; break;
+    case NGL_BLEND_MULTIPLY: source = GL_DST_COLOR; destination = GL_ZERO; break;
+    case NGL_BLEND_ONE_SRC_ALPHA: destination = GL_SRC_ALPHA; break;
+    case NGL_BLEND_ONE_INV_SRC_ALPHA: destination = GL_ONE_MINUS_SRC_ALPHA; break;
+    case NGL_BLEND_ACCUMULATE_INV_SRC_ALPHA:
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+        return;
+    default: NGL_log_callback("ERROR: Unhandled blend state!"); return;
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(source, destination);
+}
+
+void ApplyDepthFunc(int32_t func)
+{
+    GLenum compare = GL_LESS;
+    switch (func) {
+    case NGL_DEPTH_DISABLED: glDisable(GL_DEPTH_TEST); return;
+    case NGL_DEPTH_LESS: break;
+    case NGL_DEPTH_LEQUAL: compare = GL_LEQUAL; break;
+    case NGL_DEPTH_EQUAL: compare = GL_EQUAL; break;
+    case NGL_DEPTH_GREATER: compare = GL_GREATER; break;
+    case NGL_DEPTH_TO_FAR: compare = GL_LEQUAL; glDepthRangef(1.0f, 1.0f); break;
+    case NGL_DEPTH_LESS_WITH_BIAS:
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 200.0f);
+        break;
+    case NGL_DEPTH_ALWAYS: compare = GL_ALWAYS; break;
+    default: return;
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(compare);
+}
+
+void ApplyCull(int32_t cull)
+{
+    switch (cull) {
+    case NGL_CULL_BACK: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+    case NGL_CULL_FRONT: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+    case NGL_CULL_NONE: glDisable(GL_CULL_FACE); break;
+    default: break;
+    }
+}
+
+// Group 0 at every draw; groups 1 and 2 when the renderer was selected; group 3 never.
+void BindUniforms(OGL_renderer& renderer, const std::string& subpass_name, uint32_t group_mask,
+                  const void** uniform_values)
+{
+    renderer.m_barrier_bits = 0;
+    for (uint32_t group = 0; group < 4; ++group) {
+        if (!(group_mask & (1u << group)))
+            continue;
+        for (const OGL_uniform& uniform : renderer.m_groups[group]) {
+            const void* value = uniform_values ? uniform_values[uniform.m_value_index] : nullptr;
+            if (!value)
+                NGL_log_callback("not set uniform: %s in %s\n", uniform.m_name.c_str(), subpass_name.c_str());
+            else
+                renderer.BindUniform(uniform, value);
+        }
+    }
+}
+
+// The renderer of the job for the requested key, built on first use; null when it cannot be.
+OGL_renderer* SelectRenderer(OGL_job& job, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers)
+{
+    const NGL_pipeline_state& state = job.m_requested_state;
+    for (const std::unique_ptr<NGL_renderer>& renderer : job.m_renderers) {
+        if (renderer->m_layout_sum == state.m_layout_sum && renderer->m_shader_code == state.m_shader_code)
+            return static_cast<OGL_renderer*>(renderer.get());
+    }
+    return job.CreateRenderer(vertex_buffer_count, vertex_buffers);
+}
+
+const std::string& SubpassName(const OGL_job& job)
+{
+    return job.m_current_subpass < job.m_subpasses.size() ? job.m_subpasses[job.m_current_subpass].m_name : job.Name();
+}
+
+}  // namespace
+
+void OGL_subpass::Clear(const OGL_instance& instance) const
+{
+    if (m_color_attachments.size() == 1 && m_color_attachments[0].m_texture == 0) {
+        // The screen clears with texture 0's clear colour as it is now.
+        if (m_color_attachments[0].m_load_action == NGL_LOAD_CLEAR) {
+            const float* color = instance.m_textures.Find(0)->m_descriptor.m_clear_value;
+            glClearColor(color[0], color[1], color[2], color[3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        return;
+    }
+    if (m_clear_per_buffer) {
+        for (const OGL_clear& clear : m_color_clears)
+            glClearBufferfv(GL_COLOR, clear.m_buffer, clear.m_value);
+        if (!m_depth_clears.empty())
+            glClearBufferfv(GL_DEPTH, m_depth_clears[0].m_buffer, m_depth_clears[0].m_value);
+    } else {
+        GLbitfield bits = 0;
+        if (!m_color_clears.empty()) {
+            const float* color = m_color_clears[0].m_value;
+            glClearColor(color[0], color[1], color[2], color[3]);
+            bits |= GL_COLOR_BUFFER_BIT;
+        }
+        if (!m_depth_clears.empty()) {
+            glClearDepthf(m_depth_clears[0].m_value[0]);
+            bits |= GL_DEPTH_BUFFER_BIT;
+        }
+        if (bits != 0)
+            glClear(bits);
+    }
+    Invalidate(m_discard_at_start);
+}
+
+bool OGL_job::PrepareDraw(NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
+                          const uint32_t* vertex_buffers, NGL_cull_mode cull, const void** uniform_values, GLenum& mode)
+{
+    const OGL_instance& instance = *Instance();
+    mode = GL_POINTS;
+    if (!m_is_started)
+        NGL_log_callback("Error: job (%s) hasn't started!", Name().c_str());
+    NGL_pipeline_state& requested = m_requested_state;
+    requested.m_layout_sum = 0;
+    for (uint32_t slot = 0; slot < vertex_buffer_count; ++slot) {
+        if (const OGL_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[slot]))
+            requested.m_layout_sum += static_cast<int32_t>(buffer->m_layout_sum);
+    }
+    requested.m_cull_mode = cull;
+    requested.m_primitive = primitive;
+    requested.m_shader_code = static_cast<int32_t>(shader_code);
+    const uint32_t difference = Difference(requested, m_applied_state);
+
+    if (difference & kViewportBit)
+        glViewport(requested.m_viewport[0], requested.m_viewport[1], requested.m_viewport[2], requested.m_viewport[3]);
+    if (difference & kScissorBit)
+        glScissor(requested.m_scissor[0], requested.m_scissor[1], requested.m_scissor[2], requested.m_scissor[3]);
+    uint32_t group_mask = 1;
+    if ((difference & kRendererBit) || !m_current_renderer) {
+        OGL_renderer* renderer = SelectRenderer(*this, vertex_buffer_count, vertex_buffers);
+        if (!renderer)
+            return false;
+        glUseProgram(renderer->m_program);
+        m_current_renderer = renderer;
+        group_mask = 7;
+    }
+    auto* renderer = static_cast<OGL_renderer*>(m_current_renderer);
+    const OGL_subpass* subpass = m_current_subpass < m_subpasses.size() ? &m_subpasses[m_current_subpass] : nullptr;
+    const bool has_depth = subpass && !subpass->m_depth_attachments.empty();
+    if (difference & kCullBit)
+        ApplyCull(requested.m_cull_mode);
+    if (subpass && (difference & kBlendBit)) {
+        for (uint32_t attachment : subpass->m_color_indices)
+            ApplyBlend(requested.m_blend[std::min(attachment, 7u)]);
+    }
+    if (subpass && (difference & kMaskBit)) {
+        for (uint32_t attachment : subpass->m_color_indices) {
+            const int32_t bits = requested.m_color_mask[std::min(attachment, 7u)];
+            glColorMask(bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1);
+        }
+    }
+    if (difference & kDepthFuncBit) {
+        if (m_applied_state.m_depth_func > 0) {
+            if (m_applied_state.m_depth_func == NGL_DEPTH_TO_FAR)
+                glDepthRangef(0.0f, 1.0f);
+            else if (m_applied_state.m_depth_func == NGL_DEPTH_LESS_WITH_BIAS)
+                glDisable(GL_POLYGON_OFFSET_FILL);
+            if (!has_depth)
+                glDisable(GL_DEPTH_TEST);
+        }
+        if (has_depth)
+            ApplyDepthFunc(requested.m_depth_func);
+    }
+    if ((difference & kDepthWriteBit) && has_depth)
+        glDepthMask((requested.m_depth_write & 0xFF) != 0);
+    switch (primitive) {
+    case NGL_POINTS: mode = GL_POINTS; break;
+    case NGL_LINES: mode = GL_LINES; break;
+    case NGL_TRIANGLES: mode = GL_TRIANGLES; break;
+    case NGL_PATCH3:
+    case NGL_PATCH4:
+    case NGL_PATCH16:
+        mode = GL_PATCHES;
+        if (difference & kPrimitiveBit) {
+            const GLint vertices = primitive == NGL_PATCH3 ? 3 : primitive == NGL_PATCH4 ? 4 : 16;
+            EntryPoints().glPatchParameteri(GL_PATCH_VERTICES, vertices);
+        }
+        break;
+    default: NGL_log_callback("unknown primitive type\n"); break;
+    }
+    BindUniforms(*renderer, SubpassName(*this), group_mask, uniform_values);
+    for (const OGL_vertex_binding& binding : renderer->m_vertex_bindings) {
+        const OGL_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[binding.m_slot]);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer->m_gl_name);
+        for (const OGL_attribute_pointer& pointer : binding.m_pointers) {
+            glEnableVertexAttribArray(static_cast<GLuint>(pointer.m_location));
+            glVertexAttribPointer(static_cast<GLuint>(pointer.m_location), pointer.m_components, pointer.m_type,
+                                  pointer.m_normalised, static_cast<GLsizei>(buffer->m_stride),
+                                  reinterpret_cast<const void*>(static_cast<uintptr_t>(pointer.m_offset)));
+        }
+    }
+    m_applied_state = requested;
+    return true;
+}
+
+bool OGL_job::PrepareDispatch(uint32_t shader_code, const void** uniform_values)
+{
+    if (!m_is_started)
+        NGL_log_callback("Error: job (%s) hasn't started!", Name().c_str());
+    m_requested_state.m_layout_sum = 0;
+    m_requested_state.m_shader_code = static_cast<int32_t>(shader_code);
+    uint32_t group_mask = 1;
+    if ((Difference(m_requested_state, m_applied_state) & kRendererBit) || !m_current_renderer) {
+        OGL_renderer* renderer = SelectRenderer(*this, 0, nullptr);
+        if (!renderer)
+            return false;
+        glUseProgram(renderer->m_program);
+        m_current_renderer = renderer;
+        group_mask = 7;
+    }
+    BindUniforms(*static_cast<OGL_renderer*>(m_current_renderer), SubpassName(*this), group_mask, uniform_values);
+    m_applied_state = m_requested_state;
+    return true;
+}
+
+void Begin(uint32_t id, uint32_t command_buffer)
+{
+    OGL_instance& instance = *Instance();
+    OGL_job& job = JobOf(id);
+    job.m_command_buffer = static_cast<int32_t>(command_buffer);
+    if (job.m_is_started)
+        NGL_log_callback("Error: job (%s) has already started!", job.Name().c_str());
+    job.m_is_started = true;
+    ForgetAppliedState(job.m_applied_state);
+    if (job.m_descriptor.m_kind != 0 || job.m_subpasses.empty())
+        return;
+    job.m_current_subpass = 0;
+    job.m_requested_state.m_subpass = 0;
+    const OGL_subpass& subpass = job.m_subpasses[0];
+    if (subpass.m_color_attachments.size() == 1 && subpass.m_color_attachments[0].m_texture == 0 && instance.m_adapter) {
+        const uint32_t current = instance.m_adapter->CurrentDefaultTexture();
+        if (current < instance.m_default_framebuffers.size())
+            instance.m_current_default_framebuffer = instance.m_default_framebuffers[current];
+    }
+    BindFramebuffer(subpass);
+    subpass.Clear(instance);
+}
+
+void NextSubpass(uint32_t id)
+{
+    OGL_job& job = JobOf(id);
+    if (job.m_current_subpass + 1 >= job.m_subpasses.size())
+        return;  // past the last subpass
+    Invalidate(job.m_subpasses[job.m_current_subpass].m_discard_at_end);
+    ++job.m_current_subpass;
+    job.m_requested_state.m_subpass = static_cast<int32_t>(job.m_current_subpass);
+    const OGL_subpass& subpass = job.m_subpasses[job.m_current_subpass];
+    BindFramebuffer(subpass);
+    subpass.Clear(*Instance());
+}
+
+void End(uint32_t id)
+{
+    OGL_job& job = JobOf(id);
+    if (!job.m_is_started)
+        NGL_log_callback("Error: job (%s) hasn't started!", job.Name().c_str());
+    job.m_is_started = false;
+    if (job.m_descriptor.m_kind != 0)
+        return;
+    if (job.m_current_subpass < job.m_subpasses.size())
+        Invalidate(job.m_subpasses[job.m_current_subpass].m_discard_at_end);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDepthRangef(0.0f, 1.0f);
+}
+
+void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
+{
+    OGL_job& job = JobOf(id);
+    const uint32_t index = std::min(attachment, 7u);
+    job.m_requested_state.m_blend[index] = func;
+    job.m_requested_state.m_color_mask[index] = static_cast<int32_t>(color_mask);
+}
+
+void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
+{
+    OGL_job& job = JobOf(id);
+    job.m_requested_state.m_depth_func = func;
+    job.m_requested_state.m_depth_write = depth_write & 0xFF;
+}
+
+void ViewportScissor(uint32_t id, const int32_t* viewport, const int32_t* scissor)
+{
+    OGL_job& job = JobOf(id);
+    if (viewport)
+        std::copy(viewport, viewport + 4, job.m_requested_state.m_viewport);
+    if (scissor)
+        std::copy(scissor, scissor + 4, job.m_requested_state.m_scissor);
+}
+
+void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
+          const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull, const void** uniform_values)
+{
+    OGL_job& job = JobOf(id);
+    GLenum mode = GL_POINTS;
+    if (job.PrepareDraw(primitive, shader_code, vertex_buffer_count, vertex_buffers, cull, uniform_values, mode)) {
+        if (const OGL_index_buffer* indices = Instance()->m_index_buffers.Find(index_buffer)) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->m_gl_name);
+            glDrawElements(mode, static_cast<GLsizei>(indices->m_count), indices->m_gl_type, nullptr);
+        } else {
+            NGL_log_callback("OGL - Draw: Illegal index buffer id: %d!\n", index_buffer);
+        }
+    }
+    if (job.m_current_renderer)
+        static_cast<OGL_renderer*>(job.m_current_renderer)->DisableVertexArrays();
+}
+
+bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** uniform_values)
+{
+    OGL_job& job = JobOf(id);
+    if (!job.PrepareDispatch(shader_code, uniform_values))
+        return false;
+    const OGL_entry_points& gl = EntryPoints();
+    gl.glDispatchCompute(x, y, z);
+    const GLbitfield barriers = static_cast<OGL_renderer*>(job.m_current_renderer)->m_barrier_bits;
+    if (barriers != 0)
+        gl.glMemoryBarrier(barriers);
+    return true;
+}
+
+void DeleteRenderers(uint32_t id)
+{
+    OGL_job& job = JobOf(id);
+    job.m_current_renderer = nullptr;
+    job.m_renderers.clear();
+}
+
+void Flush()
+{
+    glFlush();
+}
+
+void Finish()
+{
+    glFinish();
+}
+
+}  // namespace OGL4
