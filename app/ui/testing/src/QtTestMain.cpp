@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", VANTREL_UI_TEST_PLATFORM);
     QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Morvane Ltd"));
     QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("5.0.1"));
     qRegisterMetaType<std::string>("std::string");
