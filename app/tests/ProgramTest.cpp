@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,13 +89,14 @@ public:
         ASSERT_TRUE(process.waitForStarted(10000));
     }
 
-    // The ids of this program's visible windows whose name matches the pattern (xdotool's).
+    // The ids of this program's visible windows whose name matches the pattern (xdotool's;
+    // "--all", since its criteria are otherwise joined by "or").
     QStringList windows(const QString& namePattern) {
         QProcess search;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display);
         search.setProcessEnvironment(environment);
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                                                  QStringLiteral("--pid"), QString::number(process.processId()),
                                                  QStringLiteral("--name"), namePattern});
         search.waitForFinished(5000);
@@ -237,6 +239,113 @@ TEST(Program, AnUnwritableDataFolderLeavesOneMessage) {
     EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
     EXPECT_EQ(run.output.count(QStringLiteral("Cannot open the log file ") + run.logPath()), 1) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(QStringLiteral("QIODevice::write"))) << run.output.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+struct WindowGeometry {
+    QPoint position;
+    QSize size;
+};
+
+WindowGeometry geometryOf(ProgramRun& run, const QString& window) {
+    const QString text = run.xdotool({QStringLiteral("getwindowgeometry"), window});
+    WindowGeometry geometry;
+    const QRegularExpression position(QStringLiteral("Position: (\\d+),(\\d+)"));
+    const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
+    const QRegularExpressionMatch p = position.match(text);
+    const QRegularExpressionMatch s = size.match(text);
+    if (p.hasMatch() && s.hasMatch()) {
+        geometry.position = QPoint(p.captured(1).toInt(), p.captured(2).toInt());
+        geometry.size = QSize(s.captured(1).toInt(), s.captured(2).toInt());
+    }
+    return geometry;
+}
+
+bool waitUntilGone(ProgramRun& run, const QString& namePattern, int timeoutMs = 10000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeoutMs) {
+        if (run.windows(namePattern).isEmpty()) {
+            return true;
+        }
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+TEST(Program, SynchronisesOnFirstStartThenShowsTheWindowAndAsksBeforeClosing) {
+    QTemporaryDir mirror;
+    // Test data, and the folder where the comparison database is attached.
+    QDir().mkpath(mirror.filePath(QStringLiteral("data")));
+    QDir().mkpath(mirror.filePath(QStringLiteral("compare")));
+    for (const auto& [name, size] : {std::pair{"data/blob.bin", 499000}, std::pair{"compare/notes.txt", 1000}}) {
+        QFile file(mirror.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    }
+    linkmoor::testing::CommunityOptions options;
+    options.mirrorDir = mirror.path().toStdString();
+    linkmoor::testing::CommunityProcess community(options);
+    const QString url = QString::fromStdString(community.url());
+    QTemporaryDir root;
+
+    {
+        PrivateDisplay display;
+        ProgramRun run(display.name, url, root.path());
+        run.start();
+        const QString splash = run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - "));
+        ASSERT_FALSE(splash.isEmpty());
+        run.screenshot(splash, QStringLiteral("program_splash.png"));
+        const QString question = QStringLiteral("^(SyncLotDialogTitle|Data synchronization)$");
+        ASSERT_FALSE(run.waitForWindow(question).isEmpty()) << run.readLog().toStdString();
+        run.screenshot(run.windows(question).last(), QStringLiteral("program_sync_question.png"));
+        run.press(question, "Return");
+
+        const QString window = run.waitForWindow(QStringLiteral("^Vantrel$"));
+        ASSERT_FALSE(window.isEmpty()) << run.readLog().toStdString();
+        EXPECT_TRUE(run.windows(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty()) << "the splash screen went";
+        const WindowGeometry geometry = geometryOf(run, window);
+        EXPECT_EQ(geometry.size, QSize(1280, 768));
+        EXPECT_EQ(geometry.position, QPoint(320, 156));
+        QTest::qWait(500);
+        run.screenshot(window, QStringLiteral("program_main_window.png"));
+
+        // Escape asks; "No" (the box's own Escape) keeps the program.
+        run.press(QStringLiteral("^Vantrel$"), "Escape");
+        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Close$"), 10000).isEmpty());
+        run.press(QStringLiteral("^Close$"), "Escape");
+        ASSERT_TRUE(waitUntilGone(run, QStringLiteral("^Close$")));
+        QTest::qWait(500);
+        EXPECT_EQ(run.process.state(), QProcess::Running);
+        EXPECT_FALSE(run.windows(QStringLiteral("^Vantrel$")).isEmpty());
+
+        // Escape and "Yes" end it.
+        run.press(QStringLiteral("^Vantrel$"), "Escape");
+        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Close$"), 10000).isEmpty());
+        run.press(QStringLiteral("^Close$"), "Return");
+        EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+        const QString log = run.readLog();
+        expectWholeLines(log);
+        EXPECT_TRUE(log.contains(QStringLiteral("BenchmarkService Stop")));
+    }
+
+    // Again with the data in place, on a small screen: no question, the window fitted and centred.
+    {
+        PrivateDisplay display(QStringLiteral("1280x720x24"));
+        ProgramRun run(display.name, url, root.path());
+        run.start();
+        const QString window = run.waitForWindow(QStringLiteral("^Vantrel$"));
+        ASSERT_FALSE(window.isEmpty()) << run.readLog().toStdString();
+        EXPECT_TRUE(run.windows(QStringLiteral("^(SyncLotDialogTitle|Data synchronization)$")).isEmpty());
+        const WindowGeometry geometry = geometryOf(run, window);
+        EXPECT_EQ(geometry.size, QSize(1180, 620));
+        EXPECT_EQ(geometry.position, QPoint(50, 50));
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+    }
 }
 
 } // namespace

@@ -335,7 +335,10 @@ void MainWindow::showSplashMessage(const char* key) {
 void MainWindow::askSynchronization(std::int64_t bytes) {
     QString body = Dictionary::translate(QStringLiteral("SyncLotDialogBody"));
     body.replace(QStringLiteral("%s"), QStringLiteral("%1"));
-    body = body.arg(downloadSizeText(bytes));
+    // A text without the marker (a missing entry) is shown as it is, without Qt's warning.
+    if (body.contains(QStringLiteral("%1"))) {
+        body = body.arg(downloadSizeText(bytes));
+    }
     const QString title = Dictionary::translate(QStringLiteral("SyncLotDialogTitle"));
     if (showMessageBox(title, body, QStringLiteral("OK"), QStringLiteral("Cancel"), QMessageBox::NoIcon)) {
         service->acceptSynchronization();
