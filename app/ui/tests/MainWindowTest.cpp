@@ -64,8 +64,14 @@ protected:
     void showWindow() {
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // Esc through the quit action: other test programs share the X server and may hold the
+    // activation that a key press needs (the program tests press the real key on a server of
+    // their own).
+    QAction* quitAction() { return window->findChild<QAction*>(QStringLiteral("quitAction")); }
+    void pressEscape() {
+        ASSERT_EQ(quitAction()->shortcut(), QKeySequence(Qt::Key_Escape));
+        quitAction()->trigger();
     }
     // Runs `work` inside the application's own event loop, which QCoreApplication::quit ends.
     // Answers whether the loop was quit (rather than timing out).
@@ -140,16 +146,13 @@ TEST_F(MainWindowTest, EscapeAsksAndOnlyYesStopsTheService) {
         question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
         box->findChild<QPushButton*>(QStringLiteral("rejectButton"))->click();
     });
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    pressEscape();
     EXPECT_EQ(question, QStringLiteral("Are you sure?"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(service.count("stop"), 0u);
 
-    // The box took the focus; the shortcut needs the window active again.
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     onNextModal([](QWidget* box) { box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click(); });
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    pressEscape();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(service.count("stop"), 1u);
 
@@ -165,14 +168,13 @@ TEST_F(MainWindowTest, EscapeOnTheSplashAsksToo) {
     QWidget* splash = topLevel("SplashScreen");
     ASSERT_NE(splash, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
-    splash->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(splash));
+    EXPECT_TRUE(splash->actions().contains(quitAction())) << "Esc works on the splash screen too";
     bool asked = false;
     onNextModal([&asked](QWidget* box) {
         asked = true;
         box->findChild<QPushButton*>(QStringLiteral("rejectButton"))->click();
     });
-    QTest::keyClick(splash, Qt::Key_Escape);
+    pressEscape();
     EXPECT_TRUE(asked);
     EXPECT_TRUE(splash->isVisible());
     EXPECT_EQ(service.count("stop"), 0u);
