@@ -212,6 +212,16 @@ TEST(Program, WithoutANetworkServiceItShowsTheErrorAndEndsAfterIt) {
     EXPECT_TRUE(run.readLog().contains(QStringLiteral("Cannot reach the community service")));
 }
 
+TEST(Program, ASignalWhileABoxIsOpenEndsItCleanly) {
+    PrivateDisplay display;
+    ProgramRun run(display.name);
+    run.start();
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^NetworkError$")).isEmpty());
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+    EXPECT_TRUE(run.readLog().endsWith(QStringLiteral(" I Application finished\n")));
+}
+
 TEST(Program, AMissingBaseFolderShowsTheServiceErrorAsABox) {
     PrivateDisplay display;
     ProgramRun run(display.name);

@@ -210,6 +210,20 @@ TEST_F(MainWindowTest, MessagesAreTitledByTheirIdentifier) {
     EXPECT_EQ(service.count("stop"), 0u);
 }
 
+TEST_F(MainWindowTest, ServerMessageShowsItsTextLiterally) {
+    QString title;
+    QString text;
+    onNextModal([&](QWidget* box) {
+        title = box->windowTitle();
+        text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+    });
+    window->showServerMessage("<i>Maintenance</i> tonight, see https://status.example");
+    EXPECT_EQ(title, QStringLiteral("Data synchronization"));
+    EXPECT_EQ(text, QStringLiteral("&lt;i&gt;Maintenance&lt;/i&gt; tonight, see "
+                                   "<A href=\"https://status.example\">https://status.example</A>"));
+}
+
 TEST_F(MainWindowTest, FatalMessageClosesAfterItsBoxWithoutAsking) {
     showWindow();
     int boxes = 0;
