@@ -10,9 +10,6 @@
 #include <QSpacerItem>
 #include <QThread>
 #include <QVBoxLayout>
-#include <QWindow>
-
-#include <cstring>
 
 #include <service/BenchmarkService.h>
 #include <tfw/descriptor.h>
