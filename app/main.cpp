@@ -1,0 +1,75 @@
+// The program's entry: logger, application, dictionary, main window and benchmark service, then
+// the event loop with only the splash screen shown until the service has initialised.
+
+#include <QApplication>
+#include <QDir>
+
+#include <clocale>
+#include <exception>
+#include <memory>
+
+#include <hexrt/log.h>
+#include <service/BenchmarkService.h>
+#include <tasks/LinuxRuntimeInfo.h>
+#include <ui/ApplicationSetup.h>
+#include <ui/Dictionary.h>
+#include <ui/MainWindow.h>
+#include <ui/QFileSink.h>
+#include <ui/QuitOnSignals.h>
+
+using hexrt::log::Logger;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The graphics drivers' compiler installs its own signal stack on the service's command thread;
+// the sanitizer must not unmap that stack as its own when the thread ends.
+extern "C" const char* __asan_default_options() {
+    return "use_sigaltstack=0";
+}
+#endif
+
+int main(int argc, char** argv) {
+    // Never destroyed: logging stays possible until the process ends.
+    static QtUI::ApplicationLogger* const applicationLogger = new QtUI::ApplicationLogger;
+    int exitCode = 0;
+    try {
+        QApplication application(argc, argv);
+        QtUI::setupApplication();
+        QDir().mkpath(QtUI::dataFolder());
+        std::setlocale(LC_NUMERIC, "C");
+        QtUI::Dictionary::instance().load(QStringLiteral(":/localization"));
+        QtUI::Dictionary::instance().load(QtUI::synchronizedFolder() + QStringLiteral("/localization"));
+        Logger::log(hexrt::log::Info, "Dictionary loaded");
+
+        QtUI::MainWindow window;
+        tfw::LinuxRuntimeInfo runtimeInfo;
+        std::shared_ptr<BenchmarkService> service(BenchmarkService::create(&window, &runtimeInfo),
+                                                  [](BenchmarkService* held) { held->destroy(); });
+        QtUI::parseCommandLine(argc, argv, service.get());
+
+        const QString logPath = QString::fromUtf8(service->getConfig(11)) + QLatin1Char('/') +
+                                QString::fromLatin1(QtUI::ApplicationConstants::shortName) + QStringLiteral(".log");
+        applicationLogger->fileSink->open(logPath);
+        applicationLogger->logger->addSink(applicationLogger->fileSink);
+        Logger::log(hexrt::log::Info, "Application started");
+
+        // SIGTERM and SIGINT end the program as a confirmed close does.
+        QuitOnSignals quitOnSignals([&window](int signal) {
+            Logger::log(hexrt::log::Info, "Signal %s received, closing", signal);
+            window.quitWithoutConfirmation();
+        });
+
+        service->start(512, 512);
+        window.setBenchmarkService(service.get());
+        window.setWindowTitle(QString::fromLatin1(QtUI::ApplicationConstants::displayName));
+        window.showSplash();
+        exitCode = application.exec();
+
+        service.reset();
+        Logger::log(hexrt::log::Info, "Application finished");
+    } catch (const std::exception& error) {
+        Logger::log(hexrt::log::Error, "%s", error.what());
+        exitCode = 1;
+    }
+    applicationLogger->fileSink->close();
+    return exitCode;
+}

@@ -1,0 +1,361 @@
+// Runs the built program on private X servers with private folders: start-up, the answers to
+// signals, the log file, the command line and whole runs against a local community service.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+#include <linkmoor/testing/community_process.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral(VANTREL_PROGRAM);
+
+// An X server of its own, so that windows and key presses of parallel tests never meet.
+class PrivateDisplay {
+public:
+    explicit PrivateDisplay(const QString& screen = QStringLiteral("1920x1080x24")) {
+        server.setProgram(QStringLiteral("Xvfb"));
+        server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server.start();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (name.isEmpty() && elapsed.elapsed() < 20000 && server.state() != QProcess::NotRunning) {
+            server.waitForReadyRead(200);
+            const QByteArray out = server.readAllStandardOutput().trimmed();
+            if (!out.isEmpty()) {
+                name = QStringLiteral(":") + QString::fromLatin1(out);
+            }
+        }
+    }
+    ~PrivateDisplay() {
+        server.terminate();
+        server.waitForFinished(5000);
+    }
+
+    QString name;
+
+private:
+    QProcess server;
+};
+
+// One run of the program with its own home, data, cache and runtime folders.
+class ProgramRun {
+public:
+    explicit ProgramRun(const QString& display, const QString& serviceUrl = QStringLiteral("http://127.0.0.1:1"),
+                        const QString& root = QString())
+        : display(display) {
+        base = root.isEmpty() ? scratch.path() : root;
+        QDir().mkpath(base + QStringLiteral("/home"));
+        QDir().mkpath(base + QStringLiteral("/runtime"));
+        QFile::setPermissions(base + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("HOME"), base + QStringLiteral("/home"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), base + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), base + QStringLiteral("/cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), base + QStringLiteral("/runtime"));
+        environment.insert(QStringLiteral("LINKMOOR_SERVICE_URL"), serviceUrl);
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    ~ProgramRun() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QString dataFolder() const { return base + QStringLiteral("/data/Morvane Ltd/Vantrel"); }
+    QString logPath() const { return dataFolder() + QStringLiteral("/vantrel.log"); }
+
+    void start(QStringList arguments = {}) {
+        if (arguments.isEmpty()) {
+            arguments = QStringList{QStringLiteral("--basepath"), QFileInfo(kProgram).absolutePath()};
+        }
+        process.start(kProgram, arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    // The ids of this program's visible windows whose name matches the pattern (xdotool's;
+    // "--all", since its criteria are otherwise joined by "or").
+    QStringList windows(const QString& namePattern) {
+        QProcess search;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        search.setProcessEnvironment(environment);
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--pid"), QString::number(process.processId()),
+                                                 QStringLiteral("--name"), namePattern});
+        search.waitForFinished(5000);
+        return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString waitForWindow(const QString& namePattern, int timeoutMs = 60000) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < timeoutMs && process.state() == QProcess::Running) {
+            const QStringList found = windows(namePattern);
+            if (!found.isEmpty()) {
+                return found.first();
+            }
+            QTest::qWait(100);
+        }
+        return QString();
+    }
+    QString xdotool(const QStringList& arguments) {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        tool.waitForFinished(5000);
+        return QString::fromLatin1(tool.readAllStandardOutput());
+    }
+    // Presses the key in this program's window of that name: the focused one when it has the
+    // focus, else the newest (a dialog may leave an unused native window of the same name).
+    void press(const QString& namePattern, const char* key) {
+        const QStringList candidates = windows(namePattern);
+        if (candidates.isEmpty()) {
+            return;
+        }
+        const QString focused = xdotool({QStringLiteral("getwindowfocus")}).trimmed();
+        const QString target = candidates.contains(focused) ? focused : candidates.last();
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), target});
+        xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+    }
+    void screenshot(const QString& window, const QString& file) {
+        QProcess import;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        import.setProcessEnvironment(environment);
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), window, file});
+        import.waitForFinished(10000);
+    }
+    void signal(int number) { ::kill(static_cast<pid_t>(process.processId()), number); }
+    // The exit code, or -1 when the program crashed or did not end within the time.
+    int waitForExit(int timeoutMs = 60000) {
+        const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+        output += QString::fromLocal8Bit(process.readAll());
+        if (!ended || process.exitStatus() != QProcess::NormalExit) {
+            return -1;
+        }
+        return process.exitCode();
+    }
+    QString readLog() const {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QTemporaryDir scratch;
+    QString base;
+    QString display;
+    QProcess process;
+    QString output;
+};
+
+void expectWholeLines(const QString& log) {
+    EXPECT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.endsWith(QLatin1Char('\n')));
+    EXPECT_FALSE(log.contains(QStringLiteral("\n\n")));
+    EXPECT_FALSE(log.contains(QLatin1Char('\r')));
+}
+
+TEST(Program, SignalsEndItCleanlyOnTheSplashScreen) {
+    for (int number : {SIGTERM, SIGINT}) {
+        PrivateDisplay display;
+        ASSERT_FALSE(display.name.isEmpty());
+        ProgramRun run(display.name);
+        QDir().mkpath(run.dataFolder());
+        {
+            QFile previous(run.logPath());
+            ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+            previous.write("line of an earlier run\n");
+        }
+        run.start();
+        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty()) << number;
+        run.signal(number);
+        EXPECT_EQ(run.waitForExit(), 0) << number << "\n" << run.output.toStdString();
+        const QString log = run.readLog();
+        expectWholeLines(log);
+        EXPECT_FALSE(log.contains(QStringLiteral("earlier run")));
+        EXPECT_TRUE(log.contains(QStringLiteral(" I Application started\n"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Signal %1 received, closing").arg(number)));
+        EXPECT_TRUE(log.endsWith(QStringLiteral(" I Application finished\n"))) << log.toStdString();
+        EXPECT_FALSE(run.output.contains(QStringLiteral("ERROR: AddressSanitizer"))) << run.output.toStdString();
+    }
+}
+
+TEST(Program, WithoutANetworkServiceItShowsTheErrorAndEndsAfterIt) {
+    PrivateDisplay display;
+    ProgramRun run(display.name);
+    run.start();
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^NetworkError$")).isEmpty()) << run.process.readAll().toStdString();
+    // The box may take the focus a little after it shows: press until the program ends.
+    for (int attempt = 0; attempt < 15 && run.process.state() == QProcess::Running; ++attempt) {
+        QTest::qWait(500);
+        run.press(QStringLiteral("^NetworkError$"), "Return");
+        run.process.waitForFinished(1500);
+    }
+    EXPECT_EQ(run.waitForExit(30000), 0) << run.output.toStdString();
+    EXPECT_TRUE(run.readLog().contains(QStringLiteral("Cannot reach the community service")));
+}
+
+TEST(Program, ASignalWhileABoxIsOpenEndsItCleanly) {
+    PrivateDisplay display;
+    ProgramRun run(display.name);
+    run.start();
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^NetworkError$")).isEmpty());
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+    EXPECT_TRUE(run.readLog().endsWith(QStringLiteral(" I Application finished\n")));
+}
+
+TEST(Program, AMissingBaseFolderShowsTheServiceErrorAsABox) {
+    PrivateDisplay display;
+    ProgramRun run(display.name);
+    run.start({QStringLiteral("--basepath"), run.base + QStringLiteral("/no/such/folder")});
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty());
+    // The service's first report comes as a box (here its network error), the program running.
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^NetworkError$")).isEmpty());
+    QTest::qWait(1000);
+    EXPECT_EQ(run.process.state(), QProcess::Running);
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+}
+
+TEST(Program, AnUnwritableDataFolderLeavesOneMessage) {
+    PrivateDisplay display;
+    ProgramRun run(display.name);
+    // The data location is a file, so the data folder cannot be made.
+    QFile blocker(run.base + QStringLiteral("/data"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    run.start();
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty());
+    QTest::qWait(2000);
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+    EXPECT_EQ(run.output.count(QStringLiteral("Cannot open the log file ") + run.logPath()), 1) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("QIODevice::write"))) << run.output.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+struct WindowGeometry {
+    QPoint position;
+    QSize size;
+};
+
+WindowGeometry geometryOf(ProgramRun& run, const QString& window) {
+    const QString text = run.xdotool({QStringLiteral("getwindowgeometry"), window});
+    WindowGeometry geometry;
+    const QRegularExpression position(QStringLiteral("Position: (\\d+),(\\d+)"));
+    const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
+    const QRegularExpressionMatch p = position.match(text);
+    const QRegularExpressionMatch s = size.match(text);
+    if (p.hasMatch() && s.hasMatch()) {
+        geometry.position = QPoint(p.captured(1).toInt(), p.captured(2).toInt());
+        geometry.size = QSize(s.captured(1).toInt(), s.captured(2).toInt());
+    }
+    return geometry;
+}
+
+bool waitUntilGone(ProgramRun& run, const QString& namePattern, int timeoutMs = 10000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeoutMs) {
+        if (run.windows(namePattern).isEmpty()) {
+            return true;
+        }
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+TEST(Program, SynchronisesOnFirstStartThenShowsTheWindowAndAsksBeforeClosing) {
+    QTemporaryDir mirror;
+    // Test data, and the folder where the comparison database is attached.
+    QDir().mkpath(mirror.filePath(QStringLiteral("data")));
+    QDir().mkpath(mirror.filePath(QStringLiteral("compare")));
+    for (const auto& [name, size] : {std::pair{"data/blob.bin", 499000}, std::pair{"compare/notes.txt", 1000}}) {
+        QFile file(mirror.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    }
+    linkmoor::testing::CommunityOptions options;
+    options.mirrorDir = mirror.path().toStdString();
+    linkmoor::testing::CommunityProcess community(options);
+    const QString url = QString::fromStdString(community.url());
+    QTemporaryDir root;
+
+    {
+        PrivateDisplay display;
+        ProgramRun run(display.name, url, root.path());
+        run.start();
+        const QString splash = run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - "));
+        ASSERT_FALSE(splash.isEmpty());
+        run.screenshot(splash, QStringLiteral("program_splash.png"));
+        const QString question = QStringLiteral("^(SyncLotDialogTitle|Data synchronization)$");
+        ASSERT_FALSE(run.waitForWindow(question).isEmpty()) << run.readLog().toStdString();
+        run.screenshot(run.windows(question).last(), QStringLiteral("program_sync_question.png"));
+        run.press(question, "Return");
+
+        const QString window = run.waitForWindow(QStringLiteral("^Vantrel$"));
+        ASSERT_FALSE(window.isEmpty()) << run.readLog().toStdString();
+        EXPECT_TRUE(run.windows(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty()) << "the splash screen went";
+        const WindowGeometry geometry = geometryOf(run, window);
+        EXPECT_EQ(geometry.size, QSize(1280, 768));
+        EXPECT_EQ(geometry.position, QPoint(320, 156));
+        QTest::qWait(500);
+        run.screenshot(window, QStringLiteral("program_main_window.png"));
+
+        // Escape asks; "No" (the box's own Escape) keeps the program.
+        run.press(QStringLiteral("^Vantrel$"), "Escape");
+        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Close$"), 10000).isEmpty());
+        run.press(QStringLiteral("^Close$"), "Escape");
+        ASSERT_TRUE(waitUntilGone(run, QStringLiteral("^Close$")));
+        QTest::qWait(500);
+        EXPECT_EQ(run.process.state(), QProcess::Running);
+        EXPECT_FALSE(run.windows(QStringLiteral("^Vantrel$")).isEmpty());
+
+        // Escape and "Yes" end it.
+        run.press(QStringLiteral("^Vantrel$"), "Escape");
+        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Close$"), 10000).isEmpty());
+        run.press(QStringLiteral("^Close$"), "Return");
+        EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+        const QString log = run.readLog();
+        expectWholeLines(log);
+        EXPECT_TRUE(log.contains(QStringLiteral("BenchmarkService Stop")));
+    }
+
+    // Again with the data in place, on a small screen: no question, the window fitted and centred.
+    {
+        PrivateDisplay display(QStringLiteral("1280x720x24"));
+        ProgramRun run(display.name, url, root.path());
+        run.start();
+        const QString window = run.waitForWindow(QStringLiteral("^Vantrel$"));
+        ASSERT_FALSE(window.isEmpty()) << run.readLog().toStdString();
+        EXPECT_TRUE(run.windows(QStringLiteral("^(SyncLotDialogTitle|Data synchronization)$")).isEmpty());
+        const WindowGeometry geometry = geometryOf(run, window);
+        EXPECT_EQ(geometry.size, QSize(1180, 620));
+        EXPECT_EQ(geometry.position, QPoint(50, 50));
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+    }
+}
+
+} // namespace

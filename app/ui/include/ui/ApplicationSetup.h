@@ -1,0 +1,61 @@
+#pragma once
+// The program's identity and start-up pieces: the constants, the Qt application set-up, the Qt
+// message route into the process-wide logger, the standard folders and the command line that
+// becomes the service's configuration.
+//
+// Threads: user-interface thread before the event loop, except qtMessageHandler (any thread).
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+
+#include <hexrt/log.h>
+
+class BenchmarkService;
+class QFileSink;
+
+namespace QtUI {
+
+// Deployment values of the program in one table.
+struct ApplicationConstants {
+    static constexpr const char* organisationName = "Morvane Ltd";
+    static constexpr const char* organisationDomain = "morvane.example";
+    static constexpr const char* displayName = "Vantrel";
+    static constexpr const char* shortName = "vantrel";
+    static constexpr const char* version = "5.0.1";
+    static constexpr const char* applicationIdentifier = "example.morvane.vantrel";
+    static constexpr const char* storeIdentifier = "example.morvane.vantrel.store";
+    static constexpr const char* platform = "linux";
+};
+
+// The process-wide logger with its standard-output sink and the log-file sink, both from
+// severity 3. Made once, first, and never destroyed, so logging works until the process ends.
+struct ApplicationLogger {
+    ApplicationLogger();
+
+    std::shared_ptr<hexrt::log::Logger> logger;
+    std::shared_ptr<hexrt::LogSinkPrintf> consoleSink;
+    std::shared_ptr<QFileSink> fileSink;
+};
+
+// Organisation, application name and version, the "std::string" meta-type, the message
+// handler and the style without focus rectangles. Needs the QApplication.
+void setupApplication();
+
+// Qt's messages into the logger: warnings at 4, critical and fatal at 5, debug and info
+// dropped, and the "cannot be stopped from another thread" warning never.
+void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+// Standard folders below the organisation and application names, with "/" separators.
+QString dataFolder();
+QString cacheFolder();
+QString synchronizedFolder();
+
+// Writes the service's configuration from the command line and the fixed folders.
+void parseCommandLine(int argc, char** argv, BenchmarkService* service);
+// The same with the program's folder given: arguments include the program path first.
+void configureService(const QStringList& arguments, const QString& applicationFolder, BenchmarkService* service);
+
+} // namespace QtUI

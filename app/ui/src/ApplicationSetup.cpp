@@ -1,0 +1,131 @@
+#include "ui/ApplicationSetup.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include <string>
+
+#include <service/BenchmarkService.h>
+
+#include "ui/CustomStyle.h"
+#include "ui/QFileSink.h"
+
+namespace QtUI {
+
+namespace {
+
+void setConfig(BenchmarkService* service, int key, const QString& value) {
+    service->setConfig(key, value.toUtf8().constData());
+}
+
+QString baseFolder(const QString& applicationFolder, const QCommandLineParser& parser) {
+    QString base = applicationFolder;
+    if (base.endsWith(QLatin1String("/bin"))) {
+        base += QStringLiteral("/..");
+    }
+    if (base.endsWith(QLatin1String("MacOS"))) {
+        base += QStringLiteral("/../Resources");
+    }
+    // An option without its value leaves the base folder as it is.
+    if (!parser.value(QStringLiteral("basepath")).isEmpty()) {
+        base = QDir::cleanPath(parser.value(QStringLiteral("basepath")));
+    }
+    return base;
+}
+
+} // namespace
+
+ApplicationLogger::ApplicationLogger()
+    : logger(std::make_shared<hexrt::log::Logger>()),
+      consoleSink(std::make_shared<hexrt::LogSinkPrintf>()),
+      fileSink(std::make_shared<QFileSink>()) {
+    consoleSink->setMinSeverity(hexrt::log::Info);
+    fileSink->setMinSeverity(hexrt::log::Info);
+    logger->addSink(consoleSink);
+    hexrt::log::Logger::setTheGlobal(logger);
+}
+
+void setupApplication() {
+    QCoreApplication::setOrganizationName(QString::fromLatin1(ApplicationConstants::organisationName));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(ApplicationConstants::organisationDomain));
+    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationConstants::displayName));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(ApplicationConstants::version));
+    qRegisterMetaType<std::string>("std::string");
+    qInstallMessageHandler(qtMessageHandler);
+    QApplication::setStyle(new CustomStyle);
+}
+
+void qtMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.contains(QLatin1String("cannot be stopped from another thread"))) {
+        return;
+    }
+    int severity = 0;
+    switch (type) {
+    case QtWarningMsg:
+        severity = hexrt::log::Warning;
+        break;
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        severity = hexrt::log::Error;
+        break;
+    default:
+        return;
+    }
+    hexrt::log::Logger::log(severity, "%s", message.toUtf8().toStdString());
+}
+
+QString dataFolder() {
+    return QDir::fromNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+}
+
+QString cacheFolder() {
+    return QDir::fromNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+}
+
+QString synchronizedFolder() {
+    return cacheFolder() + QStringLiteral("/synchronized");
+}
+
+void parseCommandLine(int argc, char** argv, BenchmarkService* service) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    configureService(arguments, QCoreApplication::applicationDirPath(), service);
+}
+
+void configureService(const QStringList& arguments, const QString& applicationFolder, BenchmarkService* service) {
+    QStringList kept;
+    for (const QString& argument : arguments) {
+        if (!argument.startsWith(QLatin1String("-NS")) && !argument.startsWith(QLatin1String("YES")) &&
+            !argument.startsWith(QLatin1String("NO"))) {
+            kept << argument;
+        }
+    }
+    QCommandLineParser parser;
+    parser.addOption({{QStringLiteral("b"), QStringLiteral("basepath")}, QString(), QStringLiteral("Base path")});
+    parser.addOption({{QStringLiteral("w"), QStringLiteral("window")}, QString()});
+    // Undeclared options and missing values pass silently.
+    (void)parser.parse(kept);
+    const QString base = baseFolder(applicationFolder, parser);
+
+    setConfig(service, 0, QString::fromLatin1(ApplicationConstants::shortName));
+    setConfig(service, 1, QString::fromLatin1(ApplicationConstants::version));
+    setConfig(service, 4, QString::fromLatin1(ApplicationConstants::applicationIdentifier));
+    setConfig(service, 5, QLocale::system().name());
+    setConfig(service, 2, QString::fromLatin1(ApplicationConstants::platform));
+    setConfig(service, 3, QString::fromLatin1(ApplicationConstants::storeIdentifier));
+    setConfig(service, 11, dataFolder());
+    setConfig(service, 12, synchronizedFolder());
+    setConfig(service, 9, cacheFolder() + QStringLiteral("/synchronized/data"));
+    setConfig(service, 6, QStringLiteral("false"));
+    setConfig(service, 8, base + QStringLiteral("/config"));
+    setConfig(service, 10, base + QStringLiteral("/plugins"));
+    setConfig(service, 13, QStringLiteral(":"));
+    setConfig(service, 14, base + QStringLiteral("/images"));
+}
+
+} // namespace QtUI

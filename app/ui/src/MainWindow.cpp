@@ -1,0 +1,411 @@
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <service/BenchmarkService.h>
+#include <tfw/descriptor.h>
+
+#include "ui/Dictionary.h"
+#include "ui/MessageBox.h"
+
+namespace QtUI {
+
+namespace {
+
+const char* const kStyleSheet =
+    "QWidget#menu { background: #342f27; }\n"
+    "QWidget#contentWidget { background: #ffffff; }\n"
+    "QWidget#resultNameLabel { font: normal 36px/1.5em sans-serif; color: #666; }\n"
+    "QPushButton#homeButton,#resultsButton,#compareButton,#infoButton, #settingsButton { border: solid black; "
+    "border-width: 1px 0px 0px 1px; color: #fff; font-size: 10px; font-weight: normal; text-align: bottom; "
+    "padding: 0px 2px 5px 2px; }\n"
+    "QPushButton#homeButton { border-image: url(:/home_base.png) 0 0 0 0 stretch stretch; }\n"
+    "QPushButton#homeButton:checked { color: #342f27; border-image: url(:/home_active.png) 0 0 0 0 stretch stretch; "
+    "border-width: 0px 0px 0px 0px; }\n"
+    "QPushButton#resultsButton { border-image: url(:/results_base.png) 0 0 0 0 stretch stretch; }\n"
+    "QPushButton#resultsButton:checked { border-image: url(:/results_active.png) 0 0 0 1 stretch stretch; "
+    "border-width: 0px 0px 0px 1px; color: #342f27; }\n"
+    "QPushButton#compareButton { border-image: url(:/compare_base.png) 0 0 0 0 stretch stretch; }\n"
+    "QPushButton#compareButton:checked { border-image: url(:/compare_active.png) 0 0 0 1 stretch stretch; "
+    "border-width: 0px 0px 0px 1px; color: #342f27; }\n"
+    "QPushButton#infoButton { border-image: url(:/info_base.png) 0 0 0 0 stretch stretch; }\n"
+    "QPushButton#infoButton:checked { border-image: url(:/info_active.png) 0 0 0 1 stretch stretch; "
+    "border-width: 0px 0px 0px 1px; color: #342f27; }\n"
+    "QPushButton#settingsButton { border-image: url(:/settings_base.png) 1 1 0 1 stretch stretch; "
+    "border-width: 1px 1px 0px 1px; color: #fff; }\n"
+    "QPushButton#settingsButton:checked { border-image: url(:/settings_active.png) 0 0 0 1 stretch stretch; "
+    "border-width: 0px 0px 0px 1px; color: #342f27; }\n";
+
+const char* const kRetinaButtonStyleSheet =
+    "QPushButton#<button>Button     {     border-image: url(:/retina_<button>_base.png) 0 0 0 0 stretch stretch;     "
+    "}         QPushButton#<button>Button:checked     {     border-image: url(:/retina_<button>_active.png) 0 0 0 0 "
+    "stretch stretch;     }";
+
+const char* const kButtonNames[] = {"home", "results", "compare", "info", "settings"};
+const char* const kButtonDesignTexts[] = {"Home", "Results", "Compare", "Info", "Settings"};
+const char* const kButtonTextKeys[] = {"TabHome", "TabResults", "TabCompare", "TabInfo", "TabSettings"};
+
+} // namespace
+
+QString downloadSizeText(std::int64_t bytes) {
+    const int kilobytes = qRound(double(bytes) / 1024.0);
+    const int megabytes = qRound(double(bytes) / 1048576.0);
+    return megabytes >= 1 ? QStringLiteral("%1 MB").arg(megabytes) : QStringLiteral("%1 kB").arg(kilobytes);
+}
+
+struct MainWindow::Form {
+    QAction* quitAction = nullptr;
+    QWidget* centralWidget = nullptr;
+    QWidget* contentPanel = nullptr;
+    QVBoxLayout* contentLayout = nullptr;
+    QWidget* menu = nullptr;
+    QPushButton* buttons[5] = {};
+
+    void setupUi(QMainWindow* window) {
+        if (window->objectName().isEmpty()) {
+            window->setObjectName(QStringLiteral("MainWindow"));
+        }
+        window->resize(1280, 768);
+        window->setMinimumSize(1000, 600);
+        window->setMaximumSize(16777215, 16777215);
+        QFont font;
+        font.setFamily(QStringLiteral("Roboto"));
+        window->setFont(font);
+        window->setStyleSheet(QString::fromLatin1(kStyleSheet));
+        window->setWindowTitle(QStringLiteral("MainWindow"));
+
+        quitAction = new QAction(QStringLiteral("quit"), window);
+        quitAction->setObjectName(QStringLiteral("quitAction"));
+        quitAction->setShortcut(QKeySequence(QStringLiteral("Esc")));
+
+        centralWidget = new QWidget(window);
+        centralWidget->setObjectName(QStringLiteral("centralWidget"));
+        centralWidget->setMinimumSize(0, 0);
+        auto* mainLayout = new QVBoxLayout(centralWidget);
+        mainLayout->setObjectName(QStringLiteral("mainVerticalLayout"));
+        mainLayout->setSpacing(0);
+        mainLayout->setContentsMargins(0, 0, 0, 0);
+
+        contentPanel = new QWidget(centralWidget);
+        contentPanel->setObjectName(QStringLiteral("contentPanel"));
+        contentPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        contentPanel->setMinimumSize(0, 0);
+        contentLayout = new QVBoxLayout(contentPanel);
+        contentLayout->setObjectName(QStringLiteral("verticalLayout"));
+        contentLayout->setSpacing(0);
+        contentLayout->setContentsMargins(0, 0, 0, 0);
+        mainLayout->addWidget(contentPanel);
+
+        menu = new QWidget(centralWidget);
+        menu->setObjectName(QStringLiteral("menu"));
+        menu->setMaximumHeight(80);
+        auto* menuLayout = new QHBoxLayout(menu);
+        menuLayout->setObjectName(QStringLiteral("horizontalLayout"));
+        menuLayout->setSpacing(0);
+        menuLayout->setContentsMargins(0, 0, 0, 0);
+        menuLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        for (int i = 0; i < 5; ++i) {
+            auto* button = new QPushButton(QString::fromLatin1(kButtonDesignTexts[i]), menu);
+            button->setObjectName(QString::fromLatin1(kButtonNames[i]) + QStringLiteral("Button"));
+            button->setFixedSize(80, 80);
+            button->setIconSize(QSize(16, 16));
+            button->setCheckable(true);
+            button->setChecked(i == 0);
+            button->setFlat(true);
+            menuLayout->addWidget(button);
+            buttons[i] = button;
+        }
+        menuLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        mainLayout->addWidget(menu);
+
+        window->setCentralWidget(centralWidget);
+    }
+};
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Form>()) {
+    ui->setupUi(this);
+    addAction(ui->quitAction);
+    connect(ui->quitAction, &QAction::triggered, this, &QWidget::close);
+    if (devicePixelRatioF() > 1.0) {
+        for (int i = 0; i < 5; ++i) {
+            ui->buttons[i]->setStyleSheet(
+                QString::fromLatin1(kRetinaButtonStyleSheet).replace(QStringLiteral("<button>"), kButtonNames[i]));
+        }
+    }
+
+    splashScreen = std::make_unique<SplashScreen>();
+    splashScreen->hide();
+    splashScreen->addAction(ui->quitAction);
+
+    homePage = new HomePage(this);
+    resultsPage = new ResultsPage(this);
+    comparePage = new ComparePage(this);
+    infoPage = new InfoPage(this);
+    optionsPage = new OptionsPage(this);
+    QWidget* pages[5] = {homePage, resultsPage, comparePage, infoPage, optionsPage};
+    for (int i = 0; i < 5; ++i) {
+        pageForButton[ui->buttons[i]] = pages[i];
+    }
+    for (const auto& [button, page] : pageForButton) {
+        page->hide();
+        connect(button, &QPushButton::clicked, this, &MainWindow::menuButtonClicked);
+        menuButtons.push_back(button);
+    }
+    currentButton = nullptr;
+    ui->buttons[0]->click();
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (int index = 0; index < screens.size(); ++index) {
+        connect(screens[index], &QScreen::geometryChanged, this, [this, index] { onScreenResized(index); });
+        connect(screens[index], &QScreen::availableGeometryChanged, this, [this, index] { onScreenResized(index); });
+    }
+    onScreenResized(int(screens.indexOf(QGuiApplication::primaryScreen())));
+
+    homePage->setConfigurationModel(&configurationModel);
+    homePage->setTestListModel(&testModel);
+    resultsPage->setSessionsModel(&sessionsModel);
+    resultsPage->setResultsModel(&resultsModel);
+    resultsPage->setResultDetailsModel(&resultDetailsModel);
+    comparePage->setResultModel(&compareResultsModel);
+    comparePage->setCompareModel(&compareModel);
+    comparePage->setDuelModel(&duelModel);
+    infoPage->setSystemInfoModel(&systemInfoModel);
+
+    localize();
+}
+
+MainWindow::~MainWindow() {
+    // The models let go of their cursors while the service still exists.
+    for (CursorListModel* model : {static_cast<CursorListModel*>(&compareModel), &compareResultsModel, &duelModel,
+                                   &resultsModel, &sessionsModel, &systemInfoModel, &resultDetailsModel,
+                                   static_cast<CursorListModel*>(&testModel),
+                                   static_cast<CursorListModel*>(&configurationModel)}) {
+        model->setCursor(nullptr);
+    }
+    delete apiSelector;
+}
+
+void MainWindow::setBenchmarkService(BenchmarkService* newService) {
+    homePage->setBenchmarkService(newService);
+    resultsPage->setBenchmarkService(newService);
+    comparePage->setBenchmarkService(newService);
+    infoPage->setBenchmarkService(newService);
+    optionsPage->setBenchmarkService(newService);
+    localize();
+
+    testModel.setBenchmarkService(newService);
+    testModel.setCursor(makeCursorPtr(newService->getTests()));
+    configurationModel.setBenchmarkService(newService);
+    configurationModel.setCursor(makeCursorPtr(newService->getConfigurations()));
+    sessionsModel.setCursor(makeCursorPtr(newService->getSessions()));
+    compareResultsModel.setCursor(makeCursorPtr(newService->getBestResults()));
+    resultsModel.setCursor(makeCursorPtr(newService->getBestResults()));
+    systemInfoModel.setCursor(makeCursorPtr(newService->getSystemInfoItems()));
+
+    service = newService;
+    connect(&Dictionary::instance(), &Dictionary::languageChanged, this, &MainWindow::localize, Qt::UniqueConnection);
+    if (!apiSelector) {
+        apiSelector = new ApiSelector(newService, this);
+        homePage->setApiSelector(apiSelector);
+        apiSelector->show();
+    }
+}
+
+void MainWindow::showSplash() {
+    splashScreen->show();
+}
+
+void MainWindow::quitWithoutConfirmation() {
+    quitConfirmed = true;
+    close();
+    QCoreApplication::quit();
+}
+
+void MainWindow::menuButtonClicked() {
+    auto* sender = qobject_cast<QPushButton*>(QObject::sender());
+    QWidget* previousPage = currentButton ? pageForButton[currentButton] : nullptr;
+    if (sender == currentButton) {
+        sender->setChecked(true);
+        return;
+    }
+    for (QPushButton* button : menuButtons) {
+        button->setChecked(button == sender);
+    }
+    currentButton = sender;
+    if (previousPage) {
+        previousPage->hide();
+        ui->contentLayout->removeWidget(previousPage);
+    }
+    QWidget* page = pageForButton[sender];
+    ui->contentLayout->addWidget(page);
+    page->show();
+}
+
+void MainWindow::onScreenResized(int screenIndex) {
+    const QScreen* screen = QGuiApplication::screens().value(screenIndex);
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->geometry();
+    if (area.width() - 100 < width()) {
+        resize(area.width() - 100, height());
+    }
+    if (area.height() - 100 < height()) {
+        resize(width(), area.height() - 100);
+    }
+    move(qRound((area.width() - width()) * 0.5), qRound((area.height() - height()) * 0.5));
+}
+
+void MainWindow::localize() {
+    homePage->localize();
+    resultsPage->localize();
+    comparePage->localize();
+    optionsPage->localize();
+    for (int i = 0; i < 5; ++i) {
+        ui->buttons[i]->setText(Dictionary::translate(QString::fromLatin1(kButtonTextKeys[i])));
+    }
+}
+
+void MainWindow::processEvents() {
+    if (service) {
+        service->processEvents();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    const bool confirmed =
+        quitConfirmed || showMessageBox(QStringLiteral("Close"), QStringLiteral("ConfirmDialogBody"),
+                                        QStringLiteral("Yes"), QStringLiteral("No"), QMessageBox::NoIcon);
+    if (!confirmed) {
+        event->ignore();
+        return;
+    }
+    quitConfirmed = true;
+    if (service) {
+        service->stop();
+    }
+    splashScreen->close();
+    event->accept();
+}
+
+void MainWindow::languageChanged() {}
+
+void MainWindow::showMessage(const char* id, const char* message, bool closeAfter) {
+    QString title = QString::fromUtf8(id);
+    QString body = QString::fromUtf8(message);
+    if (title == QLatin1String("UsernameTakenDialog")) {
+        optionsPage->focusRegisterUserName();
+    } else if (title == QLatin1String("EmailTakenDialog") || title == QLatin1String("InvalidEmailDialog")) {
+        optionsPage->focusRegisterEmail();
+    } else if (title == QLatin1String("InvalidCredentials")) {
+        optionsPage->focusPassword();
+    } else if (title == QLatin1String("BatteryConnected")) {
+        title = QStringLiteral("BatteryConnectedTitle");
+        body = QStringLiteral("BatteryConnectedBody");
+    }
+    showMessageBox(title, body, QStringLiteral("OK"), QMessageBox::NoIcon);
+    if (closeAfter) {
+        quitConfirmed = true;
+        close();
+    }
+}
+
+void MainWindow::showServerMessage(const char* message) {
+    showMessageBox(Dictionary::translate(QStringLiteral("SyncLotDialogTitle")), QString::fromUtf8(message),
+                   Dictionary::translate(QStringLiteral("OK")), QMessageBox::NoIcon);
+}
+
+void MainWindow::showSplashMessage(const char* key) {
+    splashScreen->setMessage(QString::fromUtf8(key), QString());
+    splashScreen->setProgress(-1);
+}
+
+void MainWindow::askSynchronization(std::int64_t bytes) {
+    QString body = Dictionary::translate(QStringLiteral("SyncLotDialogBody"));
+    body.replace(QStringLiteral("%s"), QStringLiteral("%1"));
+    // A text without the marker (a missing entry) is shown as it is, without Qt's warning.
+    if (body.contains(QStringLiteral("%1"))) {
+        body = body.arg(downloadSizeText(bytes));
+    }
+    const QString title = Dictionary::translate(QStringLiteral("SyncLotDialogTitle"));
+    if (showMessageBox(title, body, QStringLiteral("OK"), QStringLiteral("Cancel"), QMessageBox::NoIcon)) {
+        service->acceptSynchronization();
+    } else {
+        service->stop();
+        QCoreApplication::quit();
+    }
+}
+
+void MainWindow::showSplashProgress(double fraction, std::int64_t bytesTotal, std::int64_t bytesDone) {
+    splashScreen->setSyncProgress(fraction, bytesTotal, bytesDone);
+}
+
+void MainWindow::initializationFinished() {
+    Dictionary::instance().load(QString::fromUtf8(service->getConfig(12)) + QStringLiteral("/localization"));
+    deleteBenchmarkPage();
+    splashScreen->hide();
+    show();
+}
+
+void MainWindow::loggedIn(const char* userName) {
+    optionsPage->loggedIn(QString::fromUtf8(userName));
+}
+
+void MainWindow::loggedOut() {
+    optionsPage->loggedOut();
+}
+
+void MainWindow::signedUp() {
+    optionsPage->signedUp();
+}
+
+void MainWindow::testStarting(const char* title, const char* picture, const tfw::Graphics* graphics,
+                              const tfw::Descriptor*) {
+    hide();
+    if (!benchmarkPage) {
+        benchmarkPage = std::make_unique<BenchmarkPage>();
+    }
+    benchmarkPage->setBenchmarkService(service);
+    if (graphics && graphics->fullscreen) {
+        benchmarkPage->setGeometry(screen()->geometry());
+    }
+    resultsPage->setSelectNewest();
+    const tfw::Graphics none;
+    benchmarkPage->startTest(title, picture, graphics ? *graphics : none, serviceThread.load());
+}
+
+void MainWindow::testLoaded() {
+    if (benchmarkPage) {
+        benchmarkPage->showRenderSurface();
+    }
+    service->runTest();
+}
+
+void MainWindow::testsFinished() {
+    deleteBenchmarkPage();
+    ui->buttons[1]->click();
+    show();
+}
+
+void MainWindow::requestProcessEvents() {
+    serviceThread.store(QThread::currentThread());
+    QMetaObject::invokeMethod(this, "processEvents", Qt::QueuedConnection);
+}
+
+void MainWindow::deleteBenchmarkPage() {
+    if (benchmarkPage) {
+        benchmarkPage->hide();
+        benchmarkPage.reset();
+    }
+}
+
+} // namespace QtUI

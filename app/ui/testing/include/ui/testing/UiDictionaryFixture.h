@@ -1,0 +1,16 @@
+#pragma once
+// Fills the process-wide dictionary with English texts for window tests, from a temporary folder.
+
+#include <QString>
+
+#include <map>
+
+namespace ui_testing {
+
+// Loads the entries (key -> text as a localisation file writes it) as "en" and selects English.
+void loadEnglish(const std::map<QString, QString>& entries);
+
+// The shell's English texts that the window tests look for.
+const std::map<QString, QString>& shellEnglish();
+
+} // namespace ui_testing

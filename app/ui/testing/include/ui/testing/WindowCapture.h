@@ -1,0 +1,18 @@
+#pragma once
+// Looks at real windows under an X server (the xcb platform): waits until a widget's window is
+// mapped and painted, then reads its pixels back from the server.
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+namespace ui_testing {
+
+// True when the application runs on the xcb platform (tests that need one skip otherwise).
+bool onXcb();
+// Waits up to 5 seconds for the window to be exposed, lets it paint, and grabs it from the
+// screen; a null image when it never showed. With a file name the picture is also saved there.
+QImage captureWindow(QWidget* widget, const QString& saveAs = QString());
+
+} // namespace ui_testing

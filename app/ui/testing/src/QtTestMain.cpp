@@ -1,0 +1,82 @@
+// GoogleTest main for user-interface tests: the QApplication exists, on the program's platform,
+// before any test runs; xcb programs get an X server of their own.
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ui/CursorListModel.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's offscreen platform never frees its screen. Full allocation stacks let the suppression
+// name the plug-in (the library's own frames carry no frame pointers).
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libqoffscreen.so\n";
+}
+#endif
+
+namespace {
+
+// An X server of the test program's own, so that windows, focus and key presses of tests that
+// run in parallel never meet. Answers its pid (0 when it did not start) and sets DISPLAY.
+pid_t startPrivateDisplay() {
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        return 0;
+    }
+    const pid_t server = ::fork();
+    if (server == 0) {
+        ::close(ready[0]);
+        const std::string fd = std::to_string(ready[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (server > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    ::close(ready[0]);
+    if (server <= 0 || number.empty()) {
+        return 0;
+    }
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    return server;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) {
+        // Listing needs no display.
+        return RUN_ALL_TESTS();
+    }
+    qputenv("QT_QPA_PLATFORM", VANTREL_UI_TEST_PLATFORM);
+    const pid_t display = std::string(VANTREL_UI_TEST_PLATFORM) == "xcb" ? startPrivateDisplay() : 0;
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("Morvane Ltd"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("5.0.1"));
+        qRegisterMetaType<std::string>("std::string");
+        result = RUN_ALL_TESTS();
+    }
+    if (display > 0) {
+        ::kill(display, SIGTERM);
+        ::waitpid(display, nullptr, 0);
+    }
+    return result;
+}

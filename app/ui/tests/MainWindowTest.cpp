@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <ui/testing/QtPrinters.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#include <tfw/descriptor.h>
+#include <ui/MainWindow.h>
+#include <ui/testing/ModalWatcher.h>
+#include <ui/testing/ScriptedBenchmarkService.h>
+#include <ui/testing/UiDictionaryFixture.h>
+#include <ui/testing/WindowCapture.h>
+
+namespace {
+
+using ui_testing::onNextModal;
+
+// Records the thread of each processEvents call.
+class ThreadRecordingService : public ui_testing::ScriptedBenchmarkService {
+public:
+    void processEvents() override {
+        processEventsThread = QThread::currentThread();
+        ++processEventsCalls;
+        ScriptedBenchmarkService::processEvents();
+    }
+    QThread* processEventsThread = nullptr;
+    int processEventsCalls = 0;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ui_testing::onXcb()) {
+            GTEST_SKIP() << "needs the xcb platform";
+        }
+        ui_testing::loadEnglish(ui_testing::shellEnglish());
+        service.config[12] = "/nonexistent/synchronized";
+        window = std::make_unique<QtUI::MainWindow>();
+        window->setBenchmarkService(&service);
+    }
+    void TearDown() override {
+        window.reset();
+    }
+
+    QPushButton* button(const char* name) { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QWidget* page(const char* name) { return window->findChild<QWidget*>(QString::fromLatin1(name)); }
+    static QWidget* topLevel(const char* name) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String(name)) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+    void showWindow() {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // Esc through the quit action: other test programs share the X server and may hold the
+    // activation that a key press needs (the program tests press the real key on a server of
+    // their own).
+    QAction* quitAction() { return window->findChild<QAction*>(QStringLiteral("quitAction")); }
+    void pressEscape() {
+        ASSERT_EQ(quitAction()->shortcut(), QKeySequence(Qt::Key_Escape));
+        quitAction()->trigger();
+    }
+    // Runs `work` inside the application's own event loop, which QCoreApplication::quit ends.
+    // Answers whether the loop was quit (rather than timing out).
+    static bool quitsTheApplication(std::function<void()> work) {
+        QTimer::singleShot(0, std::move(work));
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+        return QCoreApplication::exec() == 0;
+    }
+
+    ThreadRecordingService service;
+    std::unique_ptr<QtUI::MainWindow> window;
+};
+
+TEST_F(MainWindowTest, FormHoldsFiveTabsWithHomeFirst) {
+    EXPECT_EQ(window->objectName(), QStringLiteral("MainWindow"));
+    EXPECT_EQ(window->size(), QSize(1280, 768));
+    EXPECT_EQ(window->minimumSize(), QSize(1000, 600));
+    EXPECT_EQ(window->font().family(), QStringLiteral("Roboto"));
+    EXPECT_FALSE(window->isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window->pos(), QPoint(qRound((screen.width() - 1280) * 0.5), qRound((screen.height() - 768) * 0.5)));
+    const char* names[] = {"homeButton", "resultsButton", "compareButton", "infoButton", "settingsButton"};
+    const char* texts[] = {"Home", "Results", "Compare", "Info", "Settings"};
+    for (int i = 0; i < 5; ++i) {
+        QPushButton* tab = button(names[i]);
+        ASSERT_NE(tab, nullptr) << names[i];
+        EXPECT_EQ(tab->size(), QSize(80, 80));
+        EXPECT_TRUE(tab->isCheckable());
+        EXPECT_EQ(tab->isChecked(), i == 0) << names[i];
+        EXPECT_EQ(tab->text(), QString::fromLatin1(texts[i]));
+    }
+    for (const char* name : {"centralWidget", "contentPanel", "menu", "homePage", "resultsPage", "comparePage",
+                             "infoPage", "optionsPage"}) {
+        EXPECT_NE(page(name), nullptr) << name;
+    }
+    EXPECT_NE(window->findChild<QAction*>(QStringLiteral("quitAction")), nullptr);
+    EXPECT_EQ(service.count("getTests"), 1u);
+    EXPECT_EQ(service.count("getConfigurations"), 1u);
+    EXPECT_EQ(service.count("getSessions"), 1u);
+    EXPECT_EQ(service.count("getBestResults"), 2u);
+    EXPECT_EQ(service.count("getSystemInfoItems"), 1u);
+    // The API selector went into the home page, not onto the screen.
+    EXPECT_EQ(topLevel("apiSelector"), nullptr);
+}
+
+TEST_F(MainWindowTest, TabClicksShowTheirPage) {
+    showWindow();
+    struct Step {
+        const char* click;
+        const char* shown;
+    };
+    const Step steps[] = {{"resultsButton", "resultsPage"}, {"resultsButton", "resultsPage"},
+                          {"settingsButton", "optionsPage"}, {"infoButton", "infoPage"},
+                          {"compareButton", "comparePage"}, {"homeButton", "homePage"}};
+    const char* buttons[] = {"homeButton", "resultsButton", "compareButton", "infoButton", "settingsButton"};
+    const char* pages[] = {"homePage", "resultsPage", "comparePage", "infoPage", "optionsPage"};
+    for (const Step& step : steps) {
+        QTest::mouseClick(button(step.click), Qt::LeftButton);
+        for (int i = 0; i < 5; ++i) {
+            const bool current = std::string(buttons[i]) == step.click;
+            EXPECT_EQ(button(buttons[i])->isChecked(), current) << step.click << " " << buttons[i];
+            EXPECT_EQ(page(pages[i])->isVisible(), std::string(pages[i]) == step.shown) << step.click << " " << pages[i];
+        }
+        EXPECT_EQ(page(step.shown)->parentWidget(), page("contentPanel"));
+    }
+}
+
+TEST_F(MainWindowTest, EscapeAsksAndOnlyYesStopsTheService) {
+    showWindow();
+    QString question;
+    onNextModal([&question](QWidget* box) {
+        question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        box->findChild<QPushButton*>(QStringLiteral("rejectButton"))->click();
+    });
+    pressEscape();
+    EXPECT_EQ(question, QStringLiteral("Are you sure?"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(service.count("stop"), 0u);
+
+    onNextModal([](QWidget* box) { box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click(); });
+    pressEscape();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(service.count("stop"), 1u);
+
+    // Confirmed once, a second close does not ask again.
+    window->show();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(service.count("stop"), 2u);
+}
+
+TEST_F(MainWindowTest, EscapeOnTheSplashAsksToo) {
+    window->showSplash();
+    QWidget* splash = topLevel("SplashScreen");
+    ASSERT_NE(splash, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+    EXPECT_TRUE(splash->actions().contains(quitAction())) << "Esc works on the splash screen too";
+    bool asked = false;
+    onNextModal([&asked](QWidget* box) {
+        asked = true;
+        box->findChild<QPushButton*>(QStringLiteral("rejectButton"))->click();
+    });
+    pressEscape();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(service.count("stop"), 0u);
+}
+
+TEST_F(MainWindowTest, MessagesAreTitledByTheirIdentifier) {
+    struct Case {
+        const char* id;
+        const char* body;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"BatteryConnected", "ignored", "Unplug charger", "This test cannot be started with the battery charger plugged in."},
+        {"NetworkError", "Cannot reach <server>", "NetworkError", "Cannot reach &lt;server&gt;"},
+        {"InvalidCredentials", "Wrong password", "InvalidCredentials", "Wrong password"},
+    };
+    showWindow();
+    for (const Case& c : cases) {
+        QString title;
+        QString text;
+        onNextModal([&](QWidget* box) {
+            title = box->windowTitle();
+            text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            EXPECT_EQ(box->findChild<QPushButton*>(QStringLiteral("rejectButton")), nullptr);
+            box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+        });
+        window->showMessage(c.id, c.body, false);
+        EXPECT_EQ(title, QString::fromLatin1(c.title)) << c.id;
+        EXPECT_EQ(text, QString::fromLatin1(c.text)) << c.id;
+        EXPECT_TRUE(window->isVisible()) << c.id;
+    }
+    EXPECT_EQ(service.count("stop"), 0u);
+}
+
+TEST_F(MainWindowTest, ServerMessageShowsItsTextLiterally) {
+    QString title;
+    QString text;
+    onNextModal([&](QWidget* box) {
+        title = box->windowTitle();
+        text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+    });
+    window->showServerMessage("<i>Maintenance</i> tonight, see https://status.example");
+    EXPECT_EQ(title, QStringLiteral("Data synchronization"));
+    EXPECT_EQ(text, QStringLiteral("&lt;i&gt;Maintenance&lt;/i&gt; tonight, see "
+                                   "<A href=\"https://status.example\">https://status.example</A>"));
+}
+
+TEST_F(MainWindowTest, FatalMessageClosesAfterItsBoxWithoutAsking) {
+    showWindow();
+    int boxes = 0;
+    onNextModal([&boxes](QWidget* box) {
+        ++boxes;
+        box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+        // A confirmation box would be the next modal one.
+        onNextModal([&boxes](QWidget* next) {
+            ++boxes;
+            next->close();
+        }, 1000);
+    });
+    window->showMessage("InternalError", "The application will close.", true);
+    QTest::qWait(1200);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(service.count("stop"), 1u);
+}
+
+TEST_F(MainWindowTest, SynchronisationQuestionShowsTheSize) {
+    QString body;
+    onNextModal([&body](QWidget* box) {
+        body = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Data synchronization"));
+        box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+    });
+    window->askSynchronization(500000);
+    EXPECT_TRUE(body.contains(QStringLiteral("This requires downloading 488 kB. Do you allow this?"))) << body.toStdString();
+    EXPECT_EQ(service.count("acceptSynchronization"), 1u);
+    EXPECT_EQ(service.count("stop"), 0u);
+}
+
+TEST_F(MainWindowTest, RefusingSynchronisationStopsAndQuits) {
+    const bool quit = quitsTheApplication([this] {
+        onNextModal([](QWidget* box) { box->findChild<QPushButton*>(QStringLiteral("rejectButton"))->click(); });
+        window->askSynchronization(2621440);
+    });
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(service.count("stop"), 1u);
+    EXPECT_EQ(service.count("acceptSynchronization"), 0u);
+}
+
+TEST_F(MainWindowTest, QuittingWithoutConfirmationStopsAndEndsTheLoop) {
+    window->showSplash();
+    const bool quit = quitsTheApplication([this] { window->quitWithoutConfirmation(); });
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(service.count("stop"), 1u);
+    EXPECT_FALSE(topLevel("SplashScreen")->isVisible());
+}
+
+TEST_F(MainWindowTest, RequestFromAnotherThreadIsDeliveredOnTheUiThread) {
+    QThread* requester = nullptr;
+    std::thread foreign([this, &requester] {
+        requester = QThread::currentThread();
+        window->requestProcessEvents();
+    });
+    foreign.join();
+    EXPECT_EQ(window->lastServiceThread(), requester);
+    EXPECT_EQ(service.processEventsCalls, 0) << "only queued";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return service.processEventsCalls == 1; }, 5000));
+    EXPECT_EQ(service.processEventsThread, QThread::currentThread());
+}
+
+TEST_F(MainWindowTest, InitialisationAndTestsMoveBetweenSplashWindowAndBenchmarkPage) {
+    window->showSplash();
+    QWidget* splash = topLevel("SplashScreen");
+    window->showSplashMessage("ConnectingToServer");
+    EXPECT_EQ(splash->windowTitle(), QStringLiteral("Vantrel 5.0.1 - Connecting to server"));
+    window->showSplashProgress(0.5, 2097152, 1048576);
+    EXPECT_EQ(splash->windowTitle(), QStringLiteral("Vantrel 5.0.1 - Synchronizing files 50% (1 / 2 MB)"));
+
+    window->initializationFinished();
+    EXPECT_EQ(service.count("getConfig 12"), 1u);
+    EXPECT_FALSE(splash->isVisible());
+    EXPECT_TRUE(window->isVisible());
+
+    tfw::Graphics graphics;
+    graphics.fullscreen = true;
+    window->testStarting("gl_5_high", "/images/gl_5_high_loading.png", &graphics, nullptr);
+    EXPECT_FALSE(window->isVisible());
+    QWidget* benchmarkPage = topLevel("benchmarkPage");
+    ASSERT_NE(benchmarkPage, nullptr);
+    EXPECT_EQ(benchmarkPage->geometry(), window->screen()->geometry());
+    window->testLoaded();
+    EXPECT_EQ(service.count("runTest"), 1u);
+    window->testStarting("gl_5_normal", "/images/gl_5_normal_loading.png", &graphics, nullptr);
+    EXPECT_EQ(topLevel("benchmarkPage"), benchmarkPage) << "one page for the whole sequence";
+
+    window->testsFinished();
+    EXPECT_EQ(topLevel("benchmarkPage"), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(button("resultsButton")->isChecked());
+    EXPECT_TRUE(page("resultsPage")->isVisible());
+}
+
+} // namespace
