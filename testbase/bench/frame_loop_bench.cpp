@@ -34,11 +34,12 @@ private:
     uint32_t last_ = 0;
 };
 
-// What a frame of the empty loop does: calls the empty scene operations through the same kind of
-// indirection, so that only the harness's own work differs.
-__attribute__((noinline)) void EmptyFrame(ORQ::TestBaseGFX& scene) {
-    scene.Update();
-    scene.Render();
+// What a frame of the empty loop does: calls the empty scene operations through the virtual
+// table, as the frame loop does, so that only the harness's own work differs.
+__attribute__((noinline)) void EmptyFrame(ORQ::TestBaseGFX* volatile& scene) {
+    scene->Update();
+    scene->Render();
+    asm volatile("" ::: "memory");
 }
 
 double NsPerFrame(std::chrono::steady_clock::duration duration) {
@@ -82,9 +83,10 @@ int main() {
         scene.run();
         const double harnessNs = NsPerFrame(std::chrono::steady_clock::now() - start);
 
+        ORQ::TestBaseGFX* volatile target = &scene;
         const auto emptyStart = std::chrono::steady_clock::now();
         for (uint32_t frame = 0; frame < kFrames; ++frame) {
-            EmptyFrame(scene);
+            EmptyFrame(target);
         }
         const double emptyNs = NsPerFrame(std::chrono::steady_clock::now() - emptyStart);
         scene.terminate();

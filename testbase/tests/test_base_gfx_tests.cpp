@@ -315,6 +315,30 @@ TEST_F(TestBaseGfx, AThreeFrameRunKeepsTheLoopOrder) {
     EXPECT_DOUBLE_EQ(group.results[0].gfx_result.fps, 100.0);
 }
 
+TEST_F(TestBaseGfx, OffScreenRunPresentsTheMosaicAfterTheLoop) {
+    descriptor.raw_config["screenmode"] = 1;
+    descriptor.raw_config["max_rendered_frames"] = 2;
+    FakeHostContext host(GraphicsContext::CONTEXT_GL, &events);
+    SceneDouble& test = MakeScene(host);
+    ASSERT_TRUE(test.init());
+    events.clear();
+    LoopSpy::Install(events);
+    test.run();
+    // After the loop: the final SetCommandBuffers, then FinishFrames' own buffer and the swap it asks for.
+    const auto last = std::find(events.rbegin(), events.rend(), "SetCommandBuffers(0)").base();
+    ASSERT_GE(events.end() - last, 4);
+    EXPECT_EQ(std::vector<std::string>(last, last + 4),
+              (std::vector<std::string>{"EndCommandBuffer(0)", "SubmitCommandBuffer(0)", "CustomAction(0, -1)",
+                                        "swapBuffers"}));
+    EXPECT_EQ(events.back(), "doneCurrent");
+    EXPECT_EQ(host.swaps, 1 + 1) << "warm-up and after the loop; no frame showed the mosaic";
+    EXPECT_EQ(ResultGroup().results.at(0).status, tfw::Result::OK);
+
+    // The frame's off-screen target is read back in the state the tracker holds for it.
+    test.SaveScreenshot("offscreen");
+    EXPECT_TRUE(Contains(log->lines, "Screenshot captured: " + descriptor.env.write_path + "offscreen.tga"));
+}
+
 TEST_F(TestBaseGfx, CommandBuffersRotateByOneFrame) {
     descriptor.raw_config["max_rendered_frames"] = 3;
     FakeHostContext host;
