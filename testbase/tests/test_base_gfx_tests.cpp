@@ -48,6 +48,8 @@ TEST_F(InitFailures, EachFailingStepLeavesItsCodeAndAFailedResult) {
          "Unable to initalize GPU context", "Can not initialize NGL!", nullptr},
         {"unknown host type", 16, none, plain, QXC::QXC_GPU_CONTEXT_FAILED, "Unable to initalize GPU context",
          "Can not initialize NGL!", nullptr},
+        {"Direct3D 11 type on a host without a device", GraphicsContext::CONTEXT_DX11, none, plain,
+         QXC::QXC_GPU_CONTEXT_FAILED, "Unable to initalize GPU context", "Can not initialize NGL!", nullptr},
         {"component init", GraphicsContext::CONTEXT_GL, none, [](SceneDouble& s) { s.hideClock = true; },
          QXC::QXC_UNKNOWNERROR, "UNKNOWNERROR", nullptr, "Can not initialize VSyncComponent"},
         {"0 x 3 command buffers", GraphicsContext::CONTEXT_GL, none,
