@@ -108,6 +108,23 @@ public:
     // "animations/" + name into the slot; false when the file is missing.
     bool ReadAnimation(KeyframeNode*& track, const std::string& name);
 
+    // Fills the material (reset to its defaults first) from "materials/" + name, else
+    // "engine_materials/" + name, else "materials/missing_mat", with the configuration file
+    // beside it for scene versions below 8 and the name-derived settings when there is none.
+    // Errors of a line are logged and skipped. False when no material file opens.
+    bool ReadMaterial(Material* material, const std::string& name);
+    // One texture line (slot name, file, p1, p2, ru, rv, options...). False for a first word that
+    // names no slot; throws std::out_of_range for fewer than six words. A texture that cannot be
+    // found or created is logged and leaves the slot empty. New textures join the texture list.
+    bool ReadTextureLine(Material* material, const std::vector<std::string>& words);
+    // Reads fileName + ".cfg" into the material; false when it does not exist.
+    bool ReadMaterialConfig(Material* material, const std::string& fileName);
+    // Type, lighting values and defines derived from fragments of the material's name.
+    void SetMaterialDefaultsByName(Material* material);
+    // folder + the name with "pvr" in place of its last three characters, else folder + name,
+    // whichever exists; empty and false when neither does.
+    static bool ResolveImagePath(const std::string& name, const std::string& folder, std::string& result);
+
     bool softShadows = false;
     std::string shadowMethod;
     bool tessellation = true;
