@@ -34,7 +34,9 @@ CacheRead ReadCache(const std::string& cacheName, std::size_t vertexCount, std::
     std::vector<std::uint16_t> indices;
     if (!reason) {
         indices.resize(count);
-        std::memcpy(indices.data(), bytes + 4, std::size_t{count} * 2);
+        if (count > 0) {
+            std::memcpy(indices.data(), bytes + 4, std::size_t{count} * 2);
+        }
         for (std::uint16_t index : indices) {
             if (index >= vertexCount) {
                 reason = "index out of range";

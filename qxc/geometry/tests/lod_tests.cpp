@@ -249,6 +249,13 @@ TEST_F(QxcBuildLOD, InvalidCachesAreIgnored) {
     Fill(g, quad);
     g.BuildLOD(100.0f);
     EXPECT_EQ(g.indexBuffers[1], (std::vector<std::uint16_t>{2, 1, 0})) << "a valid cache is read";
+
+    folder_.Write("meshes/quad.lod", QXC::Testing::MakeLodCache({}));
+    Mesh3 none("meshes/quad");
+    Fill(none, quad);
+    none.indexBuffers[1] = {1, 1, 1};
+    none.BuildLOD(100.0f);
+    EXPECT_TRUE(none.indexBuffers[1].empty()) << "an empty cache is valid";
 }
 
 TEST_F(QxcBuildLOD, NothingToSimplifyCopiesWithoutCache) {
