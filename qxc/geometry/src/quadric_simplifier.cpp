@@ -119,7 +119,7 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     for (std::size_t e = 0; e < edges_.size(); ++e) {
         if (!edges_[e].removed) {
             edges_[e].heapPosition = static_cast<std::int32_t>(heap_.size());
-            heap_.push_back(static_cast<std::int32_t>(e));
+            heap_.push_back(HeapEntry{edges_[e].cost, static_cast<std::int32_t>(e)});
         }
     }
     for (std::size_t i = 0; i < heap_.size(); ++i) {
@@ -185,8 +185,8 @@ void QuadricSimplifier::ComputeCost(Edge& edge) {
 
 void QuadricSimplifier::Swap(std::size_t i, std::size_t j) {
     std::swap(heap_[i], heap_[j]);
-    edges_[static_cast<std::size_t>(heap_[i])].heapPosition = static_cast<std::int32_t>(i);
-    edges_[static_cast<std::size_t>(heap_[j])].heapPosition = static_cast<std::int32_t>(j);
+    edges_[static_cast<std::size_t>(heap_[i].edge)].heapPosition = static_cast<std::int32_t>(i);
+    edges_[static_cast<std::size_t>(heap_[j].edge)].heapPosition = static_cast<std::int32_t>(j);
 }
 
 void QuadricSimplifier::MoveUp(std::size_t position) {
@@ -219,12 +219,12 @@ void QuadricSimplifier::SiftDown(std::size_t position) {
 }
 
 void QuadricSimplifier::CollapseTop() {
-    const std::size_t top = static_cast<std::size_t>(heap_[0]);
+    const std::size_t top = static_cast<std::size_t>(heap_[0].edge);
     edges_[top].removed = true;
     if (heap_.size() > 1) {
         edges_[top].heapPosition = -1;
         heap_[0] = heap_.back();
-        edges_[static_cast<std::size_t>(heap_[0])].heapPosition = 0;
+        edges_[static_cast<std::size_t>(heap_[0].edge)].heapPosition = 0;
     }
     heap_.pop_back();
     if (!heap_.empty()) {
@@ -279,6 +279,7 @@ void QuadricSimplifier::CollapseTop() {
             continue;
         }
         const std::size_t position = static_cast<std::size_t>(edge.heapPosition);
+        heap_[position].cost = edge.cost;
         if (position > 0 && CostAt((position - 1) / 2) > edge.cost) {
             MoveUp(position);
         } else {

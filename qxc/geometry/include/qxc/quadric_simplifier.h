@@ -44,10 +44,15 @@ private:
     void MoveUp(std::size_t position);
     void SiftDown(std::size_t position);
     void Swap(std::size_t i, std::size_t j);
-    float CostAt(std::size_t heapPosition) const { return edges_[static_cast<std::size_t>(heap_[heapPosition])].cost; }
+    float CostAt(std::size_t heapPosition) const { return heap_[heapPosition].cost; }
     const float* PositionOf(std::uint16_t vertex) const { return &positions_[3 * std::size_t{vertex}]; }
 
-    std::vector<std::int32_t> heap_;
+    // The edge's cost is kept beside its number so that sifting stays in the heap's memory.
+    struct HeapEntry {
+        float cost;
+        std::int32_t edge;
+    };
+    std::vector<HeapEntry> heap_;
     std::vector<std::uint16_t> indices_;
     std::vector<float> positions_;
     std::vector<std::uint8_t> border_;
