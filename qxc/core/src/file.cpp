@@ -225,6 +225,17 @@ bool File::Eof() {
     return position_ + 1 >= length_;
 }
 
+std::int32_t File::Tell() {
+    if (inMemory_) {
+        return position_;
+    }
+    if (!stream_) {
+        return -1;
+    }
+    const long position = std::ftell(stream_);
+    return position < 0 || position > std::numeric_limits<std::int32_t>::max() ? -1 : static_cast<std::int32_t>(position);
+}
+
 std::int32_t File::GetLength() {
     if (stream_ && length_ == -1) {
         MeasureLength();
@@ -277,6 +288,10 @@ std::size_t File::WriteString(const std::string& text) {
         return 0;
     }
     return Write(text.data(), text.size(), 1);
+}
+
+bool File::Flush() {
+    return stream_ && std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
 }
 
 void File::Close() {

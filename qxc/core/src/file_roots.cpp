@@ -1,5 +1,7 @@
 #include "file_roots.h"
 
+#include <algorithm>
+
 #include "qxc/file.h"
 #include "qxc/os.h"
 
@@ -74,6 +76,24 @@ std::string File::GetDataPath(int index) {
         return Roots().workingDirectory;
     }
     return DataPathEntry(index);
+}
+
+bool File::IsSafeRelativeName(const std::string& name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\') {
+        return false;
+    }
+    if (name.size() >= 2 && name[1] == ':') {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        if (name.compare(start, end - start, "..") == 0) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
 }
 
 bool File::Exists(const std::string& name) {

@@ -182,6 +182,36 @@ TEST_F(QxcFile, ReadCountsWholeItemsOnly) {
     EXPECT_EQ(file.Read(buffer, 0, 5), 0u);
 }
 
+TEST_F(QxcFile, TellFollowsReadsInMemoryAndOnStreams) {
+    dir_.write("w/six.bin", "abcdef");
+    AssetFile memory("six.bin", false);
+    char buffer[8] = {};
+    EXPECT_EQ(memory.Tell(), 0);
+    memory.Read(buffer, 4, 1);
+    EXPECT_EQ(memory.Tell(), 4);
+    memory.Read(buffer, 4, 1);
+    EXPECT_EQ(memory.Tell(), 6) << "a short read stops at the end";
+
+    File stream("six.bin", File::kRead, File::kWorkingDirectory, false);
+    EXPECT_EQ(stream.Tell(), -1) << "not open yet";
+    stream.Open(false);
+    stream.Read(buffer, 3, 1);
+    EXPECT_EQ(stream.Tell(), 3);
+}
+
+TEST(QxcFileNames, SafeRelativeNames) {
+    struct Case { const char* name; bool safe; };
+    const Case cases[] = {
+        {"meshes/rock", true},         {"meshes/rock..lod", true}, {"..hidden/x", true},   {"a/./b", true},
+        {"", false},                   {"/etc/passwd", false},     {R"(\\server\x)", false}, {"C:/x", false},
+        {"..", false},                 {"../x", false},            {"meshes/../../x", false}, {R"(meshes\..\x)", false},
+        {"meshes/..", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(File::IsSafeRelativeName(c.name), c.safe) << '"' << c.name << '"';
+    }
+}
+
 TEST_F(QxcFile, SeekInMemoryStaysInsideTheData) {
     dir_.write("w/four.bin", "wxyz");
     AssetFile file("four.bin", false);

@@ -6,8 +6,4 @@ std::uint32_t g_max_joints = 32;
 
 Mesh3::Mesh3(const std::string& name_) : name(name_) {}
 
-void Mesh3::BuildLOD(float /*threshold*/) {
-    indexBuffers[1] = indexBuffers[0];
-}
-
 } // namespace QXC

@@ -6,8 +6,11 @@
 
 #include "qxc/mesh3.h"
 #include "qxc/node.h"
+#include "qxc/file.h"
+#include "qxc/testing/data_folder.h"
 #include "qxc/testing/recording_geometry_factory.h"
 #include "qxc/testing/recording_os.h"
+#include "reference_simplifier.h"
 
 namespace {
 
@@ -161,7 +164,10 @@ protected:
             nodes_.push_back(std::make_unique<Node>("j" + std::to_string(i), QXC::OBJECT_ACTOR, nullptr, nullptr));
             joints_.push_back(nodes_.back().get());
         }
+        // The parts' level-of-detail caches go to the data folder.
+        QXC::File::SetWritePath(folder_.Path().string());
     }
+    QXC::Testing::DataFolder folder_;
     std::vector<std::unique_ptr<Node>> nodes_;
     std::vector<Node*> joints_;
 };
@@ -225,7 +231,8 @@ TEST_F(QxcJointSplit, PartitionsHoldAtMostTheLimit) {
         const Expected& e = expected[p];
         EXPECT_EQ(part.joints, e.joints) << p;
         EXPECT_EQ(part.indexBuffers[0], e.indices) << p;
-        EXPECT_EQ(part.indexBuffers[1], e.indices) << p;
+        EXPECT_EQ(part.indexBuffers[1], QXC::Testing::ReferenceSimplify(part.indexBuffers[0], part.positions, 100.0f))
+            << p;
         EXPECT_EQ(part.jointIndices, e.jointIndices) << p;
         EXPECT_EQ(part.skinPalette.size(), 12u * QXC::g_max_joints) << p;
         EXPECT_EQ(part.jointMatrices.size(), QXC::g_max_joints) << p;

@@ -42,6 +42,10 @@ public:
     static std::string GetDataPath(int index);
     // Whether the name is found for reading by the data-path search.
     static bool Exists(const std::string& name);
+    // Whether a name taken from data (scene files, mirrored from the server) stays below the
+    // roots: not empty, not absolute (no leading separator, no drive letter) and without a ".."
+    // segment. Readers check such names before opening or writing them.
+    static bool IsSafeRelativeName(const std::string& name);
 
     // Reading only resolves the path and checks the file exists; writing and appending open
     // at once, creating missing folders. Throws FileNotExistsException (a file that cannot be
@@ -58,6 +62,8 @@ public:
     // origin 0 start, 1 current, 2 end; 0 on success, -1 outside the data.
     int Seek(long offset, int origin);
     bool Eof();
+    // Bytes from the start to the read position; -1 when not open.
+    std::int32_t Tell();
     std::int32_t GetLength();
     // The whole file plus a terminating 0 character; empty when not open.
     std::string GetContents();
@@ -65,6 +71,8 @@ public:
     const char* GetBuffer();
     std::size_t Write(const void* data, std::size_t itemSize, std::size_t itemCount);
     std::size_t WriteString(const std::string& text);
+    // Pushes buffered writes to the system; false when nothing is open or a write failed.
+    bool Flush();
     void Close();
 
     bool Opened() const { return inMemory_ || stream_ != nullptr; }

@@ -51,8 +51,18 @@ public:
     // each using at most `jointLimit` joints. A triangle that alone needs more is dropped. The
     // source is not changed.
     void SplitByJointLimit(Mesh3Factory* factory, std::vector<Mesh3*>& output, unsigned jointLimit);
-    // The reduced level of detail in index buffer 1; for now a copy of index buffer 0.
+    // Index buffer 1, the reduced level of detail: read from the cache file name + ".lod" when
+    // the data-path search finds a valid one; otherwise index buffer 0 simplified by collapsing
+    // edges cheaper than `threshold` (positions scaled to extent 100) and written to that cache
+    // under the write path. A geometry without vertices or indices, with indices past its
+    // positions or with all positions equal gets a copy of buffer 0 and no cache. Problems
+    // with the cache are logged; loading goes on.
     void BuildLOD(float threshold);
+    // Puts the triangles of index buffer 0 into vertex-cache order and renumbers the vertices
+    // in order of first use, reordering every non-empty per-vertex array; unused vertices end
+    // up as zero entries at the end. Index buffer 1 is not touched. Nothing changes when buffer
+    // 0 is empty or a vertex has more than 255 corners.
+    void OptimizeVertexCache();
 
     // Built-in shapes, appended with indices starting at 0 (meant for an empty geometry).
     void CreateQuad(float x0, float x1, float y0, float y1, float z);

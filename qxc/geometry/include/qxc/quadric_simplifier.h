@@ -1,0 +1,71 @@
+#pragma once
+// Edge-collapse simplification of a triangle list with plane quadrics: the reduced level of
+// detail behind QXC::Mesh3::BuildLOD. Positions are scaled about their centre to a largest
+// extent of 100, so costs do not depend on the model's size.
+
+#include <cstdint>
+#include <vector>
+
+#include "qxc/vector.h"
+
+namespace QXC {
+
+class QuadricSimplifier {
+public:
+    // Copies the indices and the scaled positions and sets up quadrics, edges, border marks,
+    // costs and the heap. False, with nothing built, when there is no vertex or index, an
+    // index is not below the vertex count, or the positions do not span a finite extent.
+    bool Build(const std::vector<std::uint16_t>& indices, const std::vector<Vector3>& positions);
+    // Collapses the cheapest edge while one is left and costs less than the threshold, then
+    // drops triangles that no longer have three different vertices.
+    void Simplify(float threshold);
+    // The working indices of the triangles left, in their original order.
+    std::vector<std::uint16_t> Output() const;
+
+private:
+    struct Quadric {
+        float m[16];
+    };
+    struct Edge {
+        bool removed;
+        std::int32_t cornerA;
+        std::int32_t cornerB;
+        std::int32_t triangleCount;
+        std::int32_t removedCorner;
+        std::int32_t survivingCorner;
+        float cost;
+        std::int32_t heapPosition;
+    };
+
+    void AddEdge(std::int32_t cornerA, std::int32_t cornerB);
+    void ComputeCost(Edge& edge);
+    void CollapseTop();
+    void MarkDegenerate();
+    void MoveUp(std::size_t position);
+    void SiftDown(std::size_t position);
+    void Swap(std::size_t i, std::size_t j);
+    float CostAt(std::size_t heapPosition) const { return heap_[heapPosition].cost; }
+    const float* PositionOf(std::uint16_t vertex) const { return &positions_[3 * std::size_t{vertex}]; }
+
+    // The edge's cost is kept beside its number so that sifting stays in the heap's memory.
+    struct HeapEntry {
+        float cost;
+        std::int32_t edge;
+    };
+    std::vector<HeapEntry> heap_;
+    std::vector<std::uint16_t> indices_;
+    std::vector<float> positions_;
+    std::vector<std::uint8_t> border_;
+    std::vector<Quadric> quadrics_;
+    // Per vertex: the edges touching it, and the corners holding it (so that a collapse
+    // rewrites only those corners).
+    std::vector<std::vector<std::int32_t>> vertexEdges_;
+    std::vector<std::vector<std::int32_t>> vertexCorners_;
+    std::vector<Edge> edges_;
+    std::vector<std::uint8_t> triangleRemoved_;
+    // Marks the edges of the surviving vertex during one collapse.
+    std::vector<std::uint32_t> edgeMark_;
+    std::uint32_t mark_ = 0;
+};
+
+} // namespace QXC

@@ -1,0 +1,320 @@
+#include "qxc/quadric_simplifier.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace QXC {
+
+namespace {
+
+constexpr float kCostFloor = 0.05f;
+constexpr float kNormalEpsilon = 1e-7f;
+constexpr float kExtent = 100.0f;
+
+// (Q v) . v with v = (p, 1).
+float Evaluate(const float* q, const float* p) {
+    const float v[4] = {p[0], p[1], p[2], 1.0f};
+    float result = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        float row = 0.0f;
+        for (int j = 0; j < 4; ++j) {
+            row += q[i * 4 + j] * v[j];
+        }
+        result += row * v[i];
+    }
+    return result;
+}
+
+float Floored(float cost) {
+    return std::fabs(cost) < kCostFloor ? 0.0f : cost;
+}
+
+} // namespace
+
+bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const std::vector<Vector3>& positions) {
+    const std::size_t vertexCount = positions.size();
+    if (vertexCount == 0 || indices.size() < 3) {
+        return false;
+    }
+    for (std::uint16_t index : indices) {
+        if (index >= vertexCount) {
+            return false;
+        }
+    }
+    Vector3 lo = positions[0];
+    Vector3 hi = positions[0];
+    for (const Vector3& p : positions) {
+        lo = Vector3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = Vector3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    const float size[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+    const float extent = std::max(size[0], std::max(size[1], size[2]));
+    if (!(extent > 0.0f) || !std::isfinite(extent)) {
+        return false;
+    }
+    const float centre[3] = {(lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f, (lo.z + hi.z) / 2.0f};
+    const float scale = kExtent / extent;
+
+    indices_.assign(indices.begin(), indices.end());
+    positions_.resize(3 * vertexCount);
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        const float p[3] = {positions[v].x, positions[v].y, positions[v].z};
+        for (int c = 0; c < 3; ++c) {
+            positions_[3 * v + c] = centre[c] * (1.0f - scale) + p[c] * scale;
+        }
+    }
+    border_.assign(vertexCount, 0);
+    quadrics_.assign(vertexCount, Quadric{});
+    vertexEdges_.assign(vertexCount, {});
+    vertexCorners_.assign(vertexCount, {});
+    for (std::size_t c = 0; c < indices_.size(); ++c) {
+        vertexCorners_[indices_[c]].push_back(static_cast<std::int32_t>(c));
+    }
+
+    const std::size_t triangleCount = indices_.size() / 3;
+    triangleRemoved_.assign(triangleCount, 0);
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        const float* p0 = PositionOf(indices_[3 * t]);
+        const float* p1 = PositionOf(indices_[3 * t + 1]);
+        const float* p2 = PositionOf(indices_[3 * t + 2]);
+        const float u[3] = {p0[0] - p2[0], p0[1] - p2[1], p0[2] - p2[2]};
+        const float w[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
+        float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (length > kNormalEpsilon) {
+            n[0] /= length;
+            n[1] /= length;
+            n[2] /= length;
+        }
+        const float plane[4] = {n[0], n[1], n[2], -(n[0] * p2[0] + n[1] * p2[1] + n[2] * p2[2])};
+        Quadric k;
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                k.m[i * 4 + j] = plane[i] * plane[j];
+            }
+        }
+        for (int corner = 0; corner < 3; ++corner) {
+            float* q = quadrics_[indices_[3 * t + corner]].m;
+            for (int i = 0; i < 16; ++i) {
+                q[i] += k.m[i];
+            }
+        }
+    }
+
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        const std::int32_t c = static_cast<std::int32_t>(3 * t);
+        AddEdge(c, c + 1);
+        AddEdge(c + 1, c + 2);
+        AddEdge(c, c + 2);
+    }
+    for (const Edge& edge : edges_) {
+        if (edge.triangleCount == 1) {
+            border_[indices_[static_cast<std::size_t>(edge.cornerA)]] = 1;
+            border_[indices_[static_cast<std::size_t>(edge.cornerB)]] = 1;
+        }
+    }
+    for (Edge& edge : edges_) {
+        ComputeCost(edge);
+    }
+    for (std::size_t e = 0; e < edges_.size(); ++e) {
+        if (!edges_[e].removed) {
+            edges_[e].heapPosition = static_cast<std::int32_t>(heap_.size());
+            heap_.push_back(HeapEntry{edges_[e].cost, static_cast<std::int32_t>(e)});
+        }
+    }
+    for (std::size_t i = 0; i < heap_.size(); ++i) {
+        MoveUp(i);
+    }
+    edgeMark_.assign(edges_.size(), 0);
+    return true;
+}
+
+void QuadricSimplifier::AddEdge(std::int32_t cornerA, std::int32_t cornerB) {
+    const std::uint16_t va = indices_[static_cast<std::size_t>(cornerA)];
+    const std::uint16_t vb = indices_[static_cast<std::size_t>(cornerB)];
+    for (std::uint16_t owner : {va, vb}) {
+        for (std::int32_t e : vertexEdges_[owner]) {
+            Edge& edge = edges_[static_cast<std::size_t>(e)];
+            const std::uint16_t x = indices_[static_cast<std::size_t>(edge.cornerA)];
+            const std::uint16_t y = indices_[static_cast<std::size_t>(edge.cornerB)];
+            if (!edge.removed && ((x == va && y == vb) || (x == vb && y == va))) {
+                ++edge.triangleCount;
+                return;
+            }
+        }
+    }
+    const std::int32_t e = static_cast<std::int32_t>(edges_.size());
+    edges_.push_back(Edge{false, cornerA, cornerB, 1, cornerA, cornerB, 0.0f, 0});
+    vertexEdges_[va].push_back(e);
+    vertexEdges_[vb].push_back(e);
+}
+
+void QuadricSimplifier::ComputeCost(Edge& edge) {
+    const std::uint16_t va = indices_[static_cast<std::size_t>(edge.cornerA)];
+    const std::uint16_t vb = indices_[static_cast<std::size_t>(edge.cornerB)];
+    const bool borderA = border_[va] != 0;
+    const bool borderB = border_[vb] != 0;
+    if (borderA && borderB) {
+        edge.removed = true;
+        return;
+    }
+    if (borderA || borderB) {
+        const std::uint16_t kept = borderA ? va : vb;
+        const std::uint16_t other = borderA ? vb : va;
+        edge.cost = Floored(Evaluate(quadrics_[other].m, PositionOf(kept)));
+        edge.survivingCorner = borderA ? edge.cornerA : edge.cornerB;
+        edge.removedCorner = borderA ? edge.cornerB : edge.cornerA;
+        return;
+    }
+    Quadric sum;
+    for (int i = 0; i < 16; ++i) {
+        sum.m[i] = quadrics_[va].m[i] + quadrics_[vb].m[i];
+    }
+    const float f = Floored(Evaluate(sum.m, PositionOf(va)));
+    const float g = Floored(Evaluate(sum.m, PositionOf(vb)));
+    if (f < g) {
+        edge.cost = f;
+        edge.removedCorner = edge.cornerB;
+        edge.survivingCorner = edge.cornerA;
+    } else {
+        edge.cost = g;
+        edge.removedCorner = edge.cornerA;
+        edge.survivingCorner = edge.cornerB;
+    }
+}
+
+void QuadricSimplifier::Swap(std::size_t i, std::size_t j) {
+    std::swap(heap_[i], heap_[j]);
+    edges_[static_cast<std::size_t>(heap_[i].edge)].heapPosition = static_cast<std::int32_t>(i);
+    edges_[static_cast<std::size_t>(heap_[j].edge)].heapPosition = static_cast<std::int32_t>(j);
+}
+
+void QuadricSimplifier::MoveUp(std::size_t position) {
+    while (position > 0) {
+        const std::size_t parent = (position - 1) / 2;
+        if (!(CostAt(parent) > CostAt(position))) {
+            return;
+        }
+        Swap(parent, position);
+        position = parent;
+    }
+}
+
+void QuadricSimplifier::SiftDown(std::size_t position) {
+    for (;;) {
+        const std::size_t left = 2 * position + 1;
+        if (left >= heap_.size()) {
+            return;
+        }
+        std::size_t child = left;
+        if (left + 1 < heap_.size() && CostAt(left) > CostAt(left + 1)) {
+            child = left + 1;
+        }
+        if (!(CostAt(position) > CostAt(child))) {
+            return;
+        }
+        Swap(position, child);
+        position = child;
+    }
+}
+
+void QuadricSimplifier::CollapseTop() {
+    const std::size_t top = static_cast<std::size_t>(heap_[0].edge);
+    edges_[top].removed = true;
+    if (heap_.size() > 1) {
+        edges_[top].heapPosition = -1;
+        heap_[0] = heap_.back();
+        edges_[static_cast<std::size_t>(heap_[0].edge)].heapPosition = 0;
+    }
+    heap_.pop_back();
+    if (!heap_.empty()) {
+        SiftDown(0);
+    }
+
+    const Edge& taken = edges_[top];
+    const std::uint16_t r = indices_[static_cast<std::size_t>(taken.removedCorner)];
+    const std::uint16_t k = indices_[static_cast<std::size_t>(taken.survivingCorner)];
+    if (r == k || (border_[r] && border_[k])) {
+        return;
+    }
+    for (int i = 0; i < 16; ++i) {
+        quadrics_[k].m[i] += quadrics_[r].m[i];
+    }
+    // A collapsed vertex never appears again, so its corner and edge lists can go.
+    for (std::int32_t corner : vertexCorners_[r]) {
+        indices_[static_cast<std::size_t>(corner)] = k;
+    }
+    std::vector<std::int32_t>& keptCorners = vertexCorners_[k];
+    keptCorners.insert(keptCorners.end(), vertexCorners_[r].begin(), vertexCorners_[r].end());
+    std::vector<std::int32_t>().swap(vertexCorners_[r]);
+
+    // Removed edges never come back: dropping them from the survivor's list keeps the order
+    // of the live ones, which is all the steps below look at.
+    std::vector<std::int32_t>& keptEdges = vertexEdges_[k];
+    ++mark_;
+    std::size_t live = 0;
+    for (std::int32_t e : keptEdges) {
+        if (!edges_[static_cast<std::size_t>(e)].removed) {
+            keptEdges[live++] = e;
+            edgeMark_[static_cast<std::size_t>(e)] = mark_;
+        }
+    }
+    keptEdges.resize(live);
+    for (std::int32_t e : vertexEdges_[r]) {
+        if (!edges_[static_cast<std::size_t>(e)].removed && edgeMark_[static_cast<std::size_t>(e)] != mark_) {
+            keptEdges.push_back(e);
+            edgeMark_[static_cast<std::size_t>(e)] = mark_;
+        }
+    }
+    std::vector<std::int32_t>().swap(vertexEdges_[r]);
+
+    for (std::int32_t e : keptEdges) {
+        Edge& edge = edges_[static_cast<std::size_t>(e)];
+        if (edge.removed || (indices_[static_cast<std::size_t>(edge.cornerA)] != k &&
+                             indices_[static_cast<std::size_t>(edge.cornerB)] != k)) {
+            continue;
+        }
+        ComputeCost(edge);
+        if (edge.heapPosition == -1 || static_cast<std::size_t>(edge.heapPosition) == heap_.size()) {
+            continue;
+        }
+        const std::size_t position = static_cast<std::size_t>(edge.heapPosition);
+        heap_[position].cost = edge.cost;
+        if (position > 0 && CostAt((position - 1) / 2) > edge.cost) {
+            MoveUp(position);
+        } else {
+            SiftDown(position);
+        }
+    }
+}
+
+void QuadricSimplifier::MarkDegenerate() {
+    for (std::size_t t = 0; t < triangleRemoved_.size(); ++t) {
+        const std::uint16_t a = indices_[3 * t];
+        const std::uint16_t b = indices_[3 * t + 1];
+        const std::uint16_t c = indices_[3 * t + 2];
+        if (!triangleRemoved_[t] && (a == b || b == c || a == c)) {
+            triangleRemoved_[t] = 1;
+        }
+    }
+}
+
+void QuadricSimplifier::Simplify(float threshold) {
+    while (!heap_.empty() && threshold > CostAt(0)) {
+        CollapseTop();
+    }
+    MarkDegenerate();
+}
+
+std::vector<std::uint16_t> QuadricSimplifier::Output() const {
+    std::vector<std::uint16_t> out;
+    for (std::size_t t = 0; t < triangleRemoved_.size(); ++t) {
+        if (!triangleRemoved_[t]) {
+            out.insert(out.end(), indices_.begin() + static_cast<std::ptrdiff_t>(3 * t),
+                       indices_.begin() + static_cast<std::ptrdiff_t>(3 * t + 3));
+        }
+    }
+    return out;
+}
+
+} // namespace QXC
