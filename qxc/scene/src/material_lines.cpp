@@ -3,6 +3,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "qxc/file.h"
 #include "qxc/os.h"
 
 namespace QXC {
@@ -47,16 +48,8 @@ const std::string& Word(const Words& words, std::size_t index) {
 }
 
 bool CheckAssetName(const std::string& kind, const std::string& name) {
-    bool refused = !name.empty() && (name[0] == '/' || name[0] == '\\');
-    std::size_t start = 0;
-    while (!refused && start <= name.size()) {
-        std::size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) {
-            end = name.size();
-        }
-        refused = name.compare(start, end - start, "..") == 0;
-        start = end + 1;
-    }
+    // An empty name is handled by the caller as a missing one.
+    const bool refused = !name.empty() && !File::IsSafeRelativeName(name);
     if (refused && g_os) {
         g_os->Log("!!!error: refusing %s name outside the data folders: %s", kind.c_str(), name.c_str());
     }
