@@ -91,6 +91,7 @@ struct NGL_shader_source
     std::string m_info;  // printed after compile errors
     int64_t m_setting0 = 0;
     int64_t m_setting1 = 0;
+    uint32_t m_workgroup_size[3] = {0, 0, 0};  // compute stage: threads per work group
 
     // Reflection lists, filled by the shader compiler.
     std::vector<NGL_shader_vertex_input> m_vertex_inputs;
