@@ -1,10 +1,14 @@
 // State objects (cached by description), shaders, input layouts and queries.
 
+#include "container.h"
 #include "device.h"
 #include "formats.h"
 #include "objects.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <optional>
 #include <cstring>
 
 namespace d3dref {
@@ -82,10 +86,25 @@ std::string checkSampler(const D3D11_SAMPLER_DESC& d) {
     return {};
 }
 
-std::string checkShader(const void* bytes, SIZE_T length, ID3D11ClassLinkage* linkage) {
+const char* stageName(UINT programType) {
+    static const char* const kNames[] = {"pixel", "vertex", "geometry", "hull", "domain", "compute"};
+    return programType < std::size(kNames) ? kNames[programType] : "unknown";
+}
+
+// The code must be a compiled container of the stage `programType` (D3D12_SHADER_VERSION_TYPE).
+std::string checkShader(const void* bytes, SIZE_T length, ID3D11ClassLinkage* linkage, UINT programType) {
     if (!bytes || length == 0) return "no shader byte code";
     if (linkage) return "class linkage is not supported";
+    const std::optional<shader::Container> container = shader::read(bytes, length);
+    if (!container) return "the byte code is not a compiled shader";
+    const UINT type = D3D12_SHVER_GET_TYPE(container->reflection.version);
+    if (type != programType) return std::string("the byte code is a ") + stageName(type) + " shader, not a " + stageName(programType) + " shader";
     return {};
+}
+
+bool sameSemantic(const std::string& a, const char* b) {
+    return a.size() == std::strlen(b) &&
+           std::equal(a.begin(), a.end(), b, [](char x, char y) { return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y)); });
 }
 
 } // namespace
@@ -159,24 +178,24 @@ HRESULT Device::CreateSamplerState(const D3D11_SAMPLER_DESC* pDesc, ID3D11Sample
 
 template <class Object, class Interface>
 static HRESULT createShader(Device& device, const char* call, const void* bytes, SIZE_T length,
-                            ID3D11ClassLinkage* linkage, Interface** out) {
+                            ID3D11ClassLinkage* linkage, UINT programType, Interface** out) {
     if (out) *out = nullptr;
-    if (std::string why = checkShader(bytes, length, linkage); !why.empty()) return device.refuse(call, why);
+    if (std::string why = checkShader(bytes, length, linkage, programType); !why.empty()) return device.refuse(call, why);
     if (!out) return S_FALSE;
     *out = new Object(device, bytes, length);
     return S_OK;
 }
 
 HRESULT Device::CreateVertexShader(const void* pBytecode, SIZE_T length, ID3D11ClassLinkage* pLinkage, ID3D11VertexShader** ppShader) {
-    return createShader<VertexShader>(*this, "CreateVertexShader", pBytecode, length, pLinkage, ppShader);
+    return createShader<VertexShader>(*this, "CreateVertexShader", pBytecode, length, pLinkage, D3D12_SHVER_VERTEX_SHADER, ppShader);
 }
 
 HRESULT Device::CreatePixelShader(const void* pBytecode, SIZE_T length, ID3D11ClassLinkage* pLinkage, ID3D11PixelShader** ppShader) {
-    return createShader<PixelShader>(*this, "CreatePixelShader", pBytecode, length, pLinkage, ppShader);
+    return createShader<PixelShader>(*this, "CreatePixelShader", pBytecode, length, pLinkage, D3D12_SHVER_PIXEL_SHADER, ppShader);
 }
 
 HRESULT Device::CreateComputeShader(const void* pBytecode, SIZE_T length, ID3D11ClassLinkage* pLinkage, ID3D11ComputeShader** ppShader) {
-    return createShader<ComputeShader>(*this, "CreateComputeShader", pBytecode, length, pLinkage, ppShader);
+    return createShader<ComputeShader>(*this, "CreateComputeShader", pBytecode, length, pLinkage, D3D12_SHVER_COMPUTE_SHADER, ppShader);
 }
 
 HRESULT Device::CreateGeometryShader(const void* pBytecode, SIZE_T length, ID3D11ClassLinkage* pLinkage, ID3D11GeometryShader** ppShader) {
@@ -189,7 +208,7 @@ HRESULT Device::CreateGeometryShaderWithStreamOutput(const void* pBytecode, SIZE
                                                      ID3D11GeometryShader** ppShader) {
     const char* call = NumEntries ? "CreateGeometryShaderWithStreamOutput" : "CreateGeometryShader";
     if (ppShader) *ppShader = nullptr;
-    if (std::string why = checkShader(pBytecode, length, pLinkage); !why.empty()) return refuse(call, why);
+    if (std::string why = checkShader(pBytecode, length, pLinkage, D3D12_SHVER_GEOMETRY_SHADER); !why.empty()) return refuse(call, why);
     if (NumEntries > D3D11_SO_STREAM_COUNT * 128 || (NumEntries && !pEntries)) return refuse(call, "stream-output declaration missing or too long");
     if (NumStrides > D3D11_SO_BUFFER_SLOT_COUNT || (NumStrides && !pStrides)) return refuse(call, "more than four stream-output strides");
     if (RasterizedStream != D3D11_SO_NO_RASTERIZED_STREAM && RasterizedStream >= D3D11_SO_STREAM_COUNT)
@@ -216,6 +235,8 @@ HRESULT Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* pElements, UIN
     if (ppInputLayout) *ppInputLayout = nullptr;
     if (NumElements > D3D11_IA_VERTEX_INPUT_STRUCTURE_ELEMENT_COUNT || (NumElements && !pElements)) return refuse(call, "element list missing or longer than 32");
     if (!pSignature || length == 0) return refuse(call, "no shader byte code with an input signature");
+    const std::optional<shader::Container> shaderCode = shader::read(pSignature, length);
+    if (!shaderCode) return refuse(call, "the byte code is not a compiled shader");
     std::vector<InputElement> elements;
     UINT nextOffset[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
     for (UINT i = 0; i < NumElements; ++i) {
@@ -231,6 +252,15 @@ HRESULT Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* pElements, UIN
         if (offset % std::min(4u, info->bytesPerElement)) return refuse(call, which + "offset is not aligned");
         nextOffset[e.InputSlot] = offset + info->bytesPerElement;
         elements.push_back({e.SemanticName, e.SemanticIndex, e.Format, e.InputSlot, offset, info->bytesPerElement, e.InputSlotClass, e.InstanceDataStepRate});
+    }
+    // Every value the shader reads from the vertex buffers needs an element; system values do not.
+    for (const shader::Parameter& p : shaderCode->reflection.inputs) {
+        if (p.systemValue != D3D_NAME_UNDEFINED) continue;
+        const bool found = std::any_of(pElements, pElements + NumElements, [&](const D3D11_INPUT_ELEMENT_DESC& e) {
+            return sameSemantic(p.semanticName, e.SemanticName) && e.SemanticIndex == p.semanticIndex;
+        });
+        if (!found)
+            return refuse(call, "the vertex shader reads " + p.semanticName + std::to_string(p.semanticIndex) + ", which the layout does not provide");
     }
     if (!ppInputLayout) return S_FALSE;
     *ppInputLayout = new InputLayout(*this, std::move(elements), pSignature, length);

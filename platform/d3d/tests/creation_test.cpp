@@ -316,20 +316,34 @@ TEST_F(Creation, InvalidStateDescriptions) {
 }
 
 TEST_F(Creation, ShadersAndInputLayouts) {
-    const BYTE code[] = {1, 2, 3, 4};
+    // A vertex shader that reads only a system value, so that any layout fits its signature.
+    const std::vector<BYTE> code =
+        compileShader("float4 vertex_main(uint id : SV_VertexID) : SV_Position { return float4(float(id), 0.0, 0.0, 1.0); }", "vertex_main", "vs_5_0");
+    const std::vector<BYTE> gsCode = compileShader(
+        "struct V { float4 p : SV_Position; };\n[maxvertexcount(3)] void geometry_main(triangle V v[3], inout TriangleStream<V> s) { s.Append(v[0]); }",
+        "geometry_main", "gs_5_0");
+    const std::vector<BYTE> psCode = compileShader(kPixelShader, "fragment_main", "ps_5_0");
+    const BYTE garbage[] = {1, 2, 3, 4};
     Com<ID3D11VertexShader> vs;
-    expectCreation("vertex shader", true, "CreateVertexShader", [&] { return device->CreateVertexShader(code, sizeof code, nullptr, vs.put()); });
+    Com<ID3D11PixelShader> ps;
+    expectCreation("vertex shader", true, "CreateVertexShader", [&] { return device->CreateVertexShader(code.data(), code.size(), nullptr, vs.put()); });
     expectCreation("no byte code", false, "CreateVertexShader", [&] { return device->CreateVertexShader(nullptr, 0, nullptr, vs.put()); });
+    expectCreation("not compiled code", false, "CreateVertexShader", [&] { return device->CreateVertexShader(garbage, sizeof garbage, nullptr, vs.put()); });
+    expectCreation("cut-off code", false, "CreateVertexShader", [&] { return device->CreateVertexShader(code.data(), code.size() - 4, nullptr, vs.put()); });
+    expectCreation("pixel code as a vertex shader", false, "CreateVertexShader", [&] { return device->CreateVertexShader(psCode.data(), psCode.size(), nullptr, vs.put()); });
+    expectCreation("vertex code as a pixel shader", false, "CreatePixelShader", [&] { return device->CreatePixelShader(code.data(), code.size(), nullptr, ps.put()); });
+    expectCreation("pixel shader", true, "CreatePixelShader", [&] { return device->CreatePixelShader(psCode.data(), psCode.size(), nullptr, ps.put()); });
 
     const D3D11_SO_DECLARATION_ENTRY entries[] = {{0, "SV_Position", 0, 0, 4, 0}, {0, "TEXCOORD", 0, 0, 5, 0}};
     const UINT stride = 16;
     Com<ID3D11GeometryShader> gs;
     expectCreation("stream output", true, "CreateGeometryShaderWithStreamOutput", [&] {
-        return device->CreateGeometryShaderWithStreamOutput(code, sizeof code, entries, 1, &stride, 1, D3D11_SO_NO_RASTERIZED_STREAM, nullptr, gs.put());
+        return device->CreateGeometryShaderWithStreamOutput(gsCode.data(), gsCode.size(), entries, 1, &stride, 1, D3D11_SO_NO_RASTERIZED_STREAM, nullptr, gs.put());
     });
     expectCreation("five components", false, "CreateGeometryShaderWithStreamOutput", [&] {
-        return device->CreateGeometryShaderWithStreamOutput(code, sizeof code, entries, 2, &stride, 1, 0, nullptr, gs.put());
+        return device->CreateGeometryShaderWithStreamOutput(gsCode.data(), gsCode.size(), entries, 2, &stride, 1, 0, nullptr, gs.put());
     });
+    expectCreation("vertex code as a geometry shader", false, "CreateGeometryShader", [&] { return device->CreateGeometryShader(code.data(), code.size(), nullptr, gs.put()); });
 
     struct Case {
         const char* name;
@@ -346,8 +360,31 @@ TEST_F(Creation, ShadersAndInputLayouts) {
     };
     for (const Case& c : cases) {
         Com<ID3D11InputLayout> layout;
-        expectCreation(c.name, c.valid, "CreateInputLayout", [&] { return device->CreateInputLayout(&c.element, 1, code, sizeof code, layout.put()); });
+        expectCreation(c.name, c.valid, "CreateInputLayout", [&] { return device->CreateInputLayout(&c.element, 1, code.data(), code.size(), layout.put()); });
     }
+}
+
+TEST_F(Creation, InputLayoutsMatchTheVertexSignature) {
+    const std::vector<BYTE> code = compileShader(
+        "float4 vertex_main(float3 in_position : in_position, float2 uv : TEXCOORD1, uint id : SV_VertexID) : SV_Position"
+        " { return float4(in_position + float3(uv, float(id)), 1.0); }",
+        "vertex_main", "vs_5_0");
+    const D3D11_INPUT_ELEMENT_DESC full[] = {
+        {"in_position", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 1, DXGI_FORMAT_R32G32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, D3D11_APPEND_ALIGNED_ELEMENT, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    };
+    const D3D11_INPUT_ELEMENT_DESC wrongIndex[] = {full[0], {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+    const BYTE garbage[] = {1, 2, 3, 4};
+    Com<ID3D11InputLayout> layout;
+    expectCreation("all read semantics, and one more", true, "CreateInputLayout", [&] { return device->CreateInputLayout(full, 3, code.data(), code.size(), layout.put()); });
+    expectCreation("semantic index differs", false, "CreateInputLayout", [&] { return device->CreateInputLayout(wrongIndex, 2, code.data(), code.size(), layout.put()); });
+    expectCreation("not compiled code", false, "CreateInputLayout", [&] { return device->CreateInputLayout(full, 3, garbage, sizeof garbage, layout.put()); });
+    const size_t before = log->lines.size();
+    EXPECT_EQ(device->CreateInputLayout(full + 1, 2, code.data(), code.size(), layout.put()), E_INVALIDARG);
+    ASSERT_EQ(log->lines.size(), before + 1);
+    EXPECT_NE(log->lines.back().find("reads in_position0, which the layout does not provide"), std::string::npos) << log->lines.back();
+    EXPECT_FALSE(layout);
 }
 
 TEST_F(Creation, QueriesAndPredicates) {

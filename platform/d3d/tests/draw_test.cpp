@@ -8,16 +8,16 @@ using namespace d3dtest;
 
 namespace {
 
-const BYTE kCode[] = {0x44, 0x58, 0x42, 0x43};
-
 class Draws : public RefDevice {
 protected:
     void SetUp() override {
         RefDevice::SetUp();
-        ASSERT_EQ(device->CreateVertexShader(kCode, sizeof kCode, nullptr, vs.put()), S_OK);
-        ASSERT_EQ(device->CreatePixelShader(kCode, sizeof kCode, nullptr, ps.put()), S_OK);
+        const std::vector<BYTE> vsCode = compileShader(kPositionVertexShader, "vertex_main", "vs_5_0");
+        const std::vector<BYTE> psCode = compileShader(kPixelShader, "fragment_main", "ps_5_0");
+        ASSERT_EQ(device->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, vs.put()), S_OK);
+        ASSERT_EQ(device->CreatePixelShader(psCode.data(), psCode.size(), nullptr, ps.put()), S_OK);
         const D3D11_INPUT_ELEMENT_DESC position{"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
-        ASSERT_EQ(device->CreateInputLayout(&position, 1, kCode, sizeof kCode, layout.put()), S_OK);
+        ASSERT_EQ(device->CreateInputLayout(&position, 1, vsCode.data(), vsCode.size(), layout.put()), S_OK);
         vertices = buffer(36, D3D11_BIND_VERTEX_BUFFER);  // three float3 positions
         context->VSSetShader(vs.get(), nullptr, 0);
         context->PSSetShader(ps.get(), nullptr, 0);
@@ -157,7 +157,8 @@ TEST_F(Draws, AResourceReadAndWrittenAtOnceIsReported) {
 
 TEST_F(Draws, DispatchesAndIndirectArguments) {
     Com<ID3D11ComputeShader> cs;
-    ASSERT_EQ(device->CreateComputeShader(kCode, sizeof kCode, nullptr, cs.put()), S_OK);
+    const std::vector<BYTE> csCode = compileShader(kComputeShader, "compute_main", "cs_5_0");
+    ASSERT_EQ(device->CreateComputeShader(csCode.data(), csCode.size(), nullptr, cs.put()), S_OK);
     context->CSSetShader(cs.get(), nullptr, 0);
     const UINT args[] = {0, 0, 4, 5, 6};
     Com<ID3D11Buffer> arguments = buffer(sizeof args, D3D11_BIND_UNORDERED_ACCESS, D3D11_USAGE_DEFAULT, 0, args,

@@ -1,6 +1,7 @@
 #pragma once
 // A host device with its inspection interface and a capture of the core logger's lines.
 
+#include <d3dcompiler.h>
 #include <d3dref/host.h>
 #include <d3dref/inspection.h>
 #include <hexrt/log.h>
@@ -51,6 +52,28 @@ public:
     void output(const hexrt::log::Message& message) override { lines.push_back(message.text()); }
     std::vector<std::string> lines;
 };
+
+// Compiled code of an HLSL text; empty (with a test failure) when it does not compile.
+inline std::vector<BYTE> compileShader(const std::string& text, const char* entry, const char* target) {
+    ID3DBlob* code = nullptr;
+    ID3DBlob* errors = nullptr;
+    const HRESULT hr = D3DCompile(text.data(), text.size(), nullptr, nullptr, nullptr, entry, target, 0, 0, &code, &errors);
+    std::vector<BYTE> bytes;
+    if (SUCCEEDED(hr)) {
+        const BYTE* p = static_cast<const BYTE*>(code->GetBufferPointer());
+        bytes.assign(p, p + code->GetBufferSize());
+    } else {
+        ADD_FAILURE() << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "no error text");
+    }
+    if (code) code->Release();
+    if (errors) errors->Release();
+    return bytes;
+}
+
+inline const char* const kPositionVertexShader =
+    "float4 vertex_main(float3 position : POSITION) : SV_Position { return float4(position, 1.0); }";
+inline const char* const kPixelShader = "float4 fragment_main() : SV_Target { return float4(1.0, 0.0, 0.0, 1.0); }";
+inline const char* const kComputeShader = "[numthreads(1, 1, 1)] void compute_main() {}";
 
 inline ULONG refCount(IUnknown* object) {
     object->AddRef();
