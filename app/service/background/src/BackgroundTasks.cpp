@@ -6,8 +6,8 @@
 #include <network/NetworkGateway.h>
 #include <service/BackgroundTaskCallback.h>
 #include <service/ServiceConfig.h>
-#include <tasks/Dictionary.h>
-#include <tfw/RuntimeInfo.h>
+#include <localization/Dictionary.h>
+#include <runtime/RuntimeInfo.h>
 
 #include "BackgroundTasksPrivate.h"
 

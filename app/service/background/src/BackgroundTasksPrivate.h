@@ -8,7 +8,7 @@
 #include <catalogue/CatalogueQueries.h>
 #include <catalogue/TestCatalogue.h>
 #include <cursors/SystemInfoItem.h>
-#include <impl/TestSession.h>
+#include <session/TestSession.h>
 
 #include "background/BackgroundTasks.h"
 

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include <benchmark/BenchmarkServiceImpl.h>
-#include <catalogue/ScriptedSystemInfoGateway.h>
+#include <service/testing/ScriptedSystemInfoGateway.h>
 #include <database/CommunityDataGateway.h>
 #include <hexrt/log.h>
-#include <impl/HeadlessDriver.h>
+#include <service/testing/HeadlessDriver.h>
 #include <linkmoor/testing/community_process.h>
 #include <network/NetworkGateway.h>
 #include <service/TestRunner.h>
-#include <tfw/RuntimeInfo.h>
+#include <runtime/RuntimeInfo.h>
 
 namespace benchsvc_test {
 
