@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-const char* batteryStateText(std::int32_t state) {
+const char* batteryStateText(tfw::BatteryState state) {
     switch (state) {
     case tfw::BATTERY_CHARGING: return "Charging";
     case tfw::BATTERY_DISCHARGING: return "Discharging";

@@ -62,7 +62,7 @@ std::string LinuxRuntimeInfo::batteryFolder() const {
     return {};
 }
 
-std::int32_t LinuxRuntimeInfo::isDischarging() {
+BatteryState LinuxRuntimeInfo::isDischarging() {
     const std::string battery = batteryFolder();
     if (battery.empty()) return BATTERY_CHARGING;
     const std::string status = readLine(fs::path(battery) / "status");

@@ -15,18 +15,18 @@ namespace fs = std::filesystem;
 
 class FixedRuntimeInfo : public tfw::RuntimeInfo {
 public:
-    FixedRuntimeInfo(std::int32_t state, double level) : state_(state), level_(level) {}
+    FixedRuntimeInfo(tfw::BatteryState state, double level) : state_(state), level_(level) {}
     int cpuCount() override { return 1; }
     double extraMetric1() override { return 0.0; }
     double cpuMaxFrequency(int) override { return 0.0; }
     double cpuCurrentFrequency(int) override { return 0.0; }
     double extraMetric2() override { return 0.0; }
-    std::int32_t isDischarging() override { return state_; }
+    tfw::BatteryState isDischarging() override { return state_; }
     double batteryLevel() override { return level_; }
     double extraMetric3() override { return 0.0; }
 
 private:
-    std::int32_t state_;
+    tfw::BatteryState state_;
     double level_;
 };
 
@@ -70,7 +70,7 @@ TEST(BatteryItemTest, TextsFromSysfsFixtureTrees) {
 }
 
 TEST(BatteryItemTest, UnknownStateKeepsTheMajorText) {
-    FixedRuntimeInfo runtime(5, 42.5);
+    FixedRuntimeInfo runtime(static_cast<tfw::BatteryState>(5), 42.5);
     std::vector<SystemInfoItem> items = deviceItems();
     EXPECT_TRUE(refreshBatteryItem(items, runtime));
     EXPECT_EQ(items[1].major, "Old state");

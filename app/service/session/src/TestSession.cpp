@@ -19,10 +19,8 @@ std::int64_t nowMicroseconds() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-bool refusesBatteryRun(int batteryState) {
-    constexpr int kCharging = 0;
-    constexpr int kFull = 3;
-    return batteryState == kCharging || batteryState == kFull;
+bool refusesBatteryRun(tfw::BatteryState batteryState) {
+    return batteryState == tfw::BATTERY_CHARGING || batteryState == tfw::BATTERY_FULL;
 }
 
 } // namespace

@@ -118,13 +118,13 @@ public:
     std::vector<TestItem> getSelectedTests() override { return tests; }
     Configuration getSelectedConfiguration() override { return configuration; }
     std::vector<SystemInfoItem> getSystemInfoItems() override { return items; }
-    int getBatteryState() override { return batteryState; }
+    tfw::BatteryState getBatteryState() override { return batteryState; }
     void refreshHistory() override { ++refreshes; }
 
     std::vector<TestItem> tests;
     Configuration configuration;
     std::vector<SystemInfoItem> items;
-    int batteryState = 1;
+    tfw::BatteryState batteryState = tfw::BATTERY_DISCHARGING;
     int refreshes = 0;
 };
 
@@ -352,11 +352,12 @@ TEST_F(TestSessionTest, StopOrSkipAfterTheLoadUnloadsTheTest) {
 
 TEST_F(TestSessionTest, BatteryCheckCoversTheWholeRunList) {
     struct Case {
-        int batteryState;
+        tfw::BatteryState batteryState;
         bool refused;
     };
     // The refused states first: they store no session.
-    for (const Case& c : {Case{0, true}, Case{3, true}, Case{1, false}, Case{2, false}, Case{4, false}}) {
+    for (const Case& c : {Case{tfw::BATTERY_CHARGING, true}, Case{tfw::BATTERY_FULL, true}, Case{tfw::BATTERY_DISCHARGING, false},
+                          Case{tfw::BATTERY_NOT_CHARGING, false}, Case{tfw::BATTERY_UNKNOWN, false}}) {
         ScriptedSource source2;
         source2.configuration = source.configuration;
         source2.batteryState = c.batteryState;

@@ -11,6 +11,10 @@ namespace sysinf {
 
 namespace {
 
+// Every list and every list element names its two texts alike.
+const std::string& kMajor = keys::cpu::element::kMajor;
+const std::string& kMinor = keys::cpu::element::kMinor;
+
 // Reads each key with the field's current value as the default.
 class FieldReader {
 public:
@@ -25,10 +29,10 @@ public:
     // A list-level "display/major" overrides every element's own "display/<i>/major".
     void majorMinor(const std::string& listName, const std::string& prefix, std::string& major,
                     std::string& minor) const {
-        const std::string listMajor = listName + "/major";
-        const std::string listMinor = listName + "/minor";
-        text(properties_.has(listMajor) ? listMajor : prefix + "major", major);
-        text(properties_.has(listMinor) ? listMinor : prefix + "minor", minor);
+        const std::string listMajor = keys::join(listName, kMajor);
+        const std::string listMinor = keys::join(listName, kMinor);
+        text(properties_.has(listMajor) ? listMajor : prefix + kMajor, major);
+        text(properties_.has(listMinor) ? listMinor : prefix + kMinor, minor);
     }
 
     // Every other key below the prefix joins the attributes under its last segment, unless it
@@ -65,107 +69,127 @@ void mergeList(std::vector<Element>& list, const std::string& name, int64_t coun
     }
 }
 
+// A key's name below its parent: "device/name" below "device" is "name".
+std::string_view below(const std::string& key, const std::string& parent) {
+    return std::string_view(key).substr(parent.size() + 1);
+}
+
 void mergeDevice(const FieldReader& read, DeviceInfo& device) {
+    namespace k = keys::device;
     device.hasMajorMinor = true;
-    read.text("device/major", device.major);
-    read.text("device/minor", device.minor);
-    read.text("device/name", device.name);
-    read.text("device/manufacturer", device.manufacturer);
-    read.text("device/chipset", device.chipset);
-    read.text("device/image", device.image);
-    read.attributes("device/", {"name", "manufacturer", "chipset", "image"}, device.attributes);
+    read.text(k::kMajor, device.major);
+    read.text(k::kMinor, device.minor);
+    read.text(k::kName, device.name);
+    read.text(k::kManufacturer, device.manufacturer);
+    read.text(k::kChipset, device.chipset);
+    read.text(k::kImage, device.image);
+    read.attributes(k::kRoot + "/",
+                    {below(k::kName, k::kRoot), below(k::kManufacturer, k::kRoot), below(k::kChipset, k::kRoot),
+                     below(k::kImage, k::kRoot)},
+                    device.attributes);
 }
 
 void mergeOs(const FieldReader& read, OsInfo& os) {
+    namespace k = keys::os;
     os.hasMajorMinor = true;
-    read.text("os/major", os.major);
-    read.text("os/minor", os.minor);
-    read.text("os/name", os.name);
-    read.text("os/long", os.longName);
-    read.text("os/short", os.shortName);
-    read.text("os/fingerprint", os.fingerprint);
-    read.text("os/arch", os.arch);
-    read.text("os/build", os.build);
-    read.attributes("os/", {"name", "long", "short", "fingerprint", "arch", "build"}, os.attributes);
+    read.text(k::kMajor, os.major);
+    read.text(k::kMinor, os.minor);
+    read.text(k::kName, os.name);
+    read.text(k::kLong, os.longName);
+    read.text(k::kShort, os.shortName);
+    read.text(k::kFingerprint, os.fingerprint);
+    read.text(k::kArch, os.arch);
+    read.text(k::kBuild, os.build);
+    read.attributes(k::kRoot + "/",
+                    {below(k::kName, k::kRoot), below(k::kLong, k::kRoot), below(k::kShort, k::kRoot),
+                     below(k::kFingerprint, k::kRoot), below(k::kArch, k::kRoot), below(k::kBuild, k::kRoot)},
+                    os.attributes);
 }
 
 void mergeDisplay(const FieldReader& read, DisplayInfo& display, const std::string& p) {
+    namespace e = keys::display::element;
     display.hasMajorMinor = true;
-    read.majorMinor("display", p, display.major, display.minor);
-    read.text(p + "name", display.name);
-    read.real(p + "diagonal", display.diagonal);
-    read.integer(p + "res/x", display.widthPixels);
-    read.integer(p + "res/y", display.heightPixels);
-    read.real(p + "dpi/x", display.xDpi);
-    read.real(p + "dpi/y", display.yDpi);
-    read.attributes(p, {"name", "diagonal", "res/x", "res/y", "dpi/x", "dpi/y"}, display.attributes);
+    read.majorMinor(keys::display::kRoot, p, display.major, display.minor);
+    read.text(p + e::kName, display.name);
+    read.real(p + e::kDiagonal, display.diagonal);
+    read.integer(p + e::kResX, display.widthPixels);
+    read.integer(p + e::kResY, display.heightPixels);
+    read.real(p + e::kDpiX, display.xDpi);
+    read.real(p + e::kDpiY, display.yDpi);
+    read.attributes(p, {e::kName, e::kDiagonal, e::kResX, e::kResY, e::kDpiX, e::kDpiY}, display.attributes);
 }
 
 // The server sends the clock as "frequencyMHz"; the "frequency" key that the device sent lands
 // in the attributes.
 void mergeCpu(const FieldReader& read, CpuInfo& cpu, const std::string& p) {
+    namespace e = keys::cpu::element;
     cpu.hasMajorMinor = true;
-    read.majorMinor("cpu", p, cpu.major, cpu.minor);
-    read.text(p + "name", cpu.name);
-    read.integer(p + "cores", cpu.cores);
-    read.integer(p + "threads", cpu.threads);
-    read.real(p + "frequencyMHz", cpu.frequency);
-    read.attributes(p, {"name", "cores", "threads", "frequencyMHz"}, cpu.attributes);
+    read.majorMinor(keys::cpu::kRoot, p, cpu.major, cpu.minor);
+    read.text(p + e::kName, cpu.name);
+    read.integer(p + e::kCores, cpu.cores);
+    read.integer(p + e::kThreads, cpu.threads);
+    read.real(p + e::kFrequencyMHz, cpu.frequency);
+    read.attributes(p, {e::kName, e::kCores, e::kThreads, e::kFrequencyMHz}, cpu.attributes);
 }
 
 void mergeGpu(const FieldReader& read, GpuInfo& gpu, const std::string& p) {
+    namespace e = keys::gpu::element;
     gpu.hasMajorMinor = true;
-    read.majorMinor("gpu", p, gpu.major, gpu.minor);
-    read.text(p + "name", gpu.name);
-    read.text(p + "driver", gpu.driver);
-    read.text(p + "vendor", gpu.vendor);
-    read.text(p + "ids", gpu.ids);
-    read.longInteger(p + "memory", gpu.memory);
-    read.text(p + "pcie", gpu.pcie);
-    read.attributes(p, {"name", "driver", "vendor", "ids", "memory", "pcie"}, gpu.attributes);
+    read.majorMinor(keys::gpu::kRoot, p, gpu.major, gpu.minor);
+    read.text(p + e::kName, gpu.name);
+    read.text(p + e::kDriver, gpu.driver);
+    read.text(p + e::kVendor, gpu.vendor);
+    read.text(p + e::kIds, gpu.ids);
+    read.longInteger(p + e::kMemory, gpu.memory);
+    read.text(p + e::kPcie, gpu.pcie);
+    read.attributes(p, {e::kName, e::kDriver, e::kVendor, e::kIds, e::kMemory, e::kPcie}, gpu.attributes);
 }
 
 void mergeMemory(const FieldReader& read, MemoryInfo& memory) {
+    namespace k = keys::memory;
     memory.hasMajorMinor = true;
-    read.text("memory/major", memory.major);
-    read.text("memory/minor", memory.minor);
-    read.text("memory/details", memory.details);
-    read.longInteger("memory/size", memory.size);
+    read.text(k::kMajor, memory.major);
+    read.text(k::kMinor, memory.minor);
+    read.text(k::kDetails, memory.details);
+    read.longInteger(k::kSize, memory.size);
 }
 
 void mergeStorage(const FieldReader& read, StorageInfo& storage, const std::string& p) {
+    namespace e = keys::storage::element;
     storage.hasMajorMinor = true;
-    read.majorMinor("storage", p, storage.major, storage.minor);
-    read.text(p + "name", storage.name);
-    read.longInteger(p + "size", storage.size);
-    read.flag(p + "is/removable", storage.isRemovable);
-    read.attributes(p, {"name", "size", "is/removable"}, storage.attributes);
+    read.majorMinor(keys::storage::kRoot, p, storage.major, storage.minor);
+    read.text(p + e::kName, storage.name);
+    read.longInteger(p + e::kSize, storage.size);
+    read.flag(p + e::kIsRemovable, storage.isRemovable);
+    read.attributes(p, {e::kName, e::kSize, e::kIsRemovable}, storage.attributes);
 }
 
 void mergeBattery(const FieldReader& read, BatteryInfo& battery, const std::string& p) {
-    read.text(p + "name", battery.name);
-    read.real(p + "mah", battery.mah);
-    read.text(p + "technology", battery.technology);
+    namespace e = keys::battery::element;
+    read.text(p + e::kName, battery.name);
+    read.real(p + e::kMah, battery.mah);
+    read.text(p + e::kTechnology, battery.technology);
 }
 
 void mergeCamera(const FieldReader& read, CameraInfo& camera, const std::string& p) {
+    namespace e = keys::camera::element;
     camera.hasMajorMinor = true;
-    read.text(p + "major", camera.major);
-    read.text(p + "minor", camera.minor);
-    read.text(p + "name", camera.name);
-    read.text(p + "type", camera.type);
-    read.integer(p + "pic/x", camera.pictureWidthPixels);
-    read.integer(p + "pic/y", camera.pictureHeightPixels);
-    read.real(p + "pic/mp", camera.pictureResolutionMP);
-    read.integer(p + "vid/x", camera.videoWidthPixels);
-    read.integer(p + "vid/y", camera.videoHeightPixels);
-    read.real(p + "vid/mp", camera.videoResolutionMP);
-    read.flag(p + "has/autofocus", camera.hasAutofocus);
-    read.flag(p + "has/face_detection", camera.hasFaceDetection);
-    read.flag(p + "has/flash", camera.hasFlash);
-    read.flag(p + "has/hdr", camera.hasHdr);
-    read.flag(p + "has/touch_focus", camera.hasTouchFocus);
-    read.text(p + "flat", camera.flat);
+    read.text(p + e::kMajor, camera.major);
+    read.text(p + e::kMinor, camera.minor);
+    read.text(p + e::kName, camera.name);
+    read.text(p + e::kType, camera.type);
+    read.integer(p + e::kPicX, camera.pictureWidthPixels);
+    read.integer(p + e::kPicY, camera.pictureHeightPixels);
+    read.real(p + e::kPicMp, camera.pictureResolutionMP);
+    read.integer(p + e::kVidX, camera.videoWidthPixels);
+    read.integer(p + e::kVidY, camera.videoHeightPixels);
+    read.real(p + e::kVidMp, camera.videoResolutionMP);
+    read.flag(p + e::kHasAutofocus, camera.hasAutofocus);
+    read.flag(p + e::kHasFaceDetection, camera.hasFaceDetection);
+    read.flag(p + e::kHasFlash, camera.hasFlash);
+    read.flag(p + e::kHasHdr, camera.hasHdr);
+    read.flag(p + e::kHasTouchFocus, camera.hasTouchFocus);
+    read.text(p + e::kFlat, camera.flat);
 }
 
 void mergeServerGroups(const PropertyMap& properties, SystemInfo& info) {
@@ -173,7 +197,7 @@ void mergeServerGroups(const PropertyMap& properties, SystemInfo& info) {
         info.hasFeatures = true;
         info.features.emplace(lastKeySegment(entry.key()), PropertyMap::parseBool(entry.value()));
     }
-    for (auto entry = properties.withPrefix("sensor/server"); !entry.atEnd(); entry.next()) {
+    for (auto entry = properties.withPrefix(keys::sensor::kServer); !entry.atEnd(); entry.next()) {
         info.hasSensors = true;
         info.sensor.emplace(lastKeySegment(entry.key()), entry.value());
     }
@@ -185,18 +209,18 @@ void updateFromProperties(SystemInfo& info, const PropertyMap& properties) {
     const FieldReader read(properties);
     mergeDevice(read, info.device);
     mergeOs(read, info.os);
-    mergeList(info.display, "display", properties.getInt(keys::display::kCount, 0),
+    mergeList(info.display, keys::display::kRoot, properties.getInt(keys::display::kCount, 0),
               [&](DisplayInfo& display, const std::string& p) { mergeDisplay(read, display, p); });
-    mergeList(info.cpu, "cpu", properties.getInt64(keys::cpu::kCount, 0),
+    mergeList(info.cpu, keys::cpu::kRoot, properties.getInt64(keys::cpu::kCount, 0),
               [&](CpuInfo& cpu, const std::string& p) { mergeCpu(read, cpu, p); });
-    mergeList(info.gpu, "gpu", properties.getInt64(keys::gpu::kCount, 0),
+    mergeList(info.gpu, keys::gpu::kRoot, properties.getInt64(keys::gpu::kCount, 0),
               [&](GpuInfo& gpu, const std::string& p) { mergeGpu(read, gpu, p); });
     mergeMemory(read, info.memory);
-    mergeList(info.storage, "storage", properties.getInt64(keys::storage::kCount, 0),
+    mergeList(info.storage, keys::storage::kRoot, properties.getInt64(keys::storage::kCount, 0),
               [&](StorageInfo& storage, const std::string& p) { mergeStorage(read, storage, p); });
-    mergeList(info.battery, "battery", properties.getInt64("battery/count", 0),
+    mergeList(info.battery, keys::battery::kRoot, properties.getInt64(keys::battery::kCount, 0),
               [&](BatteryInfo& battery, const std::string& p) { mergeBattery(read, battery, p); });
-    mergeList(info.camera, "camera", properties.getInt64(keys::camera::kCount, 0),
+    mergeList(info.camera, keys::camera::kRoot, properties.getInt64(keys::camera::kCount, 0),
               [&](CameraInfo& camera, const std::string& p) { mergeCamera(read, camera, p); });
     mergeServerGroups(properties, info);
 }

@@ -13,7 +13,7 @@
 inline constexpr const char* kBatteryItemName = "battery";
 
 // The state's text; null for a state outside the known ones.
-const char* batteryStateText(std::int32_t state);
+const char* batteryStateText(tfw::BatteryState state);
 // The level in percent with at most six significant digits: "87%", "55.5556%".
 std::string batteryLevelText(double level);
 

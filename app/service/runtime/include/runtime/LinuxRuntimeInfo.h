@@ -21,7 +21,7 @@ public:
     double cpuMaxFrequency(int index) override;
     double cpuCurrentFrequency(int index) override;
     double extraMetric2() override { return 0.0; }
-    std::int32_t isDischarging() override;
+    BatteryState isDischarging() override;
     double batteryLevel() override;
     double extraMetric3() override { return 0.0; }
 

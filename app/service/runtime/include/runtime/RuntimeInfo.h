@@ -24,8 +24,7 @@ public:
     virtual double cpuMaxFrequency(int index) = 0;
     virtual double cpuCurrentFrequency(int index) = 0;
     virtual double extraMetric2() = 0;
-    // A BatteryState.
-    virtual std::int32_t isDischarging() = 0;
+    virtual BatteryState isDischarging() = 0;
     // Remaining capacity in percent; 0 when the full capacity is unknown.
     virtual double batteryLevel() = 0;
     virtual double extraMetric3() = 0;

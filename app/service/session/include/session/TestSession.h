@@ -13,9 +13,10 @@
 #include <vector>
 
 #include <cursors/Configuration.h>
-#include <records/Session.h>
 #include <cursors/SystemInfoItem.h>
 #include <cursors/TestItem.h>
+#include <records/Session.h>
+#include <runtime/RuntimeInfo.h>
 #include <tfw/descriptor.h>
 #include <tfw/result.h>
 
@@ -35,8 +36,7 @@ public:
     // Raises std::runtime_error "No configuration selected." when none is.
     virtual Configuration getSelectedConfiguration() = 0;
     virtual std::vector<SystemInfoItem> getSystemInfoItems() = 0;
-    // 0 charging, 1 discharging, 2 not charging, 3 full, 4 unknown.
-    virtual int getBatteryState() = 0;
+    virtual tfw::BatteryState getBatteryState() = 0;
     // The session, result and duel views after a session has ended.
     virtual void refreshHistory() = 0;
 };

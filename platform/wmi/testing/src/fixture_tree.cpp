@@ -1,4 +1,4 @@
-#include "fixture_tree.h"
+#include "wmi/testing/fixture_tree.h"
 
 #include <fstream>
 #include <stdexcept>
