@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "SqlCipher.h"
-#include "cursors/Session.h"
+#include "records/Session.h"
 #include "tfw/result.h"
 
 using linkmoor::testing::TemporaryFolder;

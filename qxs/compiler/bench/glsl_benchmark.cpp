@@ -10,7 +10,6 @@
 #include "corpus_files.h"
 #include "glslang_judge.h"
 #include "qxs/compiler.h"
-#include "qxs/glsl_back_end.h"
 
 namespace {
 
@@ -30,7 +29,6 @@ int main(int argc, char** argv)
     std::vector<std::filesystem::path> folders(argv + std::min(argc, 2), argv + argc);
     if (folders.empty())
         folders = {QXS_GENERATE_CORPUS_DIR, QXS_GLSL_CORPUS_DIR};
-    QXSRegisterGLSLBackEnd();
 
     std::printf("%-22s %12s %12s %8s\n", "shader", "qxs ms", "glslang ms", "ratio");
     double totalOurs = 0.0;

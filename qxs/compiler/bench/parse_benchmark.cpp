@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "qxs/analyzer.h"
-#include "qxs/tokenizer.h"
+#include "analyzer.h"
+#include "tokenizer.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "qxs/analyzer.h"
+#include "analyzer.h"
 #include "qxs/compiler.h"
-#include "qxs/tokenizer.h"
+#include "tokenizer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

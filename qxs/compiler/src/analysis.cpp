@@ -1,5 +1,5 @@
 // The analysis sequence of one stage.
-#include "qxs/analyzer.h"
+#include "analyzer.h"
 
 QXSAnalyzer::QXSAnalyzer()
 {

@@ -1,4 +1,4 @@
-#include "qxs/ast.h"
+#include "ast.h"
 
 bool IsAssignmentOperator(int32_t code)
 {

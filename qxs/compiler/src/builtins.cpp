@@ -1,6 +1,6 @@
 // The built-in library: type keywords, qualifier words, functions and variables that a
 // shader uses without declaring them.
-#include "qxs/analyzer.h"
+#include "analyzer.h"
 
 namespace {
 

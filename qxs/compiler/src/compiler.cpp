@@ -2,8 +2,23 @@
 
 #include <algorithm>
 
+#include "analyzer.h"
+#include "ngl/ngl_enums.h"
 #include "preprocess.h"
-#include "qxs/target_table.h"
+#include "program.h"
+#include "reflection.h"
+#include "target_table.h"
+#include "tokenizer.h"
+
+struct QXSCompiler::Phases
+{
+    std::string working_text;
+    QXSProgram program;
+    QXSTokenizer tokenizer;
+    QXSAnalyzer analyzer;
+    std::unique_ptr<QXSTranslator> translator;
+    std::unique_ptr<QXSGenerator> generator;
+};
 
 namespace {
 
@@ -21,7 +36,7 @@ const char* TargetDefine(int32_t language)
 
 }  // namespace
 
-QXSCompiler::QXSCompiler()
+QXSCompiler::QXSCompiler() : phases(std::make_unique<Phases>())
 {
     Reset();
 }
@@ -33,10 +48,20 @@ QXSCompiler::~QXSCompiler()
 
 void QXSCompiler::Reset()
 {
-    translator.reset();
-    generator.reset();
+    phases->translator.reset();
+    phases->generator.reset();
     messages.clear();
-    tokenizer.Reset();
+    phases->tokenizer.Reset();
+}
+
+QXSTranslator* QXSCompiler::Translator() const
+{
+    return phases->translator.get();
+}
+
+const QXSProgram& QXSCompiler::Program() const
+{
+    return phases->program;
 }
 
 void QXSCompiler::SetMaxPushConstantSize(int32_t bytes)
@@ -64,62 +89,67 @@ bool QXSCompiler::Compile()
     const int32_t language = QXSTargetLanguageFromApi(target_api);
     std::ostringstream text;
     text << "#define QXS_COMPILER 1\n" << TargetDefine(language) << source;
-    working_text = text.str();
+    phases->working_text = text.str();
 
-    QXSPreprocessed preprocessed = QXSPreprocess(working_text);
+    QXSPreprocessed preprocessed = QXSPreprocess(phases->working_text);
     if (preprocessed.error) {
         messages.push_back(QXSMakeMessage(QXS_PHASE_PREPROCESS, QXS_ERROR, 0, 0, "Preprocessing failed!\n" + preprocessed.log));
         return false;
     }
-    working_text = std::move(preprocessed.output);
+    phases->working_text = std::move(preprocessed.output);
 
-    tokenizer.SetSource(working_text);
-    const bool tokenized = tokenizer.Tokenize();
-    AppendMessages(tokenizer.Messages());
+    phases->tokenizer.SetSource(phases->working_text);
+    const bool tokenized = phases->tokenizer.Tokenize();
+    AppendMessages(phases->tokenizer.Messages());
     if (!tokenized)
         return false;
 
-    program.stage = stage;
-    analyzer.SetTokens(&tokenizer.Tokens());
-    analyzer.SetStage(stage);
-    analyzer.SetPrecisionSeverity(language == QXS_TARGET_LANGUAGE_METAL ? QXS_ERROR : QXS_WARNING);
-    const bool analysed = analyzer.Analyze(program);
-    AppendMessages(analyzer.Messages());
+    phases->program.stage = stage;
+    phases->analyzer.SetTokens(&phases->tokenizer.Tokens());
+    phases->analyzer.SetStage(stage);
+    phases->analyzer.SetPrecisionSeverity(language == QXS_TARGET_LANGUAGE_METAL ? QXS_ERROR : QXS_WARNING);
+    const bool analysed = phases->analyzer.Analyze(phases->program);
+    AppendMessages(phases->analyzer.Messages());
     if (!analysed || HasErrors())
         return false;
 
     const QXSTargetBackEnd* backEnd = QXSFindTargetBackEnd(language);
     if (backEnd && backEnd->createTranslator)
-        translator = backEnd->createTranslator(target_api, subpass_inputs);
-    if (!translator) {
+        phases->translator = backEnd->createTranslator(target_api, subpass_inputs);
+    if (!phases->translator) {
         ReportUnsupportedTarget();
         return false;
     }
-    translator->Setup(&program, stage, uniform_groups);
+    phases->translator->Setup(&phases->program, stage, uniform_groups);
     return true;
 }
 
 bool QXSCompiler::Generate()
 {
-    if (!translator)
+    if (!phases->translator)
         return false;
-    const bool translated = translator->Translate();
-    AppendMessages(translator->Messages());
+    const bool translated = phases->translator->Translate();
+    AppendMessages(phases->translator->Messages());
     if (!translated)
         return false;
 
     const QXSTargetBackEnd* backEnd = QXSFindTargetBackEnd(QXSTargetLanguageFromApi(target_api));
     if (backEnd && backEnd->createGenerator)
-        generator = backEnd->createGenerator(target_api, subpass_inputs);
-    if (!generator) {
+        phases->generator = backEnd->createGenerator(target_api, subpass_inputs);
+    if (!phases->generator) {
         ReportUnsupportedTarget();
         return false;
     }
-    generator->SetProgram(&program);
-    generator->SetTranslator(translator.get());
-    const bool generated = generator->Generate();
-    AppendMessages(generator->Messages());
+    phases->generator->SetProgram(&phases->program);
+    phases->generator->SetTranslator(phases->translator.get());
+    const bool generated = phases->generator->Generate();
+    AppendMessages(phases->generator->Messages());
     return generated && !HasErrors();
+}
+
+bool QXSCompiler::Reflect(NGL_shader_source& record) const
+{
+    return QXSReflect(phases->analyzer.Program(), record);
 }
 
 bool QXSCompiler::CompileAndGenerate()
@@ -129,7 +159,7 @@ bool QXSCompiler::CompileAndGenerate()
 
 std::string QXSCompiler::GetGeneratedCode() const
 {
-    return generator ? generator->GetCode() : std::string();
+    return phases->generator ? phases->generator->GetCode() : std::string();
 }
 
 bool QXSCompiler::HasErrors() const
@@ -164,14 +194,14 @@ std::string QXSCompiler::GetLog()
 bool QXSCompiler::LinkStages(std::vector<QXSCompiler*> stages)
 {
     std::vector<QXSTranslator*> translators(stages.size(), nullptr);
-    int32_t api = 7;
+    int32_t api = NGL_NO_API;
     for (size_t i = 0; i < stages.size(); ++i) {
         if (!stages[i])
             continue;
-        translators[i] = stages[i]->translator.get();
+        translators[i] = stages[i]->phases->translator.get();
         api = stages[i]->target_api;
     }
-    if (QXSTargetLanguageFromApi(api) == QXS_TARGET_LANGUAGE_GLSL && api == 6) {
+    if (api == NGL_VULKAN) {
         const QXSTargetBackEnd* backEnd = QXSFindTargetBackEnd(QXS_TARGET_LANGUAGE_GLSL);
         if (backEnd && backEnd->linkStages)
             backEnd->linkStages(translators);

@@ -1,6 +1,6 @@
 // The analyser's messages and the alternatives that keep the messages of abandoned parses
 // apart from those that are reported.
-#include "qxs/analyzer.h"
+#include "analyzer.h"
 
 namespace {
 

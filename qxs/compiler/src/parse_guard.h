@@ -2,7 +2,7 @@
 // back as they were when the production started.
 #pragma once
 
-#include "qxs/analyzer.h"
+#include "analyzer.h"
 
 class QXSParseGuard
 {

@@ -1,4 +1,4 @@
-#include "qxs/program.h"
+#include "program.h"
 
 std::string QXSStorageQualifierText(int32_t code)
 {

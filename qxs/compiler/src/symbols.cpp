@@ -1,5 +1,5 @@
 // Type names and integer constant expressions.
-#include "qxs/analyzer.h"
+#include "analyzer.h"
 
 bool QXSAnalyzer::ResolveTypeName(const std::string& name, QXSType& type) const
 {

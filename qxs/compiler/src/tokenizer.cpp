@@ -1,4 +1,4 @@
-#include "qxs/tokenizer.h"
+#include "tokenizer.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "qxs/type.h"
+#include "type.h"
 
 namespace {
 

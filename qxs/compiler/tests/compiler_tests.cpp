@@ -2,8 +2,9 @@
 
 #include "ngl/ngl.h"
 #include "preprocess_stub.h"
+#include "program.h"
 #include "qxs/compiler.h"
-#include "qxs/target_table.h"
+#include "target_table.h"
 
 namespace {
 
@@ -52,11 +53,6 @@ protected:
         FakeBackEnd::linked.clear();
         FakeBackEnd::translateSucceeds = true;
         FakeBackEnd::generatorWarns = false;
-        QXSTargetBackEnd backEnd;
-        backEnd.createTranslator = [](int32_t, bool) -> std::unique_ptr<QXSTranslator> { return std::make_unique<FakeTranslator>(); };
-        backEnd.createGenerator = [](int32_t, bool) -> std::unique_ptr<QXSGenerator> { return std::make_unique<FakeGenerator>(); };
-        backEnd.linkStages = [](const std::vector<QXSTranslator*>& stages) { FakeBackEnd::linked.push_back(stages); };
-        QXSRegisterTargetBackEnd(QXS_TARGET_LANGUAGE_GLSL, backEnd);
     }
 
     static std::unique_ptr<QXSCompiler> Make(const std::string& source, int32_t stage, int32_t api)
@@ -76,6 +72,21 @@ protected:
         return texts;
     }
 };
+
+}  // namespace
+
+// The driver's table in these tests: the fake as the GLSL back end, nothing for other languages.
+const QXSTargetBackEnd* QXSFindTargetBackEnd(int32_t language)
+{
+    static const QXSTargetBackEnd fake{
+        [](int32_t, bool) -> std::unique_ptr<QXSTranslator> { return std::make_unique<FakeTranslator>(); },
+        [](int32_t, bool) -> std::unique_ptr<QXSGenerator> { return std::make_unique<FakeGenerator>(); },
+        [](const std::vector<QXSTranslator*>& stages) { FakeBackEnd::linked.push_back(stages); },
+    };
+    return language == QXS_TARGET_LANGUAGE_GLSL ? &fake : nullptr;
+}
+
+namespace {
 
 const char* const kFragment = "out float4 color { color(0) };\nvoid main() { color = float4(1.0); }\n";
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "generate/generator_base.h"
+#include "base/generator_base.h"
 #include "parse_helper.h"
 
 namespace {

@@ -10,7 +10,6 @@
 
 #include "ngl/ngl_descriptors.h"
 #include "qxs/compiler.h"
-#include "qxs/glsl_back_end.h"
 
 struct Generated
 {
@@ -62,6 +61,5 @@ inline Generated GenerateStage(const std::string& source, int32_t stage, int32_t
 
 inline Generated GenerateGlsl(const std::string& source, int32_t stage, int32_t api = 0)
 {
-    QXSRegisterGLSLBackEnd();
     return GenerateStage(source, stage, api);
 }

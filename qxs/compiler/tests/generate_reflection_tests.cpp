@@ -3,8 +3,7 @@
 #include "ngl/ngl_descriptors.h"
 #include "analysis_helper.h"
 #include "qxs/compiler.h"
-#include "qxs/glsl_back_end.h"
-#include "qxs/reflection.h"
+#include "reflection.h"
 
 namespace {
 
@@ -68,7 +67,6 @@ TEST(Reflection, BuffersImagesAndSkippedSubpassInputs)
 
 TEST(Reflection, ThroughTheDriverAfterGeneration)
 {
-    QXSRegisterGLSLBackEnd();
     NGL_shader_source record;
     QXSCompiler idle;
     EXPECT_FALSE(idle.Reflect(record)) << "nothing analysed yet";

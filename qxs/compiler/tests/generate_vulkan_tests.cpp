@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "generate/vk_generator.h"
-#include "generate/vk_translator.h"
+#include "glsl/vk_generator.h"
+#include "glsl/vk_translator.h"
 #include "analysis_helper.h"
 #include "corpus_files.h"
 #include "generate_helper.h"

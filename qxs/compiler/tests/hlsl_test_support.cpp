@@ -3,11 +3,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "qxs/hlsl_back_end.h"
 
 Generated GenerateHlsl(const std::string& source, int32_t stage, const std::vector<NGL_shader_uniform>* groups, int32_t api)
 {
-    QXSRegisterHLSLBackEnd();
     return GenerateStage(source, stage, api, groups);
 }
 

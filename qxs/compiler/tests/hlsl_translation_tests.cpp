@@ -2,7 +2,6 @@
 
 #include "hlsl/d3d_translator.h"
 #include "hlsl_test_support.h"
-#include "qxs/hlsl_back_end.h"
 
 namespace {
 
@@ -13,7 +12,6 @@ struct Translated
 {
     Translated(const std::string& source, int32_t stage, const std::vector<NGL_shader_uniform>* groups = &kGroups)
     {
-        QXSRegisterHLSLBackEnd();
         compiler.SetSource(source);
         compiler.SetStage(stage);
         compiler.SetTargetApi(3);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "qxs/analyzer.h"
-#include "qxs/program.h"
-#include "qxs/tokenizer.h"
+#include "analyzer.h"
+#include "program.h"
+#include "tokenizer.h"
 
 struct Parsed
 {

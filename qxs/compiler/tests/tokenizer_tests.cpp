@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qxs/tokenizer.h"
+#include "tokenizer.h"
 
 namespace {
 

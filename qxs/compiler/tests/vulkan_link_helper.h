@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ngl/ngl_descriptors.h"
+#include "program.h"
 #include "qxs/compiler.h"
-#include "qxs/glsl_back_end.h"
 
 constexpr int32_t kVulkanApi = 6;
 
@@ -50,7 +50,6 @@ inline std::vector<NGL_shader_uniform> UniformGroups(const std::vector<std::uniq
 
 inline LinkedShader CompileLinked(const std::vector<std::pair<int32_t, std::string>>& sources, bool spreadKinds)
 {
-    QXSRegisterGLSLBackEnd();
     LinkedShader linked;
     std::vector<std::unique_ptr<QXSCompiler>> compilers;
     std::vector<NGL_shader_uniform> groups;

@@ -133,12 +133,15 @@ void* glcpp_raw_realloc(glcpp_parser* parser, void* block, size_t size)
         return glcpp_raw_alloc(parser, size);
     if (parser->raw_allocations_left == 0)
         return nullptr;
+    // Found before the call: the old address is not to be read once realloc has freed it.
+    const auto tracked = parser->raw_blocks.find(block);
     void* grown = std::realloc(block, size);
     if (!grown)
         return nullptr;
     if (parser->raw_allocations_left > 0)
         --parser->raw_allocations_left;
-    parser->raw_blocks.erase(block);
+    if (tracked != parser->raw_blocks.end())
+        parser->raw_blocks.erase(tracked);
     parser->raw_blocks.insert(grown);
     return grown;
 }

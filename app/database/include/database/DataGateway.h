@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "cursors/CompareResult.h"
-#include "cursors/ResultItem.h"
-#include "cursors/Session.h"
+#include "records/CompareResult.h"
+#include "records/ResultItem.h"
+#include "records/Session.h"
 #include "tfw/descriptor.h"
 #include "tfw/result.h"
 

@@ -6,8 +6,8 @@
 #include <network/NetworkGateway.h>
 #include <service/BackgroundTaskCallback.h>
 #include <service/ServiceConfig.h>
-#include <tasks/Dictionary.h>
-#include <tfw/RuntimeInfo.h>
+#include <localization/Dictionary.h>
+#include <runtime/RuntimeInfo.h>
 
 #include "BackgroundTasksPrivate.h"
 
@@ -24,7 +24,7 @@ BackgroundTasks::Private::Private(const ServiceConfig* configuration, Background
       queries(catalogue, *database, deviceItems),
       session(*configuration, *callback, *database, *runner, *this) {}
 
-int BackgroundTasks::Private::getBatteryState() { return runtime.isDischarging(); }
+tfw::BatteryState BackgroundTasks::Private::getBatteryState() { return runtime.isDischarging(); }
 
 void BackgroundTasks::Private::publishDictionary() {
     auto dictionary = std::make_shared<Dictionary>();

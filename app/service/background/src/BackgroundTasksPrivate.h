@@ -8,7 +8,7 @@
 #include <catalogue/CatalogueQueries.h>
 #include <catalogue/TestCatalogue.h>
 #include <cursors/SystemInfoItem.h>
-#include <impl/TestSession.h>
+#include <session/TestSession.h>
 
 #include "background/BackgroundTasks.h"
 
@@ -26,7 +26,7 @@ struct BackgroundTasks::Private : SessionSource {
     std::vector<TestItem> getSelectedTests() override { return catalogue.getSelectedTests(); }
     Configuration getSelectedConfiguration() override { return catalogue.getSelectedConfiguration(); }
     std::vector<SystemInfoItem> getSystemInfoItems() override { return deviceItems; }
-    int getBatteryState() override;
+    tfw::BatteryState getBatteryState() override;
     void refreshHistory() override;
 
     // The compiled-in texts, then those of the synchronised localisation folder, in the

@@ -6,7 +6,7 @@
 #include <hexrt/log.h>
 #include <network/NetworkGateway.h>
 #include <service/BackgroundTaskCallback.h>
-#include <tasks/BatteryItem.h>
+#include <runtime/BatteryItem.h>
 #include <tasks/SyncProgressReporter.h>
 
 #include "BackgroundTasksPrivate.h"

@@ -14,17 +14,17 @@
 #include <vector>
 
 #include <background/BackgroundTasks.h>
-#include <catalogue/ScriptedSystemInfoGateway.h>
+#include <service/testing/ScriptedSystemInfoGateway.h>
 #include <cursors/Configuration.h>
 #include <cursors/ListCursor.h>
-#include <cursors/Session.h>
+#include <records/Session.h>
 #include <cursors/SystemInfoItem.h>
 #include <cursors/TestItem.h>
 #include <database/CommunityDataGateway.h>
 #include <service/BackgroundTaskCallback.h>
 #include <service/TestRunner.h>
-#include <tasks/Dictionary.h>
-#include <tasks/LinuxRuntimeInfo.h>
+#include <localization/Dictionary.h>
+#include <runtime/LinuxRuntimeInfo.h>
 
 #include "GatewayFixture.h"
 

@@ -5,7 +5,7 @@
 #include <cursors/TestItem.h>
 #include <service/BenchmarkException.h>
 #include <service/BenchmarkServiceCallback.h>
-#include <tasks/Dictionary.h>
+#include <localization/Dictionary.h>
 #include <tfw/descriptor.h>
 
 #include <hexrt/log.h>

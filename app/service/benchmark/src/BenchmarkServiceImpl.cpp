@@ -7,7 +7,7 @@
 #include <service/BenchmarkServiceCallback.h>
 #include <service/CommandRunner.h>
 #include <service/TestRunner.h>
-#include <tasks/Dictionary.h>
+#include <localization/Dictionary.h>
 
 #include <hexrt/log.h>
 

@@ -5,16 +5,16 @@
 
 #include <background/BackgroundTasks.h>
 #include <cursors/ChartCursor.h>
-#include <cursors/CompareResult.h>
+#include <records/CompareResult.h>
 #include <cursors/Configuration.h>
 #include <cursors/DuelItem.h>
 #include <cursors/ListCursor.h>
 #include <cursors/ResultCursor.h>
-#include <cursors/ResultItem.h>
-#include <cursors/Session.h>
+#include <records/ResultItem.h>
+#include <records/Session.h>
 #include <cursors/SystemInfoItem.h>
 #include <cursors/TestItem.h>
-#include <tasks/Dictionary.h>
+#include <localization/Dictionary.h>
 
 #include <algorithm>
 #include <cstdint>

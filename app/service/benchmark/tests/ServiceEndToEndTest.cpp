@@ -5,7 +5,7 @@
 #include "ServiceFixture.h"
 
 #include <cursors/Cursor.h>
-#include <cursors/Session.h>
+#include <records/Session.h>
 #include <tfw/result.h>
 
 #include <fstream>

@@ -111,7 +111,7 @@ ServiceTest::ServiceTest() {
     fs::create_directories(pluginDir_);
     // Where the synchronisation would put the comparison database, which is attached at start.
     fs::create_directories(folder_.path() + "/sync/compare");
-    fs::copy_file(VTRL5_PLUGIN, pluginDir_ + "/vtrl_5.so");
+    fs::copy_file(PROBE_PLUGIN, pluginDir_ + "/vtrl_5.so");
 }
 
 ServiceTest::~ServiceTest() {

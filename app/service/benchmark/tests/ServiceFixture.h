@@ -14,14 +14,14 @@
 #include <vector>
 
 #include <benchmark/BenchmarkServiceImpl.h>
-#include <catalogue/ScriptedSystemInfoGateway.h>
+#include <service/testing/ScriptedSystemInfoGateway.h>
 #include <database/CommunityDataGateway.h>
 #include <hexrt/log.h>
-#include <impl/HeadlessDriver.h>
+#include <service/testing/HeadlessDriver.h>
 #include <linkmoor/testing/community_process.h>
 #include <network/NetworkGateway.h>
 #include <service/TestRunner.h>
-#include <tfw/RuntimeInfo.h>
+#include <runtime/RuntimeInfo.h>
 
 namespace benchsvc_test {
 
@@ -87,7 +87,7 @@ public:
     double cpuMaxFrequency(int) override { return 1000.0; }
     double cpuCurrentFrequency(int) override { return 1000.0; }
     double extraMetric2() override { return 0.0; }
-    std::int32_t isDischarging() override {
+    tfw::BatteryState isDischarging() override {
         ++batteryReads;
         return batteryState.load();
     }
@@ -95,7 +95,7 @@ public:
     double extraMetric3() override { return 0.0; }
 
     std::atomic<int> batteryReads{0};
-    std::atomic<std::int32_t> batteryState{tfw::BATTERY_DISCHARGING};
+    std::atomic<tfw::BatteryState> batteryState{tfw::BATTERY_DISCHARGING};
 };
 
 // Records the picture of each announced test beside the driver's own lines.

@@ -4,8 +4,8 @@
 #include "ServiceFixture.h"
 
 #include <cursors/Cursor.h>
-#include <tasks/Dictionary.h>
-#include <tasks/LinuxRuntimeInfo.h>
+#include <localization/Dictionary.h>
+#include <runtime/LinuxRuntimeInfo.h>
 
 #include <Poco/Timer.h>
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "CatalogueFixture.h"
-#include "catalogue/ScriptedSystemInfoGateway.h"
+#include "service/testing/ScriptedSystemInfoGateway.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cursors/DuelItem.h"
-#include "cursors/ResultItem.h"
+#include "records/ResultItem.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <hexrt/log.h>
@@ -176,85 +177,71 @@ TextList vulkanExtensionTexts(const std::vector<VkExtensionProperties>& extensio
     return texts;
 }
 
-VulkanDeviceInfo describeVulkanDevice(uint64_t position, const VkPhysicalDeviceProperties& properties,
-                                      const VkPhysicalDeviceFeatures& features) {
-    VulkanDeviceInfo d;
-    const uint32_t version = properties.apiVersion;
-    d.apiVersionMajor = static_cast<int32_t>(version >> 22);
-    d.apiVersionMinor = static_cast<int32_t>((version >> 12) & 0x3FF);
-    d.apiVersion = std::to_string(d.apiVersionMajor) + "." + std::to_string(d.apiVersionMinor) + "." +
-                   std::to_string(version & 0xFFF);
-    d.deviceName.assign(properties.deviceName, strnlen(properties.deviceName, VK_MAX_PHYSICAL_DEVICE_NAME_SIZE));
-    d.major = d.deviceName;
-    d.minor = "Vulkan " + d.apiVersion;
-    d.driverVersion = properties.driverVersion;
-    d.deviceType = deviceTypeText(properties.deviceType);
-    d.vendorID = properties.vendorID;
-    d.deviceID = properties.deviceID;
-    d.luid = position;
-    d.textureCompressionASTC_LDR = features.textureCompressionASTC_LDR == 1;
-    d.textureCompressionETC2 = features.textureCompressionETC2 == 1;
-    d.textureCompressionBC = features.textureCompressionBC == 1;
+namespace {
 
-    // The features, in declaration order.
-    addVulkanFeature(d, "features.robustBufferAccess", features.robustBufferAccess);
-    addVulkanFeature(d, "features.fullDrawIndexUint32", features.fullDrawIndexUint32);
-    addVulkanFeature(d, "features.imageCubeArray", features.imageCubeArray);
-    addVulkanFeature(d, "features.independentBlend", features.independentBlend);
-    addVulkanFeature(d, "features.geometryShader", features.geometryShader);
-    addVulkanFeature(d, "features.tessellationShader", features.tessellationShader);
-    addVulkanFeature(d, "features.sampleRateShading", features.sampleRateShading);
-    addVulkanFeature(d, "features.dualSrcBlend", features.dualSrcBlend);
-    addVulkanFeature(d, "features.logicOp", features.logicOp);
-    addVulkanFeature(d, "features.multiDrawIndirect", features.multiDrawIndirect);
-    addVulkanFeature(d, "features.drawIndirectFirstInstance", features.drawIndirectFirstInstance);
-    addVulkanFeature(d, "features.depthClamp", features.depthClamp);
-    addVulkanFeature(d, "features.depthBiasClamp", features.depthBiasClamp);
-    addVulkanFeature(d, "features.fillModeNonSolid", features.fillModeNonSolid);
-    addVulkanFeature(d, "features.depthBounds", features.depthBounds);
-    addVulkanFeature(d, "features.wideLines", features.wideLines);
-    addVulkanFeature(d, "features.largePoints", features.largePoints);
-    addVulkanFeature(d, "features.alphaToOne", features.alphaToOne);
-    addVulkanFeature(d, "features.multiViewport", features.multiViewport);
-    addVulkanFeature(d, "features.samplerAnisotropy", features.samplerAnisotropy);
-    addVulkanFeature(d, "features.textureCompressionETC2", features.textureCompressionETC2);
-    addVulkanFeature(d, "features.textureCompressionASTC_LDR", features.textureCompressionASTC_LDR);
-    addVulkanFeature(d, "features.textureCompressionBC", features.textureCompressionBC);
-    addVulkanFeature(d, "features.occlusionQueryPrecise", features.occlusionQueryPrecise);
-    addVulkanFeature(d, "features.pipelineStatisticsQuery", features.pipelineStatisticsQuery);
-    addVulkanFeature(d, "features.vertexPipelineStoresAndAtomics", features.vertexPipelineStoresAndAtomics);
-    addVulkanFeature(d, "features.fragmentStoresAndAtomics", features.fragmentStoresAndAtomics);
-    addVulkanFeature(d, "features.shaderTessellationAndGeometryPointSize", features.shaderTessellationAndGeometryPointSize);
-    addVulkanFeature(d, "features.shaderImageGatherExtended", features.shaderImageGatherExtended);
-    addVulkanFeature(d, "features.shaderStorageImageExtendedFormats", features.shaderStorageImageExtendedFormats);
-    addVulkanFeature(d, "features.shaderStorageImageMultisample", features.shaderStorageImageMultisample);
-    addVulkanFeature(d, "features.shaderStorageImageReadWithoutFormat", features.shaderStorageImageReadWithoutFormat);
-    addVulkanFeature(d, "features.shaderStorageImageWriteWithoutFormat", features.shaderStorageImageWriteWithoutFormat);
-    addVulkanFeature(d, "features.shaderUniformBufferArrayDynamicIndexing", features.shaderUniformBufferArrayDynamicIndexing);
-    addVulkanFeature(d, "features.shaderSampledImageArrayDynamicIndexing", features.shaderSampledImageArrayDynamicIndexing);
-    addVulkanFeature(d, "features.shaderStorageBufferArrayDynamicIndexing", features.shaderStorageBufferArrayDynamicIndexing);
-    addVulkanFeature(d, "features.shaderStorageImageArrayDynamicIndexing", features.shaderStorageImageArrayDynamicIndexing);
-    addVulkanFeature(d, "features.shaderClipDistance", features.shaderClipDistance);
-    addVulkanFeature(d, "features.shaderCullDistance", features.shaderCullDistance);
-    addVulkanFeature(d, "features.shaderFloat64", features.shaderFloat64);
-    addVulkanFeature(d, "features.shaderInt64", features.shaderInt64);
-    addVulkanFeature(d, "features.shaderInt16", features.shaderInt16);
-    addVulkanFeature(d, "features.shaderResourceResidency", features.shaderResourceResidency);
-    addVulkanFeature(d, "features.shaderResourceMinLod", features.shaderResourceMinLod);
-    addVulkanFeature(d, "features.sparseBinding", features.sparseBinding);
-    addVulkanFeature(d, "features.sparseResidencyBuffer", features.sparseResidencyBuffer);
-    addVulkanFeature(d, "features.sparseResidencyImage2D", features.sparseResidencyImage2D);
-    addVulkanFeature(d, "features.sparseResidencyImage3D", features.sparseResidencyImage3D);
-    addVulkanFeature(d, "features.sparseResidency2Samples", features.sparseResidency2Samples);
-    addVulkanFeature(d, "features.sparseResidency4Samples", features.sparseResidency4Samples);
-    addVulkanFeature(d, "features.sparseResidency8Samples", features.sparseResidency8Samples);
-    addVulkanFeature(d, "features.sparseResidency16Samples", features.sparseResidency16Samples);
-    addVulkanFeature(d, "features.sparseResidencyAliased", features.sparseResidencyAliased);
-    addVulkanFeature(d, "features.variableMultisampleRate", features.variableMultisampleRate);
-    addVulkanFeature(d, "features.inheritedQueries", features.inheritedQueries);
+// The features, in declaration order.
+#define SYSINF_VULKAN_FEATURE(name) {"features." #name, &VkPhysicalDeviceFeatures::name}
+constexpr std::pair<const char*, VkBool32 VkPhysicalDeviceFeatures::*> kVulkanFeatures[] = {
+    SYSINF_VULKAN_FEATURE(robustBufferAccess),
+    SYSINF_VULKAN_FEATURE(fullDrawIndexUint32),
+    SYSINF_VULKAN_FEATURE(imageCubeArray),
+    SYSINF_VULKAN_FEATURE(independentBlend),
+    SYSINF_VULKAN_FEATURE(geometryShader),
+    SYSINF_VULKAN_FEATURE(tessellationShader),
+    SYSINF_VULKAN_FEATURE(sampleRateShading),
+    SYSINF_VULKAN_FEATURE(dualSrcBlend),
+    SYSINF_VULKAN_FEATURE(logicOp),
+    SYSINF_VULKAN_FEATURE(multiDrawIndirect),
+    SYSINF_VULKAN_FEATURE(drawIndirectFirstInstance),
+    SYSINF_VULKAN_FEATURE(depthClamp),
+    SYSINF_VULKAN_FEATURE(depthBiasClamp),
+    SYSINF_VULKAN_FEATURE(fillModeNonSolid),
+    SYSINF_VULKAN_FEATURE(depthBounds),
+    SYSINF_VULKAN_FEATURE(wideLines),
+    SYSINF_VULKAN_FEATURE(largePoints),
+    SYSINF_VULKAN_FEATURE(alphaToOne),
+    SYSINF_VULKAN_FEATURE(multiViewport),
+    SYSINF_VULKAN_FEATURE(samplerAnisotropy),
+    SYSINF_VULKAN_FEATURE(textureCompressionETC2),
+    SYSINF_VULKAN_FEATURE(textureCompressionASTC_LDR),
+    SYSINF_VULKAN_FEATURE(textureCompressionBC),
+    SYSINF_VULKAN_FEATURE(occlusionQueryPrecise),
+    SYSINF_VULKAN_FEATURE(pipelineStatisticsQuery),
+    SYSINF_VULKAN_FEATURE(vertexPipelineStoresAndAtomics),
+    SYSINF_VULKAN_FEATURE(fragmentStoresAndAtomics),
+    SYSINF_VULKAN_FEATURE(shaderTessellationAndGeometryPointSize),
+    SYSINF_VULKAN_FEATURE(shaderImageGatherExtended),
+    SYSINF_VULKAN_FEATURE(shaderStorageImageExtendedFormats),
+    SYSINF_VULKAN_FEATURE(shaderStorageImageMultisample),
+    SYSINF_VULKAN_FEATURE(shaderStorageImageReadWithoutFormat),
+    SYSINF_VULKAN_FEATURE(shaderStorageImageWriteWithoutFormat),
+    SYSINF_VULKAN_FEATURE(shaderUniformBufferArrayDynamicIndexing),
+    SYSINF_VULKAN_FEATURE(shaderSampledImageArrayDynamicIndexing),
+    SYSINF_VULKAN_FEATURE(shaderStorageBufferArrayDynamicIndexing),
+    SYSINF_VULKAN_FEATURE(shaderStorageImageArrayDynamicIndexing),
+    SYSINF_VULKAN_FEATURE(shaderClipDistance),
+    SYSINF_VULKAN_FEATURE(shaderCullDistance),
+    SYSINF_VULKAN_FEATURE(shaderFloat64),
+    SYSINF_VULKAN_FEATURE(shaderInt64),
+    SYSINF_VULKAN_FEATURE(shaderInt16),
+    SYSINF_VULKAN_FEATURE(shaderResourceResidency),
+    SYSINF_VULKAN_FEATURE(shaderResourceMinLod),
+    SYSINF_VULKAN_FEATURE(sparseBinding),
+    SYSINF_VULKAN_FEATURE(sparseResidencyBuffer),
+    SYSINF_VULKAN_FEATURE(sparseResidencyImage2D),
+    SYSINF_VULKAN_FEATURE(sparseResidencyImage3D),
+    SYSINF_VULKAN_FEATURE(sparseResidency2Samples),
+    SYSINF_VULKAN_FEATURE(sparseResidency4Samples),
+    SYSINF_VULKAN_FEATURE(sparseResidency8Samples),
+    SYSINF_VULKAN_FEATURE(sparseResidency16Samples),
+    SYSINF_VULKAN_FEATURE(sparseResidencyAliased),
+    SYSINF_VULKAN_FEATURE(variableMultisampleRate),
+    SYSINF_VULKAN_FEATURE(inheritedQueries),
+};
+#undef SYSINF_VULKAN_FEATURE
 
-    // The limits, in declaration order, each in the list of its type.
-    const VkPhysicalDeviceLimits& l = properties.limits;
+// Images, buffers, allocations and descriptors.
+void addVulkanResourceLimits(VulkanDeviceInfo& d, const VkPhysicalDeviceLimits& l) {
     addVulkanUIntLimit(d, "limits.maxImageDimension1D", l.maxImageDimension1D);
     addVulkanUIntLimit(d, "limits.maxImageDimension2D", l.maxImageDimension2D);
     addVulkanUIntLimit(d, "limits.maxImageDimension3D", l.maxImageDimension3D);
@@ -284,6 +271,10 @@ VulkanDeviceInfo describeVulkanDevice(uint64_t position, const VkPhysicalDeviceP
     addVulkanUIntLimit(d, "limits.maxDescriptorSetSampledImages", l.maxDescriptorSetSampledImages);
     addVulkanUIntLimit(d, "limits.maxDescriptorSetStorageImages", l.maxDescriptorSetStorageImages);
     addVulkanUIntLimit(d, "limits.maxDescriptorSetInputAttachments", l.maxDescriptorSetInputAttachments);
+}
+
+// The shader stages, vertex input to compute.
+void addVulkanShaderStageLimits(VulkanDeviceInfo& d, const VkPhysicalDeviceLimits& l) {
     addVulkanUIntLimit(d, "limits.maxVertexInputAttributes", l.maxVertexInputAttributes);
     addVulkanUIntLimit(d, "limits.maxVertexInputBindings", l.maxVertexInputBindings);
     addVulkanUIntLimit(d, "limits.maxVertexInputAttributeOffset", l.maxVertexInputAttributeOffset);
@@ -314,6 +305,10 @@ VulkanDeviceInfo describeVulkanDevice(uint64_t position, const VkPhysicalDeviceP
     addVulkanUIntLimit(d, "limits.maxComputeWorkGroupSize[0]", l.maxComputeWorkGroupSize[0]);
     addVulkanUIntLimit(d, "limits.maxComputeWorkGroupSize[1]", l.maxComputeWorkGroupSize[1]);
     addVulkanUIntLimit(d, "limits.maxComputeWorkGroupSize[2]", l.maxComputeWorkGroupSize[2]);
+}
+
+// Precision, draws, samplers, viewports, framebuffers, sampling, timing and lines.
+void addVulkanRasterLimits(VulkanDeviceInfo& d, const VkPhysicalDeviceLimits& l) {
     addVulkanUIntLimit(d, "limits.subPixelPrecisionBits", l.subPixelPrecisionBits);
     addVulkanUIntLimit(d, "limits.subTexelPrecisionBits", l.subTexelPrecisionBits);
     addVulkanUIntLimit(d, "limits.mipmapPrecisionBits", l.mipmapPrecisionBits);
@@ -369,12 +364,46 @@ VulkanDeviceInfo describeVulkanDevice(uint64_t position, const VkPhysicalDeviceP
     addVulkanInt64Limit(d, "limits.optimalBufferCopyOffsetAlignment", l.optimalBufferCopyOffsetAlignment);
     addVulkanInt64Limit(d, "limits.optimalBufferCopyRowPitchAlignment", l.optimalBufferCopyRowPitchAlignment);
     addVulkanInt64Limit(d, "limits.nonCoherentAtomSize", l.nonCoherentAtomSize);
+}
 
-    addVulkanUIntLimit(d, "sparseProperties.residencyStandard2DBlockShape", properties.sparseProperties.residencyStandard2DBlockShape);
-    addVulkanUIntLimit(d, "sparseProperties.residencyStandard2DMultisampleBlockShape", properties.sparseProperties.residencyStandard2DMultisampleBlockShape);
-    addVulkanUIntLimit(d, "sparseProperties.residencyStandard3DBlockShape", properties.sparseProperties.residencyStandard3DBlockShape);
-    addVulkanUIntLimit(d, "sparseProperties.residencyAlignedMipSize", properties.sparseProperties.residencyAlignedMipSize);
-    addVulkanUIntLimit(d, "sparseProperties.residencyNonResidentStrict", properties.sparseProperties.residencyNonResidentStrict);
+void addVulkanSparseProperties(VulkanDeviceInfo& d, const VkPhysicalDeviceSparseProperties& sparse) {
+    addVulkanUIntLimit(d, "sparseProperties.residencyStandard2DBlockShape", sparse.residencyStandard2DBlockShape);
+    addVulkanUIntLimit(d, "sparseProperties.residencyStandard2DMultisampleBlockShape", sparse.residencyStandard2DMultisampleBlockShape);
+    addVulkanUIntLimit(d, "sparseProperties.residencyStandard3DBlockShape", sparse.residencyStandard3DBlockShape);
+    addVulkanUIntLimit(d, "sparseProperties.residencyAlignedMipSize", sparse.residencyAlignedMipSize);
+    addVulkanUIntLimit(d, "sparseProperties.residencyNonResidentStrict", sparse.residencyNonResidentStrict);
+}
+
+} // namespace
+
+VulkanDeviceInfo describeVulkanDevice(uint64_t position, const VkPhysicalDeviceProperties& properties,
+                                      const VkPhysicalDeviceFeatures& features) {
+    VulkanDeviceInfo d;
+    const uint32_t version = properties.apiVersion;
+    d.apiVersionMajor = static_cast<int32_t>(version >> 22);
+    d.apiVersionMinor = static_cast<int32_t>((version >> 12) & 0x3FF);
+    d.apiVersion = std::to_string(d.apiVersionMajor) + "." + std::to_string(d.apiVersionMinor) + "." +
+                   std::to_string(version & 0xFFF);
+    d.deviceName.assign(properties.deviceName, strnlen(properties.deviceName, VK_MAX_PHYSICAL_DEVICE_NAME_SIZE));
+    d.major = d.deviceName;
+    d.minor = "Vulkan " + d.apiVersion;
+    d.driverVersion = properties.driverVersion;
+    d.deviceType = deviceTypeText(properties.deviceType);
+    d.vendorID = properties.vendorID;
+    d.deviceID = properties.deviceID;
+    d.luid = position;
+    d.textureCompressionASTC_LDR = features.textureCompressionASTC_LDR == 1;
+    d.textureCompressionETC2 = features.textureCompressionETC2 == 1;
+    d.textureCompressionBC = features.textureCompressionBC == 1;
+
+    for (const auto& [name, member] : kVulkanFeatures) {
+        addVulkanFeature(d, name, features.*member);
+    }
+    // The limits, in declaration order, each in the list of its type.
+    addVulkanResourceLimits(d, properties.limits);
+    addVulkanShaderStageLimits(d, properties.limits);
+    addVulkanRasterLimits(d, properties.limits);
+    addVulkanSparseProperties(d, properties.sparseProperties);
     return d;
 }
 

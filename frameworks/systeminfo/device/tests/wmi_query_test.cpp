@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixture_tree.h"
+#include "wmi/testing/fixture_tree.h"
 
 namespace {
 

@@ -188,6 +188,7 @@ const Case kCases[] = {
     {&keys::appinfo::kStorename, "appinfo/storename"},
     {&keys::appinfo::kVersion, "appinfo/version"},
     {&keys::battery::kRoot, "battery"},
+    {&keys::battery::kCount, "battery/count"},
     {&keys::battery::kIsCharging, "battery/is/charging"},
     {&keys::battery::kIsConnected, "battery/is/connected"},
     {&keys::battery::kLevel, "battery/level"},
@@ -195,8 +196,12 @@ const Case kCases[] = {
     {&keys::battery::kMajor, "battery/major"},
     {&keys::battery::kMinor, "battery/minor"},
     {&keys::battery::kTechnology, "battery/technology"},
+    {&keys::battery::element::kMah, "mah"},
+    {&keys::battery::element::kName, "name"},
+    {&keys::battery::element::kTechnology, "technology"},
     {&keys::camera::kRoot, "camera"},
     {&keys::camera::kCount, "camera/count"},
+    {&keys::camera::element::kFlat, "flat"},
     {&keys::camera::element::kHasAutofocus, "has/autofocus"},
     {&keys::camera::element::kHasFaceDetection, "has/face_detection"},
     {&keys::camera::element::kHasFlash, "has/flash"},
@@ -205,6 +210,7 @@ const Case kCases[] = {
     {&keys::camera::element::kHasTouchFocus, "has/touch_focus"},
     {&keys::camera::element::kMajor, "major"},
     {&keys::camera::element::kMinor, "minor"},
+    {&keys::camera::element::kName, "name"},
     {&keys::camera::element::kPicMp, "pic/mp"},
     {&keys::camera::element::kPicX, "pic/x"},
     {&keys::camera::element::kPicY, "pic/y"},
@@ -223,12 +229,16 @@ const Case kCases[] = {
     {&keys::cpu::element::kCores, "cores"},
     {&keys::cpu::element::kFeatures, "features"},
     {&keys::cpu::element::kFrequency, "frequency"},
+    {&keys::cpu::element::kFrequencyMHz, "frequencyMHz"},
     {&keys::cpu::element::kMajor, "major"},
     {&keys::cpu::element::kMinor, "minor"},
     {&keys::cpu::element::kName, "name"},
     {&keys::cpu::element::kThreads, "threads"},
     {&keys::device::kRoot, "device"},
+    {&keys::device::kChipset, "device/chipset"},
+    {&keys::device::kImage, "device/image"},
     {&keys::device::kMajor, "device/major"},
+    {&keys::device::kManufacturer, "device/manufacturer"},
     {&keys::device::kMinor, "device/minor"},
     {&keys::device::kName, "device/name"},
     {&keys::display::kRoot, "display"},
@@ -245,6 +255,7 @@ const Case kCases[] = {
     {&keys::display::element::kDpiY, "dpi/y"},
     {&keys::display::element::kMajor, "major"},
     {&keys::display::element::kMinor, "minor"},
+    {&keys::display::element::kName, "name"},
     {&keys::display::element::kResX, "res/x"},
     {&keys::display::element::kResY, "res/y"},
     {&keys::features::kRoot, "features"},
@@ -269,6 +280,7 @@ const Case kCases[] = {
     {&keys::features::kWifi, "features/wifi"},
     {&keys::gpu::kRoot, "gpu"},
     {&keys::gpu::kCount, "gpu/count"},
+    {&keys::gpu::element::kDriver, "driver"},
     {&keys::gpu::element::kIds, "ids"},
     {&keys::gpu::element::kMajor, "major"},
     {&keys::gpu::element::kMemory, "memory"},
@@ -277,6 +289,7 @@ const Case kCases[] = {
     {&keys::gpu::element::kPcie, "pcie"},
     {&keys::gpu::element::kVendor, "vendor"},
     {&keys::memory::kRoot, "memory"},
+    {&keys::memory::kDetails, "memory/details"},
     {&keys::memory::kMajor, "memory/major"},
     {&keys::memory::kMinor, "memory/minor"},
     {&keys::memory::kSize, "memory/size"},
@@ -296,11 +309,14 @@ const Case kCases[] = {
     {&keys::os::kArch, "os/arch"},
     {&keys::os::kBuild, "os/build"},
     {&keys::os::kFingerprint, "os/fingerprint"},
+    {&keys::os::kLong, "os/long"},
     {&keys::os::kMajor, "os/major"},
     {&keys::os::kMinor, "os/minor"},
     {&keys::os::kName, "os/name"},
     {&keys::os::kRelease, "os/release"},
     {&keys::os::kShort, "os/short"},
+    {&keys::sensor::kRoot, "sensor"},
+    {&keys::sensor::kServer, "sensor/server"},
     {&keys::storage::kRoot, "storage"},
     {&keys::storage::kCount, "storage/count"},
     {&keys::storage::kMajor, "storage/major"},
@@ -308,6 +324,7 @@ const Case kCases[] = {
     {&keys::storage::element::kIsRemovable, "is/removable"},
     {&keys::storage::element::kMajor, "major"},
     {&keys::storage::element::kMinor, "minor"},
+    {&keys::storage::element::kName, "name"},
     {&keys::storage::element::kSize, "size"},
     {&keys::server::kNotSupported, "server/not_supported"},
     {&keys::server::kRestrictionReason, "server/restriction_reason"},
@@ -324,9 +341,9 @@ TEST(Keys, EveryConstantHoldsItsExactText) {
         texts.insert(c.text);
         constants.insert(c.constant);
     }
-    EXPECT_EQ(std::size(kCases), 296u);
-    EXPECT_EQ(constants.size(), 296u);
-    EXPECT_EQ(texts.size(), 271u);
+    EXPECT_EQ(std::size(kCases), 313u);
+    EXPECT_EQ(constants.size(), 313u);
+    EXPECT_EQ(texts.size(), 284u);
 }
 
 TEST(Keys, RelativeNamesJoinBelowTheirParent) {

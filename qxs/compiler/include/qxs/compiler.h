@@ -10,13 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "qxs/analyzer.h"
-#include "qxs/generator.h"
 #include "qxs/message.h"
-#include "qxs/program.h"
-#include "qxs/tokenizer.h"
-#include "qxs/translator.h"
 
+class QXSProgram;
+class QXSTranslator;
 struct NGL_shader_source;
 struct NGL_shader_uniform;
 
@@ -49,8 +46,9 @@ public:
     std::string GetLog();
 
     int32_t TargetApi() const { return target_api; }
-    QXSTranslator* Translator() const { return translator.get(); }
-    const QXSProgram& Program() const { return program; }
+    // The stage's translator (null before a successful Compile) and analysed program.
+    QXSTranslator* Translator() const;
+    const QXSProgram& Program() const;
 
     // Byte budget of the Vulkan push-constant block for the whole process; 128 at start.
     static void SetMaxPushConstantSize(int32_t bytes);
@@ -64,15 +62,13 @@ private:
     void ReportUnsupportedTarget();
     void AppendMessages(const QXSMessageList& list);
 
+    // The phases' state: tokens, analysis, translator and generator.
+    struct Phases;
+
     std::string source;
     int32_t stage = 0;
     int32_t target_api = 0;
-    std::string working_text;
-    QXSProgram program;
-    QXSTokenizer tokenizer;
-    QXSAnalyzer analyzer;
-    std::unique_ptr<QXSTranslator> translator;
-    std::unique_ptr<QXSGenerator> generator;
+    std::unique_ptr<Phases> phases;
     const std::vector<NGL_shader_uniform>* uniform_groups = nullptr;
     bool subpass_inputs = true;
     std::ostringstream log;

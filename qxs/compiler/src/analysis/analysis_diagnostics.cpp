@@ -1,6 +1,6 @@
 // Messages of the type check beyond the front end's set: struct members, swizzles whose
 // letters no target accepts, and built-ins that no target can express.
-#include "qxs/analyzer.h"
+#include "analyzer.h"
 
 namespace {
 

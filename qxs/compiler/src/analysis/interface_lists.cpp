@@ -1,5 +1,5 @@
 // The stage's interface lists, which translators, generators and the reflection read.
-#include "qxs/analyzer.h"
+#include "analyzer.h"
 
 void QXSAnalyzer::CollectInterfaces()
 {

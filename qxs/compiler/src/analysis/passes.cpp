@@ -1,6 +1,6 @@
 // Whole-program passes around the type check: force_highp, the uniform budget and the
 // report of interface variables that the shader never names.
-#include "qxs/analyzer.h"
+#include "analyzer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // selection, conditionals, constructors and calls.
 #include <cstring>
 
-#include "qxs/analyzer.h"
+#include "analyzer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Type check of binary operators, with the scalar-vector rule and operand precisions.
-#include "qxs/analyzer.h"
+#include "analyzer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Type check of statements, returns and variable definitions.
-#include "qxs/analyzer.h"
+#include "analyzer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "generate/generator_base.h"
+#include "base/generator_base.h"
 
 class QXSD3DTranslator;
 class QXSD3DInputOutputIntefaceNode;

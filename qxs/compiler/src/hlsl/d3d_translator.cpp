@@ -4,7 +4,7 @@
 #include <array>
 
 #include "ngl/ngl_descriptors.h"
-#include "qxs/program.h"
+#include "program.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "hlsl/global_usage.h"
-#include "qxs/ast.h"
-#include "qxs/translator.h"
+#include "ast.h"
+#include "translator.h"
 
 // Node kinds that only the HLSL translation makes.
 enum QXSD3DNodeKind : int32_t

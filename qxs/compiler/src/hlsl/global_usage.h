@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "qxs/ast.h"
-#include "qxs/program.h"
+#include "ast.h"
+#include "program.h"
 
 struct QXSGlobalUsage
 {

@@ -1,8 +1,7 @@
-#include "qxs/hlsl_back_end.h"
+#include "hlsl/hlsl_back_end.h"
 
 #include "hlsl/d3d_generator.h"
 #include "hlsl/d3d_translator.h"
-#include "qxs/target_table.h"
 
 namespace {
 
@@ -18,10 +17,8 @@ std::unique_ptr<QXSGenerator> CreateGenerator(int32_t, bool)
 
 }  // namespace
 
-void QXSRegisterHLSLBackEnd()
+const QXSTargetBackEnd& QXSHLSLBackEnd()
 {
-    QXSTargetBackEnd backEnd;
-    backEnd.createTranslator = CreateTranslator;
-    backEnd.createGenerator = CreateGenerator;
-    QXSRegisterTargetBackEnd(QXS_TARGET_LANGUAGE_D3D, backEnd);
+    static const QXSTargetBackEnd backEnd{CreateTranslator, CreateGenerator, nullptr};
+    return backEnd;
 }

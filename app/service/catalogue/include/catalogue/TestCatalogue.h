@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "cursors/CompareResult.h"
+#include "records/CompareResult.h"
 #include "cursors/Configuration.h"
 #include "cursors/DuelItem.h"
-#include "cursors/ResultItem.h"
-#include "cursors/Session.h"
+#include "records/ResultItem.h"
+#include "records/Session.h"
 #include "cursors/TestItem.h"
 #include "testlists/TestList.h"
 

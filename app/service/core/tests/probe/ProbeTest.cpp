@@ -9,7 +9,8 @@
 //   "throw_in_run"         run raises the runtime error "probe exploded"
 //   "run_until_cancelled"  run renders 1 ms frames until cancelled
 //   "unreadable_result"    run succeeds but the result text is not JSON
-// The OK result carries, in its group's flags, "library=<this library>" and
+// The OK result carries, in its group's flags, "library=<the file name it was loaded under, less
+// ".so">" and
 // "priority=<Poco priority of the thread during run>"; "run_until_cancelled" adds
 // "frames_after_cancel=<frames begun after cancel>". Like a graphics test, run makes the host's
 // context current first and releases it last, and so does terminate.
@@ -23,11 +24,23 @@
 
 #include <Poco/Thread.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 namespace {
+
+// The name this library was loaded under: tests install the one probe under the names they need.
+std::string libraryName() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&libraryName), &info) == 0 || info.dli_fname == nullptr) {
+        return "";
+    }
+    return std::filesystem::path(info.dli_fname).stem().string();
+}
 
 class ProbeTest : public tfw::TestBase {
 public:
@@ -89,7 +102,7 @@ public:
             result.status = isCancelled() ? tfw::Result::CANCELLED : tfw::Result::OK;
             result.score = 100.0;
             result.unit = "frames";
-            group.flags.push_back(std::string("library=") + PROBE_LIBRARY_NAME);
+            group.flags.push_back("library=" + libraryName());
             group.flags.push_back("priority=" + std::to_string(priorityDuringRun_));
             if (behaviour_ == "run_until_cancelled") {
                 group.flags.push_back("frames_after_cancel=" + std::to_string(framesAfterCancel_));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cursors/Cursor.h"
-#include "cursors/CursorValue.h"
+#include "records/CursorValue.h"
 
 template <typename Derived>
 class CellCursor : public Cursor {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cursors/CursorValue.h"
+#include "records/CursorValue.h"
 #include "tfw/api_definition.h"
 
 class Configuration {

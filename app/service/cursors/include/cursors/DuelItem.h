@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cursors/CursorValue.h"
-#include "cursors/ResultItem.h"
+#include "records/CursorValue.h"
+#include "records/ResultItem.h"
 
 class DuelItem {
 public:

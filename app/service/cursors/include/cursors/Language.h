@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cursors/CursorValue.h"
+#include "records/CursorValue.h"
 
 struct Language {
     std::string code;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cursors/CellCursor.h"
+#include "records/ColumnNames.h"
 
 template <typename T>
 class ListCursor : public CellCursor<ListCursor<T>>, public std::enable_shared_from_this<ListCursor<T>> {
@@ -93,9 +94,3 @@ private:
     std::int32_t m_position = 0;
     std::string m_text;
 };
-
-// The name of `column` in a fixed table, or the empty text outside it.
-template <std::size_t N>
-const char* columnNameIn(const char* const (&names)[N], std::int32_t column) {
-    return column >= 0 && static_cast<std::size_t>(column) < N ? names[column] : "";
-}

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cursors/CursorValue.h"
+#include "records/CursorValue.h"
 
 struct SystemInfoAttribute {
     std::string name;

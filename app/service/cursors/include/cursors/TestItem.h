@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cursors/CursorValue.h"
+#include "records/CursorValue.h"
 #include "testlists/TestInfo.h"
 
 class TestItem {

@@ -236,6 +236,7 @@ inline const std::string kVersion = "appinfo/version";
 // Battery.
 namespace battery {
 inline const std::string kRoot = "battery";
+inline const std::string kCount = "battery/count";
 inline const std::string kIsCharging = "battery/is/charging";
 inline const std::string kIsConnected = "battery/is/connected";
 inline const std::string kLevel = "battery/level";
@@ -243,6 +244,12 @@ inline const std::string kMah = "battery/mah";
 inline const std::string kMajor = "battery/major";
 inline const std::string kMinor = "battery/minor";
 inline const std::string kTechnology = "battery/technology";
+// The names of the server's battery list, after an index below "battery".
+namespace element {
+inline const std::string kMah = "mah";
+inline const std::string kName = "name";
+inline const std::string kTechnology = "technology";
+} // namespace element
 } // namespace battery
 
 // Cameras; the names in `element` follow an index below "camera".
@@ -250,6 +257,7 @@ namespace camera {
 inline const std::string kRoot = "camera";
 inline const std::string kCount = "camera/count";
 namespace element {
+inline const std::string kFlat = "flat";
 inline const std::string kHasAutofocus = "has/autofocus";
 inline const std::string kHasFaceDetection = "has/face_detection";
 inline const std::string kHasFlash = "has/flash";
@@ -258,6 +266,7 @@ inline const std::string kHasHdr = "has/hdr";
 inline const std::string kHasTouchFocus = "has/touch_focus";
 inline const std::string kMajor = "major";
 inline const std::string kMinor = "minor";
+inline const std::string kName = "name";
 inline const std::string kPicMp = "pic/mp";
 inline const std::string kPicX = "pic/x";
 inline const std::string kPicY = "pic/y";
@@ -288,6 +297,7 @@ namespace element {
 inline const std::string kCores = "cores";
 inline const std::string kFeatures = "features";
 inline const std::string kFrequency = "frequency";
+inline const std::string kFrequencyMHz = "frequencyMHz";
 inline const std::string kMajor = "major";
 inline const std::string kMinor = "minor";
 inline const std::string kName = "name";
@@ -298,7 +308,10 @@ inline const std::string kThreads = "threads";
 // The computer as a whole.
 namespace device {
 inline const std::string kRoot = "device";
+inline const std::string kChipset = "device/chipset";
+inline const std::string kImage = "device/image";
 inline const std::string kMajor = "device/major";
+inline const std::string kManufacturer = "device/manufacturer";
 inline const std::string kMinor = "device/minor";
 inline const std::string kName = "device/name";
 } // namespace device
@@ -320,6 +333,7 @@ inline const std::string kDpiX = "dpi/x";
 inline const std::string kDpiY = "dpi/y";
 inline const std::string kMajor = "major";
 inline const std::string kMinor = "minor";
+inline const std::string kName = "name";
 inline const std::string kResX = "res/x";
 inline const std::string kResY = "res/y";
 } // namespace element
@@ -354,6 +368,7 @@ namespace gpu {
 inline const std::string kRoot = "gpu";
 inline const std::string kCount = "gpu/count";
 namespace element {
+inline const std::string kDriver = "driver";
 inline const std::string kIds = "ids";
 inline const std::string kMajor = "major";
 inline const std::string kMemory = "memory";
@@ -367,6 +382,7 @@ inline const std::string kVendor = "vendor";
 // Memory.
 namespace memory {
 inline const std::string kRoot = "memory";
+inline const std::string kDetails = "memory/details";
 inline const std::string kMajor = "memory/major";
 inline const std::string kMinor = "memory/minor";
 inline const std::string kSize = "memory/size";
@@ -394,12 +410,19 @@ inline const std::string kRoot = "os";
 inline const std::string kArch = "os/arch";
 inline const std::string kBuild = "os/build";
 inline const std::string kFingerprint = "os/fingerprint";
+inline const std::string kLong = "os/long";
 inline const std::string kMajor = "os/major";
 inline const std::string kMinor = "os/minor";
 inline const std::string kName = "os/name";
 inline const std::string kRelease = "os/release";
 inline const std::string kShort = "os/short";
 } // namespace os
+
+// The sensors; the online service answers them below "sensor/server".
+namespace sensor {
+inline const std::string kRoot = "sensor";
+inline const std::string kServer = "sensor/server";
+} // namespace sensor
 
 // Disk drives; the names in `element` follow an index below "storage".
 namespace storage {
@@ -411,6 +434,7 @@ namespace element {
 inline const std::string kIsRemovable = "is/removable";
 inline const std::string kMajor = "major";
 inline const std::string kMinor = "minor";
+inline const std::string kName = "name";
 inline const std::string kSize = "size";
 } // namespace element
 } // namespace storage

@@ -1,0 +1,23 @@
+// Prepares the analysed tree for OpenGL GLSL: buffer block names, subpass inputs read as
+// textures, and bindings counted separately for buffers and images.
+#pragma once
+
+#include "translator.h"
+
+enum QXSTargetQualifier : int32_t
+{
+    QXS_QUALIFIER_BINDING = 8,
+    QXS_QUALIFIER_STD140 = 9,
+    QXS_QUALIFIER_STD430 = 10,
+};
+
+class QXSGLTranslator : public QXSTranslator
+{
+public:
+    bool Translate() override;
+
+protected:
+    virtual bool TranslateSubpassInputs();
+    void RenameBuffers();
+    bool AssignBindings();
+};
