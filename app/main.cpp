@@ -10,7 +10,7 @@
 
 #include <hexrt/log.h>
 #include <service/BenchmarkService.h>
-#include <tasks/LinuxRuntimeInfo.h>
+#include <runtime/LinuxRuntimeInfo.h>
 #include <ui/ApplicationSetup.h>
 #include <ui/Dictionary.h>
 #include <ui/MainWindow.h>

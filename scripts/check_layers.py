@@ -27,7 +27,7 @@ LAYERS = [
     (ENGINE, 0, "platform", ["platform/"]),
     (ENGINE, 1, "frameworks", ["frameworks/"]),
     (ENGINE, 2, "compiler, graphics records, asset core", ["qxs", "qxc", "ngl", "ngl/include", "ngl/tests"]),
-    (ENGINE, 3, "graphics back ends", ["ngl/"]),
+    (ENGINE, 3, "graphics back ends and their test host", ["ngl/", "frameworks/testfw/graphics/host"]),
     (ENGINE, 4, "scene engine and test bases", ["testbase", "scene5"]),
     (ENGINE, 5, "plug-ins", ["dx11tests"]),
     (APP, 0, "application records", ["app/records", "app/embedded"]),

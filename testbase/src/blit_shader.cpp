@@ -4,8 +4,6 @@
 
 #include "qxc/os.h"
 #include "qxs/compiler.h"
-#include "qxs/glsl_back_end.h"
-#include "qxs/hlsl_back_end.h"
 
 namespace ORQ {
 
@@ -25,15 +23,6 @@ const char* const kOrientationDefines[] = {
     "#define SHADER_CODE_ROTATED\n",
     "#define SHADER_CODE_FLIPPED_ROTATED\n",
 };
-
-void RegisterShaderBackEnds() {
-    static const bool registered = [] {
-        QXSRegisterGLSLBackEnd();
-        QXSRegisterHLSLBackEnd();
-        return true;
-    }();
-    (void)registered;
-}
 
 void Log(const std::string& text) {
     if (QXC::g_os) {
@@ -84,7 +73,6 @@ std::string BlitVertexSource(uint32_t shaderCode) {
 }
 
 QXC::QXC_Status CompileBlitStages(int32_t api, NGL_shader_source* sources, const std::vector<NGL_shader_uniform>& uniforms) {
-    RegisterShaderBackEnds();
     std::vector<std::unique_ptr<QXSCompiler>> compilers(NGL_NUM_SHADER_TYPES);
     for (int32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
         if (sources[stage].m_source_data.empty()) {

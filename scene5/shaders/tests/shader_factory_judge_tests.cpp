@@ -12,8 +12,6 @@
 #include "ngl/testing/recording_backend.h"
 #include "qxc/testing/data_folder.h"
 #include "qxc/testing/recording_os.h"
-#include "qxs/glsl_back_end.h"
-#include "qxs/hlsl_back_end.h"
 #include "scene5/shader_factory.h"
 
 namespace VTRL {
@@ -41,12 +39,6 @@ class ShaderFactoryJudgeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const bool registered = [] {
-            QXSRegisterGLSLBackEnd();
-            QXSRegisterHLSLBackEnd();
-            return true;
-        }();
-        (void)registered;
         os = QXC::Testing::RecordingOS::Install();
         factory = ShaderFactory::CreateInstance();
         factory->AddShaderDirectory("shaders").AddDefine("ALPHA");

@@ -10,8 +10,6 @@
 #include "qxc/testing/data_folder.h"
 #include "qxc/testing/recording_os.h"
 #include "qxs/compiler.h"
-#include "qxs/glsl_back_end.h"
-#include "qxs/hlsl_back_end.h"
 #include "scene5/shader_factory.h"
 
 namespace VTRL {
@@ -33,16 +31,6 @@ constexpr const char* kCompute =
     "void main()\n{\n    particles[gl_GlobalInvocationID.x] = particles[gl_GlobalInvocationID.x] * 2.0;\n}\n";
 constexpr const char* kBroken = "void main()\n{\n    result = ;\n}\n";
 
-void RegisterBackEnds()
-{
-    static const bool registered = [] {
-        QXSRegisterGLSLBackEnd();
-        QXSRegisterHLSLBackEnd();
-        return true;
-    }();
-    (void)registered;
-}
-
 NGL_job_descriptor Job(size_t subpasses = 1)
 {
     NGL_job_descriptor job;
@@ -58,7 +46,6 @@ class ShaderFactoryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterBackEnds();
         os = QXC::Testing::RecordingOS::Install();
         factory = ShaderFactory::CreateInstance();
         factory->AddShaderDirectory("shaders");

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <cursors/CursorValue.h>
+#include <records/CursorValue.h>
 #include <cursors/ListCursor.h>
 
 namespace ui_testing {
