@@ -390,21 +390,81 @@ void ViewportScissor(uint32_t id, const int32_t* viewport, const int32_t* scisso
         std::copy(scissor, scissor + 4, job.m_requested_state.m_scissor);
 }
 
+namespace {
+
+// The index buffer bound for a prepared draw; null, logged, for an unknown id.
+const OGL_index_buffer* BindIndices(uint32_t index_buffer)
+{
+    const OGL_index_buffer* indices = Instance()->m_index_buffers.Find(index_buffer);
+    if (indices)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->m_gl_name);
+    else
+        NGL_log_callback("OGL - Draw: Illegal index buffer id: %d!\n", index_buffer);
+    return indices;
+}
+
+void DisableVertexArrays(const OGL_job& job)
+{
+    if (job.m_current_renderer)
+        static_cast<const OGL_renderer*>(job.m_current_renderer)->DisableVertexArrays();
+}
+
+GLuint ArgumentBuffer(uint32_t id)
+{
+    const OGL_vertex_buffer* buffer = Instance()->m_vertex_buffers.Find(id);
+    return buffer ? buffer->m_gl_name : 0;
+}
+
+void MemoryBarrier(const OGL_job& job)
+{
+    const GLbitfield barriers = static_cast<const OGL_renderer*>(job.m_current_renderer)->m_barrier_bits;
+    if (barriers != 0)
+        EntryPoints().glMemoryBarrier(barriers);
+}
+
+}  // namespace
+
 void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
           const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull, const void** uniform_values)
 {
     OGL_job& job = JobOf(id);
     GLenum mode = GL_POINTS;
     if (job.PrepareDraw(primitive, shader_code, vertex_buffer_count, vertex_buffers, cull, uniform_values, mode)) {
-        if (const OGL_index_buffer* indices = Instance()->m_index_buffers.Find(index_buffer)) {
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->m_gl_name);
+        if (const OGL_index_buffer* indices = BindIndices(index_buffer))
             glDrawElements(mode, static_cast<GLsizei>(indices->m_count), indices->m_gl_type, nullptr);
-        } else {
-            NGL_log_callback("OGL - Draw: Illegal index buffer id: %d!\n", index_buffer);
+    }
+    DisableVertexArrays(job);
+}
+
+void DrawInstanced(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
+                   const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull,
+                   const void** uniform_values, uint32_t instance_count)
+{
+    OGL_job& job = JobOf(id);
+    GLenum mode = GL_POINTS;
+    if (job.PrepareDraw(primitive, shader_code, vertex_buffer_count, vertex_buffers, cull, uniform_values, mode)) {
+        if (const OGL_index_buffer* indices = BindIndices(index_buffer))
+            glDrawElementsInstanced(mode, static_cast<GLsizei>(indices->m_count), indices->m_gl_type, nullptr,
+                                    static_cast<GLsizei>(instance_count));
+    }
+    DisableVertexArrays(job);
+}
+
+void DrawIndirect(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
+                  const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull,
+                  const void** uniform_values, uint32_t argument_buffer, uint32_t argument_offset)
+{
+    OGL_job& job = JobOf(id);
+    GLenum mode = GL_POINTS;
+    if (job.PrepareDraw(primitive, shader_code, vertex_buffer_count, vertex_buffers, cull, uniform_values, mode)) {
+        if (const OGL_index_buffer* indices = BindIndices(index_buffer)) {
+            glBindBuffer(GL_DRAW_INDIRECT_BUFFER, ArgumentBuffer(argument_buffer));
+            EntryPoints().glDrawElementsIndirect(mode, indices->m_gl_type,
+                                                 reinterpret_cast<const void*>(static_cast<uintptr_t>(argument_offset)));
+            glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
         }
     }
-    if (job.m_current_renderer)
-        static_cast<OGL_renderer*>(job.m_current_renderer)->DisableVertexArrays();
+    DisableVertexArrays(job);
 }
 
 bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** uniform_values)
@@ -412,12 +472,62 @@ bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_
     OGL_job& job = JobOf(id);
     if (!job.PrepareDispatch(shader_code, uniform_values))
         return false;
-    const OGL_entry_points& gl = EntryPoints();
-    gl.glDispatchCompute(x, y, z);
-    const GLbitfield barriers = static_cast<OGL_renderer*>(job.m_current_renderer)->m_barrier_bits;
-    if (barriers != 0)
-        gl.glMemoryBarrier(barriers);
+    EntryPoints().glDispatchCompute(x, y, z);
+    MemoryBarrier(job);
     return true;
+}
+
+bool DispatchIndirect(uint32_t id, uint32_t shader_code, uint32_t /*x*/, uint32_t /*y*/, uint32_t /*z*/,
+                      const void** uniform_values, uint32_t argument_buffer, uint32_t argument_offset)
+{
+    OGL_job& job = JobOf(id);
+    if (!job.PrepareDispatch(shader_code, uniform_values))
+        return false;
+    glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, ArgumentBuffer(argument_buffer));
+    EntryPoints().glDispatchComputeIndirect(static_cast<GLintptr>(argument_offset));
+    glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
+    MemoryBarrier(job);
+    return true;
+}
+
+void LineWidth(uint32_t /*job*/, float width)
+{
+    glLineWidth(width);
+}
+
+void CustomAction(uint32_t id, int32_t action)
+{
+    OGL_instance& instance = *Instance();
+    switch (action) {
+    case -2: {
+        GLubyte pixel[4];
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        break;
+    }
+    case 100:
+        glUseProgram(0);
+        glActiveTexture(GL_TEXTURE0);
+        break;
+    case 101: glFinish(); break;
+    case 102:
+        if (const OGL_texture* texture = instance.m_textures.Find(id)) {
+            glBindTexture(texture->m_target, texture->m_gl_name);
+            glGenerateMipmap(texture->m_target);
+            glBindTexture(texture->m_target, 0);
+        }
+        break;
+    case 200:
+    case 201:
+    case 202: {
+        float* color = instance.m_textures.Find(0)->m_descriptor.m_clear_value;
+        for (int channel = 0; channel < 3; ++channel)
+            color[channel] = channel == action - 200 ? 1.0f : 0.0f;
+        break;
+    }
+    case 300: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
+    case 301: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    default: break;
+    }
 }
 
 void DeleteRenderers(uint32_t id)

@@ -16,7 +16,22 @@ void DepthState(uint32_t job, NGL_depth_func func, int32_t depth_write);
 void ViewportScissor(uint32_t job, const int32_t* viewport, const int32_t* scissor);
 void Draw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
           const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull, const void** uniform_values);
+void DrawInstanced(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
+                   const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull,
+                   const void** uniform_values, uint32_t instance_count);
+// The draw arguments come from the vertex buffer argument_buffer at the byte offset.
+void DrawIndirect(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
+                  const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull,
+                  const void** uniform_values, uint32_t argument_buffer, uint32_t argument_offset);
 bool Dispatch(uint32_t job, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** uniform_values);
+// The group counts come from the vertex buffer argument_buffer; x, y and z are not used.
+bool DispatchIndirect(uint32_t job, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z,
+                      const void** uniform_values, uint32_t argument_buffer, uint32_t argument_offset);
+// glLineWidth at once; not part of the pipeline state.
+void LineWidth(uint32_t job, float width);
+// -2 wait for the GPU, 100 unbind the program, 101 glFinish, 102 mip chain of texture id,
+// 200-202 texture 0's clear colour red, green, blue, 300/301 wireframe on/off; others nothing.
+void CustomAction(uint32_t id, int32_t action);
 void DeleteRenderers(uint32_t job);
 void Flush();
 void Finish();

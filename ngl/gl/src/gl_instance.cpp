@@ -5,6 +5,7 @@
 #include "gl_commands.h"
 #include "gl_entry_points.h"
 #include "gl_errors.h"
+#include "gl_statistics.h"
 
 namespace OGL4 {
 
@@ -40,7 +41,15 @@ ngl::Functions OwnFunctions()
     own.DepthState = DepthState;
     own.ViewportScissor = ViewportScissor;
     own.Draw = Draw;
+    own.DrawInstanced = DrawInstanced;
+    own.DrawIndirect = DrawIndirect;
     own.Dispatch = Dispatch;
+    own.DispatchIndirect = DispatchIndirect;
+    own.LineWidth = LineWidth;
+    own.CustomAction = CustomAction;
+    own.BeginStatistic = BeginStatistic;
+    own.EndStatistic = EndStatistic;
+    own.GetStatistic = GetStatistic;
     own.DeleteRenderers = DeleteRenderers;
     own.Flush = Flush;
     own.Finish = Finish;
