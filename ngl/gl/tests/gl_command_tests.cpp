@@ -4,6 +4,8 @@
 #include "gl_commands.h"
 #include "gl_frame_fixture.h"
 
+#include <epoxy/glx.h>
+
 #include <functional>
 #include <map>
 
@@ -43,8 +45,11 @@ NGL_COUNTED_GL(glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h)
 NGL_COUNTED_GL(glUseProgram, (GLuint program), (program))
 NGL_COUNTED_GL(glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units))
 
-#define NGL_INSTALL_COUNTER(name)        \
-    g_driver_##name = epoxy_##name;      \
+// The driver's own entry point, not libepoxy's first-call stub: that stub calls through the
+// global pointer again, which by then is the counter, and would recurse.
+#define NGL_INSTALL_COUNTER(name)                                                          \
+    g_driver_##name = reinterpret_cast<decltype(epoxy_##name)>(                            \
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(#name)));                    \
     epoxy_##name = Counted_##name;
 #define NGL_REMOVE_COUNTER(name) epoxy_##name = g_driver_##name;
 #define NGL_COUNTED_LIST(X)                                                                                    \
