@@ -1,5 +1,10 @@
 #include "mirror_catalog.h"
 
+#include <Poco/DateTimeFormat.h>
+#include <Poco/DateTimeFormatter.h>
+#include <Poco/Timestamp.h>
+
+#include <algorithm>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -7,11 +12,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <Poco/DateTimeFormat.h>
+#include <Poco/DateTimeFormatter.h>
 #include <Poco/DeflatingStream.h>
 #include <Poco/DigestEngine.h>
 #include <Poco/DigestStream.h>
 #include <Poco/MD5Engine.h>
 #include <Poco/StreamCopier.h>
+#include <Poco/Timestamp.h>
 
 #include <sys/stat.h>
 
@@ -169,9 +177,17 @@ MirrorCatalog::MirrorCatalog(const std::string& folder, const std::string& exclu
     } catch (const fs::filesystem_error& e) {
         throw std::runtime_error(std::string("mirror: ") + e.what());
     }
-    manifest_ = manifestText(files_, lastUpdate, false);
+    // The data's own age, so an unchanged mirror serves the same manifests across starts.
+    std::int64_t newestNs = 0;
+    for (const MirrorFile& file : files_) {
+        newestNs = std::max(newestNs, file.modifiedNs);
+    }
+    const std::string updated = newestNs > 0
+        ? Poco::DateTimeFormatter::format(Poco::Timestamp(newestNs / 1000), Poco::DateTimeFormat::ISO8601_FORMAT)
+        : lastUpdate;
+    manifest_ = manifestText(files_, updated, false);
     manifestGzip_ = gzipText(manifest_);
-    streamManifest_ = manifestText(files_, lastUpdate, true);
+    streamManifest_ = manifestText(files_, updated, true);
 }
 
 void MirrorCatalog::build(std::vector<MirrorFile>& files) {

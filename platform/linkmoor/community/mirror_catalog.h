@@ -37,7 +37,8 @@ public:
     // still has the path, size, modification time and identity recorded in
     // "<streamFilePath>.index" by an earlier start, the stream file and digests recorded there
     // are used instead of reading and packing every file again. Throws std::runtime_error when a
-    // file cannot be read or the stream file cannot be written.
+    // file cannot be read or the stream file cannot be written. The manifests' "last_update" is
+    // the newest file's modification time; lastUpdate stands in for an empty folder.
     MirrorCatalog(const std::string& folder, const std::string& excludedFolder, const std::string& streamFilePath,
                   const std::string& lastUpdate);
 
