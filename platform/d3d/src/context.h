@@ -5,7 +5,7 @@
 
 #include "child.h"
 
-#include <d3dref/inspection.h>
+#include <d3dref/reference_device.h>
 
 #include <array>
 #include <vector>

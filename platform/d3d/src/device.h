@@ -10,7 +10,7 @@
 
 #include "message_queue.h"
 
-#include <d3dref/inspection.h>
+#include <d3dref/reference_device.h>
 
 #include <atomic>
 #include <map>

@@ -2,7 +2,7 @@
 // The device's message list: every problem the device finds is raised here, logged as one line
 // and stored unless the storage filters deny it.
 
-#include <d3dref/inspection.h>
+#include <d3dref/reference_device.h>
 
 #include <mutex>
 #include <set>

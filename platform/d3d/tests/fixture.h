@@ -3,7 +3,7 @@
 
 #include <d3dcompiler.h>
 #include <d3dref/host.h>
-#include <d3dref/inspection.h>
+#include <d3dref/reference_device.h>
 #include <hexrt/log.h>
 
 #include <gtest/gtest.h>
