@@ -8,22 +8,32 @@
 
 namespace hexrt {
 
-std::string numberText(double value) {
+char* writeNumberText(double value, char* buffer) {
+    auto copy = [buffer](const char* text) {
+        const std::size_t length = std::strlen(text);
+        std::memcpy(buffer, text, length);
+        return buffer + length;
+    };
     if (std::isnan(value)) {
-        return "nan";
+        return copy("nan");
     }
     if (std::isinf(value)) {
-        return value < 0 ? "-inf" : "inf";
+        return copy(value < 0 ? "-inf" : "inf");
     }
     if (value == 0.0) {
-        return "0";  // also -0: the text must read back to what it writes
+        return copy("0");  // also -0: the text must read back to what it writes
     }
+    char* const end = buffer + kNumberTextSize;
     if (std::trunc(value) == value && std::fabs(value) < 9.2e18) {
-        return std::to_string(static_cast<long long>(value));
+        return std::to_chars(buffer, end, static_cast<long long>(value)).ptr;
     }
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, ec == std::errc() ? end : buffer);
+    auto [last, ec] = std::to_chars(buffer, end, value);
+    return ec == std::errc() ? last : buffer;
+}
+
+std::string numberText(double value) {
+    char buffer[kNumberTextSize];
+    return std::string(buffer, writeNumberText(value, buffer));
 }
 
 std::string formatNumberMetric(double value, int digits) {

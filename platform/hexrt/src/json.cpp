@@ -22,9 +22,92 @@ const JsonValue::Members& noMembers() {
 
 } // namespace
 
+// ---- objects ----
+
+namespace JsonDetail {
+
+namespace {
+
+// Below this many members a scan beats hashing.
+constexpr std::size_t kIndexFrom = 16;
+
+std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+} // namespace
+
+std::size_t Object::find(std::string_view key) const {
+    if (slots_.empty()) {
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            if (members_[i].first == key) {
+                return i;
+            }
+        }
+        return members_.size();
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t entry = slots_[slot];
+        if (entry == 0) {
+            return members_.size();
+        }
+        if (members_[entry - 1].first == key) {
+            return entry - 1;
+        }
+    }
+}
+
+JsonValue& Object::append(std::string_view key) {
+    members_.emplace_back(std::string(key), JsonValue());
+    if (!slots_.empty() && members_.size() * 2 <= slots_.size()) {
+        index(members_.size() - 1);
+    } else if (members_.size() >= kIndexFrom) {
+        rebuildIndex();
+    }
+    return members_.back().second;
+}
+
+bool Object::erase(std::string_view key) {
+    const std::size_t position = find(key);
+    if (position == members_.size()) {
+        return false;
+    }
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(position));
+    rebuildIndex();
+    return true;
+}
+
+void Object::index(std::size_t position) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hashOf(members_[position].first) & mask;
+    while (slots_[slot] != 0) {
+        slot = (slot + 1) & mask;
+    }
+    slots_[slot] = static_cast<std::uint32_t>(position + 1);
+}
+
+void Object::rebuildIndex() {
+    slots_.clear();
+    if (members_.size() < kIndexFrom) {
+        slots_.shrink_to_fit();
+        return;
+    }
+    std::size_t capacity = 64;
+    while (capacity < members_.size() * 4) {
+        capacity *= 2;
+    }
+    slots_.assign(capacity, 0);
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        index(i);
+    }
+}
+
+bool operator==(const Object& a, const Object& b) { return a.members_ == b.members_; }
+
+} // namespace JsonDetail
+
 JsonValue JsonValue::object() {
     JsonValue value;
-    value.data_ = Members();
+    value.data_ = JsonDetail::Object();
     return value;
 }
 
@@ -35,50 +118,32 @@ JsonValue JsonValue::array() {
 }
 
 const JsonValue& JsonValue::operator[](const char* key) const {
-    if (const auto* members = std::get_if<Members>(&data_)) {
-        for (const auto& member : *members) {
-            if (member.first == key) {
-                return member.second;
-            }
+    if (const auto* object = std::get_if<JsonDetail::Object>(&data_)) {
+        const std::size_t position = object->find(key);
+        if (position < object->members().size()) {
+            return object->members()[position].second;
         }
     }
     return nullValue();
 }
 
 JsonValue& JsonValue::operator[](const char* key) {
-    Members& members = objectMembers();
-    for (auto& member : members) {
-        if (member.first == key) {
-            return member.second;
-        }
+    JsonDetail::Object& object = objectData();
+    const std::size_t position = object.find(key);
+    if (position < object.members().size()) {
+        return object.members()[position].second;
     }
-    members.emplace_back(key, JsonValue());
-    return members.back().second;
+    return object.append(key);
 }
 
 bool JsonValue::hasMember(const std::string& key) const {
-    if (const auto* members = std::get_if<Members>(&data_)) {
-        for (const auto& member : *members) {
-            if (member.first == key) {
-                return true;
-            }
-        }
-    }
-    return false;
+    const auto* object = std::get_if<JsonDetail::Object>(&data_);
+    return object && object->find(key) < object->members().size();
 }
 
 bool JsonValue::erase(const std::string& key) {
-    auto* members = std::get_if<Members>(&data_);
-    if (!members) {
-        return false;
-    }
-    for (auto it = members->begin(); it != members->end(); ++it) {
-        if (it->first == key) {
-            members->erase(it);
-            return true;
-        }
-    }
-    return false;
+    auto* object = std::get_if<JsonDetail::Object>(&data_);
+    return object && object->erase(key);
 }
 
 const JsonValue& JsonValue::element(std::size_t index) const {
@@ -102,8 +167,8 @@ std::size_t JsonValue::size() const {
     if (const auto* elements = std::get_if<Array>(&data_)) {
         return elements->size();
     }
-    if (const auto* members = std::get_if<Members>(&data_)) {
-        return members->size();
+    if (const auto* object = std::get_if<JsonDetail::Object>(&data_)) {
+        return object->members().size();
     }
     return 0;
 }
@@ -117,31 +182,31 @@ void JsonValue::push_back(const JsonValue& element) {
 }
 
 const JsonValue::Members& JsonValue::members() const {
-    if (const auto* members = std::get_if<Members>(&data_)) {
-        return *members;
+    if (const auto* object = std::get_if<JsonDetail::Object>(&data_)) {
+        return object->members();
     }
     return noMembers();
 }
 
 JsonDetail::ObjectIterator JsonValue::beginObject() {
-    auto* members = std::get_if<Members>(&data_);
-    return members ? JsonDetail::ObjectIterator(members->begin()) : JsonDetail::ObjectIterator();
+    auto* object = std::get_if<JsonDetail::Object>(&data_);
+    return object ? JsonDetail::ObjectIterator(object->members().begin()) : JsonDetail::ObjectIterator();
 }
 
 JsonDetail::ObjectIterator JsonValue::endObject() {
-    auto* members = std::get_if<Members>(&data_);
-    return members ? JsonDetail::ObjectIterator(members->end()) : JsonDetail::ObjectIterator();
+    auto* object = std::get_if<JsonDetail::Object>(&data_);
+    return object ? JsonDetail::ObjectIterator(object->members().end()) : JsonDetail::ObjectIterator();
 }
 
 JsonDetail::ConstObjectIterator JsonValue::beginObject() const { return JsonDetail::ConstObjectIterator(members().begin()); }
 
 JsonDetail::ConstObjectIterator JsonValue::endObject() const { return JsonDetail::ConstObjectIterator(members().end()); }
 
-JsonValue::Members& JsonValue::objectMembers() {
-    if (!std::holds_alternative<Members>(data_)) {
-        data_ = Members();
+JsonDetail::Object& JsonValue::objectData() {
+    if (!std::holds_alternative<JsonDetail::Object>(data_)) {
+        data_ = JsonDetail::Object();
     }
-    return std::get<Members>(data_);
+    return std::get<JsonDetail::Object>(data_);
 }
 
 JsonValue::Array& JsonValue::arrayElements() {
@@ -161,7 +226,16 @@ namespace {
 void writeString(std::string& out, const std::string& text) {
     static const char hex[] = "0123456789abcdef";
     out += '"';
-    for (unsigned char c : text) {
+    // Runs that need no escape are appended whole.
+    const char* run = text.data();
+    const char* const end = run + text.size();
+    for (const char* p = run; p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        out.append(run, p);
+        run = p + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -171,15 +245,12 @@ void writeString(std::string& out, const std::string& text) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            } else {
-                out += static_cast<char>(c);
-            }
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
         }
     }
+    out.append(run, end);
     out += '"';
 }
 
@@ -188,7 +259,8 @@ void writeNumber(std::string& out, double number) {
         out += "null";
         return;
     }
-    out += numberText(number);
+    char buffer[kNumberTextSize];
+    out.append(buffer, writeNumberText(number, buffer));
 }
 
 void newline(std::string& out, bool formatted, int depth) {
@@ -245,7 +317,7 @@ void JsonValue::toString(std::string& out, bool formatted) const {
             newline(out, formatted, depth);
             writeScalarOrOpen(elements[frame.next++]);
         } else {
-            const Members& members = std::get<Members>(value.data_);
+            const Members& members = std::get<JsonDetail::Object>(value.data_).members();
             if (frame.next == members.size()) {
                 if (!members.empty()) {
                     newline(out, formatted, depth - 1);

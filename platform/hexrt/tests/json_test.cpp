@@ -104,6 +104,66 @@ TEST(JsonValue, ObjectIterationInInsertionOrder) {
     EXPECT_FALSE(notObject.beginObject() != notObject.endObject());
 }
 
+// Wide objects are indexed; every change must keep the index and the member order in step.
+TEST(JsonValue, WideObjectsFindEveryMemberThroughChanges) {
+    constexpr int kMembers = 300;
+    JsonValue value;
+    for (int i = 0; i < kMembers; ++i) {
+        value["m" + std::to_string(i)] = i;
+    }
+    ASSERT_EQ(value.size(), static_cast<std::size_t>(kMembers));
+    for (int i = 0; i < kMembers; ++i) {
+        EXPECT_EQ(value["m" + std::to_string(i)].number(), i) << i;
+    }
+    EXPECT_FALSE(value.hasMember("m300"));
+    EXPECT_EQ(value.size(), static_cast<std::size_t>(kMembers));
+
+    // Erasing shifts later members; each is still found, and in its place.
+    EXPECT_TRUE(value.erase("m7"));
+    EXPECT_FALSE(value.erase("m7"));
+    EXPECT_FALSE(value.hasMember("m7"));
+    EXPECT_EQ(value["m8"].number(), 8);
+    EXPECT_EQ(value.members()[7].first, "m8");
+    value["m7"] = "back";
+    EXPECT_EQ(value.members().back().first, "m7");
+
+    // A copy keeps a working index of its own.
+    JsonValue copy = value;
+    copy["m0"] = "changed";
+    copy["extra"] = true;
+    EXPECT_EQ(value["m0"].number(), 0);
+    EXPECT_FALSE(value.hasMember("extra"));
+    EXPECT_TRUE(copy["extra"].boolean());
+
+    // Erasing back below the indexed size keeps lookups right.
+    for (int i = 20; i < kMembers; ++i) {
+        copy.erase("m" + std::to_string(i));
+    }
+    EXPECT_EQ(copy["m19"].number(), 19);
+    EXPECT_FALSE(copy.hasMember("m20"));
+}
+
+TEST(JsonValue, WideObjectsParseWithDuplicatesAndCompareByMembers) {
+    std::string text = "{";
+    for (int i = 0; i < 100; ++i) {
+        text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+    }
+    text += "\"k5\": \"last\"}";
+    const JsonValue parsed = parse(text);
+    EXPECT_EQ(parsed.size(), 100u);
+    EXPECT_EQ(parsed["k5"].text(), "last");
+    EXPECT_EQ(parsed.members()[5].first, "k5");
+
+    JsonValue built;
+    for (int i = 0; i < 100; ++i) {
+        built["k" + std::to_string(i)] = i;
+    }
+    built["k5"] = "last";
+    EXPECT_TRUE(built == parsed);
+    built.erase("k99");
+    EXPECT_FALSE(built == parsed);
+}
+
 struct WriteCase {
     const char* name;
     const char* input;

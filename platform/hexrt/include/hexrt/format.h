@@ -75,6 +75,9 @@ public:
 
 // Shortest text that reads back to the same double ("5", "5.5", "1e+300"; -0 as "0"); "nan", "inf", "-inf".
 std::string numberText(double value);
+// The same text written into a buffer of at least kNumberTextSize bytes; returns its end.
+constexpr std::size_t kNumberTextSize = 32;
+char* writeNumberText(double value, char* buffer);
 
 // A real rounded to `digits` decimals, without trailing zeros: (3.14159, 4) -> "3.1416", (5, 4) -> "5".
 std::string formatNumberMetric(double value, int digits);

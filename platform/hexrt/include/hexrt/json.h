@@ -3,7 +3,9 @@
 // Not synchronised: a value must not be used by two threads at once.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -19,6 +21,30 @@ namespace JsonDetail {
 
 using Member = std::pair<std::string, JsonValue>;
 using Members = std::vector<Member>;
+
+// An object's members in insertion order. Past a few members a hash index of positions sits
+// beside them, so finding a member costs the same in an object of ten members or of a million.
+class Object {
+public:
+    const Members& members() const { return members_; }
+    Members& members() { return members_; }
+
+    // Position of the member, or members().size() when there is none.
+    std::size_t find(std::string_view key) const;
+    // Appends a member without looking for an existing one of that name.
+    JsonValue& append(std::string_view key);
+    bool erase(std::string_view key);
+
+    friend bool operator==(const Object& a, const Object& b);
+
+private:
+    void index(std::size_t position);
+    void rebuildIndex();
+
+    Members members_;
+    // Open addressing over a power-of-two table; an entry is a position plus one, 0 is empty.
+    std::vector<std::uint32_t> slots_;
+};
 
 // Walks an object's members in order; `->` gives the member's name and a pointer to its value.
 template <typename Value, typename MemberIt>
@@ -136,10 +162,10 @@ public:
 private:
     const JsonValue& element(std::size_t index) const;
     JsonValue& element(std::size_t index);
-    Members& objectMembers();
+    JsonDetail::Object& objectData();
     Array& arrayElements();
 
-    std::variant<std::monostate, bool, double, std::string, Array, Members> data_;
+    std::variant<std::monostate, bool, double, std::string, Array, JsonDetail::Object> data_;
 };
 
 } // namespace hexrt
