@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "qxc/os.h"
@@ -142,6 +144,20 @@ TEST_F(CcTrackTest, SecondLoadStartsAfresh)
     std::vector<Shot> shots;
     track.CopyShots(shots);
     EXPECT_EQ(shots, (std::vector<Shot>{{0, 0, 3000}}));
+}
+
+TEST_F(CcTrackTest, WriterToolAuthorsTheTrack)
+{
+    const std::string tool = SCENE5_CC_TRACK_WRITER;
+    const std::string root = "'" + folder.Path().string() + "'";
+    ASSERT_EQ(std::system((tool + " " + root + " 0:0 4000:1 9000:2").c_str()), 0);
+    ASSERT_EQ(track.Load(12000), QXC::QXC_OK);
+    std::vector<Shot> shots;
+    track.CopyShots(shots);
+    EXPECT_EQ(shots, (std::vector<Shot>{{0, 0, 4000}, {1, 4000, 5000}, {2, 9000, 3000}}));
+
+    for (const char* bad : {"", " 4000", " 1000:1 500:2", " x:1", " 100:1q", " -5:1"})
+        EXPECT_NE(std::system((tool + " " + root + bad + " 2>/dev/null").c_str()), 0) << bad;
 }
 
 }  // namespace

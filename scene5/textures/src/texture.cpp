@@ -15,8 +15,6 @@ namespace VTRL {
 
 namespace {
 
-constexpr int32_t kImageRgb8 = QXC::FORMAT_RGB888;
-
 uint32_t LevelSide(uint32_t size, uint32_t level)
 {
     return level < 32 ? std::max(1u, size >> level) : 1u;
@@ -219,7 +217,7 @@ QXC::QXC_Status Texture::Commit2D()
     if (sky) {
         // The sky is declared as 8-bit RGBA: its level must hold 4 bytes a texel.
         const uint64_t texels = uint64_t{layout.width} * layout.height;
-        if (source.format == kImageRgb8)
+        if (source.format == QXC::FORMAT_RGB888)
             level_data[0] = WidenRgbToRgba(level_data[0].data(), texels);
         else if (level_data[0].size() != texels * 4)
             return Fail(source);

@@ -85,7 +85,8 @@ public:
     // position and rebuilds the current record.
     void Serialize(QXC::JsonSerializer& serializer) override;
     std::string GetParameterFilename() override { return "environment.json"; }
-    // Saves the parameters to "environment.json" under the write path.
+    // Saves the parameters to "environment.json" under the write path; LoadParameters calls it
+    // when the file is missing, so a first run writes out the defaults.
     void Persist(const std::string& path) override;
 
     // Makes the entry current and copies it into the current record.
