@@ -69,8 +69,8 @@ QXC::QXC_Status Fail(const QXC::Image& image)
     return QXC::QXC_UNKNOWNERROR;
 }
 
-}  // namespace
-
+// Graphics-layer format of an image format code, with the sRGB flag applied where the format has
+// an sRGB form; false for a code the engine does not upload.
 bool GetNglFormat(int32_t image_format, bool srgb, NGL_format& format, bool& compressed)
 {
     const int32_t s = srgb ? 1 : 0;
@@ -94,6 +94,8 @@ bool GetNglFormat(int32_t image_format, bool srgb, NGL_format& format, bool& com
     default: compressed = false; return false;
     }
 }
+
+}  // namespace
 
 Texture::Texture(TextureFactory* factory) : m_texture_factory(factory)
 {

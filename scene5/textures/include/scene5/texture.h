@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-#include "ngl/ngl.h"
 #include "qxc/status.h"
 #include "qxc/texture.h"
 
@@ -52,9 +51,5 @@ private:
     int32_t m_texture_type = 0;
     uint32_t m_level_count = 0;
 };
-
-// Graphics-layer format of an image format code, with the sRGB flag applied where the format has
-// an sRGB form; false for a code the engine does not upload.
-bool GetNglFormat(int32_t image_format, bool srgb, NGL_format& format, bool& compressed);
 
 }  // namespace VTRL
