@@ -269,6 +269,38 @@ bool Build(D3D11_instance& instance, D3D11_texture& texture, NGL_texture_descrip
     return true;
 }
 
+bool Generate(D3D11_instance& instance, uint32_t& id, NGL_texture_descriptor& descriptor,
+              std::vector<std::vector<uint8_t>>* data)
+{
+    if (descriptor.m_width > kMaxTextureSize || descriptor.m_height > kMaxTextureSize)
+        return Refuse(id, "m_GL_MAX_TEXTURE_SIZE");
+    if (descriptor.m_is_renderable && data)
+        return Refuse(id, "m_is_renderable && datas");
+    if (!descriptor.m_is_renderable && !data && !descriptor.m_unordered_access)
+        return Refuse(id, "!m_is_renderable && !datas");
+    if (id != 0 && !instance.m_textures.Find(id))
+        return Refuse(id, "texture index overflow");
+    return instance.m_textures.Generate(id, [&](D3D11_texture& texture) {
+        texture.Release();
+        texture.m_descriptor = descriptor;
+        texture.m_is_color = !IsDepthFormat(descriptor.m_format);
+        return Build(instance, texture, descriptor, data);
+    });
+}
+
+// The jobs with an attachment naming the texture.
+std::set<uint32_t> JobsUsing(const D3D11_instance& instance, uint32_t texture)
+{
+    std::set<uint32_t> jobs;
+    for (uint32_t j = 0; j < instance.m_jobs.Size(); ++j) {
+        for (const NGL_attachment& attachment : instance.m_jobs.Find(j)->m_descriptor.m_attachments) {
+            if (attachment.m_texture == static_cast<int32_t>(texture))
+                jobs.insert(j);
+        }
+    }
+    return jobs;
+}
+
 }  // namespace
 
 D3D11_texture::~D3D11_texture()
@@ -334,20 +366,16 @@ DXGI_FORMAT TextureFormat(int32_t format, uint32_t& bits, bool& is_block)
 bool GenTexture(uint32_t& id, NGL_texture_descriptor& descriptor, std::vector<std::vector<uint8_t>>* data)
 {
     D3D11_instance& instance = *Instance();
-    if (descriptor.m_width > kMaxTextureSize || descriptor.m_height > kMaxTextureSize)
-        return Refuse(id, "m_GL_MAX_TEXTURE_SIZE");
-    if (descriptor.m_is_renderable && data)
-        return Refuse(id, "m_is_renderable && datas");
-    if (!descriptor.m_is_renderable && !data && !descriptor.m_unordered_access)
-        return Refuse(id, "!m_is_renderable && !datas");
-    if (id != 0 && !instance.m_textures.Find(id))
-        return Refuse(id, "texture index overflow");
-    return instance.m_textures.Generate(id, [&](D3D11_texture& texture) {
-        texture.Release();
-        texture.m_descriptor = descriptor;
-        texture.m_is_color = !IsDepthFormat(descriptor.m_format);
-        return Build(instance, texture, descriptor, data);
-    });
+    const bool is_rebuild = id != 0;
+    if (!Generate(instance, id, descriptor, data))
+        return false;
+    // A rebuilt texture has new views: the subpass records of the jobs rendering into it must
+    // not keep the released ones.
+    if (is_rebuild) {
+        for (uint32_t job : JobsUsing(instance, id))
+            instance.m_jobs.Find(job)->BuildSubpasses();
+    }
+    return true;
 }
 
 bool GetTextureContent(uint32_t id, uint32_t, uint32_t, uint32_t, NGL_format format, NGL_resource_state,
@@ -440,14 +468,10 @@ bool ResizeTexture(uint32_t count, const uint32_t* ids, const int32_t* size)
             descriptor.m_width = static_cast<uint32_t>(size[0]);
             descriptor.m_height = static_cast<uint32_t>(size[1]);
             descriptor.m_depth = size[2];
-            GenTexture(id, descriptor, nullptr);
+            Generate(instance, id, descriptor, nullptr);
         }
-        for (uint32_t j = 0; j < instance.m_jobs.Size(); ++j) {
-            for (const NGL_attachment& attachment : instance.m_jobs.Find(j)->m_descriptor.m_attachments) {
-                if (attachment.m_texture == static_cast<int32_t>(ids[i]))
-                    jobs.insert(j);
-            }
-        }
+        const std::set<uint32_t> users = JobsUsing(instance, ids[i]);
+        jobs.insert(users.begin(), users.end());
     }
     for (uint32_t j : jobs) {
         D3D11_job* job = instance.m_jobs.Find(j);

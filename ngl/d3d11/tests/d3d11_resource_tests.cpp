@@ -313,3 +313,33 @@ TEST_F(D3D11Test, ResizeTextureRebuildsTexturesAndTheirJobsButNotTheScreen)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(D3D11Test, RebuildingAnAttachmentGivesItsJobsTheNewViews)
+{
+    Create();
+    AddTransformProgram(1);
+    const uint32_t target = ColorTarget(16, 8);
+    const uint32_t job = ScreenJob(target);
+    uint32_t same = target;
+    NGL_texture_descriptor desc = Instance().m_textures.Find(target)->m_descriptor;
+    desc.m_width = 8;
+    ASSERT_TRUE(GenTexture(same, desc, nullptr));
+    ID3D11RenderTargetView* view = Instance().m_textures.Find(target)->m_rtvs[0];
+    EXPECT_EQ(Instance().m_jobs.Find(job)->m_subpasses[0].m_render_targets[0], view);
+    EXPECT_EQ(Instance().m_jobs.Find(job)->m_subpasses[0].m_color_clears[0].m_view, view);
+
+    const uint32_t vertices = Triangle();
+    const uint32_t indices = TriangleIndices();
+    const float mvp[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float color[4] = {1, 1, 1, 1};
+    const void* values[] = {mvp, color};
+    Begin(job, 0);
+    Draw(job, NGL_TRIANGLES, 1, 1, &vertices, indices, NGL_CULL_NONE, values);
+    End(job);
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Records()[0].renderTargets, (std::vector<UINT64>{IdOf(view)}));
+}
+
+}  // namespace
