@@ -343,3 +343,38 @@ TEST_F(D3D11Test, RebuildingAnAttachmentGivesItsJobsTheNewViews)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(D3D11Test, UnsupportedSettingsAreLogged)
+{
+    Create();
+    Data data = {std::vector<uint8_t>(64, 0)};
+    NGL_texture_descriptor odd = Sampled(4, 4, NGL_R32_FLOAT);
+    odd.m_name = "odd";
+    odd.m_filter = 7;
+    odd.m_wrap_mode = 5;
+    uint32_t id = 0;
+    ASSERT_TRUE(GenTexture(id, odd, &data));
+    EXPECT_TRUE(Logged("DX11 - Unsupported texture filter: 7, odd"));
+    EXPECT_TRUE(Logged("DX11 - Unsupported warp mode: 5, odd"));
+    D3D11_SAMPLER_DESC sampler{};
+    Instance().m_textures.Find(id)->m_sampler->GetDesc(&sampler);
+    EXPECT_EQ(sampler.Filter, D3D11_FILTER_MIN_MAG_MIP_POINT);
+    EXPECT_EQ(sampler.AddressU, D3D11_TEXTURE_ADDRESS_WRAP);
+
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(GetTextureContent(id, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, NGL_SHADER_RESOURCE, &width, &height, &out));
+    EXPECT_TRUE(Logged("DX11 - GetTextureContent: Source texture is not DXGI_FORMAT_R8G8B8A8_UNORM or DXGI_FORMAT_B8G8R8A8_UNORM!"));
+
+    // The device refuses the unknown format, which leaves the call as an exception.
+    m_expect_device_messages = true;
+    NGL_texture_descriptor etc = Sampled(4, 4, NGL_ETC2_RGB8);
+    uint32_t refused = 0;
+    EXPECT_THROW(GenTexture(refused, etc, &data), std::exception);
+    EXPECT_TRUE(Logged("DX11 - Unsupported texture type: 28"));
+    EXPECT_EQ(Instance().m_textures.Size(), 2u);
+}
+
+}  // namespace
