@@ -429,3 +429,55 @@ TEST_F(D3D11CommandTest, DispatchBindsStorageBuffersAndRangesForUnorderedAccess)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(D3D11CommandTest, DepthAttachmentsAreClearedOnceAndBoundReadOnlyWhenAsked)
+{
+    const uint32_t color = ColorTarget(16, 16);
+    NGL_texture_descriptor depth_desc;
+    depth_desc.m_name = "depth";
+    depth_desc.m_format = NGL_D24_UNORM;
+    depth_desc.m_width = depth_desc.m_height = 16;
+    depth_desc.m_is_renderable = true;
+    depth_desc.m_clear_value[0] = 0.25f;
+    uint32_t depth = 0;
+    ASSERT_TRUE(GenTexture(depth, depth_desc, nullptr));
+    NGL_job_descriptor desc;
+    NGL_attachment c;
+    c.m_texture = static_cast<int32_t>(color);
+    NGL_attachment d;
+    d.m_texture = static_cast<int32_t>(depth);
+    d.m_load_action = NGL_LOAD_CLEAR;
+    desc.m_attachments = {c, d};
+    desc.m_subpasses = {{"opaque", {NGL_COLOR_ATTACHMENT, NGL_DEPTH_ATTACHMENT}},
+                        {"decals", {NGL_COLOR_ATTACHMENT, NGL_READ_ONLY_DEPTH_ATTACHMENT}}};
+    desc.m_load_shader_callback = &LoadShaders;
+    desc.m_user_data = &m_shaders;
+    const uint32_t job = GenJob(desc);
+    const D3D11::D3D11_texture& depth_texture = *Instance().m_textures.Find(depth);
+    const D3D11::D3D11_job& record = *Instance().m_jobs.Find(job);
+    EXPECT_EQ(record.m_subpasses[0].m_depth_stencil, depth_texture.m_dsvs[0]);
+    EXPECT_EQ(record.m_subpasses[1].m_depth_stencil, depth_texture.m_read_only_dsvs[0]);
+    ASSERT_EQ(record.m_subpasses[0].m_depth_clears.size(), 1u);
+    EXPECT_TRUE(record.m_subpasses[1].m_depth_clears.empty());
+    EXPECT_EQ(record.m_requested_state.m_viewport[2], 16);
+
+    const void* values[] = {kIdentity, kWhite};
+    Begin(job, 0);
+    const std::vector<BYTE> bytes = m_inspection->ResourceBytes(depth_texture.m_texture, 0);
+    ASSERT_EQ(bytes.size(), 16u * 16u * 4u);
+    const uint32_t stored = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16);
+    EXPECT_NEAR(stored / 16777215.0, 0.25, 1e-6);
+    Draw(job, NGL_TRIANGLES, 1, 1, &m_vertices, m_indices, NGL_CULL_NONE, values);
+    NextSubpass(job);
+    Draw(job, NGL_TRIANGLES, 1, 1, &m_vertices, m_indices, NGL_CULL_NONE, values);
+    End(job);
+    ASSERT_EQ(Records().size(), 2u);
+    EXPECT_EQ(Records()[0].depthStencilView, IdOf(depth_texture.m_dsvs[0]));
+    EXPECT_EQ(Records()[1].depthStencilView, IdOf(depth_texture.m_read_only_dsvs[0]));
+    // The subpass is part of the state; a new subpass alone builds no new renderer.
+    EXPECT_EQ(Instance().m_jobs.Find(job)->m_renderers.size(), 1u);
+}
+
+}  // namespace
