@@ -131,7 +131,7 @@ TEST_F(D3D11Test, FinishWaitsForTheEventQueryAndCanRepeat)
 
 // Builds textures, buffers, a job and a renderer and draws once, so that destruction has
 // something of every kind to release.
-void DrawOnce(D3D11Test& test, uint32_t job, uint32_t vertices, uint32_t indices)
+void DrawOnce(uint32_t job, uint32_t vertices, uint32_t indices)
 {
     const float mvp[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float color[4] = {1, 1, 1, 1};
@@ -139,7 +139,6 @@ void DrawOnce(D3D11Test& test, uint32_t job, uint32_t vertices, uint32_t indices
     Begin(job, 0);
     Draw(job, NGL_TRIANGLES, 1, 1, &vertices, indices, NGL_CULL_NONE, values);
     End(job);
-    (void)test;
 }
 
 TEST_F(D3D11Test, DestroyContextLeavesOnlyWhatTheHostHolds)
@@ -152,7 +151,7 @@ TEST_F(D3D11Test, DestroyContextLeavesOnlyWhatTheHostHolds)
     const uint32_t vertices = Triangle();
     Triangle(true);
     const uint32_t indices = TriangleIndices();
-    DrawOnce(*this, ScreenJob(), vertices, indices);
+    DrawOnce(ScreenJob(), vertices, indices);
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_GT(m_inspection->LiveObjectCount(), host_objects);
 
@@ -173,7 +172,7 @@ TEST_F(D3D11Test, DestroyContextWithValidationClearsTheStateAndReportsLiveObject
     const UINT host_objects = m_inspection->LiveObjectCount();
     Create(true);
     AddTransformProgram(1);
-    DrawOnce(*this, ScreenJob(), Triangle(), TriangleIndices());
+    DrawOnce(ScreenJob(), Triangle(), TriangleIndices());
     DestroyContext();
     hexrt::log::Logger::setTheGlobal(nullptr);
     EXPECT_EQ(m_inspection->LiveObjectCount(), host_objects);
