@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <iostream>
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -272,8 +274,9 @@ protected:
     }
 
     // The generated stages of the row, or none; the factory's log lines of the load (compile
-    // reports with their warnings) go to the given list.
-    Stages Load(const Row& row, std::vector<std::string>& report)
+    // reports with their warnings) go to the given list, and the records to the given array
+    // when there is one.
+    Stages Load(const Row& row, std::vector<std::string>& report, NGL_shader_source* kept = nullptr)
     {
         const uint32_t code = factory->AddDescriptor(row.descriptor);
         const NGL_job_descriptor main_job = MainJob();
@@ -285,6 +288,8 @@ protected:
         std::vector<NGL_shader_uniform> uniforms;
         factory->LoadShader(job, subpass, code, records, uniforms);
         report = os->Lines();
+        if (kept)
+            std::copy(records, records + NGL_NUM_SHADER_TYPES, kept);
         Stages stages;
         for (int32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
             if (!records[stage].m_source_data.empty())
@@ -301,9 +306,9 @@ protected:
         return text;
     }
 
-    // Prints the compiler's warnings of a load; a load with messages logs a compile report.
-    static void PrintWarnings(const char* api, const Configuration& config, const Row& row,
-                              const std::vector<std::string>& report)
+    // Prints the compiler's warnings of a load (a load with messages logs a compile report);
+    // counts them for the summary of the test.
+    void PrintWarnings(const char* api, const Configuration& config, const Row& row, const std::vector<std::string>& report)
     {
         const std::string text = Joined(report);
         if (text.find("compile fail: ") == std::string::npos && text.find("generate fail: ") == std::string::npos)
@@ -314,16 +319,45 @@ protected:
             if (end == std::string::npos)
                 end = text.size();
             const std::string line = text.substr(start, end - start);
-            if (line.rfind("[WARN] ", 0) == 0)
+            if (line.rfind("[WARN] ", 0) == 0 && ++warnings)
                 std::cout << "[warning] " << api << " / " << config.name << " / " << row.label << ": " << line << "\n";
             start = end + 1;
         }
     }
 
+    void PrintWarningCount(const char* api) const
+    {
+        std::cout << "[warnings] " << api << ": " << warnings << " compiler warnings\n";
+    }
+
     QXC::Testing::RecordingOS* os = nullptr;
+    int warnings = 0;
     ShaderFactory* factory = nullptr;
     std::unique_ptr<ngl::testing::RecordingBackend> backend;
 };
+
+// The vertex attributes the scene's geometries provide.
+const std::set<std::string> kVertexAttributes = {"in_position",   "in_texcoord0_", "in_texcoord1_", "in_texcoord2_",
+                                                 "in_texcoord3_", "in_normal",     "in_tangent",    "in_color",
+                                                 "in_bone_index", "in_bone_weight"};
+
+// Every uniform, sampler, buffer and image of a stage must have a slot in the uniform table,
+// or no pass can give it a value; every vertex input must be an attribute the meshes carry.
+void ExpectKnownNames(const NGL_shader_source& record, int32_t stage)
+{
+    std::vector<NGL_shader_uniform> table;
+    BuildUniformTable(table);
+    std::set<std::string> names;
+    for (const NGL_shader_uniform& entry : table)
+        names.insert(entry.m_name);
+    for (const auto* list : {&record.m_uniforms, &record.m_samplers, &record.m_buffers, &record.m_readonly_buffers,
+                             &record.m_readonly_images}) {
+        for (const NGL_shader_uniform& uniform : *list)
+            EXPECT_TRUE(names.count(uniform.m_name)) << "stage " << stage << ": no slot for " << uniform.m_name;
+    }
+    for (const NGL_shader_vertex_input& input : record.m_vertex_inputs)
+        EXPECT_TRUE(kVertexAttributes.count(input.m_name)) << "no geometry carries " << input.m_name;
+}
 
 TEST_F(SceneShaderLibraryTest, OpenGLDriverCompilesAndLinksEveryShader)
 {
@@ -334,18 +368,22 @@ TEST_F(SceneShaderLibraryTest, OpenGLDriverCompilesAndLinksEveryShader)
         for (const Row& row : SceneRows(config)) {
             SCOPED_TRACE(std::string(config.name) + " / " + row.label);
             std::vector<std::string> report;
-            const Stages stages = Load(row, report);
+            NGL_shader_source records[NGL_NUM_SHADER_TYPES];
+            const Stages stages = Load(row, report, records);
             PrintWarnings("OpenGL", config, row, report);
             if (stages.size() != 2u) {
                 ADD_FAILURE() << "no stages: " << Joined(report);
                 continue;
             }
-            for (const auto& [stage, text] : stages)
+            for (const auto& [stage, text] : stages) {
                 EXPECT_EQ(text.rfind("#version 430 core\n", 0), 0u) << "stage " << stage;
+                ExpectKnownNames(records[stage], stage);
+            }
             const GlslVerdict verdict = driver.CompileAndLink(stages, "");
             EXPECT_TRUE(verdict.accepted) << verdict.log << "\n" << stages[0].second << "\n" << stages[1].second;
         }
     }
+    PrintWarningCount("OpenGL");
 }
 
 // The Vulkan text carries its version header; the judge brings its own.
@@ -353,6 +391,30 @@ std::string WithoutVersionHeader(const std::string& text)
 {
     const std::string header = "#version 310 es\n#extension GL_OES_shader_io_blocks : require\n";
     return text.rfind(header, 0) == 0 ? text.substr(header.size()) : text;
+}
+
+// The lighting subpasses read the G-buffer as input attachments, numbered in the order the
+// subpass lists its inputs: colour 0, normal 1, specular 2, depth 3, indirect weight 4.
+void ExpectGBufferInputAttachments(const VulkanProgram& program)
+{
+    const std::pair<const char*, int32_t> kInputs[] = {
+        {"gbuffer_color_texture", 0},
+        {"gbuffer_normal_texture", 1},
+        {"gbuffer_specular_texture", 2},
+        {"gbuffer_depth_texture", 3},
+        {"indirect_weight_texture", 4},
+    };
+    int32_t found = 0;
+    for (const VulkanResource& resource : program.resources) {
+        for (const auto& [name, index] : kInputs) {
+            if (resource.name != name)
+                continue;
+            ++found;
+            EXPECT_EQ(resource.kind, VulkanResourceKind::InputAttachment) << name;
+            EXPECT_EQ(resource.input_attachment, index) << name;
+        }
+    }
+    EXPECT_GT(found, 0) << "the shader reads no G-buffer input";
 }
 
 TEST_F(SceneShaderLibraryTest, VulkanTextGivesValidSpirv)
@@ -375,8 +437,11 @@ TEST_F(SceneShaderLibraryTest, VulkanTextGivesValidSpirv)
             }
             const VulkanProgram program = CompileVulkanProgram(stages);
             EXPECT_TRUE(program.accepted) << program.log;
+            if (row.pass == Pass::IndirectLighting || row.pass == Pass::DirectLighting)
+                ExpectGBufferInputAttachments(program);
         }
     }
+    PrintWarningCount("Vulkan");
 }
 
 TEST_F(SceneShaderLibraryTest, HlslPassesTheHlslFrontEnd)
@@ -405,6 +470,7 @@ TEST_F(SceneShaderLibraryTest, HlslPassesTheHlslFrontEnd)
             }
         }
     }
+    PrintWarningCount("Direct3D 11");
 }
 
 }  // namespace
