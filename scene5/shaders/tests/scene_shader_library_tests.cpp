@@ -44,6 +44,7 @@ struct Configuration
     bool force_highp;
     int32_t d24_linear_filter;  // what the back end answers for NGL_D24_LINEAR_FILTER
     int32_t probe_limit;        // the tier's GI probe limit
+    bool debug_views = false;   // also every debug view that shows a target of its own
 };
 
 const Configuration kConfigurations[] = {
@@ -53,7 +54,11 @@ const Configuration kConfigurations[] = {
     {"point-sampled shadow depth", kDefaultSwitches, false, 0, 64},
     {"SH buffer instead of atlas (switch 29 off)", kDefaultSwitches & ~Bit(29), false, 1, 64},
     {"IBL on, shadows off", (kDefaultSwitches | Bit(12)) & ~Bit(5), false, 1, 64},
+    {"debug colouring and debug views", kDefaultSwitches | Bit(24) | Bit(26) | Bit(27), false, 1, 64, true},
 };
+
+// The debug-view modes whose defines select a view of their own.
+const int kDebugViewModes[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 12};
 
 constexpr int kShadowMapSize = 2048;
 constexpr int kIblMipCount = 9;  // a 256 x 256 IBL cube map
@@ -103,6 +108,41 @@ NGL_job_descriptor MainJob()
 ShaderDescriptor Pair(const std::string& vertex, const std::string& fragment)
 {
     return ShaderDescriptor(vertex, fragment);
+}
+
+// The debug-view shader with the defines of the scene's debug-view mode (0 = off).
+ShaderDescriptor DebugViewDescriptor(int mode)
+{
+    static const std::pair<const char*, std::vector<int>> kDefines[] = {
+        {"DEBUG_VIEW_ALBEDO", {1, 23, 24}},
+        {"DEBUG_VIEW_ALPHA", {2}},
+        {"DEBUG_VIEW_SPECULAR", {3}},
+        {"DEBUG_VIEW_EMISSIVE", {4}},
+        {"DEBUG_VIEW_GLOSSNESS", {5}},
+        {"DEBUG_VIEW_ROUGHNESS", {6}},
+        {"DEBUG_VIEW_NORMALS", {7}},
+        {"DEBUG_VIEW_VELOCITY", {8}},
+        {"DEBUG_VIEW_DEPTH", {9}},
+        {"DEBUG_VIEW_DEPTH_LINEAR", {10}},
+        {"DEBUG_VIEW_DEPTH_DOWNSAMPLE", {11}},
+        {"DEBUG_VIEW_ENERGY_CONSERVATIVITY_CHECK", {22}},
+        {"DEBUG_VIEW_SSAO", {12}},
+        {"DEBUG_VIEW_BRIGHT", {13}},
+        {"DEBUG_VIEW_BLOOM", {14}},
+        {"DEBUG_VIEW_DOF", {17}},
+        {"DEBUG_VIEW_DOF_INPUT", {18}},
+        {"DEBUG_VIEW_HALF_RES_TRANSPARENT", {19}},
+        {"DEBUG_VIEW_NEIGHBOR_MAX", {15}},
+        {"DEBUG_VIEW_MOTION_BLUR", {16}},
+        {"DEBUG_VIEW_DIRECT_SHADOW", {20}},
+        {"DEBUG_VIEW_INDIRECT_SHADOW", {21}},
+        {"DEBUG_VIEW_TEXTURE_DENSITY", {23}},
+        {"DEBUG_VIEW_VISUALIZE_MIPMAP", {24}},
+    };
+    ShaderDescriptor descriptor = Pair("debug/debug_view.vert", "debug/debug_view.frag");
+    for (const auto& [name, modes] : kDefines)
+        descriptor.AddDefine(name, std::find(modes.begin(), modes.end(), mode) != modes.end() ? 1 : 0);
+    return descriptor;
 }
 
 // The shader table of the scene and the light-shaft shaders, with the defines the
@@ -160,16 +200,11 @@ std::vector<Row> SceneRows(const Configuration& config)
         {"final", Pair("final.vert", "final.frag").AddHeaderFile("tonemapper.h").AddHeaderFile("fog.h"), Pass::Single});
     rows.push_back({"forward", Pair("forward.vert", "forward.frag"), Pass::Single});
 
-    ShaderDescriptor debug_view = Pair("debug/debug_view.vert", "debug/debug_view.frag");
-    for (const char* name :
-         {"DEBUG_VIEW_ALBEDO", "DEBUG_VIEW_ALPHA", "DEBUG_VIEW_SPECULAR", "DEBUG_VIEW_EMISSIVE", "DEBUG_VIEW_GLOSSNESS",
-          "DEBUG_VIEW_ROUGHNESS", "DEBUG_VIEW_NORMALS", "DEBUG_VIEW_VELOCITY", "DEBUG_VIEW_DEPTH", "DEBUG_VIEW_DEPTH_LINEAR",
-          "DEBUG_VIEW_DEPTH_DOWNSAMPLE", "DEBUG_VIEW_ENERGY_CONSERVATIVITY_CHECK", "DEBUG_VIEW_SSAO", "DEBUG_VIEW_BRIGHT",
-          "DEBUG_VIEW_BLOOM", "DEBUG_VIEW_DOF", "DEBUG_VIEW_DOF_INPUT", "DEBUG_VIEW_HALF_RES_TRANSPARENT",
-          "DEBUG_VIEW_NEIGHBOR_MAX", "DEBUG_VIEW_MOTION_BLUR", "DEBUG_VIEW_DIRECT_SHADOW", "DEBUG_VIEW_INDIRECT_SHADOW",
-          "DEBUG_VIEW_TEXTURE_DENSITY", "DEBUG_VIEW_VISUALIZE_MIPMAP"})
-        debug_view.AddDefine(name, 0);
-    rows.push_back({"debug_view", debug_view, Pass::Single});
+    std::vector<int> debug_modes = {0};
+    if (config.debug_views)
+        debug_modes.insert(debug_modes.end(), std::begin(kDebugViewModes), std::end(kDebugViewModes));
+    for (int mode : debug_modes)
+        rows.push_back({"debug_view " + std::to_string(mode), DebugViewDescriptor(mode), Pass::Single});
 
     rows.push_back({"bilateral_upsample", Pair("bilateral_upsample.vert", "bilateral_upsample.frag"), Pass::Single});
     rows.push_back({"depth_downsample",
