@@ -13,6 +13,8 @@ uniform float4 depth_parameters;
 void main()
 {
     Surface s = ReadSurface(v_clip.xy / v_clip.w, vp_inv);
+    if (s.depth >= 1.0)
+        discard;
     float3 l = -normalize(light_dir.xyz);
     float3 v = normalize(view_pos.xyz - s.position);
     float3 lit = DirectBrdf(s.albedo, s.f0, s.roughness, s.normal, v, l) * light_color.xyz;
