@@ -6,7 +6,9 @@
 // shadow-caster colour (debug_frusum_ids.xyz) half and half.
 in float2 v_uv;
 in float3 v_normal;
+#if NORMAL_MAPPING_ENABLED
 in float3 v_tangent;
+#endif
 out float4 out_color { color(0) };
 out float4 out_normal { color(1) };
 out float4 out_specular { color(2) };

@@ -4,14 +4,18 @@
 in float3 in_position;
 in float2 in_texcoord0_;
 in float3 in_normal;
+#if NORMAL_MAPPING_ENABLED
 in float3 in_tangent;
+#endif
 #if defined(SKELETAL)
 in float4 in_bone_index;
 in float4 in_bone_weight;
 #endif
 out float2 v_uv;
 out float3 v_normal;
+#if NORMAL_MAPPING_ENABLED
 out float3 v_tangent;
+#endif
 uniform float4x4 model;
 uniform float4x4 mvp;
 uniform float4x4 prev_mvp;
@@ -61,16 +65,20 @@ void main()
     float4 position = float4(in_position, 1.0);
     float4 previous = position;
     float3 normal = in_normal;
-    float3 tangent = in_tangent;
 #if defined(SKELETAL)
     position = float4(Skin(position, false), 1.0);
     previous = float4(Skin(previous, true), 1.0);
     normal = Skin(float4(in_normal, 0.0), false);
-    tangent = Skin(float4(in_tangent, 0.0), false);
 #endif
     v_uv = in_texcoord0_;
     v_normal = (model * float4(normal, 0.0)).xyz;
+#if NORMAL_MAPPING_ENABLED
+    float3 tangent = in_tangent;
+#if defined(SKELETAL)
+    tangent = Skin(float4(in_tangent, 0.0), false);
+#endif
     v_tangent = (model * float4(tangent, 0.0)).xyz;
+#endif
     gl_Position = mvp * position;
     PassVelocity(gl_Position, prev_mvp * previous);
 }

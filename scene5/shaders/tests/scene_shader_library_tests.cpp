@@ -54,7 +54,8 @@ const Configuration kConfigurations[] = {
     {"point-sampled shadow depth", kDefaultSwitches, false, 0, 64},
     {"SH buffer instead of atlas (switch 29 off)", kDefaultSwitches & ~Bit(29), false, 1, 64},
     {"IBL on, shadows off", (kDefaultSwitches | Bit(12)) & ~Bit(5), false, 1, 64},
-    {"debug colouring and debug views", kDefaultSwitches | Bit(24) | Bit(26) | Bit(27), false, 1, 64, true},
+    {"debug colouring and debug views, no normal mapping",
+     (kDefaultSwitches | Bit(24) | Bit(26) | Bit(27)) & ~Bit(1), false, 1, 64, true},
 };
 
 // The debug-view modes whose defines select a view of their own.

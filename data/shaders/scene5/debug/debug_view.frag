@@ -11,7 +11,9 @@ uniform sampler2D<float> gbuffer_specular_texture;
 uniform sampler2D<float> gbuffer_normal_texture;
 #elif DEBUG_VIEW_VELOCITY
 uniform sampler2D<float> gbuffer_velocity_texture;
-#elif DEBUG_VIEW_DEPTH || DEBUG_VIEW_DEPTH_LINEAR
+#elif DEBUG_VIEW_DEPTH
+uniform sampler2D<float> gbuffer_depth_texture;
+#elif DEBUG_VIEW_DEPTH_LINEAR
 uniform sampler2D<float> gbuffer_depth_texture;
 uniform float4 depth_parameters;
 #elif DEBUG_VIEW_SSAO
