@@ -80,7 +80,8 @@ std::string GlDriverJudge::Renderer() const
            reinterpret_cast<const char*>(glGetString(GL_VERSION));
 }
 
-GlslVerdict GlDriverJudge::CompileAndLink(const std::vector<std::pair<int32_t, std::string>>& stages)
+GlslVerdict GlDriverJudge::CompileAndLink(const std::vector<std::pair<int32_t, std::string>>& stages,
+                                          const std::string& version_line)
 {
     GlslVerdict verdict;
     if (!failure.empty()) {
@@ -91,7 +92,7 @@ GlslVerdict GlDriverJudge::CompileAndLink(const std::vector<std::pair<int32_t, s
     std::vector<GLuint> shaders;
     bool compiled = true;
     for (const auto& [stage, text] : stages) {
-        const std::string source = "#version 450 core\n" + text;
+        const std::string source = version_line + text;
         const char* sources[] = {source.c_str()};
         const GLuint shader = glCreateShader(ShaderKind(stage));
         glShaderSource(shader, 1, sources, nullptr);

@@ -22,9 +22,10 @@ public:
     const std::string& Failure() const { return failure; }
     std::string Renderer() const;
 
-    // Each text is a stage (0 vertex, 1 fragment, 5 compute) without a version line; the
-    // judge puts "#version 450 core" in front, compiles every stage and links them.
-    GlslVerdict CompileAndLink(const std::vector<std::pair<int32_t, std::string>>& stages);
+    // Each text is a stage (0 vertex, 1 fragment, 5 compute); the judge puts the version line
+    // in front (empty for texts that carry their own), compiles every stage and links them.
+    GlslVerdict CompileAndLink(const std::vector<std::pair<int32_t, std::string>>& stages,
+                               const std::string& version_line = "#version 450 core\n");
 
 private:
     void* display = nullptr;

@@ -1,0 +1,25 @@
+// Deferred directional light over the whole screen; light_dir is the direction the light
+// travels. HAS_SHADOW adds the cascaded sun shadow of sun_shadow.h, chosen by view distance.
+in float4 v_clip;
+out float4 out_lighting { color(LIGHTING_RT_INDEX) };
+uniform float4 view_pos;
+uniform float4x4 vp_inv;
+uniform float4 light_dir;
+uniform float4 light_color;
+#if defined(HAS_SHADOW)
+uniform float4 depth_parameters;
+#endif
+
+void main()
+{
+    Surface s = ReadSurface(v_clip.xy / v_clip.w, vp_inv);
+    if (s.depth >= 1.0)
+        discard;
+    float3 l = -normalize(light_dir.xyz);
+    float3 v = normalize(view_pos.xyz - s.position);
+    float3 lit = DirectBrdf(s.albedo, s.f0, s.roughness, s.normal, v, l) * light_color.xyz;
+#if defined(HAS_SHADOW)
+    lit = lit * SunShadow(s.position, LinearDepth(s.depth, depth_parameters));
+#endif
+    out_lighting = float4(lit, 1.0);
+}
