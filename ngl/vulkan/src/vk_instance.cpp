@@ -112,6 +112,27 @@ Window WindowHandle(const NGL_context_descriptor& descriptor)
     return static_cast<Window>(reinterpret_cast<uintptr_t>(descriptor.m_handles[1]));
 }
 
+// Xlib's default error handler ends the process; a window id that names no window is reported
+// here instead.
+bool g_x_error = false;
+
+int RecordXError(Display*, XErrorEvent*)
+{
+    g_x_error = true;
+    return 0;
+}
+
+bool WindowAttributes(Display* display, Window window, XWindowAttributes& attributes)
+{
+    XSync(display, False);
+    g_x_error = false;
+    auto* previous = XSetErrorHandler(RecordXError);
+    const Status status = XGetWindowAttributes(display, window, &attributes);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return status && !g_x_error;
+}
+
 }  // namespace
 
 bool VK_instance::Init2(bool enable_validation)
@@ -264,7 +285,7 @@ bool VK_instance::ChooseQueueFamily(VkPhysicalDevice device)
         return false;
     }
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, WindowHandle(m_context_descriptor), &attributes)) {
+    if (!WindowAttributes(display, WindowHandle(m_context_descriptor), attributes)) {
         NGL_log_callback("!!!error: the X11 window of the user data for NGL-Vulkan has no attributes");
         return false;
     }

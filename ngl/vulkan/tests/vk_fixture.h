@@ -46,11 +46,15 @@ inline bool LoggedContaining(const std::string& part)
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
+// Every "Validation layer:" line but the loader's own debug notes, which the debug-report
+// callback receives too (with validation on, lavapipe's loader reports "Copying old device 0 into
+// new device 0" at each device enumeration).
 inline std::vector<std::string> ValidationMessages()
 {
     std::vector<std::string> messages;
     for (const std::string& line : LoggedLines()) {
-        if (line.find("Validation layer:") != std::string::npos)
+        if (line.find("Validation layer:") != std::string::npos &&
+            line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0)
             messages.push_back(line);
     }
     return messages;
