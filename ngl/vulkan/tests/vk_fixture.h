@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cstring>
+#include <functional>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -60,6 +64,30 @@ inline std::vector<std::string> ValidationMessages()
     return messages;
 }
 
+// Xvfb resets itself whenever its last client disconnects, and refuses connections meanwhile;
+// one connection held for the whole program keeps the next window's XOpenDisplay from racing the
+// reset after a test closed its window.
+extern "C" {
+struct _XDisplay;
+_XDisplay* XOpenDisplay(const char* name);
+int XCloseDisplay(_XDisplay* display);
+}
+
+class DisplayKeeper : public ::testing::Environment
+{
+public:
+    void SetUp() override { m_display = XOpenDisplay(nullptr); }
+    void TearDown() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+private:
+    _XDisplay* m_display = nullptr;
+};
+inline ::testing::Environment* const g_display_keeper = ::testing::AddGlobalTestEnvironment(new DisplayKeeper);
+
 inline constexpr int kWindowWidth = 160;
 inline constexpr int kWindowHeight = 96;
 
@@ -71,7 +99,12 @@ protected:
     {
         LoggedLines().clear();
         VULKAN::RegisterVulkanBackend();
-        m_window = std::make_unique<testfw::host::VulkanTestWindow>(kWindowWidth, kWindowHeight);
+        // Another test program may just have closed the server's last connection (see above).
+        for (int attempt = 0; attempt < 10 && !(m_window && m_window->isValid()); ++attempt) {
+            if (attempt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            m_window = std::make_unique<testfw::host::VulkanTestWindow>(kWindowWidth, kWindowHeight);
+        }
         ASSERT_TRUE(m_window->isValid()) << "no X11 display; run under xvfb-run";
     }
 
