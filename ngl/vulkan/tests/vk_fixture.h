@@ -3,6 +3,7 @@
 // A test fails on any "Validation layer:" line.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,7 +77,13 @@ int XCloseDisplay(_XDisplay* display);
 class DisplayKeeper : public ::testing::Environment
 {
 public:
-    void SetUp() override { m_display = XOpenDisplay(nullptr); }
+    void SetUp() override
+    {
+        m_display = XOpenDisplay(nullptr);
+        // lavapipe keeps a few bytes of its blit shaders past vkDestroyDevice; kept loaded, the
+        // driver stays nameable in leak reports, where the sanitizer suppressions list it.
+        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+    }
     void TearDown() override
     {
         if (m_display)
