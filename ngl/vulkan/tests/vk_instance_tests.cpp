@@ -83,6 +83,23 @@ TEST_F(VulkanInstanceTest, CreatesInstanceDeviceAndSwapChainOnTheWindow)
     EXPECT_FALSE(LoggedContaining("glVkError"));
 }
 
+TEST_F(VulkanInstanceTest, ValidationMessagesReachTheLog)
+{
+    // The check every test ends with is only worth something if the layer's reports arrive.
+    VkSamplerCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
+    info.maxAnisotropy = 1.0f;
+    info.minLod = 2.0f;
+    info.maxLod = 1.0f;  // below minLod: refused by the layer
+    VkSampler sampler = VK_NULL_HANDLE;
+    vkCreateSampler(Instance().m_device, &info, nullptr, &sampler);
+    vkDestroySampler(Instance().m_device, sampler, nullptr);
+    const std::vector<std::string> messages = ValidationMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0].rfind("[ ERROR ] Validation layer: Validation Message: ", 0), 0u) << messages[0];
+    LoggedLines().clear();
+}
+
 TEST_F(VulkanInstanceTest, PropertiesComeFromTheDevice)
 {
     const VULKAN::VK_instance& instance = Instance();
