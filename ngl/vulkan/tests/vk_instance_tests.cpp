@@ -100,6 +100,19 @@ TEST_F(VulkanInstanceTest, ValidationMessagesReachTheLog)
     LoggedLines().clear();
 }
 
+TEST_F(VulkanInstanceTest, AnObjectLeftAtDestructionIsReported)
+{
+    // What makes "no validation message" after DestroyContext mean that nothing was left.
+    VkSamplerCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
+    info.maxAnisotropy = 1.0f;
+    VkSampler sampler = VK_NULL_HANDLE;
+    ASSERT_EQ(vkCreateSampler(Instance().m_device, &info, nullptr, &sampler), VK_SUCCESS);
+    ::DestroyContext();
+    EXPECT_TRUE(LoggedContaining("has not been destroyed")) << "the layer names the sampler left behind";
+    LoggedLines().clear();
+}
+
 TEST_F(VulkanInstanceTest, PropertiesComeFromTheDevice)
 {
     const VULKAN::VK_instance& instance = Instance();

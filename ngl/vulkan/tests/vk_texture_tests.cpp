@@ -355,6 +355,15 @@ TEST_F(VulkanTextureTest, TargetsViewsAndLayouts)
     EXPECT_NE(depth_texture.m_compare_sampler, VK_NULL_HANDLE);
     EXPECT_NE(depth_texture.m_compare_sampler, depth_texture.m_sampler);
 
+    // A depth texture that is no target takes no data and has no attachment usage: it waits
+    // in the shader-read layout.
+    NGL_texture_descriptor sampled_depth = Texture("sampled depth", NGL_D16_UNORM, 8, 8);
+    Blocks depth_data = {std::vector<uint8_t>(8 * 8 * 2, 0)};
+    id = 0;
+    ASSERT_TRUE(::GenTexture(id, sampled_depth, &depth_data));
+    EXPECT_EQ(Instance().m_textures.Find(id)->m_layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_NE(Instance().m_textures.Find(id)->m_compare_sampler, VK_NULL_HANDLE);
+
     NGL_texture_descriptor cube = Texture("cube target", NGL_R16_G16_B16_A16_FLOAT, 16, 16);
     cube.m_type = NGL_TEXTURE_CUBE;
     cube.m_is_renderable = true;
