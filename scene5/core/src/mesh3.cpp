@@ -31,6 +31,8 @@ constexpr AttributeFormat kAttributes[] = {
     {Mesh3::kBones, "in_bone_weight", NGL_R32_G32_B32_A32_FLOAT, 4},
 };
 
+constexpr Mesh3::Attribute kTexCoordSets[] = {Mesh3::kTexCoord0, Mesh3::kTexCoord1, Mesh3::kTexCoord2, Mesh3::kTexCoord3};
+
 template <typename T>
 void Release(std::vector<T>& values)
 {
@@ -85,9 +87,8 @@ bool Mesh3::UploadVertexBuffer(uint32_t selection, uint32_t& id)
     for (size_t i = 0; i < vertex_count; ++i) {
         if (selection & kPosition)
             Append(data, positions, i);
-        const uint32_t sets[] = {kTexCoord0, kTexCoord1, kTexCoord2, kTexCoord3};
         for (int set = 0; set < 4; ++set) {
-            if (selection & sets[set])
+            if (selection & kTexCoordSets[set])
                 Append(data, texCoords[set], i);
         }
         if (selection & kNormal)

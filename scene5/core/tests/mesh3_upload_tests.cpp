@@ -146,6 +146,17 @@ TEST_F(Mesh3UploadTest, InterleavesTheSelectedAttributesPerVertex)
     EXPECT_EQ(std::vector<float>(shadow.begin() + 22, shadow.end()), third);
 }
 
+TEST_F(Mesh3UploadTest, UploadVertexBufferWritesExactlyTheSelection)
+{
+    auto mesh = Triangle(true, true, false, false);
+    uint32_t id = 0;
+    ASSERT_TRUE(mesh->UploadVertexBuffer(Mesh3::kPosition | Mesh3::kColor | Mesh3::kTexCoord1, id));
+    const std::vector<float> bytes = Floats(id);
+    ASSERT_EQ(bytes.size(), 3u * 8u);
+    EXPECT_EQ(std::vector<float>(bytes.begin(), bytes.begin() + 8), (std::vector<float>{0, 10, 20, 8, 8, 7, 7, 7}));
+    EXPECT_EQ(mesh->vertex_buffer, 0u);
+}
+
 TEST_F(Mesh3UploadTest, SuccessReleasesTheCpuArraysButKeepsTheReducedLevel)
 {
     auto mesh = Triangle(true, true, true, true);

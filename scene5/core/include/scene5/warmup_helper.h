@@ -21,7 +21,8 @@ struct WorkgroupOverride
     uint32_t z = 0;
 };
 
-// What one compute warm-up hands the search: its key, candidates, messages, job and callbacks.
+// What one compute warm-up hands the search: its key, candidates, messages, job and callbacks
+// (all three callbacks are required).
 struct WorkgroupSearch
 {
     std::string key;
