@@ -115,6 +115,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)
 def check_includes(offences, unplaced):
     files = subprocess.run(["git", "-C", str(ROOT), "ls-files", "*.h", "*.hpp", "*.cpp", "*.c"],
                            check=True, capture_output=True, text=True).stdout.split()
+    # Files under data/ are content the program reads (shader headers among them), not sources.
+    files = [name for name in files if not name.startswith("data/")]
     # Public header path as included -> the folders whose include/ offers it.
     offered = {}
     for name in files:
