@@ -43,8 +43,10 @@ protected:
     void FreeScene() {
         if (scene_) {
             for (Texture* texture : scene_->textures) {
-                delete texture->image;
-                texture->image = nullptr;
+                if (texture) {
+                    delete texture->image;
+                    texture->image = nullptr;
+                }
             }
         }
         scene_.reset();

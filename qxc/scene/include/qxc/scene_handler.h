@@ -4,10 +4,13 @@
 // animation camera and sets the scene version in its constructor. Used from the test thread only.
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qxc/aabb.h"
@@ -171,6 +174,51 @@ public:
     // without emitters.
     Node* ReadEmitter(const std::string& emitterName, Node* parent, Actor* actor);
 
+    // "portals.txt": corners appended to the first portal of each name, then every portal's
+    // plane. The interrupt status when interrupted after a line, else 0.
+    QXC_Status ReadPortals();
+    // Links the last rooms of the two names once, in either order, listing the link in both
+    // rooms; through the named portal when one is given. Nothing when a room is missing. False,
+    // logged, when the named portal is missing (the link then has none).
+    bool ConnectRooms(const std::string& firstName, const std::string& secondName, const std::string& portalName);
+    // Marks the second room visible from the first, once the visibility matrix exists.
+    void SetRoomVisible(const std::string& fromName, const std::string& toName);
+    // The links and visibility built into scene versions 1 to 4. QXC_FILE_NOT_FOUND when a
+    // named portal was missing, else 0.
+    QXC_Status ApplyBuiltInRoomLinks();
+    // "default_skyonly" at the origin for scene versions 6 and 7.
+    void AddDefaultEnvMap();
+    // "envmaps.txt": named maps at the translation of their transform, black faces.
+    QXC_Status ReadEnvMaps();
+    // "cubelinks.txt": the mesh whose name contains the text uses the last map of the name.
+    QXC_Status ReadCubeLinks();
+    // "cubemap_colors.txt": the six face colours of the last map of the name.
+    QXC_Status ReadCubeMapColors();
+    // Texture set 0 of every listed geometry times its texture-coordinate scale, once each.
+    void ScaleTextureCoordinates();
+    // Rotation · bias · box projection of the scene box; the identity for a scene without rooms.
+    void BuildTopDownSceneMatrix();
+
+    // Special materials, created and given their textures (listed, also when none loaded) and
+    // name defaults; the caller lists and remembers them. Caster and receiver are none for a
+    // shadow method that names neither.
+    Material* CreateGlowMaterial();
+    Material* CreateShadowCasterMaterial();
+    Material* CreateShadowReceiverMaterial();
+    Material* CreateTorchMaterial();
+    Material* CreatePlanarReflectionMaterial();
+    Material* CreateSmokeMaterial();
+    Material* CreateSteamMaterial();
+    // The special materials, built-in geometry, lens-flare node and, in version 8, the
+    // placeholder texture that the scene version and settings call for, listed and remembered.
+    void CreateSpecialObjects();
+    // A "glow_mesh" node with a new glow quad under the light, coloured half the light's colour.
+    Mesh* AddGlowMesh(Light* light, Actor* actor);
+    // A glow quad for each of the actor's lights with glow, except in scene version 8.
+    void AddGlowMeshes(Actor& actor);
+    // Scene version 1 with torches: a torch actor for every coloured light of "lights.txt".
+    QXC_Status ReadTorches();
+
     bool softShadows = false;
     std::string shadowMethod;
     bool tessellation = true;
@@ -289,6 +337,15 @@ public:
     std::string secondaryDataPath;
 
 private:
+    // A 2D texture of the image (none when it does not load), appended to the texture list.
+    Texture* CreateListedTexture(const std::string& name);
+    Material* NewMaterial(const std::string& name);
+    Material* CreateSpecialMaterial(const std::string& name,
+                                    std::initializer_list<std::pair<int, const char*>> slotImages);
+    // A new geometry through the geometry factory, built and given its reduced level of detail;
+    // the caller lists it. None when the factory gives none.
+    Mesh3* CreateBuiltInGeometry(const std::string& name, const std::function<void(Mesh3&)>& build, float lodThreshold);
+
     // The current actor's nodes without a parent, settled when the actor is finished.
     std::vector<Node*> looseNodes_;
     std::map<std::int32_t, FactoryBase*> factories_;
