@@ -8,6 +8,7 @@
 #include "qxc/mesh.h"
 #include "qxc/mesh3.h"
 #include "qxc/mesh_factory.h"
+#include "qxc/node.h"
 #include "qxc/os.h"
 #include "qxc/texture.h"
 #include "qxc/xportal.h"
@@ -52,6 +53,7 @@ SceneHandler::~SceneHandler() {
     DeleteAll(portals);
     DeleteAll(roomLinks);
 
+    DeleteAll(unparentedNodes);
     DeleteAll(actors);
     DeleteAll(materials);
     DeleteAll(textures);

@@ -16,7 +16,12 @@ Object* RecordingMaterialFactory::Create(const std::string& name, Node* /*parent
 
 Object* RecordingLightFactory::Create(const std::string& name, Node* parent, Object* userData) {
     names.push_back(name);
-    return new Light(name, parent, userData);
+    auto* light = new Light(name, parent, userData);
+    if (!nextKinds.empty()) {
+        light->kind = nextKinds.front();
+        nextKinds.pop_front();
+    }
+    return light;
 }
 
 Mesh* RecordingMeshFactory::Create(const std::string& name, Node* parent, Object* userData) {

@@ -4,10 +4,13 @@
 // animation camera and sets the scene version in its constructor. Used from the test thread only.
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qxc/aabb.h"
@@ -22,12 +25,15 @@ class Actor;
 class Camera;
 class DefaultMeshNodeFactory;
 class FactoryBase;
+class File;
+class Light;
 class LightShape;
 class Material;
 class Mesh;
 class Mesh3;
 class Mesh3Factory;
 class MeshFactory;
+class Node;
 class Texture;
 class TextureFactory;
 class XPortal;
@@ -55,6 +61,15 @@ struct XRoomLink {
     XRoom* secondRoom = nullptr;
     XPortal* portal = nullptr;
     std::int32_t value = 1;
+};
+
+// One mesh line of the actor file, kept until its actor is finished.
+struct ActorMeshEntry {
+    Node* parent = nullptr;
+    Mesh* node = nullptr;
+    std::string geometryName;
+    std::string materialName;
+    bool bezier = false;
 };
 
 // An object of the derived scene that the handler destroys with itself.
@@ -125,6 +140,85 @@ public:
     // whichever exists; empty and false when neither does.
     static bool ResolveImagePath(const std::string& name, const std::string& folder, std::string& result);
 
+    // "actors.txt": actors with their node hierarchies, meshes, lights and emitters. Always 0.
+    QXC_Status ReadActors();
+    // Loads the geometry and materials of the actor's mesh lines, splits skinned geometry by the
+    // joint limit, then keeps the actor (it has a root) or destroys it. Empties the entries.
+    void FinishActor(Actor* actor, std::vector<ActorMeshEntry>& entries);
+    // "rooms.txt": room, occluder, sky and irradiance meshes, the visibility matrix and, in
+    // version 6, instance groups. 0, or the interrupt status when interrupted after a line.
+    QXC_Status ReadRooms();
+    // "mesh_flags.txt": replaces a mesh node's flags from version 8 on, ORs them in below.
+    QXC_Status ReadMeshFlags();
+    // Tracks of cameras 0 to 31 from "animations/"; a missing file leaves the track empty.
+    void ReadCameraTracks();
+
+    // The listed geometry of that path (its use count raised), else "bezier_meshes/" or
+    // "meshes/" + name read through the geometry factory and listed. Null when missing (logged
+    // when `report`), refused by the reader, or the name leaves the data folders.
+    Mesh3* LoadMesh3(const std::string& name, Node* parent, Actor* actor, bool bezier, bool report);
+    // The listed material of that name, else a new one read from its files and listed, else
+    // material 0 (created as "missing_mat" when the list is empty). Null only without a
+    // material factory.
+    Material* LoadMaterial(const std::string& name);
+    // Rooms' meshes first, then actors' hierarchies; exact name, or name containing the text.
+    Node* FindNode(const std::string& name);
+    Node* FindNodeContaining(const std::string& text);
+
+    // A light from "lights/" + description name; null when the file is missing.
+    Light* ReadLight(const std::string& descriptionName, Node* parent, Actor* actor);
+    // A light sharing the listed shape named like the node, else with a new shape loaded from
+    // "lights/" + shape name + ".json"; its tracks named after the shape.
+    Light* CreateShapedLight(const std::string& nodeName, const std::string& shapeName, Node* parent, Actor* actor);
+    // An emitter of the factory the scene version selects; null, with a warning, in versions
+    // without emitters.
+    Node* ReadEmitter(const std::string& emitterName, Node* parent, Actor* actor);
+
+    // "portals.txt": corners appended to the first portal of each name, then every portal's
+    // plane. The interrupt status when interrupted after a line, else 0.
+    QXC_Status ReadPortals();
+    // Links the last rooms of the two names once, in either order, listing the link in both
+    // rooms; through the named portal when one is given. Nothing when a room is missing. False,
+    // logged, when the named portal is missing (the link then has none).
+    bool ConnectRooms(const std::string& firstName, const std::string& secondName, const std::string& portalName);
+    // Marks the second room visible from the first, once the visibility matrix exists.
+    void SetRoomVisible(const std::string& fromName, const std::string& toName);
+    // The links and visibility built into scene versions 1 to 4. QXC_FILE_NOT_FOUND when a
+    // named portal was missing, else 0.
+    QXC_Status ApplyBuiltInRoomLinks();
+    // "default_skyonly" at the origin for scene versions 6 and 7.
+    void AddDefaultEnvMap();
+    // "envmaps.txt": named maps at the translation of their transform, black faces.
+    QXC_Status ReadEnvMaps();
+    // "cubelinks.txt": the mesh whose name contains the text uses the last map of the name.
+    QXC_Status ReadCubeLinks();
+    // "cubemap_colors.txt": the six face colours of the last map of the name.
+    QXC_Status ReadCubeMapColors();
+    // Texture set 0 of every listed geometry times its texture-coordinate scale, once each.
+    void ScaleTextureCoordinates();
+    // Rotation · bias · box projection of the scene box; the identity for a scene without rooms.
+    void BuildTopDownSceneMatrix();
+
+    // Special materials, created and given their textures (listed, also when none loaded) and
+    // name defaults; the caller lists and remembers them. Caster and receiver are none for a
+    // shadow method that names neither.
+    Material* CreateGlowMaterial();
+    Material* CreateShadowCasterMaterial();
+    Material* CreateShadowReceiverMaterial();
+    Material* CreateTorchMaterial();
+    Material* CreatePlanarReflectionMaterial();
+    Material* CreateSmokeMaterial();
+    Material* CreateSteamMaterial();
+    // The special materials, built-in geometry, lens-flare node and, in version 8, the
+    // placeholder texture that the scene version and settings call for, listed and remembered.
+    void CreateSpecialObjects();
+    // A "glow_mesh" node with a new glow quad under the light, coloured half the light's colour.
+    Mesh* AddGlowMesh(Light* light, Actor* actor);
+    // A glow quad for each of the actor's lights with glow, except in scene version 8.
+    void AddGlowMeshes(Actor& actor);
+    // Scene version 1 with torches: a torch actor for every coloured light of "lights.txt".
+    QXC_Status ReadTorches();
+
     bool softShadows = false;
     std::string shadowMethod;
     bool tessellation = true;
@@ -177,6 +271,9 @@ public:
     std::vector<MeshInstanceGroup*> instanceGroups;
     std::vector<Mesh*> occluderMeshes;
     std::vector<EngineObject*> engineObjects;
+    // Nodes of kept actors that found no parent and are not a root: listed by their actor, kept
+    // alive here. Destroyed before the actors.
+    std::vector<Node*> unparentedNodes;
     // One row per room, one byte per ordered room pair; empty until the room file is read.
     std::vector<std::vector<std::uint8_t>> roomVisibility;
     Mesh* lensFlare = nullptr;  // owned
@@ -240,9 +337,27 @@ public:
     std::string secondaryDataPath;
 
 private:
+    // A 2D texture of the image (none when it does not load), appended to the texture list.
+    Texture* CreateListedTexture(const std::string& name);
+    Material* NewMaterial(const std::string& name);
+    Material* CreateSpecialMaterial(const std::string& name,
+                                    std::initializer_list<std::pair<int, const char*>> slotImages);
+    // A new geometry through the geometry factory, built and given its reduced level of detail;
+    // the caller lists it. None when the factory gives none.
+    Mesh3* CreateBuiltInGeometry(const std::string& name, const std::function<void(Mesh3&)>& build, float lodThreshold);
+
+    // The current actor's nodes without a parent, settled when the actor is finished.
+    std::vector<Node*> looseNodes_;
     std::map<std::int32_t, FactoryBase*> factories_;
     std::set<std::int32_t> missingFactoryTypes_;
     std::unique_ptr<DefaultMeshNodeFactory> defaultMeshFactory_;
 };
+
+// Reads a geometry file for the scene, with the scene's version.
+bool ReadMesh3File(SceneHandler& scene, Mesh3& geometry, Actor* actor, File& file);
+// A bezier patch file: vertex count, index count, 16-bit indices, positions; index buffer 1 a
+// copy of buffer 0 and the uploaded-index count 16. Counts past the end of the file or an index
+// not below the vertex count are logged and leave the geometry empty: false.
+bool ReadBezierMeshFile(Mesh3& geometry, File& file);
 
 } // namespace QXC

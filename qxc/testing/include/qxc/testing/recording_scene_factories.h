@@ -5,6 +5,7 @@
 // factory's list, which must outlive the calls (not the emitters).
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class RecordingLightFactory : public FactoryBase {
 public:
     Object* Create(const std::string& name, Node* parent, Object* userData) override;
     std::vector<std::string> names;
+    // Kinds of the lights created next, taken in order; omni once it is empty.
+    std::deque<int> nextKinds;
 };
 
 class RecordingMeshFactory : public MeshFactory, public FactoryBase {
