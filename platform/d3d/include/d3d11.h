@@ -893,3 +893,16 @@ struct ID3D11InfoQueue : public IUnknown {
     virtual BOOL STDMETHODCALLTYPE GetBreakOnSeverity(D3D11_MESSAGE_SEVERITY Severity) = 0;
 };
 VANTREL_D3D_IID(ID3D11InfoQueue, 0xf1db2d8b, 0x6c34, 0x46f1, 0x8e, 0x58, 0x1a, 0x39, 0x31, 0xab, 0x52, 0xb0);
+
+typedef void* HMODULE;
+
+// A device on an adapter of the machine (d3dref/system.h describes it): pAdapter with
+// D3D_DRIVER_TYPE_UNKNOWN, or no adapter and D3D_DRIVER_TYPE_HARDWARE for the first one. The
+// first of the requested feature levels the adapter offers is taken (11_0 down to 9_1 when none is
+// requested). DXGI_ERROR_UNSUPPORTED when there is no adapter or no requested level is offered;
+// E_INVALIDARG for a driver type that does not fit the adapter, a software module, an unknown
+// level or an SDK version other than D3D11_SDK_VERSION. Each output may be null.
+HRESULT D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType, HMODULE Software, UINT Flags,
+                          const D3D_FEATURE_LEVEL* pFeatureLevels, UINT FeatureLevels, UINT SDKVersion,
+                          ID3D11Device** ppDevice, D3D_FEATURE_LEVEL* pFeatureLevel,
+                          ID3D11DeviceContext** ppImmediateContext);

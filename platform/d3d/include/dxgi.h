@@ -114,5 +114,13 @@ struct IDXGISwapChain : public IDXGIDeviceSubObject {
     virtual HRESULT STDMETHODCALLTYPE GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) = 0;
     // The number of Present calls so far.
     virtual HRESULT STDMETHODCALLTYPE GetLastPresentCount(UINT* pLastPresentCount) = 0;
+    // New back buffers: 0 for a count or a side keeps it (a side of 0 takes the window's client
+    // size), DXGI_FORMAT_UNKNOWN keeps the format. DXGI_ERROR_INVALID_CALL while anybody but the
+    // swap chain still holds a buffer, a view of it included.
+    virtual HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat, UINT SwapChainFlags) = 0;
 };
 VANTREL_D3D_IID(IDXGISwapChain, 0x42788246, 0x16d7, 0x450a, 0x82, 0x40, 0x85, 0x4c, 0x0b, 0xee, 0x72, 0x01);
+
+// A factory over the machine's adapters (d3dref/system.h describes them); riid names
+// IDXGIFactory, IDXGIFactory1 or IDXGIFactory2.
+HRESULT CreateDXGIFactory1(REFIID riid, void** ppFactory);

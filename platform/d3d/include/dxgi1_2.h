@@ -29,12 +29,41 @@ struct DXGI_SWAP_CHAIN_DESC1 {
     UINT Flags;
 };
 
+struct DXGI_SWAP_CHAIN_FULLSCREEN_DESC {
+    DXGI_RATIONAL RefreshRate;
+    UINT ScanlineOrdering;
+    UINT Scaling;
+    BOOL Windowed;
+};
+
+struct DXGI_PRESENT_PARAMETERS {
+    UINT DirtyRectsCount;
+    RECT* pDirtyRects;
+    RECT* pScrollRect;
+    POINT* pScrollOffset;
+};
+
+// An output (monitor) of an adapter; the reference device has none.
+struct IDXGIOutput : public IDXGIObject {};
+VANTREL_D3D_IID(IDXGIOutput, 0xae02eedb, 0xc735, 0x4690, 0x8d, 0x52, 0x5a, 0x8d, 0xc2, 0x02, 0x13, 0xaa);
+
+struct IDXGISwapChain1;
+
 struct IDXGIFactory2 : public IDXGIFactory1 {
     virtual BOOL STDMETHODCALLTYPE IsWindowedStereoEnabled() = 0;
+    // A swap chain on a window (here the X11 window id). A width and height of 0 take the
+    // window's client size. DXGI_ERROR_INVALID_CALL for a window the machine does not know, a
+    // full-screen description, an output restriction or a description the swap chain cannot
+    // hold.
+    virtual HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown* pDevice, HWND hWnd, const DXGI_SWAP_CHAIN_DESC1* pDesc,
+                                                             const DXGI_SWAP_CHAIN_FULLSCREEN_DESC* pFullscreenDesc,
+                                                             IDXGIOutput* pRestrictToOutput, IDXGISwapChain1** ppSwapChain) = 0;
 };
 VANTREL_D3D_IID(IDXGIFactory2, 0x3d2220fb, 0xc60f, 0x44f0, 0x87, 0x80, 0x0c, 0x8e, 0xab, 0x8a, 0xda, 0x2e);
 
 struct IDXGISwapChain1 : public IDXGISwapChain {
     virtual HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_SWAP_CHAIN_DESC1* pDesc) = 0;
+    // SyncInterval 0 to 4; pPresentParameters is required.
+    virtual HRESULT STDMETHODCALLTYPE Present1(UINT SyncInterval, UINT PresentFlags, const DXGI_PRESENT_PARAMETERS* pPresentParameters) = 0;
 };
 VANTREL_D3D_IID(IDXGISwapChain1, 0xdb8f2fa3, 0x9ec0, 0x4750, 0xb0, 0x1d, 0xbc, 0xde, 0x08, 0xf8, 0xc6, 0xd5);

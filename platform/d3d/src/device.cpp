@@ -4,6 +4,7 @@
 #include "context.h"
 #include "objects.h"
 #include "resource.h"
+#include "system.h"
 
 #include <hexrt/log.h>
 
@@ -128,6 +129,7 @@ HRESULT Device::GetAdapter(IDXGIAdapter** pAdapter) {
 
 HRESULT Device::SetMaximumFrameLatency(UINT MaxLatency) {
     if (MaxLatency > 16) return DXGI_ERROR_INVALID_CALL;
+    if (const HRESULT fault = takeFault(Call::SetMaximumFrameLatency); FAILED(fault)) return fault;
     maxFrameLatency_ = MaxLatency == 0 ? 3 : MaxLatency;
     return S_OK;
 }

@@ -1,5 +1,7 @@
 #include "dxgi_objects.h"
 
+#include "system.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -35,9 +37,134 @@ private:
     DXGI_ADAPTER_DESC1 desc_;
 };
 
+// Formats a window's back buffers can have.
+bool isBackBufferFormat(DXGI_FORMAT format) {
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+    case DXGI_FORMAT_R16G16B16A16_FLOAT: return true;
+    default: return false;
+    }
+}
+
+bool isFlipModel(DXGI_SWAP_EFFECT effect) {
+    return effect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL || effect == DXGI_SWAP_EFFECT_FLIP_DISCARD;
+}
+
+// A texture for the buffers of a swap chain of that description.
+HRESULT createBackBuffer(ID3D11Device* device, const DXGI_SWAP_CHAIN_DESC1& desc, ID3D11Texture2D** texture) {
+    UINT bind = D3D11_BIND_RENDER_TARGET;
+    if (desc.BufferUsage & DXGI_USAGE_SHADER_INPUT) bind |= D3D11_BIND_SHADER_RESOURCE;
+    const D3D11_TEXTURE2D_DESC texDesc{desc.Width, desc.Height, 1, 1, desc.Format, desc.SampleDesc, D3D11_USAGE_DEFAULT, bind, 0, 0};
+    return device->CreateTexture2D(&texDesc, nullptr, texture);
+}
+
+class SwapChain final : public IDXGISwapChain1, public IDXGIReferenceSwapChainInspection {
+public:
+    SwapChain(IDXGIFactory2* factory, ID3D11Device* device, ID3D11Texture2D* backBuffer, const DXGI_SWAP_CHAIN_DESC1& desc, HWND window)
+        : factory_(factory), device_(device), backBuffer_(backBuffer), desc_(desc), window_(window) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppObject) override {
+        if (!ppObject) return E_POINTER;
+        *ppObject = nullptr;
+        if (isOneOf<IUnknown, IDXGISwapChain1, IDXGISwapChain, IDXGIDeviceSubObject, IDXGIObject>(riid))
+            *ppObject = static_cast<IDXGISwapChain1*>(this);
+        else if (riid == __uuidof(IDXGIReferenceSwapChainInspection))
+            *ppObject = static_cast<IDXGIReferenceSwapChainInspection*>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID riid, void** ppParent) override { return factory_->QueryInterface(riid, ppParent); }
+    HRESULT STDMETHODCALLTYPE GetDevice(REFIID riid, void** ppDevice) override { return device_->QueryInterface(riid, ppDevice); }
+    HRESULT STDMETHODCALLTYPE Present(UINT SyncInterval, UINT Flags) override {
+        if (SyncInterval > 4) return DXGI_ERROR_INVALID_CALL;
+        if (const HRESULT fault = takeFault(Call::Present1); FAILED(fault)) return fault;
+        ++presents_;
+        lastSyncInterval_ = SyncInterval;
+        lastFlags_ = Flags;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Present1(UINT SyncInterval, UINT PresentFlags, const DXGI_PRESENT_PARAMETERS* pPresentParameters) override {
+        if (!pPresentParameters) return DXGI_ERROR_INVALID_CALL;
+        if (pPresentParameters->DirtyRectsCount > 0 && !pPresentParameters->pDirtyRects) return DXGI_ERROR_INVALID_CALL;
+        return Present(SyncInterval, PresentFlags);
+    }
+    HRESULT STDMETHODCALLTYPE GetBuffer(UINT index, REFIID riid, void** ppSurface) override {
+        if (!ppSurface) return E_INVALIDARG;
+        *ppSurface = nullptr;
+        if (index != 0) return DXGI_ERROR_INVALID_CALL;
+        return backBuffer_->QueryInterface(riid, ppSurface);
+    }
+    HRESULT STDMETHODCALLTYPE GetLastPresentCount(UINT* pCount) override {
+        if (!pCount) return E_INVALIDARG;
+        *pCount = presents_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat, UINT SwapChainFlags) override {
+        DXGI_SWAP_CHAIN_DESC1 desc = desc_;
+        if (BufferCount > 0) desc.BufferCount = BufferCount;
+        if (NewFormat != DXGI_FORMAT_UNKNOWN) desc.Format = NewFormat;
+        desc.Flags = SwapChainFlags;
+        if (desc.BufferCount > 16 || (isFlipModel(desc.SwapEffect) && desc.BufferCount < 2) || !isBackBufferFormat(desc.Format))
+            return DXGI_ERROR_INVALID_CALL;
+        if (Width == 0 || Height == 0) {
+            UINT clientWidth = 0, clientHeight = 0;
+            if (!window_ || !windowClientSize(window_, clientWidth, clientHeight)) return DXGI_ERROR_INVALID_CALL;
+            if (Width == 0) Width = clientWidth;
+            if (Height == 0) Height = clientHeight;
+        }
+        desc.Width = Width;
+        desc.Height = Height;
+        // Only the swap chain may still hold the buffer.
+        backBuffer_->AddRef();
+        if (backBuffer_->Release() > 1) return DXGI_ERROR_INVALID_CALL;
+        if (const HRESULT fault = takeFault(Call::ResizeBuffers); FAILED(fault)) return fault;
+        ID3D11Texture2D* buffer = nullptr;
+        if (const HRESULT hr = createBackBuffer(device_.get(), desc, &buffer); FAILED(hr)) return hr;
+        backBuffer_ = RefPtr<ID3D11Texture2D>::adopt(buffer);
+        desc_ = desc;
+        ++resizes_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_SWAP_CHAIN_DESC1* pDesc) override {
+        if (!pDesc) return E_INVALIDARG;
+        *pDesc = desc_;
+        return S_OK;
+    }
+
+    HWND STDMETHODCALLTYPE Window() override { return window_; }
+    UINT STDMETHODCALLTYPE LastSyncInterval() override { return lastSyncInterval_; }
+    UINT STDMETHODCALLTYPE LastPresentFlags() override { return lastFlags_; }
+    UINT STDMETHODCALLTYPE ResizeCount() override { return resizes_; }
+
+private:
+    ~SwapChain() = default;
+
+    std::atomic<ULONG> refs_{1};
+    RefPtr<IDXGIFactory2> factory_;
+    RefPtr<ID3D11Device> device_;
+    RefPtr<ID3D11Texture2D> backBuffer_;
+    DXGI_SWAP_CHAIN_DESC1 desc_;
+    HWND window_;
+    UINT presents_ = 0;
+    UINT lastSyncInterval_ = 0;
+    UINT lastFlags_ = 0;
+    UINT resizes_ = 0;
+};
+
 class Factory final : public Unknown<IDXGIFactory2, IDXGIFactory1, IDXGIFactory, IDXGIObject> {
 public:
-    explicit Factory(const DXGI_ADAPTER_DESC1& adapter) : adapter_(adapter) {}
+    explicit Factory(std::vector<DXGI_ADAPTER_DESC1> adapters) : adapters_(std::move(adapters)) {}
 
     HRESULT STDMETHODCALLTYPE GetParent(REFIID, void** ppParent) override {
         if (ppParent) *ppParent = nullptr;
@@ -53,59 +180,50 @@ public:
     HRESULT STDMETHODCALLTYPE EnumAdapters1(UINT index, IDXGIAdapter1** ppAdapter) override {
         if (!ppAdapter) return E_INVALIDARG;
         *ppAdapter = nullptr;
-        if (index > 0) return DXGI_ERROR_NOT_FOUND;
-        *ppAdapter = new Adapter(this, adapter_);
+        if (index >= adapters_.size()) return DXGI_ERROR_NOT_FOUND;
+        *ppAdapter = new Adapter(this, adapters_[index]);
         return S_OK;
     }
     BOOL STDMETHODCALLTYPE IsWindowedStereoEnabled() override { return FALSE; }
 
-private:
-    DXGI_ADAPTER_DESC1 adapter_;
-};
-
-class SwapChain final : public Unknown<IDXGISwapChain1, IDXGISwapChain, IDXGIDeviceSubObject, IDXGIObject> {
-public:
-    SwapChain(IDXGIFactory2* factory, ID3D11Device* device, ID3D11Texture2D* backBuffer, const DXGI_SWAP_CHAIN_DESC1& desc)
-        : factory_(factory), device_(device), backBuffer_(backBuffer), desc_(desc) {}
-
-    HRESULT STDMETHODCALLTYPE GetParent(REFIID riid, void** ppParent) override { return factory_->QueryInterface(riid, ppParent); }
-    HRESULT STDMETHODCALLTYPE GetDevice(REFIID riid, void** ppDevice) override { return device_->QueryInterface(riid, ppDevice); }
-    HRESULT STDMETHODCALLTYPE Present(UINT, UINT) override {
-        ++presents_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetBuffer(UINT index, REFIID riid, void** ppSurface) override {
-        if (!ppSurface) return E_INVALIDARG;
-        *ppSurface = nullptr;
-        if (index != 0) return DXGI_ERROR_INVALID_CALL;
-        return backBuffer_->QueryInterface(riid, ppSurface);
-    }
-    HRESULT STDMETHODCALLTYPE GetLastPresentCount(UINT* pCount) override {
-        if (!pCount) return E_INVALIDARG;
-        *pCount = presents_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_SWAP_CHAIN_DESC1* pDesc) override {
-        if (!pDesc) return E_INVALIDARG;
-        *pDesc = desc_;
+    HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown* pDevice, HWND hWnd, const DXGI_SWAP_CHAIN_DESC1* pDesc,
+                                                     const DXGI_SWAP_CHAIN_FULLSCREEN_DESC* pFullscreenDesc,
+                                                     IDXGIOutput* pRestrictToOutput, IDXGISwapChain1** ppSwapChain) override {
+        if (!ppSwapChain) return DXGI_ERROR_INVALID_CALL;
+        *ppSwapChain = nullptr;
+        if (!pDevice || !pDesc || pFullscreenDesc || pRestrictToOutput) return DXGI_ERROR_INVALID_CALL;
+        DXGI_SWAP_CHAIN_DESC1 desc = *pDesc;
+        UINT clientWidth = 0, clientHeight = 0;
+        if (!windowClientSize(hWnd, clientWidth, clientHeight)) return DXGI_ERROR_INVALID_CALL;
+        if (desc.Width == 0) desc.Width = clientWidth;
+        if (desc.Height == 0) desc.Height = clientHeight;
+        const bool flip = isFlipModel(desc.SwapEffect);
+        if (!isBackBufferFormat(desc.Format) || desc.Stereo || desc.BufferCount < (flip ? 2u : 1u) || desc.BufferCount > 16 ||
+            desc.SampleDesc.Count < 1 || (flip && desc.SampleDesc.Count != 1) ||
+            !(desc.BufferUsage & DXGI_USAGE_RENDER_TARGET_OUTPUT))
+            return DXGI_ERROR_INVALID_CALL;
+        ID3D11Device* device = nullptr;
+        if (FAILED(pDevice->QueryInterface(__uuidof(ID3D11Device), reinterpret_cast<void**>(&device)))) return DXGI_ERROR_INVALID_CALL;
+        auto held = RefPtr<ID3D11Device>::adopt(device);
+        if (const HRESULT fault = takeFault(Call::CreateSwapChainForHwnd); FAILED(fault)) return fault;
+        ID3D11Texture2D* buffer = nullptr;
+        if (const HRESULT hr = createBackBuffer(device, desc, &buffer); FAILED(hr)) return hr;
+        auto backBuffer = RefPtr<ID3D11Texture2D>::adopt(buffer);
+        *ppSwapChain = new SwapChain(this, device, backBuffer.get(), desc, hWnd);
         return S_OK;
     }
 
 private:
-    RefPtr<IDXGIFactory2> factory_;
-    RefPtr<ID3D11Device> device_;
-    RefPtr<ID3D11Texture2D> backBuffer_;
-    DXGI_SWAP_CHAIN_DESC1 desc_;
-    UINT presents_ = 0;
+    std::vector<DXGI_ADAPTER_DESC1> adapters_;
 };
 
 } // namespace
 
-IDXGIFactory2* createFactory(const DXGI_ADAPTER_DESC1& adapter) { return new Factory(adapter); }
+IDXGIFactory2* createFactory(std::vector<DXGI_ADAPTER_DESC1> adapters) { return new Factory(std::move(adapters)); }
 
 IDXGISwapChain1* createSwapChain(IDXGIFactory2* factory, ID3D11Device* device, ID3D11Texture2D* backBuffer,
-                                 const DXGI_SWAP_CHAIN_DESC1& desc) {
-    return new SwapChain(factory, device, backBuffer, desc);
+                                 const DXGI_SWAP_CHAIN_DESC1& desc, HWND window) {
+    return new SwapChain(factory, device, backBuffer, desc, window);
 }
 
 } // namespace d3dref
