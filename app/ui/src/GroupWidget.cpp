@@ -28,6 +28,9 @@ const char* const kStyleSheet =
     "QLabel#onscreenLabel,#offscreenLabel { color: #fff; }\n"
     "QLabel#checkLabel { border-image: url(:/group_checkbox_check.png) 0 0 0 0 stretch stretch; }\n";
 
+// The width of a test row's check and result cells, so that the column titles stand above them.
+constexpr int kColumnTitleMinimumWidth = 110;
+
 const char* const kCheckSheet = "QLabel#checkLabel { border-image: url(:/%1) 0 0 0 0 stretch stretch; }";
 
 } // namespace
@@ -88,6 +91,8 @@ struct GroupWidget::Form {
         onscreenLabel->setAlignment(Qt::AlignCenter);
         offscreenLabel = named(new QLabel(QStringLiteral("Offscreen"), onOffscreenWidget), "offscreenLabel");
         offscreenLabel->setAlignment(Qt::AlignCenter);
+        onscreenLabel->setMinimumWidth(kColumnTitleMinimumWidth);
+        offscreenLabel->setMinimumWidth(kColumnTitleMinimumWidth);
         columns->addWidget(onscreenLabel);
         columns->addWidget(verticalLine(onOffscreenWidget, "verticalLine1"));
         columns->addWidget(offscreenLabel);

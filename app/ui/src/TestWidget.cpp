@@ -43,6 +43,8 @@ const char* const kOffscreenCheckSheet =
 const char* const kDescriptionPanelSheet = "QWidget { background-color: %1; }";
 
 constexpr double kDescriptionLines = 1.75;
+// Check and result cells share one width so that they line up under the group headers' titles.
+constexpr int kCellMinimumWidth = 110;
 
 } // namespace
 
@@ -126,6 +128,8 @@ struct TestWidget::Form {
         offscreenCheckLabel = fixedLabel(offscreenCheckWidget, "offscreenCheckLabel", 22, 22);
         offscreenCheckLabel->setScaledContents(true);
         offscreenCheck->addWidget(offscreenCheckLabel);
+        onscreenCheckWidget->setMinimumWidth(kCellMinimumWidth);
+        offscreenCheckWidget->setMinimumWidth(kCellMinimumWidth);
         checks->addWidget(onscreenCheckWidget);
         checks->addWidget(verticalLine1);
         checks->addWidget(offscreenCheckWidget);
@@ -141,6 +145,8 @@ struct TestWidget::Form {
                                            "verticalLayout_4", "offscreenMajorLabel", "offscreenMinorLabel",
                                            "offscreenArrowLabel", &offscreenMajorLabel, &offscreenMinorLabel,
                                            &offscreenArrowLabel);
+        onscreenResultWidget->setMinimumWidth(kCellMinimumWidth);
+        offscreenResultWidget->setMinimumWidth(kCellMinimumWidth);
         results->addWidget(onscreenResultWidget);
         results->addWidget(verticalLine3);
         results->addWidget(offscreenResultWidget);
