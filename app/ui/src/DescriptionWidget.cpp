@@ -141,7 +141,7 @@ void DescriptionWidget::setDescription(const QString& key, const QStringList& ar
 }
 
 void DescriptionWidget::setPicture(const QString& path) {
-    ui->testPictureLabel->setStyleSheet(QString::fromLatin1(kPictureSheet).arg(path));
+    form_parts::setSheet(ui->testPictureLabel, QString::fromLatin1(kPictureSheet).arg(path));
 }
 
 void DescriptionWidget::localize() {

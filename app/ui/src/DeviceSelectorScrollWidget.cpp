@@ -35,6 +35,7 @@ void DeviceSelectorScrollWidget::modelReset() {
     if (!source) {
         return;
     }
+    const BatchUpdate batch(*this);
     removeRows();
     for (int row = 0; row < source->rowCount(); ++row) {
         const QModelIndex index = source->index(row, 0);

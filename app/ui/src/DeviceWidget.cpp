@@ -141,7 +141,7 @@ void DeviceWidget::setImageType(const QString& type) {
         }
     }
     name += QStringLiteral(".png");
-    ui->imageLabel->setStyleSheet(QString::fromLatin1(kImageSheet).arg(name));
+    form_parts::setSheet(ui->imageLabel, QString::fromLatin1(kImageSheet).arg(name));
 }
 
 void DeviceWidget::setChecked(bool checked) {
@@ -150,8 +150,8 @@ void DeviceWidget::setChecked(bool checked) {
         ui->radioButton->setChecked(checked);
     }
     const QString color = property(checked ? "selectColor" : "unselectColor").toString();
-    ui->checkWidget->setStyleSheet(QString::fromLatin1(kCheckWidgetSheet).arg(color));
-    ui->radioButton->setStyleSheet(QString::fromLatin1(kCheckedRadioSheet).arg(color));
+    form_parts::setSheet(ui->checkWidget, QString::fromLatin1(kCheckWidgetSheet).arg(color));
+    form_parts::setSheet(ui->radioButton, QString::fromLatin1(kCheckedRadioSheet).arg(color));
 }
 
 bool DeviceWidget::isChecked() const {

@@ -36,6 +36,13 @@ inline QLabel* verticalLine(QWidget* parent, const char* name) {
     return line;
 }
 
+// Sets a style sheet only when it differs: every new sheet restyles the widget and its children.
+inline void setSheet(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) {
+        widget->setStyleSheet(sheet);
+    }
+}
+
 // "retina_" + name on screens whose device pixel ratio is above 1.
 inline QString pictureFor(const QString& name, int devicePixelRatio) {
     return devicePixelRatio > 1 ? QStringLiteral("retina_") + name : name;

@@ -118,7 +118,7 @@ void GroupWidget::setChecked(bool state) {
     const QString picture = form_parts::pictureFor(
         state ? QStringLiteral("group_checkbox_check.png") : QStringLiteral("group_checkbox_uncheck.png"),
         devicePixelRatio_);
-    ui->checkLabel->setStyleSheet(QString::fromLatin1(kCheckSheet).arg(picture));
+    form_parts::setSheet(ui->checkLabel, QString::fromLatin1(kCheckSheet).arg(picture));
 }
 
 void GroupWidget::localize() {

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The icon path a test row's icon was last built from.
+const char* const kIconSourceProperty = "iconSource";
+
 bool isChecked(const QModelIndex& index) {
     return index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
 }
@@ -62,6 +65,7 @@ void ItemScrollWidget::modelReset() {
     if (!model_) {
         return;
     }
+    const BatchUpdate batch(*this);
     removeRows();
     for (int row = 0; row < model_->rowCount(); ++row) {
         const QModelIndex index = model_->index(row, 0);
@@ -76,7 +80,7 @@ void ItemScrollWidget::modelReset() {
 }
 
 void ItemScrollWidget::addDeviceRow(const QModelIndex& index) {
-    auto* row = new DeviceWidget(this);
+    auto* row = new DeviceWidget();
     setupDeviceRow(row, index);
     connect(row, &DeviceWidget::toggled, this, &ItemScrollWidget::onDeviceToggled, Qt::QueuedConnection);
     addItem(row);
@@ -84,7 +88,7 @@ void ItemScrollWidget::addDeviceRow(const QModelIndex& index) {
 
 void ItemScrollWidget::addGroupRow(const QModelIndex& index) {
     const bool secondColumn = model_->data(index.sibling(index.row() + 1, 1), Qt::DisplayRole).isValid();
-    auto* row = new GroupWidget(index.data(Qt::DisplayRole).toString(), isUserCheckable(index), secondColumn, this);
+    auto* row = new GroupWidget(index.data(Qt::DisplayRole).toString(), isUserCheckable(index), secondColumn);
     connect(row, &GroupWidget::toggled, this, &ItemScrollWidget::onGroupToggled, Qt::QueuedConnection);
     row->setIndex(index);
     row->setChecked(isChecked(index));
@@ -93,7 +97,7 @@ void ItemScrollWidget::addGroupRow(const QModelIndex& index) {
 
 void ItemScrollWidget::addTestRow(const QModelIndex& index) {
     auto* row = new TestWidget(index.data(Qt::DisplayRole).toString(), index.data(Qt::ToolTipRole).toString(), {},
-                               TestWidget::Kind::Selection, this);
+                               TestWidget::Kind::Selection);
     row->setOnscreenArrowVisible(false);
     row->setOffscreenArrowVisible(false);
     fillTestRow(row, index);
@@ -120,7 +124,12 @@ void ItemScrollWidget::fillTestRow(TestWidget* row, const QModelIndex& index) {
     row->setOffscreenChecked(isChecked(c1));
     row->setOffscreenResultVisible(!isUserCheckable(c1) && c1.data(Qt::DisplayRole).isValid());
     row->setOffscreenResult(c1.data(MajorRole).toString(), c1.data(MinorRole).toString());
-    row->setIcon(iconOf(c0.data(Qt::DecorationRole)));
+    // Building an icon reads its picture; a row whose icon path is unchanged keeps its icon.
+    const QVariant iconSource = c0.data(IconTextRole);
+    if (!iconSource.isValid() || iconSource != row->property(kIconSourceProperty)) {
+        row->setIcon(iconOf(c0.data(Qt::DecorationRole)));
+        row->setProperty(kIconSourceProperty, iconSource);
+    }
     row->setIncompatibility(c0.data(IncompatibilityTextRole).toString());
 }
 

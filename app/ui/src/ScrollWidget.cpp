@@ -113,3 +113,16 @@ void ScrollWidget::changeEvent(QEvent* event) {
         event->accept();
     }
 }
+
+ScrollWidget::BatchUpdate::BatchUpdate(ScrollWidget& list)
+    : contents(list.contents), wasShown(list.contents->isVisible()) {
+    if (wasShown) {
+        contents->hide();
+    }
+}
+
+ScrollWidget::BatchUpdate::~BatchUpdate() {
+    if (wasShown) {
+        contents->show();
+    }
+}

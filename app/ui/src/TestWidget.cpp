@@ -255,8 +255,8 @@ void TestWidget::applyCheckLook(bool onScreenCell) {
     const QString picture =
         form_parts::pictureFor(property(checked ? "checkedPic" : "uncheckedPic").toString(), devicePixelRatio_);
     QWidget* cell = onScreenCell ? ui->onscreenCheckWidget : ui->offscreenCheckWidget;
-    cell->setStyleSheet(QString::fromLatin1(onScreenCell ? kOnscreenCheckSheet : kOffscreenCheckSheet)
-                            .arg(color, picture));
+    form_parts::setSheet(cell, QString::fromLatin1(onScreenCell ? kOnscreenCheckSheet : kOffscreenCheckSheet)
+                                   .arg(color, picture));
 }
 
 void TestWidget::setOnscreenResult(const QString& major, const QString& minor) {
@@ -337,13 +337,13 @@ void TestWidget::clickDescription() {
 }
 
 void TestWidget::onSelected() {
-    ui->descriptionPanel->setStyleSheet(
-        QString::fromLatin1(kDescriptionPanelSheet).arg(property("selectColor").toString()));
+    form_parts::setSheet(ui->descriptionPanel,
+                         QString::fromLatin1(kDescriptionPanelSheet).arg(property("selectColor").toString()));
 }
 
 void TestWidget::onDeselected() {
-    ui->descriptionPanel->setStyleSheet(
-        QString::fromLatin1(kDescriptionPanelSheet).arg(property("unselectColor").toString()));
+    form_parts::setSheet(ui->descriptionPanel,
+                         QString::fromLatin1(kDescriptionPanelSheet).arg(property("unselectColor").toString()));
 }
 
 TestWidget::HitAreas TestWidget::hitAreas() const {

@@ -40,6 +40,20 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
+    // Hides the shown contents while it lives, so that a whole new set of items is shown and laid
+    // out once when it ends instead of once per item.
+    class BatchUpdate {
+    public:
+        explicit BatchUpdate(ScrollWidget& list);
+        ~BatchUpdate();
+        BatchUpdate(const BatchUpdate&) = delete;
+        BatchUpdate& operator=(const BatchUpdate&) = delete;
+
+    private:
+        QWidget* contents;
+        bool wasShown;
+    };
+
     QWidget* contentsWidget() const { return contents; }
     QVBoxLayout* contentsLayout() const { return itemsLayout; }
 
