@@ -1,0 +1,51 @@
+#pragma once
+// Small helpers for forms built in code: named widgets and layouts with fixed spacing and margins.
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+namespace form_parts {
+
+template <typename Widget>
+Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+template <typename Layout>
+Layout* boxLayout(Layout* box, const char* name, int spacing, int left = 0, int top = 0, int right = 0, int bottom = 0) {
+    box->setObjectName(QString::fromLatin1(name));
+    box->setSpacing(spacing);
+    box->setContentsMargins(left, top, right, bottom);
+    return box;
+}
+
+inline QLabel* fixedLabel(QWidget* parent, const char* name, int width, int height) {
+    auto* label = named(new QLabel(parent), name);
+    label->setFixedSize(width, height);
+    return label;
+}
+
+// A vertical separator line one pixel wide.
+inline QLabel* verticalLine(QWidget* parent, const char* name) {
+    auto* line = named(new QLabel(parent), name);
+    line->setFixedWidth(1);
+    line->setIndent(0);
+    return line;
+}
+
+// Sets a style sheet only when it differs: every new sheet restyles the widget and its children.
+inline void setSheet(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) {
+        widget->setStyleSheet(sheet);
+    }
+}
+
+// "retina_" + name on screens whose device pixel ratio is above 1.
+inline QString pictureFor(const QString& name, int devicePixelRatio) {
+    return devicePixelRatio > 1 ? QStringLiteral("retina_") + name : name;
+}
+
+} // namespace form_parts

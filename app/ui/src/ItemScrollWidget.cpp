@@ -1,0 +1,217 @@
+#include "ui/ItemScrollWidget.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QIcon>
+
+#include <algorithm>
+
+#include "ui/CursorListModel.h"
+#include "ui/DeviceWidget.h"
+#include "ui/GroupWidget.h"
+#include "ui/TestWidget.h"
+
+namespace {
+
+// The icon path a test row's icon was last built from.
+const char* const kIconSourceProperty = "iconSource";
+
+bool isChecked(const QModelIndex& index) {
+    return index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+bool isUserCheckable(const QModelIndex& index) {
+    return index.flags().testFlag(Qt::ItemIsUserCheckable);
+}
+
+QVariant checkValue(bool checked) {
+    return checked ? int(Qt::Checked) : int(Qt::Unchecked);
+}
+
+QIcon iconOf(const QVariant& value) {
+    return value.canConvert<QIcon>() ? value.value<QIcon>() : QIcon();
+}
+
+} // namespace
+
+ItemScrollWidget::ItemScrollWidget(QWidget* parent) : ScrollWidget(parent) {}
+
+void ItemScrollWidget::setModel(QAbstractItemModel* model) {
+    if (model_) {
+        disconnect(model_, nullptr, this, nullptr);
+    }
+    model_ = model;
+    modelReset();
+    if (!model) {
+        return;
+    }
+    connect(model, &QAbstractItemModel::dataChanged, this, &ItemScrollWidget::onDataChanged);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &ItemScrollWidget::rowsInserted);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ItemScrollWidget::rowsRemoved);
+    connect(model, &QAbstractItemModel::modelReset, this, &ItemScrollWidget::modelReset);
+}
+
+void ItemScrollWidget::rowsInserted(const QModelIndex&, int, int) {}
+
+void ItemScrollWidget::rowsRemoved(const QModelIndex&, int, int) {}
+
+void ItemScrollWidget::removeRows() {
+    // The rows' queued clicks name their senders; none may arrive once the rows are gone.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    clear();
+}
+
+void ItemScrollWidget::modelReset() {
+    if (!model_) {
+        return;
+    }
+    const BatchUpdate batch(*this);
+    removeRows();
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QModelIndex index = model_->index(row, 0);
+        if (index.data(DeviceRowRole).toBool()) {
+            addDeviceRow(index);
+        } else if (index.data(GroupRowRole).toBool()) {
+            addGroupRow(index);
+        } else {
+            addTestRow(index);
+        }
+    }
+}
+
+void ItemScrollWidget::addDeviceRow(const QModelIndex& index) {
+    auto* row = new DeviceWidget();
+    setupDeviceRow(row, index);
+    connect(row, &DeviceWidget::toggled, this, &ItemScrollWidget::onDeviceToggled, Qt::QueuedConnection);
+    addItem(row);
+}
+
+void ItemScrollWidget::addGroupRow(const QModelIndex& index) {
+    const bool secondColumn = model_->data(index.sibling(index.row() + 1, 1), Qt::DisplayRole).isValid();
+    auto* row = new GroupWidget(index.data(Qt::DisplayRole).toString(), isUserCheckable(index), secondColumn);
+    connect(row, &GroupWidget::toggled, this, &ItemScrollWidget::onGroupToggled, Qt::QueuedConnection);
+    row->setIndex(index);
+    row->setChecked(isChecked(index));
+    addItem(row);
+}
+
+void ItemScrollWidget::addTestRow(const QModelIndex& index) {
+    auto* row = new TestWidget(index.data(Qt::DisplayRole).toString(), index.data(Qt::ToolTipRole).toString(), {},
+                               TestWidget::Kind::Selection);
+    row->setOnscreenArrowVisible(false);
+    row->setOffscreenArrowVisible(false);
+    fillTestRow(row, index);
+    connect(row, &TestWidget::toggled, this, &ItemScrollWidget::onTestToggled, Qt::QueuedConnection);
+    connect(row, &TestWidget::descriptionClicked, this, &ItemScrollWidget::onDescriptionClicked,
+            Qt::QueuedConnection);
+    connect(row, &TestWidget::resultClicked, this, &ItemScrollWidget::resultClicked, Qt::QueuedConnection);
+    addItem(row);
+}
+
+void ItemScrollWidget::fillTestRow(TestWidget* row, const QModelIndex& index) {
+    const QModelIndex c0 = index.sibling(index.row(), 0);
+    const QModelIndex c1 = index.sibling(index.row(), 1);
+    row->setIndex(c0);
+    row->setEnabled(c0.flags().testFlag(Qt::ItemIsEnabled));
+    row->setTitle(c0.data(Qt::DisplayRole).toString());
+    row->setDescription(c0.data(Qt::ToolTipRole).toString());
+    const bool choosable = isUserCheckable(c0);
+    row->setCheckPanelVisible(choosable);
+    row->setResultPanelVisible(!choosable);
+    row->setOnscreenChecked(isChecked(c0));
+    row->setOnscreenResult(c0.data(MajorRole).toString(), c0.data(MinorRole).toString());
+    row->setOffscreenCheckVisible(isUserCheckable(c1));
+    row->setOffscreenChecked(isChecked(c1));
+    row->setOffscreenResultVisible(!isUserCheckable(c1) && c1.data(Qt::DisplayRole).isValid());
+    row->setOffscreenResult(c1.data(MajorRole).toString(), c1.data(MinorRole).toString());
+    // Building an icon reads its picture; a row whose icon path is unchanged keeps its icon.
+    const QVariant iconSource = c0.data(IconTextRole);
+    if (!iconSource.isValid() || iconSource != row->property(kIconSourceProperty)) {
+        row->setIcon(iconOf(c0.data(Qt::DecorationRole)));
+        row->setProperty(kIconSourceProperty, iconSource);
+    }
+    row->setIncompatibility(c0.data(IncompatibilityTextRole).toString());
+}
+
+void ItemScrollWidget::setupDeviceRow(DeviceWidget* row, const QModelIndex& index) {
+    row->setModelIndex(index);
+    row->setTitle(index.data(Qt::DisplayRole).toString() + QStringLiteral(" (") + index.data(ApiRole).toString() +
+                  QStringLiteral(")"));
+    row->setImageType(index.data(Qt::ToolTipRole).toString());
+    row->setComment(index.data(MajorRole).toString());
+    row->setChecked(isChecked(index));
+    const bool enabled = index.flags().testFlag(Qt::ItemIsEnabled);
+    row->setVisible(isChecked(index) && enabled);
+    row->setRowEnabled(enabled);
+    row->setRowEnabled(false);
+}
+
+void ItemScrollWidget::onDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    if (!model_ || !topLeft.isValid() || !bottomRight.isValid()) {
+        return;
+    }
+    // Only rows that both the model and the list still have.
+    const int last = std::min({bottomRight.row(), model_->rowCount() - 1, count() - 1});
+    for (int position = std::max(topLeft.row(), 0); position <= last; ++position) {
+        const QModelIndex index = model_->index(position, 0);
+        QWidget* row = itemAt(position);
+        if (auto* group = qobject_cast<GroupWidget*>(row)) {
+            group->setIndex(index);
+            group->setChecked(isChecked(index));
+        } else if (auto* test = qobject_cast<TestWidget*>(row)) {
+            fillTestRow(test, index);
+        } else if (auto* device = qobject_cast<DeviceWidget*>(row)) {
+            setupDeviceRow(device, index);
+        }
+    }
+}
+
+void ItemScrollWidget::onTestToggled(bool onScreen) {
+    auto* row = qobject_cast<TestWidget*>(sender());
+    if (!model_ || !row) {
+        return;
+    }
+    const bool mark = onScreen ? row->onscreenChecked() : row->offscreenChecked();
+    const QModelIndex c0 = row->modelIndex();
+    const QModelIndex cell = onScreen ? c0 : c0.sibling(c0.row(), 1);
+    if (model_->setData(cell, checkValue(mark), Qt::CheckStateRole)) {
+        return;
+    }
+    if (onScreen) {
+        row->setOnscreenChecked(!mark);
+    } else {
+        row->setOffscreenChecked(!mark);
+    }
+}
+
+void ItemScrollWidget::onGroupToggled(bool checked) {
+    auto* row = qobject_cast<GroupWidget*>(sender());
+    if (!model_ || !row) {
+        return;
+    }
+    if (!model_->setData(row->modelIndex(), checkValue(checked), Qt::CheckStateRole)) {
+        row->setChecked(false);
+    }
+}
+
+void ItemScrollWidget::onDeviceToggled(bool checked) {
+    auto* row = qobject_cast<DeviceWidget*>(sender());
+    if (!model_ || !row) {
+        return;
+    }
+    model_->setData(row->modelIndex(), checkValue(checked), Qt::CheckStateRole);
+}
+
+void ItemScrollWidget::onClicked() {
+    auto* row = qobject_cast<TestWidget*>(sender());
+    if (model_ && row) {
+        emit clicked(row->modelIndex());
+    }
+}
+
+void ItemScrollWidget::onDescriptionClicked() {
+    auto* row = qobject_cast<TestWidget*>(sender());
+    if (model_ && row) {
+        emit descriptionClicked(row->modelIndex());
+    }
+}

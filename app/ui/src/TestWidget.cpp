@@ -1,0 +1,426 @@
+#include "ui/TestWidget.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "FormParts.h"
+#include "ui/Dictionary.h"
+
+using form_parts::fixedLabel;
+using form_parts::boxLayout;
+using form_parts::named;
+using form_parts::verticalLine;
+
+namespace {
+
+const char* const kStyleSheet =
+    "QWidget { background-color: #fff; }\n"
+    "QWidget#mainWidget { border: 1px solid #ddd; }\n"
+    "QWidget:disabled { background-color: #eee; }\n"
+    "QLabel#verticalLine0,#verticalLine1,#verticalLine2,#verticalLine3 { background-color: #ddd; }\n"
+    "QLabel#titleLabel { font-size: 16px; color: #444; }\n"
+    "QLabel#descriptionLabel { font-size: 14px; color: #828282; }\n"
+    "QLabel#onscreenMajorLabel,#offscreenMajorLabel { font-size: 14px; font-weight: bold; color: #444; }\n"
+    "QLabel#onscreenMinorLabel,#offscreenMinorLabel { font-size: 10px; color: #444; }\n"
+    "QLabel#onscreenCheckLabel,#offscreenCheckLabel { background-color: transparent; "
+    "border-image: url(:/checkbox_uncheck.png) 0 0 0 0 stretch stretch; }\n"
+    "QLabel#openArrowLabel,#onscreenArrowLabel,#offscreenArrowLabel { "
+    "border-image: url(:/arrow.png) 0 0 0 0 stretch stretch; }\n";
+
+const char* const kRetinaArrowSheet =
+    "QLabel { border-image: url(:/retina_arrow.png) 0 0 0 0 stretch stretch; }";
+const char* const kOnscreenCheckSheet =
+    "QWidget#onscreenCheckWidget { background-color: %1 } QLabel#onscreenCheckLabel { border-image: url(:/%2) 0 0 0 "
+    "0 stretch stretch; }";
+const char* const kOffscreenCheckSheet =
+    "QWidget#offscreenCheckWidget { background-color: %1 } QLabel#offscreenCheckLabel { border-image: url(:/%2) 0 0 "
+    "0 0 stretch stretch; }";
+const char* const kDescriptionPanelSheet = "QWidget { background-color: %1; }";
+
+constexpr double kDescriptionLines = 1.75;
+// Check and result cells share one width so that they line up under the group headers' titles.
+constexpr int kCellMinimumWidth = 110;
+
+} // namespace
+
+struct TestWidget::Form {
+    QWidget* mainWidget = nullptr;
+    QWidget* descriptionPanel = nullptr;
+    QLabel* testIconLabel = nullptr;
+    QLabel* titleLabel = nullptr;
+    QLabel* descriptionLabel = nullptr;
+    QLabel* openArrowLabel = nullptr;
+    QLabel* verticalLine0 = nullptr;
+    QWidget* checkPanel = nullptr;
+    QWidget* onscreenCheckWidget = nullptr;
+    QLabel* onscreenCheckLabel = nullptr;
+    QLabel* incompatibleLabel = nullptr;
+    QLabel* verticalLine1 = nullptr;
+    QWidget* offscreenCheckWidget = nullptr;
+    QLabel* offscreenCheckLabel = nullptr;
+    QWidget* resultPanel = nullptr;
+    QWidget* onscreenResultWidget = nullptr;
+    QLabel* onscreenMajorLabel = nullptr;
+    QLabel* onscreenMinorLabel = nullptr;
+    QLabel* onscreenArrowLabel = nullptr;
+    QLabel* verticalLine3 = nullptr;
+    QWidget* offscreenResultWidget = nullptr;
+    QLabel* offscreenMajorLabel = nullptr;
+    QLabel* offscreenMinorLabel = nullptr;
+    QLabel* offscreenArrowLabel = nullptr;
+
+    void setupUi(QWidget* form) {
+        form->setObjectName(QStringLiteral("TestWidget"));
+        form->setWindowTitle(QStringLiteral("Form"));
+        form->resize(569, 75);
+        form->setFixedHeight(75);
+        form->setStyleSheet(QString::fromLatin1(kStyleSheet));
+        auto* outer = boxLayout(new QVBoxLayout(form), "verticalLayout_2", 0);
+        mainWidget = named(new QWidget(form), "mainWidget");
+        outer->addWidget(mainWidget);
+        auto* row = boxLayout(new QHBoxLayout(mainWidget), "horizontalLayout_2", 0, 0, 0, 1, 1);
+
+        descriptionPanel = named(new QWidget(mainWidget), "descriptionPanel");
+        auto* description = boxLayout(new QHBoxLayout(descriptionPanel), "horizontalLayout_4", 5, 5, 5, 5, 5);
+        testIconLabel = fixedLabel(descriptionPanel, "testIconLabel", 62, 62);
+        auto* texts = boxLayout(new QVBoxLayout(), "verticalLayout", 0);
+        titleLabel = named(new QLabel(QStringLiteral("TITLE"), descriptionPanel), "titleLabel");
+        titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        titleLabel->setMinimumWidth(166);
+        titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        titleLabel->setWordWrap(false);
+        descriptionLabel = named(new QLabel(descriptionPanel), "descriptionLabel");
+        descriptionLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        descriptionLabel->setMinimumWidth(167);
+        descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        descriptionLabel->setWordWrap(true);
+        descriptionLabel->setScaledContents(false);
+        texts->addWidget(titleLabel);
+        texts->addWidget(descriptionLabel);
+        openArrowLabel = fixedLabel(descriptionPanel, "openArrowLabel", 22, 22);
+        description->addWidget(testIconLabel);
+        description->addLayout(texts);
+        description->addWidget(openArrowLabel);
+        row->addWidget(descriptionPanel);
+
+        verticalLine0 = verticalLine(mainWidget, "verticalLine0");
+        row->addWidget(verticalLine0);
+
+        checkPanel = named(new QWidget(mainWidget), "checkPanel");
+        auto* checks = boxLayout(new QHBoxLayout(checkPanel), "horizontalLayout_3", 0);
+        onscreenCheckWidget = named(new QWidget(checkPanel), "onscreenCheckWidget");
+        auto* onscreenCheck = boxLayout(new QHBoxLayout(onscreenCheckWidget), "horizontalLayout_6", 0);
+        onscreenCheckLabel = fixedLabel(onscreenCheckWidget, "onscreenCheckLabel", 22, 22);
+        onscreenCheckLabel->setScaledContents(true);
+        incompatibleLabel = named(new QLabel(QStringLiteral("NOT SUPPORTED"), onscreenCheckWidget), "incompatibleLabel");
+        incompatibleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        incompatibleLabel->setAlignment(Qt::AlignCenter);
+        onscreenCheck->addWidget(onscreenCheckLabel);
+        onscreenCheck->addWidget(incompatibleLabel);
+        verticalLine1 = verticalLine(checkPanel, "verticalLine1");
+        offscreenCheckWidget = named(new QWidget(checkPanel), "offscreenCheckWidget");
+        auto* offscreenCheck = boxLayout(new QHBoxLayout(offscreenCheckWidget), "horizontalLayout", 0);
+        offscreenCheckLabel = fixedLabel(offscreenCheckWidget, "offscreenCheckLabel", 22, 22);
+        offscreenCheckLabel->setScaledContents(true);
+        offscreenCheck->addWidget(offscreenCheckLabel);
+        onscreenCheckWidget->setMinimumWidth(kCellMinimumWidth);
+        offscreenCheckWidget->setMinimumWidth(kCellMinimumWidth);
+        checks->addWidget(onscreenCheckWidget);
+        checks->addWidget(verticalLine1);
+        checks->addWidget(offscreenCheckWidget);
+        row->addWidget(checkPanel);
+
+        resultPanel = named(new QWidget(mainWidget), "resultPanel");
+        auto* results = boxLayout(new QHBoxLayout(resultPanel), "horizontalLayout_8", 0);
+        onscreenResultWidget = resultCell(resultPanel, "onscreenResultWidget", "horizontalLayout_5", "verticalLayout_3",
+                                          "onscreenMajorLabel", "onscreenMinorLabel", "onscreenArrowLabel",
+                                          &onscreenMajorLabel, &onscreenMinorLabel, &onscreenArrowLabel);
+        verticalLine3 = verticalLine(resultPanel, "verticalLine3");
+        offscreenResultWidget = resultCell(resultPanel, "offscreenResultWidget", "horizontalLayout_7",
+                                           "verticalLayout_4", "offscreenMajorLabel", "offscreenMinorLabel",
+                                           "offscreenArrowLabel", &offscreenMajorLabel, &offscreenMinorLabel,
+                                           &offscreenArrowLabel);
+        onscreenResultWidget->setMinimumWidth(kCellMinimumWidth);
+        offscreenResultWidget->setMinimumWidth(kCellMinimumWidth);
+        results->addWidget(onscreenResultWidget);
+        results->addWidget(verticalLine3);
+        results->addWidget(offscreenResultWidget);
+        row->addWidget(resultPanel);
+    }
+
+    static QWidget* resultCell(QWidget* parent, const char* name, const char* rowName, const char* columnName,
+                               const char* majorName, const char* minorName, const char* arrowName, QLabel** major,
+                               QLabel** minor, QLabel** arrow) {
+        auto* cell = named(new QWidget(parent), name);
+        cell->setMinimumSize(0, 0);
+        auto* row = boxLayout(new QHBoxLayout(cell), rowName, 0, 0, 0, 5, 0);
+        auto* column = boxLayout(new QVBoxLayout(), columnName, 0);
+        *major = named(new QLabel(QStringLiteral("major"), cell), majorName);
+        (*major)->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        (*major)->setWordWrap(true);
+        *minor = named(new QLabel(QStringLiteral("minor"), cell), minorName);
+        (*minor)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        (*minor)->setWordWrap(true);
+        column->addWidget(*major);
+        column->addWidget(*minor);
+        *arrow = fixedLabel(cell, arrowName, 22, 22);
+        row->addLayout(column);
+        row->addWidget(*arrow);
+        return cell;
+    }
+};
+
+TestWidget::TestWidget(const QString& titleKey, const QString& descriptionKey, const QStringList& descriptionArguments,
+                       Kind kind, QWidget* parent)
+    : SelectableWidget(parent), ui(std::make_unique<Form>()), titleKey(titleKey), descriptionKey(descriptionKey),
+      descriptionArguments(descriptionArguments) {
+    setProperty("selectColor", QStringLiteral("#d4eafc"));
+    setProperty("unselectColor", QStringLiteral("#fff"));
+    setProperty("checkedPic", QStringLiteral("checkbox_check.png"));
+    setProperty("uncheckedPic", QStringLiteral("checkbox_uncheck.png"));
+    ui->setupUi(this);
+    devicePixelRatio_ = devicePixelRatio();
+    if (devicePixelRatio_ > 1) {
+        for (QLabel* arrow : {ui->openArrowLabel, ui->onscreenArrowLabel, ui->offscreenArrowLabel}) {
+            arrow->setStyleSheet(QString::fromLatin1(kRetinaArrowSheet));
+        }
+    }
+    ui->incompatibleLabel->hide();
+    applyCheckLook(true);
+    applyCheckLook(false);
+    setTitle(titleKey);
+    setDescription(descriptionKey);
+    setIncompatibility(incompatibilityKey);
+
+    if (kind == Kind::Selectable) {
+        selectable = true;
+        connect(this, &SelectableWidget::selected, this, &TestWidget::onSelected);
+        connect(this, &SelectableWidget::deselected, this, &TestWidget::onDeselected);
+        ui->checkPanel->hide();
+        ui->resultPanel->hide();
+        ui->verticalLine0->hide();
+    } else {
+        ui->resultPanel->hide();
+    }
+}
+
+TestWidget::~TestWidget() = default;
+
+void TestWidget::setTitle(const QString& key) {
+    titleKey = key;
+    const QString text = QtUI::Dictionary::translate(key);
+    ui->titleLabel->setText(ui->titleLabel->fontMetrics().elidedText(text, Qt::ElideRight, ui->titleLabel->width()));
+}
+
+void TestWidget::setDescription(const QString& key) {
+    descriptionKey = key;
+    const QString text = QtUI::Dictionary::translate(key, descriptionArguments);
+    const int width = static_cast<int>(std::lround(kDescriptionLines * ui->descriptionLabel->width()));
+    ui->descriptionLabel->setText(ui->descriptionLabel->fontMetrics().elidedText(text, Qt::ElideRight, width));
+}
+
+void TestWidget::setIcon(const QIcon& icon) {
+    ui->testIconLabel->setPixmap(icon.pixmap(ui->testIconLabel->size(), QIcon::Normal, QIcon::Off));
+}
+
+void TestWidget::setIncompatibility(const QString& key) {
+    incompatibilityKey = key;
+    ui->incompatibleLabel->setText(QtUI::Dictionary::translate(key));
+}
+
+void TestWidget::setOnscreenChecked(bool checked) {
+    if (!isEnabled()) {
+        return;
+    }
+    onscreen = checked;
+    applyCheckLook(true);
+}
+
+void TestWidget::setOffscreenChecked(bool checked) {
+    if (!isEnabled()) {
+        return;
+    }
+    offscreen = checked;
+    applyCheckLook(false);
+}
+
+void TestWidget::applyCheckLook(bool onScreenCell) {
+    const bool checked = onScreenCell ? onscreen : offscreen;
+    const QString color = property(checked ? "selectColor" : "unselectColor").toString();
+    const QString picture =
+        form_parts::pictureFor(property(checked ? "checkedPic" : "uncheckedPic").toString(), devicePixelRatio_);
+    QWidget* cell = onScreenCell ? ui->onscreenCheckWidget : ui->offscreenCheckWidget;
+    form_parts::setSheet(cell, QString::fromLatin1(onScreenCell ? kOnscreenCheckSheet : kOffscreenCheckSheet)
+                                   .arg(color, picture));
+}
+
+void TestWidget::setOnscreenResult(const QString& major, const QString& minor) {
+    setResult(true, major, minor);
+}
+
+void TestWidget::setOffscreenResult(const QString& major, const QString& minor) {
+    setResult(false, major, minor);
+}
+
+void TestWidget::setResult(bool onScreenCell, const QString& major, const QString& minor) {
+    QLabel* majorLabel = onScreenCell ? ui->onscreenMajorLabel : ui->offscreenMajorLabel;
+    QLabel* minorLabel = onScreenCell ? ui->onscreenMinorLabel : ui->offscreenMinorLabel;
+    majorLabel->setText(QtUI::Dictionary::translate(major));
+    minorLabel->setText(QtUI::Dictionary::translate(minor));
+    const bool twoLines = !minor.isEmpty();
+    majorLabel->setAlignment(twoLines ? Qt::AlignHCenter | Qt::AlignBottom : Qt::AlignCenter);
+    minorLabel->setVisible(twoLines);
+}
+
+void TestWidget::setCheckPanelVisible(bool visible) {
+    ui->checkPanel->setVisible(visible);
+}
+
+void TestWidget::setResultPanelVisible(bool visible) {
+    ui->resultPanel->setVisible(visible);
+}
+
+void TestWidget::setOffscreenCheckVisible(bool visible) {
+    ui->offscreenCheckWidget->setVisible(visible);
+    ui->verticalLine1->setVisible(visible);
+}
+
+void TestWidget::setOffscreenResultVisible(bool visible) {
+    ui->offscreenResultWidget->setVisible(visible);
+    ui->verticalLine3->setVisible(visible);
+}
+
+void TestWidget::setOnscreenArrowVisible(bool visible) {
+    ui->onscreenArrowLabel->setVisible(visible);
+}
+
+void TestWidget::setOffscreenArrowVisible(bool visible) {
+    ui->offscreenArrowLabel->setVisible(visible);
+}
+
+void TestWidget::localize() {
+    setTitle(titleKey);
+    setDescription(descriptionKey);
+    setIncompatibility(incompatibilityKey);
+}
+
+void TestWidget::clickCheckOnscreen() {
+    setOnscreenChecked(!onscreen);
+    emit toggled(true);
+    emit clicked();
+}
+
+void TestWidget::clickCheckOffscreen() {
+    setOffscreenChecked(!offscreen);
+    emit toggled(false);
+    emit clicked();
+}
+
+void TestWidget::clickResultOnscreen() {
+    emit resultClicked(index.sibling(index.row(), 0));
+}
+
+void TestWidget::clickResultOffscreen() {
+    emit resultClicked(index.sibling(index.row(), 1));
+}
+
+void TestWidget::clickDescription() {
+    emit descriptionClicked();
+    if (selectable) {
+        select();
+    }
+}
+
+void TestWidget::onSelected() {
+    form_parts::setSheet(ui->descriptionPanel,
+                         QString::fromLatin1(kDescriptionPanelSheet).arg(property("selectColor").toString()));
+}
+
+void TestWidget::onDeselected() {
+    form_parts::setSheet(ui->descriptionPanel,
+                         QString::fromLatin1(kDescriptionPanelSheet).arg(property("unselectColor").toString()));
+}
+
+TestWidget::HitAreas TestWidget::hitAreas() const {
+    HitAreas areas;
+    areas.description = QRect(QPoint(0, 0), ui->descriptionPanel->size());
+    if (!ui->checkPanel->isHidden()) {
+        areas.firstCell = ui->onscreenCheckWidget;
+        areas.secondCell = ui->offscreenCheckWidget;
+    } else if (!ui->resultPanel->isHidden()) {
+        areas.firstCell = ui->onscreenResultWidget;
+        areas.secondCell = ui->offscreenResultWidget;
+    } else {
+        return areas;
+    }
+    const int line = ui->verticalLine0->width();
+    areas.first = QRect(QPoint(areas.description.width() + line, 0), areas.firstCell->size());
+    areas.second = QRect(QPoint(areas.first.x() + areas.first.width() + line, 0), areas.secondCell->size());
+    return areas;
+}
+
+void TestWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const HitAreas areas = hitAreas();
+    if (areas.firstCell && areas.first.contains(event->pos())) {
+        pressedWidget = areas.firstCell;
+    } else if (areas.secondCell && areas.second.contains(event->pos())) {
+        pressedWidget = areas.secondCell;
+    } else if (areas.description.contains(event->pos())) {
+        pressedWidget = ui->descriptionPanel;
+    }
+}
+
+void TestWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const HitAreas areas = hitAreas();
+    const QPoint at = event->pos();
+    QWidget* const pressed = pressedWidget;
+    pressedWidget = nullptr;
+    if (areas.description.contains(at) && pressed == ui->descriptionPanel) {
+        clickDescription();
+    } else if (areas.firstCell && areas.first.contains(at) && pressed == ui->onscreenCheckWidget) {
+        clickCheckOnscreen();
+    } else if (areas.secondCell && areas.second.contains(at) && pressed == ui->offscreenCheckWidget) {
+        clickCheckOffscreen();
+    } else if (areas.firstCell && areas.first.contains(at) && pressed == ui->onscreenResultWidget) {
+        clickResultOnscreen();
+    } else if (areas.secondCell && areas.second.contains(at) && pressed == ui->offscreenResultWidget) {
+        clickResultOffscreen();
+    }
+}
+
+void TestWidget::resizeEvent(QResizeEvent* event) {
+    SelectableWidget::resizeEvent(event);
+    setTitle(titleKey);
+    setDescription(descriptionKey);
+}
+
+void TestWidget::showEvent(QShowEvent* event) {
+    SelectableWidget::showEvent(event);
+    setTitle(titleKey);
+    setDescription(descriptionKey);
+}
+
+void TestWidget::changeEvent(QEvent* event) {
+    SelectableWidget::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange) {
+        return;
+    }
+    const bool enabled = isEnabled();
+    ui->incompatibleLabel->setVisible(!enabled);
+    const bool offscreenCell = enabled && ui->offscreenCheckLabel->isVisibleTo(this);
+    ui->offscreenCheckWidget->setVisible(offscreenCell);
+    ui->verticalLine1->setVisible(offscreenCell);
+    ui->onscreenCheckLabel->setVisible(enabled && ui->onscreenCheckLabel->isEnabled());
+    ui->offscreenCheckLabel->setVisible(enabled && ui->offscreenCheckLabel->isEnabled());
+}

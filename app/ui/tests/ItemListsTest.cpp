@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <ui/testing/QtPrinters.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTest>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+#include <string>
+#include <vector>
+
+#include <ui/DeviceSelectorScrollWidget.h>
+#include <ui/DeviceWidget.h>
+#include <ui/GroupWidget.h>
+#include <ui/TestWidget.h>
+#include <ui/testing/UiDictionaryFixture.h>
+
+#include "HomeListFixture.h"
+
+namespace {
+
+using namespace list_fixtures;
+
+std::vector<std::string> kinds(ItemScrollWidget& list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list.count(); ++i) {
+        names.push_back(list.itemAt(i)->metaObject()->className());
+    }
+    return names;
+}
+
+QString labelText(QWidget* row, const char* name) {
+    return row->findChild<QLabel*>(QString::fromLatin1(name))->text();
+}
+
+class HomeListTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ui_testing::loadEnglish({}); }
+
+    void loadTwoGroups() {
+        home.load({configurationRow(0, "Card", "GL", true)},
+                  {testRow("a1", "A", 1), testRow("a2", "A", 0), testRow("b1", "B", 1, true, true)});
+        home.list.setModel(&home.concat);
+    }
+
+    HomeList home;
+};
+
+TEST_F(HomeListTest, RowsFollowTheKindsOfTheModelRows) {
+    loadTwoGroups();
+    EXPECT_EQ(kinds(home.list), (std::vector<std::string>{"DeviceWidget", "GroupWidget", "TestWidget", "TestWidget",
+                                                         "GroupWidget", "TestWidget"}));
+    auto* test = home.row<TestWidget>(2);
+    EXPECT_EQ(labelText(test, "titleLabel"), QStringLiteral("a1"));
+    EXPECT_TRUE(test->onscreenChecked());
+    EXPECT_FALSE(home.row<TestWidget>(3)->onscreenChecked());
+    EXPECT_TRUE(home.row<GroupWidget>(4)->isChecked());
+    EXPECT_FALSE(home.row<GroupWidget>(1)->isChecked()) << "a partly chosen group shows unchecked";
+    EXPECT_EQ(test->modelIndex(), home.concat.index(2, 0));
+}
+
+TEST_F(HomeListTest, OnlyTheChosenOfSeveralConfigurationsShows) {
+    struct Case {
+        const char* name;
+        std::vector<ConfigurationRow> rows;
+        std::vector<bool> shown;
+    };
+    const Case cases[] = {
+        {"two", {configurationRow(0, "Card", "GL|VULKAN", false), configurationRow(1, "Chip", "GL", true)}, {false, true}},
+        {"one (disabled)", {configurationRow(0, "Card", "GL", true)}, {false}},
+    };
+    for (const Case& c : cases) {
+        HomeList list;
+        list.load(c.rows, {testRow("a1", "A")});
+        list.list.setModel(&list.concat);
+        for (std::size_t i = 0; i < c.shown.size(); ++i) {
+            auto* device = list.row<DeviceWidget>(static_cast<int>(i));
+            ASSERT_NE(device, nullptr) << c.name;
+            EXPECT_EQ(!device->isHidden(), c.shown[i]) << c.name << " row " << i;
+            EXPECT_FALSE(device->isEnabled()) << c.name << ": the home page's device rows are read-only";
+        }
+        if (c.shown.size() == 2) {
+            EXPECT_EQ(labelText(list.row<DeviceWidget>(1), "deviceNameLabel"), QStringLiteral("Chip (GL)"));
+        }
+    }
+}
+
+TEST_F(HomeListTest, TickWritesToTheModelInALaterTurn) {
+    loadTwoGroups();
+    auto* test = home.row<TestWidget>(3);
+    test->clickCheckOnscreen();
+    EXPECT_TRUE(test->onscreenChecked()) << "the row changes at once";
+    EXPECT_EQ(home.service.count("setTestSelection"), 0u) << "the write is queued";
+    home.settle();
+    EXPECT_EQ(home.service.calls(), (std::vector<std::string>{"setTestSelection a2 1"}));
+    EXPECT_TRUE(test->onscreenChecked());
+}
+
+TEST_F(HomeListTest, RefusedTickIsUndone) {
+    home.load({configurationRow(0, "Card", "GL", true)}, {testRow("solo", "A", 0, true, true)});
+    home.list.setModel(&home.concat);
+    auto* test = home.row<TestWidget>(2);
+    test->clickCheckOnscreen();
+    EXPECT_TRUE(test->onscreenChecked());
+    home.settle();
+    EXPECT_FALSE(test->onscreenChecked()) << "the run-alone test is refused until confirmed";
+    EXPECT_EQ(home.runAloneAsked, (std::vector<std::string>{"solo"}));
+    EXPECT_EQ(home.service.count("setTestSelection"), 0u);
+}
+
+TEST_F(HomeListTest, PartlyChosenGroupAsksForTheWholeGroup) {
+    loadTwoGroups();
+    auto* header = home.row<GroupWidget>(1);
+    QSignalSpy asked(&home.grouped, &GroupProxyModel::setGroupData);
+    QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_TRUE(header->isChecked());
+    home.settle();
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(1).toInt(), 2);
+    EXPECT_EQ(home.service.calls(), (std::vector<std::string>{"setGroupSelection A 1"}));
+}
+
+TEST_F(HomeListTest, DataChangeRefreshesTheSameRowWidgets) {
+    loadTwoGroups();
+    std::vector<QPointer<QWidget>> before;
+    for (int i = 0; i < home.list.count(); ++i) {
+        before.emplace_back(home.list.itemAt(i));
+    }
+    home.swapTests({testRow("a1", "A", 0), testRow("a2", "A", 0), testRow("b1", "B", 0, false)});
+    ASSERT_EQ(home.list.count(), static_cast<int>(before.size()));
+    for (int i = 0; i < home.list.count(); ++i) {
+        EXPECT_EQ(home.list.itemAt(i), before[static_cast<std::size_t>(i)].data()) << "row " << i;
+    }
+    EXPECT_FALSE(home.row<TestWidget>(2)->onscreenChecked());
+    EXPECT_FALSE(home.row<GroupWidget>(4)->isChecked());
+    EXPECT_FALSE(home.row<TestWidget>(5)->isEnabled());
+}
+
+TEST_F(HomeListTest, ResetRebuildsEveryRow) {
+    loadTwoGroups();
+    std::vector<QPointer<QWidget>> before;
+    for (int i = 0; i < home.list.count(); ++i) {
+        before.emplace_back(home.list.itemAt(i));
+    }
+    home.swapTests({testRow("a1", "A", 1)});
+    for (const auto& row : before) {
+        EXPECT_TRUE(row.isNull());
+    }
+    EXPECT_EQ(kinds(home.list), (std::vector<std::string>{"DeviceWidget", "GroupWidget", "TestWidget"}));
+}
+
+TEST_F(HomeListTest, ClickPendingAcrossAResetIsDropped) {
+    loadTwoGroups();
+    home.row<TestWidget>(3)->clickCheckOnscreen();
+    home.swapTests({testRow("a1", "A", 1)});
+    home.settle();
+    EXPECT_EQ(home.service.count("setTestSelection"), 0u) << "the clicked row is gone";
+}
+
+TEST_F(HomeListTest, DescriptionAndResultClicksCarryTheRowsIndex) {
+    loadTwoGroups();
+    QSignalSpy descriptions(&home.list, &ItemScrollWidget::descriptionClicked);
+    QSignalSpy results(&home.list, &ItemScrollWidget::resultClicked);
+    home.row<TestWidget>(3)->clickDescription();
+    home.row<TestWidget>(2)->clickResultOffscreen();
+    EXPECT_EQ(descriptions.count(), 0);
+    home.settle();
+    ASSERT_EQ(descriptions.count(), 1);
+    EXPECT_EQ(descriptions.at(0).at(0).value<QModelIndex>(), home.concat.index(3, 0));
+    ASSERT_EQ(results.count(), 1);
+    EXPECT_EQ(results.at(0).at(0).value<QModelIndex>(), home.concat.index(2, 1));
+}
+
+// A model whose changes name any range, as a faulty or out-of-step model could.
+class AnnouncingModel : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    void announce(int first, int last) { emit dataChanged(createIndex(first, 0), createIndex(last, 0)); }
+    void announceInvalid(bool top) {
+        emit dataChanged(top ? QModelIndex() : index(0, 0), top ? index(0, 0) : QModelIndex());
+    }
+};
+
+TEST(ItemListRefreshTest, OnlyRowsThatExistAreRefreshed) {
+    AnnouncingModel model;
+    for (const char* title : {"one", "two", "three"}) {
+        model.appendRow(new QStandardItem(QString::fromLatin1(title)));
+    }
+    ItemScrollWidget list;
+    list.setModel(&model);
+    ASSERT_EQ(list.count(), 3);
+    auto title = [&list](int row) { return labelText(list.itemAt(row), "titleLabel"); };
+
+    model.blockSignals(true);
+    model.item(0)->setText(QStringLiteral("uno"));
+    model.item(2)->setText(QStringLiteral("tres"));
+    model.blockSignals(false);
+    model.announceInvalid(true);
+    model.announceInvalid(false);
+    EXPECT_EQ(title(0), QStringLiteral("one")) << "an invalid range refreshes nothing";
+
+    model.announce(0, 10);
+    EXPECT_EQ(title(0), QStringLiteral("uno"));
+    EXPECT_EQ(title(2), QStringLiteral("tres"));
+
+    model.removeRows(1, 2);
+    EXPECT_EQ(list.count(), 3) << "removed rows stay until the next reset";
+    model.blockSignals(true);
+    model.item(0)->setText(QStringLiteral("eins"));
+    model.blockSignals(false);
+    model.announce(0, 2);
+    EXPECT_EQ(title(0), QStringLiteral("eins"));
+    EXPECT_EQ(title(2), QStringLiteral("tres")) << "a row the model no longer has is left alone";
+
+    model.appendRow(new QStandardItem(QStringLiteral("new")));
+    EXPECT_EQ(list.count(), 3) << "inserted rows wait for the next reset";
+}
+
+// --- Device selector ---
+
+class SelectorCallBack : public IDeviceSelectorCallBack {
+public:
+    void onDeviceListReady() override { ++calls; }
+    int calls = 0;
+};
+
+TEST_F(HomeListTest, DeviceSelectorCollectsInterfaceNamesOnce) {
+    home.load({configurationRow(0, "Card", "GL | VULKAN", true), configurationRow(1, "Chip", "GL|DX", false),
+               configurationRow(2, "Compute", "CL||", false)},
+              {testRow("a1", "A")});
+    DeviceSelectorScrollWidget selector;
+    SelectorCallBack callBack;
+    selector.setDeviceSelectorCallBack(&callBack);
+    selector.setModel(&home.concat);
+    EXPECT_EQ(kinds(selector), (std::vector<std::string>{"DeviceWidget", "DeviceWidget", "DeviceWidget"}))
+        << "no group or test rows";
+    EXPECT_EQ(selector.apiNames(), (std::vector<std::string>{"GL", "VULKAN", "DX"}));
+    EXPECT_EQ(callBack.calls, 1);
+    auto* card = qobject_cast<DeviceWidget*>(selector.itemAt(0));
+    EXPECT_EQ(labelText(card, "deviceNameLabel"), QStringLiteral("Card"));
+    EXPECT_TRUE(card->isEnabled()) << "selector rows stay selectable";
+    EXPECT_TRUE(card->isChecked());
+
+    home.configurations.setCursor(makeCursorPtr(home.service.getConfigurations()));
+    EXPECT_EQ(callBack.calls, 1) << "the callback is called once";
+    EXPECT_EQ(selector.apiNames(), (std::vector<std::string>{"GL", "VULKAN", "DX"}));
+
+    auto* chip = qobject_cast<DeviceWidget*>(selector.itemAt(1));
+    chip->findChild<QRadioButton*>()->click();
+    home.settle();
+    EXPECT_EQ(home.service.count("selectConfiguration"), 1u);
+    EXPECT_EQ(home.service.calls().back(), "selectConfiguration 1");
+}
+
+TEST_F(HomeListTest, DeviceSelectorWithoutNamesDoesNotCallBack) {
+    home.load({configurationRow(0, "Card", "", true)}, {});
+    DeviceSelectorScrollWidget selector;
+    SelectorCallBack callBack;
+    selector.setDeviceSelectorCallBack(&callBack);
+    selector.setModel(&home.concat);
+    EXPECT_EQ(selector.count(), 1);
+    EXPECT_TRUE(selector.apiNames().empty()) << "a blank api text names no interface";
+    EXPECT_EQ(callBack.calls, 0);
+}
+
+} // namespace
