@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ngl/ngl_table.h"
-#include "scene_log.h"
+#include "scene5/scene_log.h"
 
 namespace VTRL {
 

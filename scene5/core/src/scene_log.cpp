@@ -1,4 +1,4 @@
-#include "scene_log.h"
+#include "scene5/scene_log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -6,7 +6,7 @@
 
 #include "ngl/ngl_table.h"
 #include "qxc/os.h"
-#include "scene_log.h"
+#include "scene5/scene_log.h"
 
 namespace VTRL {
 
