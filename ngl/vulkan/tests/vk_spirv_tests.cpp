@@ -1,0 +1,254 @@
+// CompileGLSLToSpirv on the hand-written Vulkan test shaders: SPIR-V in the present stages'
+// records (each module accepted by the validator), the reflection records, and the failure texts.
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <spirv-tools/libspirv.hpp>
+
+#include "ngl/ngl_table.h"
+#include "vk_spirv.h"
+
+using namespace VULKAN;
+
+namespace {
+
+std::string ShaderText(const std::string& file)
+{
+    std::ifstream in(std::string(NGL_VK_TEST_SHADERS) + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string g_log;
+void CaptureLog(const char* format, ...)
+{
+    char line[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    g_log += line;
+    g_log += '\n';
+}
+
+struct Compiled
+{
+    NGL_shader_source sources[NGL_NUM_SHADER_TYPES];
+    VK_reflection_lists lists;
+    std::string output;  // standard output of the call
+};
+
+// Compiles the files given per NGL_shader_type (others absent); after a success every module must
+// validate.
+void Compile(Compiled& result, const std::vector<std::pair<int, std::string>>& files)
+{
+    for (const auto& [record, file] : files)
+        result.sources[record].m_source_data = ShaderText(file);
+    testing::internal::CaptureStdout();
+    CompileGLSLToSpirv(result.sources, result.lists);
+    result.output = testing::internal::GetCapturedStdout();
+    spvtools::SpirvTools validator(SPV_ENV_VULKAN_1_0);
+    std::string messages;
+    validator.SetMessageConsumer([&](spv_message_level_t, const char*, const spv_position_t&, const char* message) {
+        messages += message;
+    });
+    for (const auto& source : result.sources) {
+        if (!source.m_binary.empty() && result.output.empty()) {
+            EXPECT_TRUE(validator.Validate(source.m_binary)) << messages;
+        }
+    }
+}
+
+struct Expected
+{
+    const char* parent;  // null: a top-level record
+    const char* name;
+    int32_t class_code, format, slot, count, stage, set;
+};
+
+std::vector<Expected> Flatten(const std::vector<VK_reflection>& records)
+{
+    std::vector<Expected> flat;
+    for (const auto& record : records) {
+        flat.push_back({nullptr, record.m_name.c_str(), record.m_class, record.m_format, record.m_slot,
+                        record.m_count, record.m_stage, record.m_set});
+        for (const auto& member : record.m_members)
+            flat.push_back({record.m_name.c_str(), member.m_name.c_str(), member.m_class, member.m_format,
+                            member.m_slot, member.m_count, member.m_stage, member.m_set});
+    }
+    return flat;
+}
+
+void ExpectRecords(const std::vector<VK_reflection>& records, const std::vector<Expected>& expected)
+{
+    const auto flat = Flatten(records);
+    ASSERT_EQ(flat.size(), expected.size());
+    for (size_t i = 0; i < flat.size(); ++i) {
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_STREQ(flat[i].parent ? flat[i].parent : "", expected[i].parent ? expected[i].parent : "");
+        EXPECT_STREQ(flat[i].name, expected[i].name);
+        EXPECT_EQ(flat[i].class_code, expected[i].class_code);
+        EXPECT_EQ(flat[i].format, expected[i].format);
+        EXPECT_EQ(flat[i].slot, expected[i].slot);
+        EXPECT_EQ(flat[i].count, expected[i].count);
+        EXPECT_EQ(flat[i].stage, expected[i].stage);
+        EXPECT_EQ(flat[i].set, expected[i].set);
+    }
+}
+
+struct ReflectionCase
+{
+    const char* label;
+    std::vector<std::pair<int, std::string>> files;
+    std::vector<Expected> inputs;
+    std::vector<Expected> resources;
+};
+
+class SpirvReflection : public testing::TestWithParam<ReflectionCase>
+{
+};
+
+TEST_P(SpirvReflection, GivesTheRecordsOfTheInterface)
+{
+    Compiled compiled;
+    Compile(compiled, GetParam().files);
+    for (const auto& [record, file] : GetParam().files)
+        EXPECT_FALSE(compiled.sources[record].m_binary.empty()) << file;
+    EXPECT_EQ(compiled.output, "");
+    ExpectRecords(compiled.lists.m_inputs, GetParam().inputs);
+    ExpectRecords(compiled.lists.m_resources, GetParam().resources);
+}
+
+const ReflectionCase kReflectionCases[] = {
+    {"TexturedQuad",
+     {{NGL_VERTEX_SHADER, "textured_quad.vert"}, {NGL_FRAGMENT_SHADER, "textured_quad.frag"}},
+     // Vertex inputs in the order the generator creates them (first use); the integer input is
+     // not a float vector. Fragment inputs drop.
+     {{nullptr, "in_position", 0, 1, 0, 1, 0, -1},
+      {nullptr, "in_normal", 0, 2, 2, 1, 0, -1},
+      {nullptr, "in_weight", 0, 0, 1, 1, 0, -1},
+      {nullptr, "in_index", 0, 0, 4, 1, 0, -1},
+      {nullptr, "in_colour", 0, 3, 3, 1, 0, -1}},
+     {{nullptr, "colour_texture", 20, 2000, 1, 1, 4, 0}}},
+    {"UniformBlocksInTwoSets",
+     {{NGL_VERTEX_SHADER, "coloured_triangle.vert"}, {NGL_FRAGMENT_SHADER, "coloured_triangle.frag"}},
+     {{nullptr, "in_position", 0, 2, 0, 1, 0, -1}},
+     {{nullptr, "draw_uniforms", 10, 1000, 0, 1, 0, 0},
+      {"draw_uniforms", "mvp", 11, 4, 0, 1, 0, 0},
+      {"draw_uniforms", "offsets", 11, 3, 64, 4, 0, 0},
+      {"draw_uniforms", "cell", 11, 12, 128, 1, 0, 0},
+      {"draw_uniforms", "flags", 11, 20, 140, 1, 0, 0},
+      {nullptr, "frame_uniforms", 10, 1000, 0, 1, 4, 1},
+      {"frame_uniforms", "tint", 11, 3, 0, 1, 4, 1},
+      {"frame_uniforms", "exposure", 11, 0, 16, 1, 4, 1},
+      {"frame_uniforms", "jitter", 11, 1, 24, 1, 4, 1}}},
+    {"PushConstants",
+     {{NGL_FRAGMENT_SHADER, "push_constants.frag"}},
+     {},
+     {{nullptr, "push_block", 10, 1000, 255, 1, 4, 3},
+      {"push_block", "colour", 11, 3, 0, 1, 4, 3},
+      {"push_block", "scale", 11, 0, 16, 1, 4, 3},
+      {"push_block", "mode", 11, 10, 20, 1, 4, 3}}},
+    {"SubpassInput", {{NGL_FRAGMENT_SHADER, "subpass_input.frag"}}, {},
+     {{nullptr, "previous_colour", 20, 2002, 2, 1, 4, 0}}},
+    {"ShadowSampler", {{NGL_FRAGMENT_SHADER, "shadow_sampler.frag"}}, {},
+     {{nullptr, "shadow_map", 20, 2001, 3, 1, 4, 0}}},
+    {"StorageImageAndBuffers", {{NGL_COMPUTE_SHADER, "storage.comp"}}, {},
+     {{nullptr, "target_image", 20, 2003, 0, 1, 5, 0},
+      {nullptr, "input_values", 10, 1002, 1, 1, 5, 0},
+      {nullptr, "output_counts", 10, 1001, 2, 1, 5, 0}}},
+    {"Tessellation",
+     {{NGL_VERTEX_SHADER, "pass_through.vert"},
+      {NGL_TESS_CONTROL_SHADER, "pass_through.tesc"},
+      {NGL_TESS_EVALUATION_SHADER, "pass_through.tese"},
+      {NGL_FRAGMENT_SHADER, "pass_through.frag"}},
+     {{nullptr, "in_position", 0, 3, 0, 1, 0, -1}},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shaders, SpirvReflection, testing::ValuesIn(kReflectionCases),
+                         [](const testing::TestParamInfo<ReflectionCase>& info) { return info.param.label; });
+
+TEST(CompileGLSLToSpirv, FillsOnlyThePresentStagesWithAValidEntryPointName)
+{
+    Compiled compiled;
+    compiled.sources[NGL_VERTEX_SHADER].m_entry_point = "";
+    Compile(compiled, {{NGL_VERTEX_SHADER, "coloured_triangle.vert"}, {NGL_FRAGMENT_SHADER, "coloured_triangle.frag"}});
+    EXPECT_EQ(compiled.sources[NGL_VERTEX_SHADER].m_binary.at(0), 0x07230203u);
+    EXPECT_EQ(compiled.sources[NGL_FRAGMENT_SHADER].m_binary.at(0), 0x07230203u);
+    for (int record : {NGL_GEOMETRY_SHADER, NGL_TESS_CONTROL_SHADER, NGL_TESS_EVALUATION_SHADER, NGL_COMPUTE_SHADER})
+        EXPECT_TRUE(compiled.sources[record].m_binary.empty()) << record;
+}
+
+TEST(CompileGLSLToSpirv, ASyntaxErrorDumpsTheSixRecordsAndLogsTheCompilersReason)
+{
+    g_log.clear();
+    const NGL_log_function previous = NGL_log_callback;
+    NGL_log_callback = CaptureLog;
+    Compiled compiled;
+    compiled.sources[NGL_GEOMETRY_SHADER].m_binary = {1, 2, 3};  // words from before stay
+    Compile(compiled, {{NGL_VERTEX_SHADER, "pass_through.vert"}, {NGL_FRAGMENT_SHADER, "broken.frag"}});
+    NGL_log_callback = previous;
+
+    const std::string vertex = ShaderText("pass_through.vert");
+    const std::string fragment = ShaderText("broken.frag");
+    std::string dump = "shader begin:\n" + vertex + "shader end:\n" + "shader begin:\n" + fragment + "shader end:\n";
+    for (int i = 0; i < 4; ++i)
+        dump += "shader begin:\nshader end:\n";
+    dump += "Bil is not generated for failed compile or link\n";
+    EXPECT_EQ(compiled.output, dump);
+    EXPECT_NE(g_log.find("ERROR"), std::string::npos) << g_log;
+    EXPECT_TRUE(compiled.sources[NGL_VERTEX_SHADER].m_binary.empty());
+    EXPECT_TRUE(compiled.sources[NGL_FRAGMENT_SHADER].m_binary.empty());
+    EXPECT_EQ(compiled.sources[NGL_GEOMETRY_SHADER].m_binary, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_TRUE(compiled.lists.m_inputs.empty());
+    EXPECT_TRUE(compiled.lists.m_resources.empty());
+}
+
+TEST(CompileGLSLToSpirv, ALinkErrorDumpsAndLogsToo)
+{
+    g_log.clear();
+    const NGL_log_function previous = NGL_log_callback;
+    NGL_log_callback = CaptureLog;
+    Compiled compiled;
+    // Parses, but a stage without its entry point cannot link.
+    Compile(compiled, {{NGL_VERTEX_SHADER, "no_main.vert"}, {NGL_FRAGMENT_SHADER, "pass_through.frag"}});
+    NGL_log_callback = previous;
+    EXPECT_NE(compiled.output.find("Bil is not generated for failed compile or link\n"), std::string::npos);
+    EXPECT_NE(g_log.find("link"), std::string::npos) << g_log;
+    for (const auto& source : compiled.sources)
+        EXPECT_TRUE(source.m_binary.empty());
+}
+
+TEST(CompileGLSLToSpirv, SixEmptySourcesPrintNoShaders)
+{
+    Compiled compiled;
+    Compile(compiled, {});
+    EXPECT_EQ(compiled.output, "no shaders.\n");
+}
+
+TEST(SpirvReflectionCallback, PlacesMembersOnlyWithABlockOfTheSameNameStageAndSet)
+{
+    VK_reflection_lists lists;
+    SpirvReflectionCallback(nullptr, "block", 10, 1000, 1, 0, 0, 0, lists);
+    SpirvReflectionCallback(nullptr, "block", 10, 1000, 1, 0, 4, 0, lists);
+    SpirvReflectionCallback("block", "a", 11, 0, 1, 0, 4, 0, lists);
+    SpirvReflectionCallback("block", "b", 11, 0, 1, 4, 4, 1, lists);  // no block in set 1: dropped
+    SpirvReflectionCallback("other", "c", 11, 0, 1, 0, 0, 0, lists);  // no such block: dropped
+    SpirvReflectionCallback(nullptr, "colour", 0, 3, 1, 0, 4, -1, lists);  // fragment input: dropped
+    SpirvReflectionCallback(nullptr, "position", 0, 2, 1, 0, 0, -1, lists);
+    ASSERT_EQ(lists.m_resources.size(), 2u);
+    EXPECT_TRUE(lists.m_resources[0].m_members.empty());
+    ASSERT_EQ(lists.m_resources[1].m_members.size(), 1u);
+    EXPECT_EQ(lists.m_resources[1].m_members[0].m_name, "a");
+    ASSERT_EQ(lists.m_inputs.size(), 1u);
+    EXPECT_EQ(lists.m_inputs[0].m_name, "position");
+}
+
+}  // namespace
