@@ -10,12 +10,15 @@ QXSAnalyzer::QXSAnalyzer()
 
 void QXSAnalyzer::Reset()
 {
-    scopes.clear();
+    scopes.Clear();
+    function_table.Clear();
     alternatives.clear();
     marks.clear();
     production_depth = 0;
     production_runs = 0;
     parse_limit_hit = false;
+    parse_limit_depth = false;
+    failed_parses.clear();
 }
 
 bool QXSAnalyzer::Parse(QXSProgram& analysed)

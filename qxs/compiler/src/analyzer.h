@@ -7,11 +7,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ast.h"
 #include "qxs/message.h"
 #include "program.h"
+#include "symbol_tables.h"
 #include "token.h"
 #include "type.h"
 
@@ -196,15 +198,27 @@ private:
     // Reports a second variable of the name in the innermost scope, at the last token consumed.
     void CheckRedefinition(const std::string& name);
     int32_t LookupVariable(const std::string& name) const;
-    bool HasFunction(const std::string& name) const;
+    bool HasFunction(const std::string& name);
     void AddExpressionRoot(QXSExpressionNode* node);
     QXSAlternative& CurrentAlternative() { return *alternatives.back(); }
+    // A failed expression parse is the same failure, with the same messages, whenever it is
+    // tried again at that token and level while no name was declared or removed; remembering
+    // it keeps a syntax error from costing every combination of the alternatives around it.
+    struct FailedExpression
+    {
+        uint64_t symbols;
+        QXSMessageList messages;
+    };
+    uint64_t SymbolState() const;
+    const FailedExpression* FindFailedExpression(int32_t level) const;
+    void RememberFailedExpression(int32_t level, uint32_t cursorAtStart, size_t firstMessage);
 
     int32_t stage = 0;
     QXSProgram* program = nullptr;
     const QXSFunctionNode* current_function = nullptr;  // whose body the type check is in
     std::set<const QXSExpressionNode*> failed_expressions;  // checked once, failed
-    std::vector<int32_t> scopes;  // -1 marks a scope; other values are variable indices
+    QXSScopeStack scopes;
+    QXSFunctionTable function_table;
     std::vector<std::unique_ptr<QXSAlternative>> alternatives;
     std::vector<uint32_t> marks;
     int32_t precision_severity = 0;
@@ -215,6 +229,8 @@ private:
     uint64_t production_runs = 0;
     uint64_t max_production_runs = 0;
     bool parse_limit_hit = false;
+    bool parse_limit_depth = false;  // the depth bound was hit, else the production budget
+    std::unordered_map<uint64_t, FailedExpression> failed_parses;  // by token position and level
     uint32_t parse_limit_line = 0;
     uint32_t parse_limit_column = 0;
 };

@@ -284,5 +284,5 @@ void QXSAnalyzer::RegisterBuiltinVariables()
         program->builtin_slots[builtin.slot] = AddVariable(variable);
     }
     for (size_t i = 0; i < program->variables.size(); ++i)
-        scopes.push_back(static_cast<int32_t>(i));
+        scopes.Declare(program->variables[i].name, static_cast<int32_t>(i));
 }

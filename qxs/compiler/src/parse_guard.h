@@ -23,6 +23,7 @@ public:
             refused = true;
             if (!analyzer.parse_limit_hit) {
                 analyzer.parse_limit_hit = true;
+                analyzer.parse_limit_depth = analyzer.production_depth > QXSAnalyzer::kMaxProductionDepth;
                 analyzer.parse_limit_line = analyzer.Current().line;
                 analyzer.parse_limit_column = analyzer.Current().column;
             }
@@ -39,6 +40,7 @@ public:
             QXSProgram& program = *analyzer.program;
             program.variables.resize(variableCount);
             program.functions.resize(functionCount);
+            analyzer.function_table.Truncate(functionCount);
             program.expression_roots.resize(rootCount);
             analyzer.cursor = cursor;
         }

@@ -1,6 +1,5 @@
 // Top-level declarations, variable definitions, types and qualifiers.
 #include "parse_guard.h"
-#include "scope_cut.h"
 
 bool QXSTokenIterator::Accept(int32_t kind)
 {
@@ -16,7 +15,7 @@ bool QXSAnalyzer::ParseProgram()
     BeginAlternative();
     max_production_runs = kBaseProductionRuns + kProductionRunsPerToken * tokens->size();
     program->root = std::make_unique<QXSProgramNode>();
-    scopes.push_back(-1);
+    scopes.Open();
 
     bool parsed = true;
     while (!Accept(QXS_TOKEN_END)) {
@@ -58,7 +57,7 @@ bool QXSAnalyzer::ParseProgram()
     if (parse_limit_hit) {
         Report(QXS_ERROR, parse_limit_line, parse_limit_column,
                "parse limit exceeded at: " + std::to_string(parse_limit_line) + ":" + std::to_string(parse_limit_column) +
-                   "; source nested too deeply or too ambiguous");
+                   (parse_limit_depth ? "; source nested too deeply" : "; source too ambiguous"));
         return false;
     }
     return parsed;
@@ -69,9 +68,9 @@ std::unique_ptr<QXSVariableDefinitionsNode> QXSAnalyzer::ParseVariableDefinition
     QXSParseGuard guard(*this);
     if (guard.Refused())
         return nullptr;
-    const size_t scopeLength = scopes.size();
+    const size_t scopeLength = scopes.Size();
     auto fail = [this, scopeLength]() {
-        scopes.resize(scopeLength);
+        scopes.Truncate(scopeLength);
         return nullptr;
     };
 
@@ -127,7 +126,7 @@ std::unique_ptr<QXSVariableDefinitionsNode> QXSAnalyzer::ParseVariableDefinition
         const bool isArray = variable.type.IsArray();
         const bool isConst = variable.access == QXS_ACCESS_READ;
         const int32_t index = static_cast<int32_t>(program->variables.size());
-        scopes.push_back(index);
+        scopes.Declare(variable.name, index);
         declarator.variable = index;
         AddVariable(variable);
 
@@ -177,7 +176,7 @@ std::unique_ptr<QXSFunctionNode> QXSAnalyzer::ParseFunction()
     if (guard.Refused())
         return nullptr;
     QXSScopeCut scope(scopes);
-    scopes.push_back(-1);
+    scopes.Open();
 
     const QXSToken returnTypeToken = Current();
     if (!Accept(QXS_TOKEN_IDENTIFIER))
@@ -220,7 +219,7 @@ std::unique_ptr<QXSFunctionNode> QXSAnalyzer::ParseFunction()
                 return nullptr;
         }
         const int32_t index = static_cast<int32_t>(program->variables.size());
-        scopes.push_back(index);
+        scopes.Declare(parameter.name, index);
         function.parameter_types.push_back(parameter.type);
         function.parameter_directions.push_back(direction);
         entry.variable = index;
@@ -282,7 +281,7 @@ std::unique_ptr<QXSImageDefinitionNode> QXSAnalyzer::ParseImageDefinition()
     node->line = static_cast<int32_t>(imageToken.line);
     node->column = static_cast<int32_t>(imageToken.column);
     node->variable = static_cast<int32_t>(program->variables.size());
-    scopes.push_back(node->variable);
+    scopes.Declare(variable.name, node->variable);
     AddVariable(variable);
     return guard.Commit(std::move(node));
 }
@@ -293,7 +292,7 @@ std::unique_ptr<QXSStructDefinitionNode> QXSAnalyzer::ParseStructDefinition()
     if (guard.Refused())
         return nullptr;
     QXSScopeCut scope(scopes);
-    scopes.push_back(-1);
+    scopes.Open();
 
     const QXSToken structToken = Current();
     if (!Accept(QXS_TOKEN_STRUCT) || !Is(QXS_TOKEN_IDENTIFIER))
@@ -466,10 +465,6 @@ bool QXSAnalyzer::ParseInitializerList(QXSExpressionList& list)
 
 void QXSAnalyzer::CheckRedefinition(const std::string& name)
 {
-    for (auto entry = scopes.rbegin(); entry != scopes.rend() && *entry != -1; ++entry) {
-        if (program->variables[*entry].name == name) {
-            ReportRedefinition(name, Previous());
-            return;
-        }
-    }
+    if (scopes.DeclaredInInnermost(name))
+        ReportRedefinition(name, Previous());
 }

@@ -81,6 +81,13 @@ QXSExpressionPtr QXSAnalyzer::ParseExpression(int32_t level)
     QXSParseGuard guard(*this);
     if (guard.Refused())
         return nullptr;
+    if (const FailedExpression* failed = FindFailedExpression(level)) {
+        QXSMessageList& messages = CurrentAlternative().messages;
+        messages.insert(messages.end(), failed->messages.begin(), failed->messages.end());
+        return nullptr;
+    }
+    const uint32_t start = cursor;
+    const size_t firstMessage = CurrentAlternative().messages.size();
     MarkAlternatives();
 
     enum Entry { Assignment, Ternary, Binary, Unary, Postfix, Parenthesis, Literal, Constructor, Call, Variable, EntryCount };
@@ -121,7 +128,33 @@ QXSExpressionPtr QXSAnalyzer::ParseExpression(int32_t level)
         }
     }
     RejectAlternatives();
+    RememberFailedExpression(level, start, firstMessage);
     return nullptr;
+}
+
+uint64_t QXSAnalyzer::SymbolState() const
+{
+    // Functions and structs are only added, when their whole definition is committed.
+    return scopes.Version() ^ (program->functions.size() << 40) ^ (program->structs.size() << 52);
+}
+
+const QXSAnalyzer::FailedExpression* QXSAnalyzer::FindFailedExpression(int32_t level) const
+{
+    const auto found = failed_parses.find(static_cast<uint64_t>(cursor) << 4 | static_cast<uint64_t>(level));
+    if (found == failed_parses.end() || found->second.symbols != SymbolState())
+        return nullptr;
+    return &found->second;
+}
+
+void QXSAnalyzer::RememberFailedExpression(int32_t level, uint32_t cursorAtStart, size_t firstMessage)
+{
+    // Past a parse bound every production fails anyway, and the failure says nothing about the text.
+    if (parse_limit_hit)
+        return;
+    const QXSMessageList& messages = CurrentAlternative().messages;
+    FailedExpression& failed = failed_parses[static_cast<uint64_t>(cursorAtStart) << 4 | static_cast<uint64_t>(level)];
+    failed.symbols = SymbolState();
+    failed.messages.assign(messages.begin() + static_cast<std::ptrdiff_t>(firstMessage), messages.end());
 }
 
 QXSExpressionPtr QXSAnalyzer::ParseAssignment()
@@ -399,18 +432,10 @@ QXSExpressionPtr QXSAnalyzer::ParseVariable()
 
 int32_t QXSAnalyzer::LookupVariable(const std::string& name) const
 {
-    for (auto entry = scopes.rbegin(); entry != scopes.rend(); ++entry) {
-        if (*entry != -1 && program->variables[*entry].name == name)
-            return *entry;
-    }
-    return -1;
+    return scopes.Lookup(name);
 }
 
-bool QXSAnalyzer::HasFunction(const std::string& name) const
+bool QXSAnalyzer::HasFunction(const std::string& name)
 {
-    for (const QXSFunction& function : program->functions) {
-        if (function.name == name)
-            return true;
-    }
-    return false;
+    return !function_table.Overloads(program->functions, name).empty();
 }

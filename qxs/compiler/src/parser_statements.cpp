@@ -1,6 +1,5 @@
 // Statements and blocks.
 #include "parse_guard.h"
-#include "scope_cut.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ std::unique_ptr<QXSBlockStatementNode> QXSAnalyzer::ParseBlock()
     if (guard.Refused())
         return nullptr;
     QXSScopeCut scope(scopes);
-    scopes.push_back(-1);
+    scopes.Open();
 
     const QXSToken braceToken = Current();
     if (!Accept(QXS_TOKEN_LBRACE))
@@ -128,7 +127,7 @@ std::unique_ptr<QXSForStatementNode> QXSAnalyzer::ParseFor()
     if (guard.Refused())
         return nullptr;
     QXSScopeCut scope(scopes);
-    scopes.push_back(-1);
+    scopes.Open();
 
     auto node = std::make_unique<QXSForStatementNode>();
     if (Accept(QXS_TOKEN_LBRACKET)) {

@@ -244,6 +244,7 @@ TEST(QXSParser, HostileNestingFailsWithMessageInsteadOfExhaustingStackOrTime)
     EXPECT_FALSE(deep.analysed);
     ASSERT_FALSE(deep.Texts().empty());
     EXPECT_EQ(deep.Texts().back().rfind("parse limit exceeded at: ", 0), 0u) << deep.Texts().back();
+    EXPECT_NE(deep.Texts().back().find("; source nested too deeply"), std::string::npos) << deep.Texts().back();
 
     const std::string ambiguous(40, '(');
     Parsed slow("float f(float x) { return " + ambiguous + "x; }\n");
@@ -277,4 +278,34 @@ TEST(QXSParser, WellFormedNestingCostsLinearProductions)
     const uint64_t at20 = runs(20);
     const uint64_t at40 = runs(40);
     EXPECT_LT(at40 - at20, 2 * (at20 - runs(0)) + 64);
+}
+
+TEST(QXSParser, UnclosedCallsCostProductionsInProportionToTheirText)
+{
+    // Each unclosed level used to multiply the alternatives tried below it.
+    auto runs = [](int depth) {
+        std::string expression;
+        for (int level = 0; level < depth; ++level)
+            expression += "abs((";
+        Parsed parsed("float f(float x) { return " + expression + "x; }\n");
+        EXPECT_FALSE(parsed.analysed) << depth;
+        EXPECT_FALSE(parsed.Texts().empty());
+        if (!parsed.Texts().empty())
+            EXPECT_EQ(parsed.Texts().back().find("parse limit exceeded"), std::string::npos) << parsed.Texts().back();
+        return parsed.analyzer.ProductionRuns();
+    };
+    const uint64_t at10 = runs(10);
+    const uint64_t at40 = runs(40);
+    EXPECT_LT(at40, 5 * at10);
+}
+
+TEST(QXSParser, ManyNamesDeclareAndResolveInOrder)
+{
+    // Shadowing across scopes, a redefinition in the same scope, and overloads found by name.
+    Parsed parsed("float g(float x) { return x; }\n"
+                  "float g(float2 x) { return x.x; }\n"
+                  "float f(float x)\n{\n    float y = x;\n    {\n        float y = 2.0;\n        x = g(y);\n    }\n"
+                  "    float y = 3.0;\n    return g(float2(y, x));\n}\n");
+    ASSERT_FALSE(parsed.Texts().empty());
+    EXPECT_EQ(parsed.Texts().front().rfind("variable redefinition \"y\" at 10:", 0), 0u) << parsed.Texts().front();
 }

@@ -268,8 +268,9 @@ bool QXSAnalyzer::CheckFunctionCall(QXSFunctionCallExpressionNode* node)
     }
 
     bool kindsMatched = false;
-    for (const QXSFunction& function : program->functions) {
-        if (function.name != node->name || function.parameter_types.size() != node->arguments.size())
+    for (const int32_t index : function_table.Overloads(program->functions, node->name)) {
+        const QXSFunction& function = program->functions[static_cast<size_t>(index)];
+        if (function.parameter_types.size() != node->arguments.size())
             continue;
         bool sameKinds = true;
         bool samePrecisions = true;
