@@ -116,3 +116,7 @@ struct IDXGISwapChain : public IDXGIDeviceSubObject {
     virtual HRESULT STDMETHODCALLTYPE GetLastPresentCount(UINT* pLastPresentCount) = 0;
 };
 VANTREL_D3D_IID(IDXGISwapChain, 0x42788246, 0x16d7, 0x450a, 0x82, 0x40, 0x85, 0x4c, 0x0b, 0xee, 0x72, 0x01);
+
+// A factory over the machine's adapters. This platform has none: the factory enumerates no
+// adapter unless a test set its adapters (d3dref/test_adapters.h).
+HRESULT CreateDXGIFactory1(REFIID riid, void** ppFactory);

@@ -8,7 +8,9 @@ namespace {
 
 class Adapter final : public Unknown<IDXGIAdapter1, IDXGIAdapter, IDXGIObject> {
 public:
-    Adapter(IDXGIFactory2* factory, const DXGI_ADAPTER_DESC1& desc) : factory_(factory), desc_(desc) {}
+    Adapter(IDXGIFactory2* factory, const TestAdapter& setup) : factory_(factory), setup_(setup), desc_(setup.desc) {}
+
+    const TestAdapter& setup() const { return setup_; }
 
     HRESULT STDMETHODCALLTYPE GetParent(REFIID riid, void** ppParent) override { return factory_->QueryInterface(riid, ppParent); }
     HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC* pDesc) override {
@@ -32,12 +34,13 @@ public:
 
 private:
     RefPtr<IDXGIFactory2> factory_;
+    TestAdapter setup_;
     DXGI_ADAPTER_DESC1 desc_;
 };
 
 class Factory final : public Unknown<IDXGIFactory2, IDXGIFactory1, IDXGIFactory, IDXGIObject> {
 public:
-    explicit Factory(const DXGI_ADAPTER_DESC1& adapter) : adapter_(adapter) {}
+    explicit Factory(std::vector<TestAdapter> adapters) : adapters_(std::move(adapters)) {}
 
     HRESULT STDMETHODCALLTYPE GetParent(REFIID, void** ppParent) override {
         if (ppParent) *ppParent = nullptr;
@@ -53,14 +56,14 @@ public:
     HRESULT STDMETHODCALLTYPE EnumAdapters1(UINT index, IDXGIAdapter1** ppAdapter) override {
         if (!ppAdapter) return E_INVALIDARG;
         *ppAdapter = nullptr;
-        if (index > 0) return DXGI_ERROR_NOT_FOUND;
-        *ppAdapter = new Adapter(this, adapter_);
+        if (index >= adapters_.size()) return DXGI_ERROR_NOT_FOUND;
+        *ppAdapter = new Adapter(this, adapters_[index]);
         return S_OK;
     }
     BOOL STDMETHODCALLTYPE IsWindowedStereoEnabled() override { return FALSE; }
 
 private:
-    DXGI_ADAPTER_DESC1 adapter_;
+    std::vector<TestAdapter> adapters_;
 };
 
 class SwapChain final : public Unknown<IDXGISwapChain1, IDXGISwapChain, IDXGIDeviceSubObject, IDXGIObject> {
@@ -101,7 +104,12 @@ private:
 
 } // namespace
 
-IDXGIFactory2* createFactory(const DXGI_ADAPTER_DESC1& adapter) { return new Factory(adapter); }
+IDXGIFactory2* createFactory(std::vector<TestAdapter> adapters) { return new Factory(std::move(adapters)); }
+
+const TestAdapter* adapterSetup(IDXGIAdapter* adapter) {
+    const auto* ours = dynamic_cast<const Adapter*>(adapter);
+    return ours ? &ours->setup() : nullptr;
+}
 
 IDXGISwapChain1* createSwapChain(IDXGIFactory2* factory, ID3D11Device* device, ID3D11Texture2D* backBuffer,
                                  const DXGI_SWAP_CHAIN_DESC1& desc) {
