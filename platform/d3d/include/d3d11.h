@@ -770,6 +770,27 @@ struct ID3D11DeviceContext : public ID3D11DeviceChild {
 };
 VANTREL_D3D_IID(ID3D11DeviceContext, 0x96f18069, 0x90bc, 0x47a8, 0xae, 0x74, 0x73, 0xdc, 0x55, 0x42, 0x60, 0x97);
 
+// The capability queries CheckFeatureSupport answers. Each data block is a structure of 32-bit
+// fields (BOOL, UINT or a tier); the format-support queries (2 and 3) are not served.
+enum D3D11_FEATURE : int {
+    D3D11_FEATURE_THREADING = 0,                        // 8 bytes
+    D3D11_FEATURE_DOUBLES = 1,                          // 4
+    D3D11_FEATURE_D3D10_X_HARDWARE_OPTIONS = 4,         // 4
+    D3D11_FEATURE_D3D11_OPTIONS = 5,                    // 56
+    D3D11_FEATURE_ARCHITECTURE_INFO = 6,                // 4
+    D3D11_FEATURE_D3D9_OPTIONS = 7,                     // 4
+    D3D11_FEATURE_SHADER_MIN_PRECISION_SUPPORT = 8,     // 8
+    D3D11_FEATURE_D3D9_SHADOW_SUPPORT = 9,              // 4
+    D3D11_FEATURE_D3D11_OPTIONS1 = 10,                  // 16
+    D3D11_FEATURE_D3D9_SIMPLE_INSTANCING_SUPPORT = 11,  // 4
+    D3D11_FEATURE_MARKER_SUPPORT = 12,                  // 4
+    D3D11_FEATURE_D3D9_OPTIONS1 = 13,                   // 16
+    D3D11_FEATURE_D3D11_OPTIONS2 = 14,                  // 32
+    D3D11_FEATURE_D3D11_OPTIONS3 = 15,                  // 4
+    D3D11_FEATURE_GPU_VIRTUAL_ADDRESS_SUPPORT = 16,     // 8
+    D3D11_FEATURE_D3D11_OPTIONS4 = 17,                  // 4
+};
+
 // Every Create call validates its description: E_INVALIDARG and one log line for a bad one, S_FALSE
 // for a good one when the output pointer is null.
 struct ID3D11Device : public IUnknown {
@@ -800,6 +821,9 @@ struct ID3D11Device : public IUnknown {
     virtual D3D_FEATURE_LEVEL STDMETHODCALLTYPE GetFeatureLevel() = 0;
     virtual UINT STDMETHODCALLTYPE GetCreationFlags() = 0;
     virtual void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** ppImmediateContext) = 0;
+    // E_INVALIDARG for a feature not served or a block of another size; the answer otherwise
+    // (all fields 0 unless the adapter was given answers, see d3dref/system.h).
+    virtual HRESULT STDMETHODCALLTYPE CheckFeatureSupport(D3D11_FEATURE Feature, void* pFeatureSupportData, UINT FeatureSupportDataSize) = 0;
 };
 VANTREL_D3D_IID(ID3D11Device, 0x3c7d4222, 0xe9ec, 0x433f, 0xa3, 0xe6, 0x9c, 0x60, 0x06, 0x69, 0x88, 0xce);
 

@@ -1,4 +1,5 @@
 #include "device.h"
+#include "dxgi_objects.h"
 
 #include "child.h"
 #include "context.h"
@@ -8,6 +9,7 @@
 
 #include <hexrt/log.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace d3dref {
@@ -42,6 +44,38 @@ Device::Device(IDXGIAdapter1* adapter, D3D_FEATURE_LEVEL featureLevel, UINT crea
     : adapter_(adapter), featureLevel_(featureLevel), creationFlags_(creationFlags),
       context_(std::make_unique<Context>(*this)) {
     adapter_->AddRef();
+}
+
+HRESULT Device::CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT size) {
+    UINT expected = 0;
+    switch (feature) {
+    case D3D11_FEATURE_D3D11_OPTIONS: expected = 56; break;
+    case D3D11_FEATURE_D3D11_OPTIONS2: expected = 32; break;
+    case D3D11_FEATURE_D3D11_OPTIONS1:
+    case D3D11_FEATURE_D3D9_OPTIONS1: expected = 16; break;
+    case D3D11_FEATURE_THREADING:
+    case D3D11_FEATURE_SHADER_MIN_PRECISION_SUPPORT:
+    case D3D11_FEATURE_GPU_VIRTUAL_ADDRESS_SUPPORT: expected = 8; break;
+    case D3D11_FEATURE_DOUBLES:
+    case D3D11_FEATURE_D3D10_X_HARDWARE_OPTIONS:
+    case D3D11_FEATURE_ARCHITECTURE_INFO:
+    case D3D11_FEATURE_D3D9_OPTIONS:
+    case D3D11_FEATURE_D3D9_SHADOW_SUPPORT:
+    case D3D11_FEATURE_D3D9_SIMPLE_INSTANCING_SUPPORT:
+    case D3D11_FEATURE_MARKER_SUPPORT:
+    case D3D11_FEATURE_D3D11_OPTIONS3:
+    case D3D11_FEATURE_D3D11_OPTIONS4: expected = 4; break;
+    }
+    if (!data || expected == 0 || size != expected) return E_INVALIDARG;
+    const AdapterDesc* setup = adapterSetup(adapter_);
+    if (setup && setup->failing.count(feature)) return E_FAIL;
+    std::memset(data, 0, size);
+    if (setup) {
+        const auto answer = setup->answers.find(feature);
+        if (answer != setup->answers.end())
+            std::memcpy(data, answer->second.data(), std::min<size_t>(size, answer->second.size() * sizeof(UINT)));
+    }
+    return S_OK;
 }
 
 Device::~Device() {

@@ -10,31 +10,33 @@ namespace {
 
 class Adapter final : public Unknown<IDXGIAdapter1, IDXGIAdapter, IDXGIObject> {
 public:
-    Adapter(IDXGIFactory2* factory, const DXGI_ADAPTER_DESC1& desc) : factory_(factory), desc_(desc) {}
+    Adapter(IDXGIFactory2* factory, const AdapterDesc& setup) : factory_(factory), setup_(setup) {}
+
+    const AdapterDesc& setup() const { return setup_; }
 
     HRESULT STDMETHODCALLTYPE GetParent(REFIID riid, void** ppParent) override { return factory_->QueryInterface(riid, ppParent); }
     HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC* pDesc) override {
         if (!pDesc) return E_INVALIDARG;
-        std::copy(std::begin(desc_.Description), std::end(desc_.Description), pDesc->Description);
-        pDesc->VendorId = desc_.VendorId;
-        pDesc->DeviceId = desc_.DeviceId;
-        pDesc->SubSysId = desc_.SubSysId;
-        pDesc->Revision = desc_.Revision;
-        pDesc->DedicatedVideoMemory = desc_.DedicatedVideoMemory;
-        pDesc->DedicatedSystemMemory = desc_.DedicatedSystemMemory;
-        pDesc->SharedSystemMemory = desc_.SharedSystemMemory;
-        pDesc->AdapterLuid = desc_.AdapterLuid;
+        std::copy(std::begin(setup_.desc.Description), std::end(setup_.desc.Description), pDesc->Description);
+        pDesc->VendorId = setup_.desc.VendorId;
+        pDesc->DeviceId = setup_.desc.DeviceId;
+        pDesc->SubSysId = setup_.desc.SubSysId;
+        pDesc->Revision = setup_.desc.Revision;
+        pDesc->DedicatedVideoMemory = setup_.desc.DedicatedVideoMemory;
+        pDesc->DedicatedSystemMemory = setup_.desc.DedicatedSystemMemory;
+        pDesc->SharedSystemMemory = setup_.desc.SharedSystemMemory;
+        pDesc->AdapterLuid = setup_.desc.AdapterLuid;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1* pDesc) override {
         if (!pDesc) return E_INVALIDARG;
-        *pDesc = desc_;
+        *pDesc = setup_.desc;
         return S_OK;
     }
 
 private:
     RefPtr<IDXGIFactory2> factory_;
-    DXGI_ADAPTER_DESC1 desc_;
+    AdapterDesc setup_;
 };
 
 // Formats a window's back buffers can have.
@@ -164,7 +166,7 @@ private:
 
 class Factory final : public Unknown<IDXGIFactory2, IDXGIFactory1, IDXGIFactory, IDXGIObject> {
 public:
-    explicit Factory(std::vector<DXGI_ADAPTER_DESC1> adapters) : adapters_(std::move(adapters)) {}
+    explicit Factory(std::vector<AdapterDesc> adapters) : adapters_(std::move(adapters)) {}
 
     HRESULT STDMETHODCALLTYPE GetParent(REFIID, void** ppParent) override {
         if (ppParent) *ppParent = nullptr;
@@ -214,12 +216,17 @@ public:
     }
 
 private:
-    std::vector<DXGI_ADAPTER_DESC1> adapters_;
+    std::vector<AdapterDesc> adapters_;
 };
 
 } // namespace
 
-IDXGIFactory2* createFactory(std::vector<DXGI_ADAPTER_DESC1> adapters) { return new Factory(std::move(adapters)); }
+IDXGIFactory2* createFactory(std::vector<AdapterDesc> adapters) { return new Factory(std::move(adapters)); }
+
+const AdapterDesc* adapterSetup(IDXGIAdapter* adapter) {
+    const auto* ours = dynamic_cast<const Adapter*>(adapter);
+    return ours ? &ours->setup() : nullptr;
+}
 
 IDXGISwapChain1* createSwapChain(IDXGIFactory2* factory, ID3D11Device* device, ID3D11Texture2D* backBuffer,
                                  const DXGI_SWAP_CHAIN_DESC1& desc, HWND window) {

@@ -49,7 +49,9 @@ std::unique_ptr<Host> Host::create(const HostDesc& desc, HRESULT* result) {
         desc.height > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION || !formatOk || !isFeatureLevel(desc.featureLevel))
         return fail(E_INVALIDARG);
 
-    auto factory = RefPtr<IDXGIFactory2>::adopt(createFactory({desc.adapter}));
+    AdapterDesc hostAdapter;
+    hostAdapter.desc = desc.adapter;
+    auto factory = RefPtr<IDXGIFactory2>::adopt(createFactory({hostAdapter}));
     IDXGIAdapter1* adapterOut = nullptr;
     factory->EnumAdapters1(0, &adapterOut);
     auto adapter = RefPtr<IDXGIAdapter1>::adopt(adapterOut);

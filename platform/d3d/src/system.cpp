@@ -134,21 +134,24 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType, HM
     if (!std::all_of(pFeatureLevels, pFeatureLevels + FeatureLevels, isFeatureLevel)) return E_INVALIDARG;
     if (const HRESULT fault = takeFault(Call::D3D11CreateDevice); FAILED(fault)) return fault;
 
-    const SystemDesc system = currentSystem();
     RefPtr<IDXGIAdapter1> adapter;
     if (pAdapter) {
+        if (!adapterSetup(pAdapter)) return E_INVALIDARG;
         IDXGIAdapter1* asked = nullptr;
         if (FAILED(pAdapter->QueryInterface(__uuidof(IDXGIAdapter1), reinterpret_cast<void**>(&asked)))) return E_INVALIDARG;
         adapter = RefPtr<IDXGIAdapter1>::adopt(asked);
     } else {
+        const SystemDesc system = currentSystem();
         if (system.adapters.empty()) return DXGI_ERROR_UNSUPPORTED;
         auto factory = RefPtr<IDXGIFactory2>::adopt(createFactory(system.adapters));
         IDXGIAdapter1* first = nullptr;
         factory->EnumAdapters1(0, &first);
         adapter = RefPtr<IDXGIAdapter1>::adopt(first);
     }
+    const AdapterDesc& setup = *adapterSetup(adapter.get());
+    if (!setup.createsDevices) return DXGI_ERROR_UNSUPPORTED;
     const D3D_FEATURE_LEVEL* level = std::find_if(pFeatureLevels, pFeatureLevels + FeatureLevels,
-                                                  [&](D3D_FEATURE_LEVEL l) { return l <= system.maxFeatureLevel; });
+                                                  [&](D3D_FEATURE_LEVEL l) { return l <= setup.maxFeatureLevel; });
     if (level == pFeatureLevels + FeatureLevels) return DXGI_ERROR_UNSUPPORTED;
 
     auto* device = new Device(adapter.get(), *level, Flags);

@@ -12,9 +12,9 @@ protected:
     void SetUp() override {
         d3dref::resetSystem();
         d3dref::SystemDesc system;
-        DXGI_ADAPTER_DESC1 first{}, second{};
-        first.AdapterLuid.LowPart = 1;
-        second.AdapterLuid.LowPart = 2;
+        d3dref::AdapterDesc first, second;
+        first.desc.AdapterLuid.LowPart = 1;
+        second.desc.AdapterLuid.LowPart = 2;
         system.adapters = {first, second};
         d3dref::setSystem(system);
         d3dref::setWindowClientSize(kWindow, 640, 480);
@@ -74,7 +74,7 @@ TEST_F(MachineTest, CreateDeviceChecksItsArguments) {
 
     d3dref::SystemDesc old;
     old.adapters.resize(1);
-    old.maxFeatureLevel = D3D_FEATURE_LEVEL_10_0;
+    old.adapters[0].maxFeatureLevel = D3D_FEATURE_LEVEL_10_0;
     d3dref::setSystem(old);
     EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1, D3D11_SDK_VERSION, &device, nullptr, nullptr),
               DXGI_ERROR_UNSUPPORTED);

@@ -6,19 +6,12 @@ namespace sysinf {
 
 namespace {
 
-class AbsentVideoInputs : public VideoInputs {
-public:
-    int32_t enumerate(std::vector<std::unique_ptr<VideoInputDevice>>&) override
-    {
-        return static_cast<int32_t>(0x80040154u); // class not registered
-    }
-};
-
 bool holdsBitmapSize(const VideoMediaType& type)
 {
     switch (type.format) {
     case VideoMediaType::Format::VideoInfo: return type.formatSize >= 88;
     case VideoMediaType::Format::VideoInfo2: return type.formatSize >= 112;
+    case VideoMediaType::Format::FrameSize: return true;
     case VideoMediaType::Format::Other: break;
     }
     return false;
@@ -30,11 +23,6 @@ double megapixels(int32_t width, int32_t height)
 }
 
 } // namespace
-
-std::unique_ptr<VideoInputs> openVideoInputs()
-{
-    return std::make_unique<AbsentVideoInputs>();
-}
 
 CameraDescription describeCamera(VideoInputDevice& device)
 {

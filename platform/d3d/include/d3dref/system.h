@@ -1,6 +1,6 @@
 #pragma once
-// The machine behind CreateDXGIFactory1, D3D11CreateDevice and CreateSwapChainForHwnd: its
-// adapters and the client sizes of its windows. Like this platform, it starts with no adapter and
+// The machine behind CreateDXGIFactory1, D3D11CreateDevice, CreateSwapChainForHwnd and
+// ID3D11Device::CheckFeatureSupport: its adapters and the client sizes of its windows. Like this platform, it starts with no adapter and
 // no window; tests describe one. Tests also make single calls fail on purpose (faults) and read
 // what the swap chains were asked (IDXGIReferenceSwapChainInspection).
 //
@@ -10,15 +10,29 @@
 #include <d3d11_1.h>
 #include <dxgi1_2.h>
 
+#include <map>
+#include <set>
 #include <vector>
 
 namespace d3dref {
 
+struct AdapterDesc {
+    // Description, ids, LUID, memory sizes and flags as GetDesc1 gives them.
+    DXGI_ADAPTER_DESC1 desc{};
+    // The highest feature level a device on this adapter is granted; levels above it are refused.
+    D3D_FEATURE_LEVEL maxFeatureLevel = D3D_FEATURE_LEVEL_11_1;
+    // False: D3D11CreateDevice fails on this adapter at every level (DXGI_ERROR_UNSUPPORTED).
+    bool createsDevices = true;
+    // CheckFeatureSupport answers by feature: the leading bytes of the caller's block (the rest
+    // stays 0). A feature without an answer reads all zero.
+    std::map<D3D11_FEATURE, std::vector<UINT>> answers;
+    // Features whose query fails with E_FAIL.
+    std::set<D3D11_FEATURE> failing;
+};
+
 struct SystemDesc {
     // In enumeration order; the first is the default hardware adapter.
-    std::vector<DXGI_ADAPTER_DESC1> adapters;
-    // The highest feature level the adapters offer.
-    D3D_FEATURE_LEVEL maxFeatureLevel = D3D_FEATURE_LEVEL_11_1;
+    std::vector<AdapterDesc> adapters;
 };
 
 // Replaces the machine's adapters; the windows stay.

@@ -1,9 +1,11 @@
 #pragma once
 // Video-input devices and the formats their pins offer, the way the camera list reads them.
-// This platform has no such enumeration: openVideoInputs() returns one that cannot be
-// created. Tests script devices through the same interfaces.
+// Here the devices are the Video4Linux capture nodes: one pin per pixel format, one media type
+// per frame size it lists. Tests script devices through the same interfaces, or script the
+// Video4Linux calls below the enumerator.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +16,8 @@ namespace sysinf {
 
 // One media type of a pin: its format block's kind and size, and the bitmap size it holds.
 struct VideoMediaType {
-    enum class Format { VideoInfo, VideoInfo2, Other };
+    // FrameSize: a size a Video4Linux format lists (the largest one of a stepwise range).
+    enum class Format { VideoInfo, VideoInfo2, FrameSize, Other };
     Format format = Format::Other;
     // Bytes of the format block; VideoInfo needs at least 88, VideoInfo2 at least 112.
     uint32_t formatSize = 0;
@@ -48,6 +51,23 @@ public:
     virtual int32_t enumerate(std::vector<std::unique_ptr<VideoInputDevice>>& devices) = 0;
 };
 
+// The Video4Linux calls of the enumerator. ioctl returns -1 and sets errno on failure.
+class V4l2Io {
+public:
+    virtual ~V4l2Io() = default;
+    // A descriptor, or -1 with errno set.
+    virtual int open(const std::filesystem::path& path) = 0;
+    virtual int ioctl(int fd, unsigned long request, void* arg) = 0;
+    virtual void close(int fd) = 0;
+};
+
+// The "video<N>" nodes of `devRoot` in the order of N, each read once when enumerated and
+// closed again: nodes without the capture capability are left out; a node that cannot be
+// opened or whose query fails is left out with one line on standard output. enumerate gives
+// 1 (with one line) when no capture node is left, negative when the root cannot be listed.
+std::unique_ptr<VideoInputs> openV4l2Inputs(std::filesystem::path devRoot, std::shared_ptr<V4l2Io> io);
+
+// The machine's capture nodes below /dev.
 std::unique_ptr<VideoInputs> openVideoInputs();
 
 struct CameraDescription {

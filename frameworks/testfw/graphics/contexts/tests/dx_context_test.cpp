@@ -17,11 +17,11 @@ namespace {
 
 constexpr HWND kWindow = 42;
 
-DXGI_ADAPTER_DESC1 adapterWithLuid(DWORD low, LONG high) {
-    DXGI_ADAPTER_DESC1 desc{};
-    desc.AdapterLuid.LowPart = low;
-    desc.AdapterLuid.HighPart = high;
-    return desc;
+d3dref::AdapterDesc adapterWithLuid(DWORD low, LONG high) {
+    d3dref::AdapterDesc adapter;
+    adapter.desc.AdapterLuid.LowPart = low;
+    adapter.desc.AdapterLuid.HighPart = high;
+    return adapter;
 }
 
 class LineSink : public hexrt::log::Sink {
@@ -190,7 +190,7 @@ TEST_F(DxContextTest, FeatureLevelIsTheMachinesBest) {
     for (const Row& row : rows) {
         d3dref::SystemDesc system;
         system.adapters = {adapterWithLuid(5, 0)};
-        system.maxFeatureLevel = row.level;
+        system.adapters[0].maxFeatureLevel = row.level;
         d3dref::setSystem(system);
         DxWin32GraphicsContext context(kWindow);
         ASSERT_TRUE(context.init("", false));
