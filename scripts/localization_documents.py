@@ -68,59 +68,93 @@ h) use the Program in a way that breaks any law or any right of another person.
 
 5.4 You may ask us at any time to delete your account and the Results linked to it. Results already published without personal data may stay in the comparison database.
 
-6. UPDATES AND SUPPORT
+6. USER ACCOUNTS AND ONLINE FEATURES
 
-6.1 The Program may check for updated test data and newer versions. We may require a newer version in order to use the online features, for example when the format of the comparison database changes.
+6.1 Some features, such as the history of your Results and publishing Results under your name, need a user account. You must give true and current information when you register, keep your password secret, and tell us without delay if you believe that someone else uses your account. You are responsible for everything done under your account.
 
-6.2 We are not obliged to provide updates, maintenance or support. Where we do, they are part of the Program and subject to this agreement, unless they come with terms of their own.
+6.2 One person may hold one account. You may not register on behalf of another person, choose a user name that misleads others about who you are, or choose one that offends or infringes the rights of others. We may change or remove such a user name.
 
-6.3 We may change, add or remove tests, scenes and features at any time. Results of different versions of a test may not be comparable.
+6.3 The comparison database lists Results of many devices. Its figures are contributed by users and collected by us; they are shown as they are, without any assurance that a device will reach the same Result on your computer.
 
-7. WARRANTY
+6.4 We may limit the number of Results you submit, the frequency of downloads and the size of the data the Program exchanges, to keep the service available for all users.
 
-7.1 THE PROGRAM IS PROVIDED "AS IS" AND "AS AVAILABLE", WITHOUT WARRANTY OF ANY KIND. TO THE FULLEST EXTENT THE LAW PERMITS, WE DISCLAIM ALL WARRANTIES, EXPRESS OR IMPLIED, INCLUDING WARRANTIES OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE, ACCURACY OF RESULTS, TITLE AND NON-INFRINGEMENT.
+6.5 The online features may be interrupted for maintenance, for updates or for reasons outside our control. We may end an online feature for a version of the Program with reasonable notice in the Program or on our web site.
 
-7.2 A graphics benchmark puts a heavy load on the graphics adapter, the processor, the power supply and the cooling of a computer, and the battery test drains the battery completely. You run the Program at your own risk. Make sure that your computer is cooled sufficiently, that its hardware is not overclocked beyond its specifications, and that you have saved your work before you start a test.
+7. INTELLECTUAL PROPERTY
 
-7.3 We do not warrant that the Program runs without interruption or error, that it runs on your hardware or with your driver, that its servers are always available, or that the comparison database is complete or correct.
+7.1 The Program, its code, scenes, models, textures, shaders, pictures, sounds, texts and its look are protected by copyright and other laws. They belong to us or to those who licensed them to us.
 
-7.4 Some jurisdictions do not allow the exclusion of implied warranties. In those, the exclusions above apply only as far as the law permits, and any implied warranty is limited to thirty days from the first installation.
+7.2 The name Vantrel, its logo and the names of its tests are our marks. You may use them to name the Program and its Results truthfully, for example "measured with Vantrel 5.0.1, test Fangor", but not in a way that suggests that we endorse you, your product or your publication.
 
-8. LIMITATION OF LIABILITY
+7.3 Names of hardware, drivers and operating systems that the Program shows belong to their owners. The Program shows them only to describe your computer and the devices in the comparison database.
 
-8.1 TO THE FULLEST EXTENT THE LAW PERMITS, WE ARE NOT LIABLE FOR ANY INDIRECT, INCIDENTAL, SPECIAL, CONSEQUENTIAL OR PUNITIVE DAMAGES, OR FOR LOSS OF DATA, PROFITS, REVENUE, GOODWILL OR USE, OR FOR DAMAGE TO HARDWARE, ARISING FROM THE USE OF THE PROGRAM OR FROM THE INABILITY TO USE IT, EVEN IF WE WERE TOLD THAT SUCH DAMAGE WAS POSSIBLE.
+7.4 If you send us ideas, reports or suggestions about the Program, we may use them freely and without obligation to you. You are not required to send any.
 
-8.2 Our total liability under this agreement is limited to the amount you paid for the Program; for the Community Edition, which is free of charge, it is limited to ten euros.
+8. UPDATES AND SUPPORT
 
-8.3 Nothing in this agreement limits liability for death or personal injury caused by negligence, for fraud, or for any other liability that the law does not allow to be limited.
+8.1 The Program may check for updated test data and newer versions. We may require a newer version in order to use the online features, for example when the format of the comparison database changes.
 
-8.4 You indemnify us against claims of others that arise from your use of the Program against this agreement, in particular from Results that you changed or published against section 4.
+8.2 We are not obliged to provide updates, maintenance or support. Where we do, they are part of the Program and subject to this agreement, unless they come with terms of their own.
 
-9. TERMINATION
+8.3 We may change, add or remove tests, scenes and features at any time. Results of different versions of a test may not be comparable.
 
-9.1 This agreement applies until it ends. You may end it at any time by removing the Program and all copies of it from your computers.
+8.4 We may offer versions of the Program, or tests within it, marked as preview, beta or evaluation versions. They may be incomplete, may behave differently from the released version and may stop working at a date we set. Results of such versions may be kept out of the comparison database, and you may not publish them as Results of the released Program.
 
-9.2 The agreement ends at once, without notice, if you break any of its terms. We may also end it, or suspend your user account and your access to the online features, if we have good reason to believe that you submitted falsified Results or misused our servers.
+8.5 The Program may store test data, pictures and the copy of the comparison database in a folder of your user profile, and may replace or remove them when it downloads newer ones. Do not keep your own files in that folder.
 
-9.3 When the agreement ends, you must stop using the Program and remove every copy. Sections 3, 4.3, 4.4, 7, 8, 9.3 and 10 continue to apply after the end.
+8.6 When the Program ends a test because the window lost the focus, because it was moved to another screen, or because the charger was connected during the battery test, the interrupted run gives no Result. This protects the comparability of Results and is not a fault of the Program.
 
-10. GENERAL TERMS
+9. WARRANTY
 
-10.1 Export. You will comply with the export and import laws that apply to the Program and to its use in your country.
+9.1 THE PROGRAM IS PROVIDED "AS IS" AND "AS AVAILABLE", WITHOUT WARRANTY OF ANY KIND. TO THE FULLEST EXTENT THE LAW PERMITS, WE DISCLAIM ALL WARRANTIES, EXPRESS OR IMPLIED, INCLUDING WARRANTIES OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE, ACCURACY OF RESULTS, TITLE AND NON-INFRINGEMENT.
 
-10.2 Changes. We may change this agreement for future versions of the Program and for the online features. The Program shows the changed agreement and asks for your consent before you use them again. If you do not consent, you may go on using the version you have under the terms you accepted, without the online features.
+9.2 A graphics benchmark puts a heavy load on the graphics adapter, the processor, the power supply and the cooling of a computer, and the battery test drains the battery completely. You run the Program at your own risk. Make sure that your computer is cooled sufficiently, that its hardware is not overclocked beyond its specifications, and that you have saved your work before you start a test.
 
-10.3 Whole agreement. This agreement, with the privacy terms and any Commercial Licence you hold, is the whole agreement between you and us about the Program, and replaces any earlier agreement or statement on it.
+9.3 We do not warrant that the Program runs without interruption or error, that it runs on your hardware or with your driver, that its servers are always available, or that the comparison database is complete or correct.
 
-10.4 Severability. If a provision of this agreement is invalid or cannot be enforced, the other provisions remain in force, and the invalid provision is replaced by a valid one that comes as close as possible to its purpose.
+9.4 Some jurisdictions do not allow the exclusion of implied warranties. In those, the exclusions above apply only as far as the law permits, and any implied warranty is limited to thirty days from the first installation.
 
-10.5 No waiver. If we do not enforce a provision, that does not waive our right to enforce it later.
+10. LIMITATION OF LIABILITY
 
-10.6 Assignment. You may not transfer this agreement or your rights under it without our written consent. We may transfer it to a successor of our business.
+10.1 TO THE FULLEST EXTENT THE LAW PERMITS, WE ARE NOT LIABLE FOR ANY INDIRECT, INCIDENTAL, SPECIAL, CONSEQUENTIAL OR PUNITIVE DAMAGES, OR FOR LOSS OF DATA, PROFITS, REVENUE, GOODWILL OR USE, OR FOR DAMAGE TO HARDWARE, ARISING FROM THE USE OF THE PROGRAM OR FROM THE INABILITY TO USE IT, EVEN IF WE WERE TOLD THAT SUCH DAMAGE WAS POSSIBLE.
 
-10.7 Law and court. This agreement is governed by the law of the country in which the publisher has its registered office, without regard to its rules on conflict of laws and excluding the United Nations Convention on Contracts for the International Sale of Goods. Where you use the Program as a consumer, the mandatory consumer protection of the country in which you live remains unaffected.
+10.2 Our total liability under this agreement is limited to the amount you paid for the Program; for the Community Edition, which is free of charge, it is limited to ten euros.
 
-10.8 Commercial use. For a Commercial Licence, for questions about this agreement, or to report a misuse of the Program, write to us through the contact link in the follow-us panel of the Program.
+10.3 Nothing in this agreement limits liability for death or personal injury caused by negligence, for fraud, or for any other liability that the law does not allow to be limited.
+
+10.4 You indemnify us against claims of others that arise from your use of the Program against this agreement, in particular from Results that you changed or published against section 4.
+
+11. TERMINATION
+
+11.1 This agreement applies until it ends. You may end it at any time by removing the Program and all copies of it from your computers.
+
+11.2 The agreement ends at once, without notice, if you break any of its terms. We may also end it, or suspend your user account and your access to the online features, if we have good reason to believe that you submitted falsified Results or misused our servers.
+
+11.3 When the agreement ends, you must stop using the Program and remove every copy. Sections 3, 4.3, 4.4, 7, 9, 10, 11.3 and 12 continue to apply after the end.
+
+12. GENERAL TERMS
+
+12.1 Export. You will comply with the export and import laws that apply to the Program and to its use in your country.
+
+12.2 Changes. We may change this agreement for future versions of the Program and for the online features. The Program shows the changed agreement and asks for your consent before you use them again. If you do not consent, you may go on using the version you have under the terms you accepted, without the online features.
+
+12.3 Whole agreement. This agreement, with the privacy terms and any Commercial Licence you hold, is the whole agreement between you and us about the Program, and replaces any earlier agreement or statement on it.
+
+12.4 Severability. If a provision of this agreement is invalid or cannot be enforced, the other provisions remain in force, and the invalid provision is replaced by a valid one that comes as close as possible to its purpose.
+
+12.5 No waiver. If we do not enforce a provision, that does not waive our right to enforce it later.
+
+12.6 Assignment. You may not transfer this agreement or your rights under it without our written consent. We may transfer it to a successor of our business.
+
+12.7 Law and court. This agreement is governed by the law of the country in which the publisher has its registered office, without regard to its rules on conflict of laws and excluding the United Nations Convention on Contracts for the International Sale of Goods. Where you use the Program as a consumer, the mandatory consumer protection of the country in which you live remains unaffected.
+
+12.8 Commercial use. For a Commercial Licence, for questions about this agreement, or to report a misuse of the Program, write to us through the contact link in the follow-us panel of the Program.
+
+13. NOTICES
+
+13.1 We send notices about this agreement to the e-mail address of your user account, if you have one, and show them in the Program. A notice counts as received when it is shown in the Program or one day after it was sent by e-mail.
+
+13.2 You send notices to us through the contact link in the follow-us panel. Name the version of the Program and, where it matters, your user name; never send your password.
 
 By clicking "Accept" you confirm that you have read this agreement, that you understand it, and that you accept its terms."""
 
