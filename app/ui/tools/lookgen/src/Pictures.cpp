@@ -237,7 +237,106 @@ std::vector<Picture> buildPictures() {
     return list;
 }
 
+// Information icons: a white symbol on a rounded blue tile.
+Picture infoIcon(const QString& name, std::function<void(QPainter&)> symbol) {
+    return {name, {48, 48}, false, [symbol](QPainter& p) {
+        fillRounded(p, {1, 1, 46, 46}, 8, kBlue);
+        symbol(p);
+    }};
+}
+
+std::vector<Picture> buildInfoIcons() {
+    std::vector<Picture> list;
+    list.push_back(infoIcon(QStringLiteral("device"), [](QPainter& p) {  // a desktop screen
+        fillRounded(p, {9, 11, 30, 20}, 2, kWhite);
+        p.fillRect(QRectF(21, 31, 6, 5), kWhite);
+        fillRounded(p, {15, 35, 18, 3}, 1.5, kWhite);
+    }));
+    list.push_back(infoIcon(QStringLiteral("display"), [](QPainter& p) {  // a screen with a picture
+        fillRounded(p, {8, 12, 32, 22}, 2, kWhite);
+        fillPolygon(p, {{12, 30}, {20, 20}, {26, 27}, {30, 23}, {36, 30}}, kBlue);
+    }));
+    list.push_back(infoIcon(QStringLiteral("chipset"), [](QPainter& p) { chip(p, {15, 15, 18, 18}, kWhite); }));
+    list.push_back(infoIcon(QStringLiteral("cpu"), [](QPainter& p) {
+        chip(p, {14, 14, 20, 20}, kWhite);
+        p.fillRect(QRectF(19, 19, 10, 10), kBlue);
+    }));
+    list.push_back(infoIcon(QStringLiteral("gpu"), [](QPainter& p) {  // a card with a fan
+        fillRounded(p, {7, 14, 34, 20}, 3, kWhite);
+        ring(p, {24, 24}, 6, 2.5, kBlue);
+    }));
+    list.push_back(infoIcon(QStringLiteral("3d_api"), [](QPainter& p) {  // a cube
+        fillPolygon(p, {{24, 9}, {38, 16}, {24, 23}, {10, 16}}, kWhite);
+        fillPolygon(p, {{10, 18}, {23, 25}, {23, 39}, {10, 32}}, kWhite);
+        fillPolygon(p, {{38, 18}, {25, 25}, {25, 39}, {38, 32}}, kLightBlue);
+    }));
+    list.push_back(infoIcon(QStringLiteral("ram"), [](QPainter& p) {  // a memory module
+        fillRounded(p, {7, 16, 34, 14}, 2, kWhite);
+        for (int i = 0; i < 4; ++i) {
+            p.fillRect(QRectF(11.0 + i * 7.5, 19, 4.5, 8), kBlue);
+        }
+        p.fillRect(QRectF(9, 30, 30, 3), kWhite);
+    }));
+    list.push_back(infoIcon(QStringLiteral("storage"), [](QPainter& p) {  // a drive
+        fillRounded(p, {9, 12, 30, 24}, 3, kWhite);
+        fillCircle(p, {24, 23}, 6, kBlue);
+        fillCircle(p, {33, 32}, 1.5, kBlue);
+    }));
+    list.push_back(infoIcon(QStringLiteral("features"), [](QPainter& p) {  // a checklist
+        for (int i = 0; i < 3; ++i) {
+            strokeLine(p, {{11, 15.0 + i * 9}, {13.5, 17.5 + i * 9}, {17, 12.5 + i * 9}}, 2, kWhite);
+            strokeLine(p, {{21, 15.0 + i * 9}, {37, 15.0 + i * 9}}, 2.5, kWhite);
+        }
+    }));
+    list.push_back(infoIcon(QStringLiteral("battery"), [](QPainter& p) {
+        p.setPen(QPen(kWhite, 2.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(8, 16, 28, 16), 2, 2);
+        p.fillRect(QRectF(37, 21, 3, 6), kWhite);
+        p.fillRect(QRectF(11, 19, 15, 10), kGreen);
+    }));
+    const auto camera = [](QPainter& p, bool isFront) {
+        fillRounded(p, {8, 15, 32, 21}, 3, kWhite);
+        p.fillRect(QRectF(17, 12, 10, 4), kWhite);
+        fillCircle(p, {24, 25.5}, 6.5, kBlue);
+        if (isFront) {
+            fillCircle(p, {24, 25.5}, 2.5, kWhite);
+        }
+    };
+    list.push_back(infoIcon(QStringLiteral("front_camera"), [camera](QPainter& p) { camera(p, true); }));
+    list.push_back(infoIcon(QStringLiteral("back_camera"), [camera](QPainter& p) { camera(p, false); }));
+    list.push_back(infoIcon(QStringLiteral("windows"), [](QPainter& p) {  // a window with a title bar
+        fillRounded(p, {8, 10, 32, 28}, 3, kWhite);
+        p.fillRect(QRectF(11, 17, 26, 18), kLightBlue);
+    }));
+    list.push_back(infoIcon(QStringLiteral("none"), [](QPainter& p) {  // a question mark of strokes
+        p.setPen(QPen(kWhite, 3.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(17, 11, 14, 13), 180 * 16 - 30 * 16, -240 * 16);
+        p.drawLine(QPointF(24, 24), QPointF(24, 29));
+        fillCircle(p, {24, 36}, 2.2, kWhite);
+    }));
+    return list;
+}
+
 } // namespace
+
+const std::vector<Picture>& infoIcons() {
+    static const std::vector<Picture> list = buildInfoIcons();
+    return list;
+}
+
+bool writeInfoIcons(const QString& folder) {
+    if (!QDir().mkpath(folder)) {
+        return false;
+    }
+    for (const Picture& picture : infoIcons()) {
+        if (!render(picture, 1).save(QDir(folder).filePath(fileName(picture, 1)), "PNG")) {
+            return false;
+        }
+    }
+    return true;
+}
 
 const std::vector<Picture>& pictures() {
     static const std::vector<Picture> list = buildPictures();

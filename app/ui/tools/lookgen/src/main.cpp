@@ -1,6 +1,7 @@
 // lookgen <folder>: draws the shell's compiled-in pictures and their resource list into the folder.
 // Only shapes are drawn there, so no display and no fonts are needed.
-// lookgen --images <folder> <strings_en.xml> <testlist.json>...: draws the tests' title cards.
+// lookgen --images <folder> <strings_en.xml> <testlist.json>...: draws the tests' title cards and
+// the information page's icons.
 
 #include <QGuiApplication>
 
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
             lists << QString::fromLocal8Bit(argv[i]);
         }
         const QList<lookgen::CardTest> tests = lookgen::cardTests(lists, QString::fromLocal8Bit(argv[3]));
-        if (tests.isEmpty() || !lookgen::writeTitleCards(tests, QString::fromLocal8Bit(argv[2]))) {
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        if (tests.isEmpty() || !lookgen::writeTitleCards(tests, folder) || !lookgen::writeInfoIcons(folder)) {
             std::fprintf(stderr, "lookgen: no tests read or cannot write into %s\n", argv[2]);
             return 1;
         }

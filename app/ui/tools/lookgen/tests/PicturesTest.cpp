@@ -56,6 +56,18 @@ TEST(Lookgen, EveryPictureHasPaintAndARetinaTwin) {
     EXPECT_FALSE(names.contains(QStringLiteral("duel_arrow_blank"))) << "the duel panel relies on its absence";
 }
 
+TEST(Lookgen, InfoIconsCoverEveryIconTheInformationItemsName) {
+    QStringList names;
+    for (const lookgen::Picture& picture : lookgen::infoIcons()) {
+        names << picture.name;
+    }
+    EXPECT_EQ(names, (QStringList{"device", "display", "chipset", "cpu", "gpu", "3d_api", "ram", "storage", "features",
+                                  "battery", "front_camera", "back_camera", "windows", "none"}));
+    QTemporaryDir folder;
+    ASSERT_TRUE(lookgen::writeInfoIcons(folder.path()));
+    EXPECT_EQ(QImage(QDir(folder.path()).filePath(QStringLiteral("3d_api.png"))).size(), QSize(48, 48));
+}
+
 // Every ":/name" that the shell's sources use is listed in one of the resource files.
 TEST(Lookgen, ResourceFilesListEveryNameTheSourcesUse) {
     QString listed;

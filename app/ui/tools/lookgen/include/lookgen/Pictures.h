@@ -21,6 +21,9 @@ struct Picture {
 
 const std::vector<Picture>& pictures();
 
+// The information page's item icons, installed beside the test images ("<name>.png", 48 x 48).
+const std::vector<Picture>& infoIcons();
+
 // The picture's pixels at the given scale (1 or 2), transparent where nothing is drawn.
 QImage render(const Picture& picture, int scale);
 
@@ -33,5 +36,8 @@ QString resourceList();
 // Writes every picture at both scales and "pictures.qrc" into the folder; false on the first
 // file that cannot be written.
 bool writeAll(const QString& folder);
+
+// Writes the information icons at scale 1 into the folder.
+bool writeInfoIcons(const QString& folder);
 
 } // namespace lookgen
