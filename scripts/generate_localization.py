@@ -10,7 +10,9 @@ import sys
 from xml.sax.saxutils import escape
 
 sys.dont_write_bytecode = True
-from generate_data import SCENE_PLAY_TIME_MS, LOW_LEVEL_PLAY_TIME_MS
+from generate_data import SCENE_PLAY_TIME_MS, LOW_LEVEL_PLAY_TIME_MS, TESTLIST_5_0
+from localization_documents import DOCUMENTS
+from localization_shell import MESSAGE_TITLES, SHELL, SYSTEM_INFO
 
 DATA = pathlib.Path(__file__).resolve().parents[1] / "data" / "localization"
 
@@ -28,10 +30,10 @@ MESSAGES = {
                            "Другой экземпляр бенчмарка уже запущен.",
                            "另一個基準測試執行個體已在執行中。",
                            "另一个基准测试实例已在运行。"],
-    "BatteryConnectedTitle": ["Charger connected", "Ladegerät angeschlossen", "Cargador conectado", "充電器が接続されています",
+    "BatteryConnectedTitle": ["Unplug charger", "Ladegerät trennen", "Cargador conectado", "充電器が接続されています",
                               "Carregador conectado", "Зарядное устройство подключено", "已連接充電器", "已连接充电器"],
-    "BatteryConnectedBody": ["Unplug the charger to run the battery test.",
-                             "Trennen Sie das Ladegerät, um den Akkutest auszuführen.",
+    "BatteryConnectedBody": ["This test cannot be started with the battery charger plugged in.",
+                             "Dieser Test kann bei angeschlossenem Ladegerät nicht gestartet werden.",
                              "Desconectá el cargador para ejecutar la prueba de batería.",
                              "バッテリーテストを実行するには充電器を外してください。",
                              "Desconecte o carregador para executar o teste de bateria.",
@@ -355,8 +357,68 @@ def test_descriptions():
     return texts
 
 
+# Short names for the test and result titles, in English and German; the other languages show the
+# English name.
+MEASURE_NAMES = {
+    "tessellation": ("Tessellation", "Tessellierung"),
+    "alu": ("ALU", "ALU"),
+    "driver": ("Driver overhead", "Treiber-Overhead"),
+    "fill": ("Texture fill", "Texturfüllrate"),
+    "blending": ("Alpha blending", "Alpha-Blending"),
+}
+KIND_SUFFIXES = {
+    "scene": ("", ""),
+    "low": ("", ""),
+    "qmatch": (" quality", " Bildqualität"),
+    "battery": (" battery", " Akku"),
+}
+VARIANT_SUFFIXES = {"": ("", ""), "_off": (" Offscreen", " Offscreen")}
+RESULT_SUFFIXES = {"": ("", ""), "_performance": (" performance", ": Leistung"),
+                   "_lifetime": (" lifetime", ": Laufzeit"), "_diagram": (" diagram", ": Diagramm")}
+
+
+def test_names():
+    """Names of the test ids ("<test><variant>") and result titles ("<test id><result>") of the 5.0 list."""
+    names = {}
+    for name, _group, _order, variants, _api, _requirements, results in TESTLIST_5_0:
+        kind, api_name, subject = TESTS[name]
+        base = []
+        for index in range(2):
+            title = MEASURE_NAMES[subject][index] if kind == "low" else subject
+            text = f"{api_name} {title}{KIND_SUFFIXES[kind][index]}"
+            if name.endswith("_highp"):
+                text += HIGH_PRECISION[index]
+            base.append(text)
+        for variant in variants:
+            for result, _unit in results:
+                names[name + variant + result] = {
+                    "en": base[0] + VARIANT_SUFFIXES[variant][0] + RESULT_SUFFIXES[result][0],
+                    "de": base[1] + VARIANT_SUFFIXES[variant][1] + RESULT_SUFFIXES[result][1]}
+            names.setdefault(name + variant, {"en": base[0] + VARIANT_SUFFIXES[variant][0],
+                                              "de": base[1] + VARIANT_SUFFIXES[variant][1]})
+    return names
+
+
+def by_language(entries):
+    """Rows in the order of LANGUAGES from {language: text}; a missing language takes the English text."""
+    rows = {}
+    for key, texts in entries.items():
+        if "en" not in texts or set(texts) - set(LANGUAGES):
+            raise SystemExit(f"{key}: needs English and known languages only")
+        rows[key] = [texts.get(language, texts["en"]) for language in LANGUAGES]
+    return rows
+
+
 def main():
-    table = {**MESSAGES, **STATES, **test_descriptions()}
+    bare_titles = {message: MESSAGES[title] for message, title in MESSAGE_TITLES.items()}
+    parts = [MESSAGES, bare_titles, STATES, test_descriptions(),
+             by_language(SHELL), by_language(DOCUMENTS), by_language(SYSTEM_INFO), by_language(test_names())]
+    table = {}
+    for part in parts:
+        repeated = table.keys() & part.keys()
+        if repeated:
+            raise SystemExit(f"keys given twice: {sorted(repeated)}")
+        table.update(part)
     for key, texts in table.items():
         if len(texts) != len(LANGUAGES):
             raise SystemExit(f"{key}: {len(texts)} texts")

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFont>
 #include <QLocale>
 #include <QStandardPaths>
 
@@ -56,6 +57,11 @@ void setupApplication() {
     qRegisterMetaType<std::string>("std::string");
     qInstallMessageHandler(qtMessageHandler);
     QApplication::setStyle(new CustomStyle);
+    installFontSubstitutions();
+}
+
+void installFontSubstitutions() {
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
 }
 
 void qtMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {

@@ -44,6 +44,9 @@ struct ApplicationLogger {
 // handler and the style without focus rectangles. Needs the QApplication.
 void setupApplication();
 
+// The result name asks for "MS Sans Serif", which Linux lacks: it is drawn in "DejaVu Sans".
+void installFontSubstitutions();
+
 // Qt's messages into the logger: warnings at 4, critical and fatal at 5, debug and info
 // dropped, and the "cannot be stopped from another thread" warning never.
 void qtMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);

@@ -1,0 +1,88 @@
+// The compiled-in dictionaries hold a text for every key the shell looks up, so no page shows a
+// raw key; German replaces the English texts and falls back to them where it has none.
+
+#include <gtest/gtest.h>
+
+#include <ui/testing/QtPrinters.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <ui/Dictionary.h>
+
+namespace {
+
+// Keys looked up by the window, splash screen, message boxes and pages.
+const char* const kShellKeys[] = {
+    "TabHome", "TabResults", "TabCompare", "TabInfo", "TabSettings", "TabGlInfo", "TabClInfo", "OK", "Cancel", "Yes",
+    "No", "Close", "ConfirmDialogBody", "Accept", "Decline", "SyncLotDialogTitle", "SyncLotDialogBody",
+    "SyncronizingLoadingString", "Loading", "ConnectingToServer", "IsLoading", "TestLoading", "StartAll",
+    "SelectTests", "Start", "StabilityTestTitle", "StabilityTestBody", "Results_NA", "BestResults", "YourDevice",
+    "Your Device", "Search", "CorporateFeatures", "NotRegisteredSectionTitle", "NotRegisteredSectionBody",
+    "FollowUs", "ReadLicense", "ReadPrivacy", "ClearHistoryDialogTitle", "ClearHistoryDialogBody",
+    "CorporateCommercialTitle", "CorporateCommercial", "SetOnscrResolution", "Width", "Height", "SwitchStateOn",
+    "SwitchStateOff", "LicenseDialogTitle", "LicenseDialogBody", "PrivacyDialogTitle", "PrivacyDialogBody", "Login",
+    "Logout", "User", "Username", "Password", "Register", "RegistrationForm", "FillTheForm", "Email", "RememberMe",
+    "Welcome", "MissingParametersDialogTitle", "MissingParametersDialogBody", "PasswordMismatchDialogTitle",
+    "PasswordMismatchDialogBody", "RegistrationFeedbackDialogTitle", "RegistrationFeedbackDialogBody", "ContactUs",
+    "FollowUsSectionBody", "Onscreen", "Offscreen", "group_high_level", "gl_5_high", "gl_5_high_off",
+    "gl_fangor_battery_lifetime", "dx_fangor_battery_diagram", "cpu", "frontCamera",
+    // The message ids, bare and as title and body.
+    "AlreadyRunning", "BatteryConnected", "BenchmarkError", "STATUS_CANNOT_CREATE_TEST", "DatabaseError",
+    "EmailTakenDialog", "FocusLost", "InternalError", "InvalidCredentials", "InvalidEmailDialog", "NetworkError",
+    "OutdatedDialog", "PrimaryScreen", "SyncErrorDialog", "UsernameTakenDialog", "NetworkErrorTitle",
+    "NetworkErrorBody"};
+
+class ShippedDictionary : public ::testing::Test {
+protected:
+    void SetUp() override { dictionary.load(QStringLiteral(":/localization")); }
+    QtUI::Dictionary dictionary;
+};
+
+TEST_F(ShippedDictionary, EnglishHasEveryShellKey) {
+    dictionary.setLanguage(QStringLiteral("en_US"));
+    for (const char* key : kShellKeys) {
+        const QString text = dictionary.lookup(QString::fromLatin1(key));
+        EXPECT_FALSE(text.isEmpty()) << key;
+        if (QString::fromLatin1(key).contains(QRegularExpression(QStringLiteral("^[A-Z][a-z]+[A-Z]")))) {
+            EXPECT_NE(text, QString::fromLatin1(key)) << key << " shows as a raw key";
+        }
+    }
+}
+
+TEST_F(ShippedDictionary, TextsTheShellFillsIn) {
+    dictionary.setLanguage(QStringLiteral("en_US"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("TabHome")), QStringLiteral("Home"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("NetworkError")), QStringLiteral("Network error"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("YourDevice")), QStringLiteral("Your Device"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("IsLoading"), {QStringLiteral("Vantrel")}),
+              QStringLiteral("Vantrel is loading"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("SyncronizingLoadingString"),
+                                {QStringLiteral("40"), QStringLiteral("2"), QStringLiteral("5")}),
+              QStringLiteral("Synchronizing files 40%% (2 / 5 MB)"));
+    EXPECT_GT(dictionary.lookup(QStringLiteral("LicenseDialogBody")).size(), 10000);
+    EXPECT_TRUE(dictionary.lookup(QStringLiteral("PrivacyDialogBody"))
+                    .endsWith(QStringLiteral("Do you allow the outgoing traffic?")));
+}
+
+TEST_F(ShippedDictionary, GermanTranslatesAndFallsBackToEnglish) {
+    dictionary.setLanguage(QStringLiteral("de_DE"));
+    ASSERT_EQ(dictionary.language(), QStringLiteral("de"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("TabSettings")), QStringLiteral("Einstellungen"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("gl_fangor_battery_lifetime")),
+              QStringLiteral("OpenGL Fangor Akku: Laufzeit"));
+    // The licence is written in English only.
+    dictionary.setLanguage(QStringLiteral("en_US"));
+    const QString english = dictionary.lookup(QStringLiteral("LicenseDialogBody"));
+    dictionary.setLanguage(QStringLiteral("de_DE"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("LicenseDialogBody")), english);
+}
+
+TEST_F(ShippedDictionary, EveryLanguageIsSelectableByItsCode) {
+    for (const char* locale : {"es_AR", "ja_JP", "pt_BR", "ru_RU", "zh_CN", "zh_TW"}) {
+        dictionary.setLanguage(QString::fromLatin1(locale));
+        EXPECT_NE(dictionary.lookup(QStringLiteral("TabHome")), QStringLiteral("Home")) << locale;
+    }
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+"""Texts of the application shell: window, pages, dialogs and the names the pages show.
+
+Each key maps a language code to its text. English is required; a language without an entry
+gets the English text, so every file keeps the same keys.
+"""
+
+# The fifteen message ids; a box without a "<id>Title" entry is titled with the id itself.
+MESSAGE_TITLES = {
+    "AlreadyRunning": "AlreadyRunningTitle", "BatteryConnected": "BatteryConnectedTitle",
+    "BenchmarkError": "BenchmarkErrorTitle", "STATUS_CANNOT_CREATE_TEST": "STATUS_CANNOT_CREATE_TESTTitle",
+    "DatabaseError": "DatabaseErrorTitle", "EmailTakenDialog": "EmailTakenDialogTitle",
+    "FocusLost": "FocusLostTitle", "InternalError": "InternalErrorTitle",
+    "InvalidCredentials": "InvalidCredentialsTitle", "InvalidEmailDialog": "InvalidEmailDialogTitle",
+    "NetworkError": "NetworkErrorTitle", "OutdatedDialog": "OutdatedDialogTitle",
+    "PrimaryScreen": "PrimaryScreenTitle", "SyncErrorDialog": "SyncErrorDialogTitle",
+    "UsernameTakenDialog": "UsernameTakenDialogTitle",
+}
+
+SHELL = {
+    # Window and common buttons.
+    "TabHome": {"en": "Home", "de": "Start", "es-AR": "Inicio", "ja": "ホーム", "pt-BR": "Início",
+                "ru": "Главная", "zh-TW": "首頁", "zh": "首页"},
+    "TabResults": {"en": "Results", "de": "Ergebnisse", "es-AR": "Resultados", "ja": "結果", "pt-BR": "Resultados",
+                   "ru": "Результаты", "zh-TW": "結果", "zh": "结果"},
+    "TabCompare": {"en": "Compare", "de": "Vergleich", "es-AR": "Comparar", "ja": "比較", "pt-BR": "Comparar",
+                   "ru": "Сравнение", "zh-TW": "比較", "zh": "比较"},
+    "TabInfo": {"en": "Info", "de": "Info", "es-AR": "Info", "ja": "情報", "pt-BR": "Info",
+                "ru": "Сведения", "zh-TW": "資訊", "zh": "信息"},
+    "TabSettings": {"en": "Settings", "de": "Einstellungen", "es-AR": "Ajustes", "ja": "設定",
+                    "pt-BR": "Configurações", "ru": "Настройки", "zh-TW": "設定", "zh": "设置"},
+    "TabGlInfo": {"en": "OpenGL Information", "de": "OpenGL-Informationen", "ja": "OpenGL 情報",
+                  "zh-TW": "OpenGL 資訊", "zh": "OpenGL 信息"},
+    "TabClInfo": {"en": "OpenCL Information", "de": "OpenCL-Informationen", "ja": "OpenCL 情報",
+                  "zh-TW": "OpenCL 資訊", "zh": "OpenCL 信息"},
+    "OK": {"en": "OK", "de": "OK"},
+    "Cancel": {"en": "Cancel", "de": "Abbrechen", "es-AR": "Cancelar", "ja": "キャンセル", "pt-BR": "Cancelar",
+               "ru": "Отмена", "zh-TW": "取消", "zh": "取消"},
+    "Yes": {"en": "Yes", "de": "Ja", "es-AR": "Sí", "ja": "はい", "pt-BR": "Sim", "ru": "Да", "zh-TW": "是",
+            "zh": "是"},
+    "No": {"en": "No", "de": "Nein", "es-AR": "No", "ja": "いいえ", "pt-BR": "Não", "ru": "Нет", "zh-TW": "否",
+           "zh": "否"},
+    "Close": {"en": "Close", "de": "Schließen", "es-AR": "Cerrar", "ja": "閉じる", "pt-BR": "Fechar",
+              "ru": "Закрыть", "zh-TW": "關閉", "zh": "关闭"},
+    "ConfirmDialogBody": {"en": "Are you sure?", "de": "Sind Sie sicher?", "es-AR": "¿Estás seguro?",
+                          "ja": "よろしいですか？", "pt-BR": "Tem certeza?", "ru": "Вы уверены?",
+                          "zh-TW": "確定嗎？", "zh": "确定吗？"},
+    "Accept": {"en": "Accept", "de": "Annehmen", "es-AR": "Aceptar", "ja": "同意する", "pt-BR": "Aceitar",
+               "ru": "Принять", "zh-TW": "接受", "zh": "接受"},
+    "Decline": {"en": "Decline", "de": "Ablehnen", "es-AR": "Rechazar", "ja": "同意しない", "pt-BR": "Recusar",
+                "ru": "Отклонить", "zh-TW": "拒絕", "zh": "拒绝"},
+    # Splash screen and data synchronisation.
+    "SyncLotDialogTitle": {"en": "Data synchronization", "de": "Datenabgleich", "ja": "データ同期",
+                           "zh-TW": "資料同步", "zh": "数据同步"},
+    "SyncLotDialogBody": {"en": "The benchmark needs to download %s of test data. Do you want to continue?",
+                          "de": "Der Benchmark muss %s Testdaten herunterladen. Möchten Sie fortfahren?"},
+    "SyncronizingLoadingString": {"en": "Synchronizing files %1$s%% (%2$s / %3$s MB)",
+                                  "de": "Dateien werden abgeglichen %1$s%% (%2$s / %3$s MB)"},
+    # Loading screen and benchmark page.
+    "IsLoading": {"en": "%s is loading", "de": "%s wird geladen"},
+    "TestLoading": {"en": "This test will display a mosaic render of the %s scene while computing high "
+                          "resolution frames offscreen.",
+                    "de": "Dieser Test zeigt ein Mosaik der Szene %s, während er hochauflösende Bilder "
+                          "außerhalb des Bildschirms berechnet."},
+    # Home page and test rows.
+    "StartAll": {"en": "Start all", "de": "Alle starten", "es-AR": "Iniciar todo", "ja": "すべて開始",
+                 "pt-BR": "Iniciar tudo", "ru": "Запустить все", "zh-TW": "全部開始", "zh": "全部开始"},
+    "SelectTests": {"en": "Select tests", "de": "Tests auswählen", "es-AR": "Elegir pruebas", "ja": "テストを選択",
+                    "pt-BR": "Selecionar testes", "ru": "Выбрать тесты", "zh-TW": "選擇測試", "zh": "选择测试"},
+    "Start": {"en": "Start", "de": "Starten", "es-AR": "Iniciar", "ja": "開始", "pt-BR": "Iniciar",
+              "ru": "Запуск", "zh-TW": "開始", "zh": "开始"},
+    "Onscreen": {"en": "Onscreen", "de": "Bildschirm", "ja": "オンスクリーン", "zh-TW": "螢幕上", "zh": "屏幕上"},
+    "Offscreen": {"en": "Offscreen", "de": "Offscreen", "ja": "オフスクリーン", "zh-TW": "螢幕外", "zh": "屏幕外"},
+    "StabilityTestTitle": {"en": "Battery Test", "de": "Akkutest", "es-AR": "Prueba de batería",
+                           "ja": "バッテリーテスト", "pt-BR": "Teste de bateria", "ru": "Тест батареи",
+                           "zh-TW": "電池測試", "zh": "电池测试"},
+    "StabilityTestBody": {"en": "This test runs alone and drains the battery: unplug the charger and keep the "
+                                "window in front until it ends. Start it now?",
+                          "de": "Dieser Test läuft allein und entlädt den Akku: Trennen Sie das Ladegerät und "
+                                "lassen Sie das Fenster bis zum Ende im Vordergrund. Jetzt starten?"},
+    # Results and result detail.
+    # Compare page and duel panel.
+    "YourDevice": {"en": "Your Device", "de": "Ihr Gerät", "es-AR": "Tu dispositivo", "ja": "お使いのデバイス",
+                   "pt-BR": "Seu dispositivo", "ru": "Ваше устройство", "zh-TW": "您的裝置", "zh": "您的设备"},
+    "Search": {"en": "Search", "de": "Suchen", "es-AR": "Buscar", "ja": "検索", "pt-BR": "Pesquisar",
+               "ru": "Поиск", "zh-TW": "搜尋", "zh": "搜索"},
+    # Options page.
+    "CorporateFeatures": {"en": "Corporate Features (not available in the Community Edition)",
+                          "de": "Firmenfunktionen (in der Community Edition nicht verfügbar)"},
+    "NotRegisteredSectionTitle": {"en": "Info", "de": "Info"},
+    "NotRegisteredSectionBody": {"en": "The benchmark always stores the results of each testrun. If you would like "
+                                       "to access and browse your test results history, please create a user "
+                                       "account!",
+                                 "de": "Der Benchmark speichert die Ergebnisse jedes Testlaufs. Um den Verlauf "
+                                       "Ihrer Ergebnisse anzusehen, legen Sie bitte ein Benutzerkonto an!"},
+    "FollowUs": {"en": "Follow us", "de": "Folgen Sie uns", "es-AR": "Seguinos", "ja": "フォローする",
+                 "pt-BR": "Siga-nos", "ru": "Мы в сети", "zh-TW": "關注我們", "zh": "关注我们"},
+    "ReadLicense": {"en": "Read EULA", "de": "Lizenz lesen"},
+    "ReadPrivacy": {"en": "Read Terms of Use", "de": "Nutzungsbedingungen lesen"},
+    "ClearHistoryDialogTitle": {"en": "Clear History", "de": "Verlauf löschen", "es-AR": "Borrar historial",
+                                "ja": "履歴を消去", "pt-BR": "Limpar histórico", "ru": "Очистить историю",
+                                "zh-TW": "清除記錄", "zh": "清除记录"},
+    "ClearHistoryDialogBody": {"en": "This will clear all result data. Are you sure about this?",
+                               "de": "Dadurch werden alle Ergebnisdaten gelöscht. Sind Sie sicher?"},
+    "CorporateCommercialTitle": {"en": "About licensing", "de": "Zur Lizenzierung"},
+    "CorporateCommercial": {"en": "This edition is free for personal, non-commercial use. Companies, press and "
+                                  "hardware makers who use the benchmark in their work need a commercial licence; "
+                                  "write to us for one.",
+                            "de": "Diese Ausgabe ist für die private, nicht gewerbliche Nutzung kostenlos. "
+                                  "Firmen, Presse und Hardwarehersteller, die den Benchmark beruflich nutzen, "
+                                  "benötigen eine kommerzielle Lizenz; schreiben Sie uns."},
+    "SetOnscrResolution": {"en": "Custom resolution", "de": "Eigene Auflösung"},
+    "Width": {"en": "Width", "de": "Breite"},
+    "Height": {"en": "Height", "de": "Höhe"},
+    "SwitchStateOn": {"en": "On", "de": "An", "es-AR": "Sí", "ja": "オン", "pt-BR": "Lig.", "ru": "Вкл.",
+                      "zh-TW": "開", "zh": "开"},
+    "SwitchStateOff": {"en": "Off", "de": "Aus", "es-AR": "No", "ja": "オフ", "pt-BR": "Desl.", "ru": "Выкл.",
+                       "zh-TW": "關", "zh": "关"},
+    # Licence and privacy dialog.
+    "LicenseDialogTitle": {"en": "End-user licence agreement", "de": "Endbenutzer-Lizenzvertrag"},
+    "PrivacyDialogTitle": {"en": "Terms of use and privacy", "de": "Nutzungsbedingungen und Datenschutz"},
+    # Account section.
+    "Login": {"en": "Login", "de": "Anmelden", "es-AR": "Ingresar", "ja": "ログイン", "pt-BR": "Entrar",
+              "ru": "Войти", "zh-TW": "登入", "zh": "登录"},
+    "Logout": {"en": "Logout", "de": "Abmelden", "es-AR": "Salir", "ja": "ログアウト", "pt-BR": "Sair",
+               "ru": "Выйти", "zh-TW": "登出", "zh": "退出登录"},
+    "User": {"en": "User", "de": "Benutzer"},
+    "Username": {"en": "Username", "de": "Benutzername"},
+    "Password": {"en": "Password", "de": "Passwort"},
+    "Register": {"en": "Register", "de": "Registrieren"},
+    "RegistrationForm": {"en": "Registration form", "de": "Registrierung"},
+    "FillTheForm": {"en": "Please fill the form below.", "de": "Bitte füllen Sie das Formular aus."},
+    "Email": {"en": "Email", "de": "E-Mail"},
+    "RememberMe": {"en": "Remember me", "de": "Angemeldet bleiben"},
+    "Welcome": {"en": "Welcome! You are now logged in as:", "de": "Willkommen! Sie sind angemeldet als:"},
+    "MissingParametersDialogTitle": {"en": "Missing parameters", "de": "Fehlende Angaben"},
+    "MissingParametersDialogBody": {"en": "One or more of the required information is missing. Please fill them "
+                                          "and try again.",
+                                    "de": "Eine oder mehrere Pflichtangaben fehlen. Bitte ergänzen Sie sie und "
+                                          "versuchen Sie es erneut."},
+    "PasswordMismatchDialogTitle": {"en": "Password error", "de": "Passwortfehler"},
+    "PasswordMismatchDialogBody": {"en": "Password mismatch. Please retype your password.",
+                                   "de": "Die Passwörter stimmen nicht überein. Bitte geben Sie es erneut ein."},
+    "RegistrationFeedbackDialogTitle": {"en": "Successful registration", "de": "Registrierung erfolgreich"},
+    "RegistrationFeedbackDialogBody": {"en": "You have registered successfully. We sent you a notification email "
+                                             "at the given address.",
+                                       "de": "Sie haben sich erfolgreich registriert. Wir haben Ihnen eine "
+                                             "Benachrichtigung an die angegebene Adresse gesendet."},
+    # Follow-us panel.
+    "ContactUs": {"en": "Contact us", "de": "Kontakt", "es-AR": "Contacto", "ja": "お問い合わせ",
+                  "pt-BR": "Fale conosco", "ru": "Связаться", "zh-TW": "聯絡我們", "zh": "联系我们"},
+    "FollowUsSectionBody": {"en": "Vantrel measures how fast your graphics hardware renders real scenes and "
+                                  "compares the result with thousands of other devices. Follow us for new tests, "
+                                  "results and releases.",
+                            "de": "Vantrel misst, wie schnell Ihre Grafikhardware echte Szenen rendert, und "
+                                  "vergleicht das Ergebnis mit Tausenden anderer Geräte. Folgen Sie uns für neue "
+                                  "Tests, Ergebnisse und Versionen."},
+}
+
+# System-information item titles and common attribute names the info page shows.
+SYSTEM_INFO = {
+    "device": {"en": "Device", "de": "Gerät"},
+    "os": {"en": "Operating system", "de": "Betriebssystem"},
+    "display": {"en": "Display", "de": "Bildschirm"},
+    "chipset": {"en": "Chipset", "de": "Chipsatz"},
+    "cpu": {"en": "CPU", "de": "Prozessor"},
+    "gpu": {"en": "GPU", "de": "Grafikprozessor"},
+    "memory": {"en": "Memory", "de": "Arbeitsspeicher"},
+    "storage": {"en": "Storage", "de": "Speicher"},
+    "features": {"en": "Features", "de": "Funktionen"},
+    "battery": {"en": "Battery", "de": "Akku"},
+    "frontCamera": {"en": "Front camera", "de": "Frontkamera"},
+    "backCamera": {"en": "Back camera", "de": "Rückkamera"},
+    "OpenCL device": {"en": "OpenCL device", "de": "OpenCL-Gerät"},
+    "Cuda device": {"en": "Cuda device", "de": "Cuda-Gerät"},
+    "Vulkan device": {"en": "Vulkan device", "de": "Vulkan-Gerät"},
+    "DirectX 11 device": {"en": "DirectX 11 device", "de": "DirectX-11-Gerät"},
+    "DirectX 12 device": {"en": "DirectX 12 device", "de": "DirectX-12-Gerät"},
+    "Metal device": {"en": "Metal device", "de": "Metal-Gerät"},
+    "name": {"en": "Name", "de": "Name"},
+    "vendor": {"en": "Vendor", "de": "Hersteller"},
+    "driver_version": {"en": "Driver version", "de": "Treiberversion"},
+    "res/x": {"en": "Width (pixels)", "de": "Breite (Pixel)"},
+    "res/y": {"en": "Height (pixels)", "de": "Höhe (Pixel)"},
+    "dpi/x": {"en": "Horizontal DPI", "de": "Horizontale DPI"},
+    "dpi/y": {"en": "Vertical DPI", "de": "Vertikale DPI"},
+    "is/charging": {"en": "Charging", "de": "Wird geladen"},
+    "is/connected": {"en": "Connected", "de": "Angeschlossen"},
+}
