@@ -49,10 +49,10 @@ protected:
         OS::Release(&g_os);
     }
     // Loads the scene folder as the data path, with ETC1 images.
-    QXC_Status Load(const fs::path& folder) {
+    QXC_Status Load(const fs::path& folder, std::int32_t version = 8) {
         File::SetWorkingDirectory(folder.string());
         File::SetWritePath((folder_.Path() / "written").string());
-        scene_ = std::make_unique<Testing::TestScene>(8);
+        scene_ = std::make_unique<Testing::TestScene>(version);
         scene_->SetTextureType("ETC1");
         scene_->progressSink = &progress_;
         return scene_->Process(std::numeric_limits<std::uint32_t>::max(), "scene.xml");
@@ -102,6 +102,18 @@ TEST_F(QxcSceneGenerator, GeneratedVersion8SceneLoads) {
     scene_->animationTimeMs = 500;
     scene_->Animate();
     EXPECT_EQ(scene_->activeCamera, scene_->animationCamera);
+}
+
+TEST_F(QxcSceneGenerator, GeneratedVersion6SceneLoads) {
+    ASSERT_EQ(Load(fs::path(QXC_GENERATED_SCENES) / "v6", 6), QXC_OK);
+    EXPECT_EQ(progress_, 0.3f);
+    EXPECT_EQ(scene_->rooms.size(), 2u);
+    ASSERT_EQ(scene_->instanceGroups.size(), 1u);
+    ASSERT_EQ(scene_->envMaps.size(), 1u);
+    EXPECT_EQ(scene_->envMaps[0].name, "default_skyonly");
+    ASSERT_NE(scene_->smokeMaterial, nullptr);
+    EXPECT_EQ(scene_->cameraIndexTrack, nullptr);
+    EXPECT_FALSE(os_->Logged("!!!error"));
 }
 
 TEST_F(QxcSceneGenerator, SameSourcesGiveTheSameBytesAndStaySmall) {
