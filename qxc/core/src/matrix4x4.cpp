@@ -85,6 +85,12 @@ void Matrix4x4::Scale(const Vector3& s) {
     }
 }
 
+void Matrix4x4::Translate(const Vector3& offset) {
+    for (int i = 0; i < 4; ++i) {
+        m[12 + i] += offset.x * m[i] + offset.y * m[4 + i] + offset.z * m[8 + i];
+    }
+}
+
 void Matrix4x4::Rotate(float angleDeg, const Vector3& axis, bool normalizeAxis) {
     if (std::fabs(angleDeg) < 1e-7f) {
         return;

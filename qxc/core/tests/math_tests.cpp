@@ -87,6 +87,21 @@ TEST(QxcMatrix4x4, MultiplyPutsTheSecondOperandOnTheLeft) {
     ExpectNear(out.TransformPoint({1, 0, 0}), {7, 0, 0});
 }
 
+TEST(QxcMatrix4x4, TranslatePostMultipliesIncludingTheLastRow) {
+    Matrix4x4 m;
+    m.Scale({2, 3, 4});
+    m.Translate({1, 1, 1});
+    ExpectNear(m.TransformPoint({0, 0, 0}), {2, 3, 4});
+    // A projective last row takes part as well: element 15 += x·m3 + y·m7 + z·m11.
+    Matrix4x4 p;
+    p[3] = 1;
+    p[7] = 2;
+    p[11] = 3;
+    p.Translate({1, 1, 1});
+    EXPECT_EQ(p[15], 7.0f);
+    EXPECT_EQ(p[12], 1.0f);
+}
+
 TEST(QxcMatrix4x4, EqualityAndInPlaceSumOfItself) {
     Matrix4x4 a;
     a += a;

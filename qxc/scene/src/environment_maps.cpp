@@ -39,16 +39,14 @@ void SceneHandler::AddDefaultEnvMap() {
 QXC_Status SceneHandler::ReadEnvMaps() {
     SceneTextFile file("envmaps.txt");
     std::string line;
-    while (file.NextLine(line)) {
+    // No line is taken once the run is cancelled.
+    while (PollInterrupt() == QXC_OK && file.NextLine(line)) {
         LineFields fields(line);
         const std::string name = fields.Word();
         if (!name.empty()) {
             Matrix4x4 transform;
             fields.Matrix(transform);
             envMaps.push_back(BlackEnvMap(name, Vector3(transform.m[12], transform.m[13], transform.m[14])));
-        }
-        if (PollInterrupt() != QXC_OK) {
-            break;
         }
     }
     return QXC_OK;
@@ -57,7 +55,8 @@ QXC_Status SceneHandler::ReadEnvMaps() {
 QXC_Status SceneHandler::ReadCubeLinks() {
     SceneTextFile file("cubelinks.txt");
     std::string line;
-    while (file.NextLine(line)) {
+    // No line is taken once the run is cancelled.
+    while (PollInterrupt() == QXC_OK && file.NextLine(line)) {
         LineFields fields(line);
         const std::string mapName = fields.Word();
         const std::string fragment = fields.Word();
@@ -69,9 +68,6 @@ QXC_Status SceneHandler::ReadCubeLinks() {
                 mesh->envMapIndex = index;
             }
         }
-        if (PollInterrupt() != QXC_OK) {
-            break;
-        }
     }
     return QXC_OK;
 }
@@ -79,7 +75,8 @@ QXC_Status SceneHandler::ReadCubeLinks() {
 QXC_Status SceneHandler::ReadCubeMapColors() {
     SceneTextFile file("cubemap_colors.txt");
     std::string line;
-    while (file.NextLine(line)) {
+    // No line is taken once the run is cancelled.
+    while (PollInterrupt() == QXC_OK && file.NextLine(line)) {
         LineFields fields(line);
         const std::string name = fields.Word();
         if (!name.empty()) {
@@ -95,9 +92,6 @@ QXC_Status SceneHandler::ReadCubeMapColors() {
                     colour.z = fields.Float(colour.z);
                 }
             }
-        }
-        if (PollInterrupt() != QXC_OK) {
-            break;
         }
     }
     return QXC_OK;

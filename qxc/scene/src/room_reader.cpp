@@ -158,15 +158,13 @@ QXC_Status SceneHandler::ReadRooms() {
 QXC_Status SceneHandler::ReadMeshFlags() {
     SceneTextFile file("mesh_flags.txt");
     std::string line;
-    while (file.NextLine(line)) {
+    // No line is taken once the run is cancelled.
+    while (PollInterrupt() == QXC_OK && file.NextLine(line)) {
         LineFields fields(line);
         const std::string nodeName = fields.Word();
         const std::uint32_t value = fields.Unsigned();
         if (auto* mesh = dynamic_cast<Mesh*>(nodeName.empty() ? nullptr : FindNode(nodeName))) {
             mesh->flags = sceneVersion >= 8 ? value : (mesh->flags | value);
-        }
-        if (PollInterrupt() != QXC_OK) {
-            break;
         }
     }
     return QXC_OK;

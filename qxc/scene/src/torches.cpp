@@ -25,13 +25,6 @@ constexpr float kTorchGlowHalfSize = 0.375f;
 // Light kinds that carry no torch; 129 is the parallel light.
 constexpr int kNoTorchKinds[] = {128, Light::kParallel};
 
-// matrix · translation(offset).
-void Translate(Matrix4x4& matrix, const Vector3& offset) {
-    for (int row = 0; row < 3; ++row) {
-        matrix.m[12 + row] += matrix.m[row] * offset.x + matrix.m[4 + row] * offset.y + matrix.m[8 + row] * offset.z;
-    }
-}
-
 bool MakesTorch(const Light& light) {
     for (int kind : kNoTorchKinds) {
         if (light.kind == kind) {
@@ -118,7 +111,7 @@ QXC_Status SceneHandler::ReadTorches() {
         auto* actor = new Actor("torch", false);
         actor->root = new Node("torch", kPlainNodeType, nullptr, actor);
         const Matrix4x4& world = light.worldTransforms[0];
-        Translate(actor->root->localTransform, Vector3(world.m[12], world.m[13], world.m[14]));
+        actor->root->localTransform.Translate(Vector3(world.m[12], world.m[13], world.m[14]));
         actor->boxMargin = Vector3(0.15f, 0.45f, 0.15f);
 
         Mesh* flame = meshFactory->Create("flame_mesh", actor->root, actor);

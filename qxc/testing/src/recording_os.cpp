@@ -33,7 +33,7 @@ QXC_Status RecordingOS::GetInterruptStatus() {
     if (interruptFromPoll_ > 0 && polls_ >= interruptFromPoll_) {
         return QXC_INTERRUPTED;
     }
-    return interruptStatus_;
+    return interruptStatus_ != QXC_OK ? interruptStatus_ : OS::GetInterruptStatus();
 }
 
 bool RecordingOS::Logged(const std::string& part) const {

@@ -32,6 +32,8 @@ struct Matrix4x4 {
     // M · R for a rotation of `angleDeg` degrees about the axis; nothing below 1e-7 degrees.
     // Without `normalizeAxis` a longer axis scales as well as rotates.
     void Rotate(float angleDeg, const Vector3& axis, bool normalizeAxis);
+    // M · translation(offset).
+    void Translate(const Vector3& offset);
     // In place, for rotation-scale-translation matrices.
     void AffineInverse();
     // General inverse into out; false, out untouched, when the determinant is exactly 0.

@@ -1,8 +1,10 @@
 #pragma once
 // Process-wide platform services of the scene asset core: clock, sleep, the one log channel,
 // battery and memory queries, hardware figures and the interrupt flag.
-// One instance while a test runs, reached through g_os; used from the test thread only.
+// One instance while a test runs, reached through g_os; used from the test thread only, except
+// the interrupt flag, which the host may set from any thread.
 
+#include <atomic>
 #include <string>
 
 #include "qxc/status.h"
@@ -56,7 +58,7 @@ protected:
     OS() = default;
 
 private:
-    bool interrupted_ = false;
+    std::atomic<bool> interrupted_{false};
 };
 
 // The platform object, null before creation and after release.

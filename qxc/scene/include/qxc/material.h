@@ -69,7 +69,8 @@ public:
     virtual void Reserved7() {}
     // Called with "videos/" + name for a "theora" line of the material file.
     virtual void SetVideo(const std::string& /*path*/) {}
-    virtual void Reserved9() {}
+    // Once per frame for a material with a video texture, with the animation time in seconds.
+    virtual void UpdateVideo(float /*seconds*/) {}
     virtual void Reserved10() {}
     // Every field to its default, releasing the texture array and the keyframe trees. Slot
     // parameters and repeat flags stay as they are.

@@ -98,8 +98,10 @@ public:
     virtual MeshFactory* GetMeshFactory();
     // Releases everything the handler owns; registered factories stay the derived scene's.
     virtual ~SceneHandler();
-    // Per-frame update; nothing yet.
-    virtual void Animate() {}
+    // Per-frame update at the animation time: the active camera (free or animated), the
+    // previous frame's view-projection, actors at t and t - 5 ms, skinning, emitters 6 and 7,
+    // video materials.
+    virtual void Animate();
     virtual QXC_Status ApplyTierSettings() { return QXC_OK; }
     // No effect; called once at the end of loading.
     virtual void Reserved6() {}
@@ -152,6 +154,34 @@ public:
     QXC_Status ReadMeshFlags();
     // Tracks of cameras 0 to 31 from "animations/"; a missing file leaves the track empty.
     void ReadCameraTracks();
+
+    // Loads the scene: settings, tier, special objects, every file (ReadScene), then the start
+    // pose. 0, or the first failure: 25 for an unset version or a refused tier, 3 for a track
+    // that cannot be read or a missing built-in portal, 4 without an animation camera or after a
+    // missing factory, 24 when interrupted. Below capability 230 versions 2 and above use a
+    // joint limit of 16.
+    QXC_Status Process(std::uint32_t capability, const std::string& settingsFile);
+    // Reads the scene's tracks and text files in order; with `stopAfterActors` 1 it ends after
+    // the actor file.
+    QXC_Status ReadScene(int stopAfterActors);
+
+    // The animated camera at the time: `matrix` (the identity on entry) becomes its pose. Also
+    // restarts the free camera from that pose.
+    void AnimateCamera(std::uint32_t timeMs, Matrix4x4& matrix, float& fovDeg, Vector3& focus);
+    // The first room with cull planes that contains the point; null when none does.
+    XRoom* FindRoom(const Vector3& point) const;
+    // Free-camera eye and target from translation · yaw · base · pitch.
+    void UpdateFreeCamera();
+    // Positive distances move towards the target.
+    void FreeCameraMoveForward(float distance);
+    void FreeCameraStrafe(float distance);
+    void FreeCameraMoveUp(float distance);
+    void FreeCameraYaw(float degrees);
+    // Refused, nothing changed, when the pitch would reach 84 degrees either way.
+    void FreeCameraPitch(float degrees);
+    // Flips between the free and the animated camera, logging the new one; stays on the free
+    // camera when there is no camera 0 track. The new state goes to `result` when given.
+    void ToggleFreeCamera(bool* result);
 
     // The listed geometry of that path (its use count raised), else "bezier_meshes/" or
     // "meshes/" + name read through the geometry factory and listed. Null when missing (logged
@@ -337,6 +367,8 @@ public:
     std::string secondaryDataPath;
 
 private:
+    // "animations/" + name into the slot; a missing file is an error only when `required`.
+    QXC_Status ReadOptionalTrack(KeyframeNode*& slot, const std::string& name, bool required);
     // A 2D texture of the image (none when it does not load), appended to the texture list.
     Texture* CreateListedTexture(const std::string& name);
     Material* NewMaterial(const std::string& name);

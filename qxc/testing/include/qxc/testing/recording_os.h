@@ -1,6 +1,6 @@
 #pragma once
 // Test support: a platform object that keeps every log line, counts the interrupt polls and
-// reports the interrupt status a test sets, or an interrupt from a chosen poll on. Install() makes it the process's g_os; release it with QXC::OS::Release(&g_os).
+// reports the interrupt status a test sets, an interrupt from a chosen poll on, or the interrupt flag. Install() makes it the process's g_os; release it with QXC::OS::Release(&g_os).
 
 #include <string>
 #include <vector>

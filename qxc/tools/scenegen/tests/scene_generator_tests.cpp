@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "qxc/file.h"
+#include "qxc/image.h"
+#include "qxc/material.h"
+#include "qxc/mesh.h"
+#include "qxc/os.h"
+#include "qxc/scene_generator.h"
+#include "qxc/testing/data_folder.h"
+#include "qxc/testing/recording_os.h"
+#include "qxc/testing/test_scene.h"
+#include "qxc/texture.h"
+#include "qxc/xportal.h"
+#include "qxc/xroom.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace QXC;
+
+std::map<std::string, std::string> TreeBytes(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            files[fs::relative(entry.path(), root).string()] = bytes.str();
+        }
+    }
+    return files;
+}
+
+class QxcSceneGenerator : public ::testing::Test {
+protected:
+    void SetUp() override { os_ = Testing::RecordingOS::Install(); }
+    void TearDown() override {
+        FreeScene();
+        OS::Release(&g_os);
+    }
+    // Loads the scene folder as the data path, with ETC1 images.
+    QXC_Status Load(const fs::path& folder, std::int32_t version = 8) {
+        File::SetWorkingDirectory(folder.string());
+        File::SetWritePath((folder_.Path() / "written").string());
+        scene_ = std::make_unique<Testing::TestScene>(version);
+        scene_->SetTextureType("ETC1");
+        scene_->progressSink = &progress_;
+        return scene_->Process(std::numeric_limits<std::uint32_t>::max(), "scene.xml");
+    }
+    void FreeScene() {
+        if (scene_) {
+            for (Texture* texture : scene_->textures) {
+                if (texture) {
+                    delete texture->image;
+                    texture->image = nullptr;
+                }
+            }
+        }
+        scene_.reset();
+    }
+
+    Testing::DataFolder folder_;
+    Testing::RecordingOS* os_ = nullptr;
+    std::unique_ptr<Testing::TestScene> scene_;
+    float progress_ = 0.0f;
+};
+
+TEST_F(QxcSceneGenerator, GeneratedVersion8SceneLoads) {
+    ASSERT_EQ(Load(fs::path(QXC_GENERATED_SCENES) / "v8"), QXC_OK);
+    EXPECT_EQ(progress_, 0.3f);
+    EXPECT_EQ(scene_->playTime, 2000);
+    EXPECT_EQ(scene_->actors.size(), 2u);
+    EXPECT_EQ(scene_->rooms.size(), 2u);
+    ASSERT_EQ(scene_->portals.size(), 1u);
+    EXPECT_EQ(scene_->portals[0]->points.size(), 4u);
+    EXPECT_EQ(scene_->envMaps.size(), 2u);
+    EXPECT_EQ(scene_->geometries.size(), 4u);
+    ASSERT_EQ(scene_->materials.size(), 2u);
+    EXPECT_EQ(scene_->materials[0]->GetName(), "stone");
+    // The door's shader track asks for a second material, read from materials/missing_mat.
+    EXPECT_EQ(scene_->materials[1]->GetName(), "stone2");
+    // The placeholder texture and the stone image, both loaded.
+    ASSERT_EQ(scene_->textures.size(), 2u);
+    EXPECT_NE(scene_->textures[0], nullptr);
+    EXPECT_NE(scene_->textures[1], nullptr);
+    EXPECT_NE(scene_->cameraPositionTracks[1], nullptr);
+    EXPECT_NE(scene_->exposureTrack, nullptr);
+    const auto* floor = scene_->rooms[0]->meshes[0];
+    EXPECT_EQ(floor->flags, 4u);
+    EXPECT_EQ(scene_->rooms[1]->meshes[0]->envMapIndex, 1);
+    EXPECT_FALSE(os_->Logged("!!!error"));
+    scene_->animationTimeMs = 500;
+    scene_->Animate();
+    EXPECT_EQ(scene_->activeCamera, scene_->animationCamera);
+}
+
+TEST_F(QxcSceneGenerator, GeneratedVersion6SceneLoads) {
+    ASSERT_EQ(Load(fs::path(QXC_GENERATED_SCENES) / "v6", 6), QXC_OK);
+    EXPECT_EQ(progress_, 0.3f);
+    EXPECT_EQ(scene_->rooms.size(), 2u);
+    ASSERT_EQ(scene_->instanceGroups.size(), 1u);
+    ASSERT_EQ(scene_->envMaps.size(), 1u);
+    EXPECT_EQ(scene_->envMaps[0].name, "default_skyonly");
+    ASSERT_NE(scene_->smokeMaterial, nullptr);
+    EXPECT_EQ(scene_->cameraIndexTrack, nullptr);
+    EXPECT_FALSE(os_->Logged("!!!error"));
+}
+
+TEST_F(QxcSceneGenerator, SameSourcesGiveTheSameBytesAndStaySmall) {
+    const fs::path source = fs::path(QXC_SCENE_SOURCES) / "v8";
+    SceneGen::GenerateScene(source, folder_.Path() / "first", 0);
+    SceneGen::GenerateScene(source, folder_.Path() / "second", 0);
+    const auto first = TreeBytes(folder_.Path() / "first");
+    EXPECT_EQ(first, TreeBytes(folder_.Path() / "second"));
+    EXPECT_EQ(first, TreeBytes(fs::path(QXC_GENERATED_SCENES) / "v8"));
+    EXPECT_FALSE(first.count("binaries.txt"));
+    std::uintmax_t total = 0;
+    for (const auto& [name, bytes] : TreeBytes(QXC_GENERATED_SCENES)) {
+        total += bytes.size();
+    }
+    EXPECT_LT(total, 1024u * 1024u);
+}
+
+TEST_F(QxcSceneGenerator, ScaleAddsRooms) {
+    SceneGen::GenerateScene(fs::path(QXC_SCENE_SOURCES) / "v8", folder_.Path() / "large", 20);
+    ASSERT_EQ(Load(folder_.Path() / "large"), QXC_OK);
+    EXPECT_EQ(scene_->rooms.size(), 22u);
+    EXPECT_EQ(scene_->geometries.size(), 24u);
+}
+
+TEST_F(QxcSceneGenerator, BadSourceLinesAreRefused) {
+    for (const std::string line : {"quad ../outside 0 0 0", "track animations/t 1 2", "cube meshes/c 0 0 0",
+                                   "png /abs.png 1 2 3"}) {
+        SCOPED_TRACE(line);
+        const fs::path source = folder_.Path() / "bad";
+        fs::remove_all(source);
+        folder_.Write("bad/binaries.txt", line + "\n");
+        EXPECT_THROW(SceneGen::GenerateScene(source, folder_.Path() / "out", 0), std::runtime_error);
+    }
+    EXPECT_FALSE(fs::exists(folder_.Path() / "outside"));
+    EXPECT_THROW(SceneGen::GenerateScene(folder_.Path() / "none", folder_.Path() / "out", 0), std::runtime_error);
+}
+
+} // namespace
