@@ -9,31 +9,30 @@ namespace ui_display {
 
 DisplayControl::X11State::~X11State() {
     restore();
-    if (display_ != nullptr) {
-        XCloseDisplay(display_);
-    }
 }
 
+// The connection lives only while suspended: the suspension ends with it, and none is left for
+// process exit, when the server may already be gone.
 bool DisplayControl::X11State::open() {
-    if (triedOpen_) {
-        return display_ != nullptr;
-    }
-    triedOpen_ = true;
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) {
-        hexrt::log::Logger::log(hexrt::log::Warning, "Keep-awake: no X display, screen saver and DPMS left alone");
+        if (!reported_) {
+            reported_ = true;
+            hexrt::log::Logger::log(hexrt::log::Warning, "Keep-awake: no X display, screen saver and DPMS left alone");
+        }
         return false;
     }
     int event = 0;
     int error = 0;
     hasSaverExtension_ = XScreenSaverQueryExtension(display_, &event, &error) != 0;
-    if (!hasSaverExtension_) {
+    if (!hasSaverExtension_ && !reported_) {
         hexrt::log::Logger::log(hexrt::log::Info, "Keep-awake: the X server has no screen-saver extension");
     }
     hasDpms_ = DPMSQueryExtension(display_, &event, &error) != 0 && DPMSCapable(display_) != 0;
-    if (!hasDpms_) {
+    if (!hasDpms_ && !reported_) {
         hexrt::log::Logger::log(hexrt::log::Info, "Keep-awake: the X server has no DPMS");
     }
+    reported_ = true;
     return true;
 }
 
@@ -70,7 +69,8 @@ void DisplayControl::X11State::restore() {
     if (dpmsWasEnabled_) {
         DPMSEnable(display_);
     }
-    XSync(display_, False);
+    XCloseDisplay(display_);
+    display_ = nullptr;
     suspended_ = false;
 }
 

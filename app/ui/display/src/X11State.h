@@ -14,17 +14,17 @@ public:
     X11State(const X11State&) = delete;
     X11State& operator=(const X11State&) = delete;
 
-    // Saves the screen-saver timeout and the DPMS state, then switches both off. Opens a
-    // connection of its own to $DISPLAY at the first call; without one it does nothing.
+    // Saves the screen-saver timeout and the DPMS state, then switches both off, on a connection
+    // of its own to $DISPLAY; without one it does nothing.
     void suspend();
-    // Puts back what suspend saved.
+    // Puts back what suspend saved and closes the connection.
     void restore();
 
 private:
     bool open();
 
     Display* display_ = nullptr;
-    bool triedOpen_ = false;
+    bool reported_ = false; // what is missing has been logged
     bool hasSaverExtension_ = false;
     bool hasDpms_ = false;
     bool suspended_ = false;
