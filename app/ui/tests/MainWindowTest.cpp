@@ -304,16 +304,16 @@ TEST_F(MainWindowTest, InitialisationAndTestsMoveBetweenSplashWindowAndBenchmark
     graphics.fullscreen = true;
     window->testStarting("gl_5_high", "/images/gl_5_high_loading.png", &graphics, nullptr);
     EXPECT_FALSE(window->isVisible());
-    QWidget* benchmarkPage = topLevel("benchmarkPage");
+    QWidget* benchmarkPage = topLevel("BenchmarkPage");
     ASSERT_NE(benchmarkPage, nullptr);
     EXPECT_EQ(benchmarkPage->geometry(), window->screen()->geometry());
     window->testLoaded();
     EXPECT_EQ(service.count("runTest"), 1u);
     window->testStarting("gl_5_normal", "/images/gl_5_normal_loading.png", &graphics, nullptr);
-    EXPECT_EQ(topLevel("benchmarkPage"), benchmarkPage) << "one page for the whole sequence";
+    EXPECT_EQ(topLevel("BenchmarkPage"), benchmarkPage) << "one page for the whole sequence";
 
     window->testsFinished();
-    EXPECT_EQ(topLevel("benchmarkPage"), nullptr);
+    EXPECT_EQ(topLevel("BenchmarkPage"), nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(button("resultsButton")->isChecked());
     EXPECT_TRUE(page("resultsPage")->isVisible());

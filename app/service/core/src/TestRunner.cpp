@@ -3,6 +3,7 @@
 #include "service/BenchmarkException.h"
 #include "RaisedThreadPriority.h"
 
+#include <testfw/GraphicsContext.h>
 #include <testfw/TestFactory.h>
 #include <tfw/descriptor.h>
 
@@ -59,8 +60,16 @@ struct TestRunner::Private {
     tfw::ResultGroup result;
     std::mutex lock;
     std::vector<std::unique_ptr<Poco::SharedLibrary>> libraries;
+    GraphicsContext* lent = nullptr;
 
     tfw::Result& first() { return result.results.front(); }
+    // A test that failed or threw may have left the lent context current on this thread; the
+    // host deletes it on another thread once the command ends.
+    void releaseContext() {
+        if (lent) {
+            lent->doneCurrent();
+        }
+    }
     void fail(const std::string& error) {
         first().status = tfw::Result::FAILED;
         first().error_string = error;
@@ -120,6 +129,7 @@ void TestRunner::load(const std::string& pluginDir, const tfw::Descriptor& descr
     tfw::TestBase* test = made.test;
     bool ready = false;
     bool cancelled = false;
+    d_->lent = context;
     try {
         test->setContext(context);
         test->setConfig(descriptor.toJSONString(false));
@@ -132,6 +142,7 @@ void TestRunner::load(const std::string& pluginDir, const tfw::Descriptor& descr
             d_->result = std::move(own);
         }
     } catch (...) {
+        d_->releaseContext();
         unload();
         throw;
     }
@@ -149,6 +160,7 @@ void TestRunner::endFailedLoad(bool cancelled) {
     } else if (first.status == tfw::Result::OK) {
         d_->fail(kInitFailed);
     }
+    d_->releaseContext();
     unload();
 }
 
@@ -167,6 +179,7 @@ void TestRunner::run() {
     } catch (const std::exception& error) {
         Logger::log(hexrt::log::Error, "Test has thrown exception: %s", std::string(error.what()));
         d_->fail(kRunThrew);
+        d_->releaseContext();
     }
     unload();
 }
@@ -188,6 +201,7 @@ void TestRunner::unload() {
             d_->test.reset();
         }
     }
+    d_->lent = nullptr;
     // Releasing a library object leaves the module mapped: a test library stays loaded until the
     // process ends.
     d_->libraries.clear();

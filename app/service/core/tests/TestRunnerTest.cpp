@@ -218,13 +218,18 @@ TEST_F(TestRunnerTest, FailedInitIsReportedAndTheTestEndedAtOnce) {
         {"fail_init_silent", tfw::Result::FAILED, "INIT_FAILED"},  // no readable group
         {"fail_init_claim_ok", tfw::Result::FAILED, "INIT_FAILED"},
         {"cancel_in_init", tfw::Result::CANCELLED, ""},
+        {"fail_init_current", tfw::Result::FAILED, ""},  // the test's own group, no error text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
         RecordingContext context;
         runner_.load(kPluginDir, probeDescriptor(c.behaviour), &context);
-        EXPECT_EQ(context.calls(), (std::vector<std::string>{"makeCurrent", "doneCurrent"}))
-            << "terminated with its own context before load returned";
+        std::vector<std::string> expected{"doneCurrent", "makeCurrent", "doneCurrent"};
+        if (std::string(c.behaviour) == "fail_init_current") {
+            expected.insert(expected.begin(), "makeCurrent");
+        }
+        EXPECT_EQ(context.calls(), expected)
+            << "released on this thread, then terminated with its own context before load returned";
         expectOnly(c.status, c.error);
         expectNothingLoaded();
     }
@@ -240,7 +245,7 @@ TEST_F(TestRunnerTest, CancelDuringLoadEndsTheLoadCancelled) {
 
 TEST_F(TestRunnerTest, ErrorOfInitPropagatesAfterTheTestIsEnded) {
     EXPECT_THROW(load(probeDescriptor("throw_in_init")), std::runtime_error);
-    EXPECT_EQ(context_.calls(), (std::vector<std::string>{"makeCurrent", "doneCurrent"}));
+    EXPECT_EQ(context_.calls(), (std::vector<std::string>{"doneCurrent", "makeCurrent", "doneCurrent"}));
     expectNothingLoaded();
 }
 
@@ -267,6 +272,8 @@ TEST_F(TestRunnerTest, RunThatThrowsFailsRestoresPriorityAndUnloads) {
         priorityAfter = Poco::Thread::current()->getPriority();
     });
     EXPECT_EQ(priorityAfter, Poco::Thread::PRIO_NORMAL);
+    EXPECT_EQ(context_.calls(), (std::vector<std::string>{"makeCurrent", "doneCurrent", "makeCurrent", "doneCurrent"}))
+        << "the run left its context current; released before terminate";
     expectOnly(tfw::Result::FAILED, "Test has thrown exception.");
     EXPECT_EQ(sink_->lines(), (std::vector<std::string>{"Test has thrown exception: probe exploded"}));
     expectNothingLoaded();

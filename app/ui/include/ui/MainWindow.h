@@ -17,6 +17,7 @@
 
 #include <service/BenchmarkServiceCallback.h>
 
+#include "ui/BenchmarkPage.h"
 #include "ui/CursorListModel.h"
 #include "ui/SplashScreen.h"
 #include "ui/StandInPages.h"

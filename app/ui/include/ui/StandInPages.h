@@ -75,12 +75,4 @@ public:
     void focusPassword() {}
 };
 
-class BenchmarkPage : public StandInPage {
-public:
-    BenchmarkPage() : StandInPage("benchmarkPage", nullptr) {}
-    // The page will move its graphics context to `serviceThread` for the test.
-    void startTest(const std::string&, const std::string&, const tfw::Graphics&, QThread*) {}
-    void showRenderSurface() {}
-};
-
 } // namespace QtUI

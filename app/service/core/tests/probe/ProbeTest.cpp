@@ -4,6 +4,7 @@
 //   "fail_init"            init fails and the test reports FAILED "SHADER_ERROR"
 //   "fail_init_silent"     init fails and the result text is empty
 //   "fail_init_claim_ok"   init fails yet the result says OK
+//   "fail_init_current"    init makes the host's context current and fails without releasing it
 //   "cancel_in_init"       init is cancelled while it runs and fails
 //   "throw_in_init"        init raises a runtime error
 //   "throw_in_run"         run raises the runtime error "probe exploded"
@@ -52,6 +53,9 @@ public:
         }
         if (behaviour_ == "cancel_in_init") {
             cancel();
+        }
+        if (behaviour_ == "fail_init_current" && ctx_) {
+            ctx_->makeCurrent();
         }
         return behaviour_ == "succeed" || behaviour_ == "throw_in_run" ||
                behaviour_ == "run_until_cancelled" || behaviour_ == "unreadable_result";

@@ -1,0 +1,214 @@
+#include "ui/BenchmarkPage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QX11Info>
+
+#include <service/BenchmarkService.h>
+#include <testfw/contexts/DxBareGraphicsContext.h>
+#include <testfw/contexts/DxWin32GraphicsContext.h>
+#include <testfw/contexts/VulkanGraphicsContext.h>
+#include <tfw/descriptor.h>
+
+#include "ui/LoadingScreen.h"
+#include "ui/contexts/GLFormat.h"
+#include "ui/contexts/GLWidget.h"
+#include "ui/contexts/QGraphicsContext.h"
+#include "ui/display/DisplayControl.h"
+
+namespace QtUI {
+
+namespace {
+
+const char* const kStyleSheet =
+    "QWidget, #contentWidget, #controlPanel { background-color: #000000; }\n"
+    "QLabel#topLine { background-color: #58AD25; }\n";
+
+constexpr int kKeepAwakeIntervalMs = 5000;
+constexpr int kKeepAwakeKey = 73;
+
+} // namespace
+
+BenchmarkPage::BenchmarkPage() {
+    setObjectName(QStringLiteral("BenchmarkPage"));
+    setWindowTitle(QStringLiteral("BenchmarkPage"));
+    resize(1280, 720);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setFocusPolicy(Qt::StrongFocus);
+    setStyleSheet(QString::fromLatin1(kStyleSheet));
+
+    stop = new QAction(QStringLiteral("stopTests"), this);
+    stop->setObjectName(QStringLiteral("stopAction"));
+    stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    skip = new QAction(QStringLiteral("skipTest"), this);
+    skip->setObjectName(QStringLiteral("skipAction"));
+    skip->setShortcut(QKeySequence(Qt::Key_Space));
+    addAction(stop);
+    addAction(skip);
+    connect(stop, &QAction::triggered, this, &BenchmarkPage::onStopTriggered);
+    connect(skip, &QAction::triggered, this, &BenchmarkPage::onSkipTriggered);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout_2"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    stackedWidget = new QStackedWidget(this);
+    stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
+    layout->addWidget(stackedWidget);
+    loadingScreen = new LoadingScreen(stackedWidget);
+    loadingScreen->setObjectName(QStringLiteral("loadingScreen"));
+    stackedWidget->addWidget(loadingScreen);
+
+    keepAwakeTimer = new QTimer(this);
+    keepAwakeTimer->setInterval(kKeepAwakeIntervalMs);
+    connect(keepAwakeTimer, &QTimer::timeout, this, &BenchmarkPage::avoidSleep);
+    keepAwakeTimer->start();
+}
+
+// The context refers to the surface: it goes first. A page deleted while visible gets no hide
+// event of its own, so the display control is left here.
+BenchmarkPage::~BenchmarkPage() {
+    ui_display::DisplayControl::instance().leaveKeepAwake();
+    context.reset();
+    delete renderWidget;
+}
+
+void BenchmarkPage::setBenchmarkService(BenchmarkService* benchmarkService) {
+    service = benchmarkService;
+}
+
+void BenchmarkPage::startTest(const std::string& testId, const std::string& picture, const tfw::Graphics& graphics,
+                              QThread* serviceThread) {
+    running = false;
+    loadingScreen->setTest(QString::fromStdString(testId), QString::fromStdString(picture));
+    stackedWidget->setCurrentWidget(loadingScreen);
+    if (graphics.fullscreen) {
+        setCursor(Qt::BlankCursor);
+        show();
+        showFullScreen();
+    } else {
+        setCursor(Qt::ArrowCursor);
+        show();
+    }
+    repaint();
+    setFocus();
+
+    if (renderWidget) {
+        stackedWidget->removeWidget(renderWidget);
+    }
+    context.reset();
+    delete renderWidget;
+    renderWidget = nullptr;
+
+    const int api = graphics.versions.empty() ? tfw::ApiDefinition::GL : graphics.versions.front().type;
+    if (api == tfw::ApiDefinition::DX) {
+        renderWidget = makeNativeSurface();
+        auto direct3d = std::make_unique<DxWin32GraphicsContext>(static_cast<unsigned long>(renderWidget->winId()));
+        // A device that could not be made is never lent: the test fails cleanly without one.
+        if (direct3d->init(graphics.deviceid, graphics.config.vsync)) {
+            context = std::move(direct3d);
+        }
+    } else if (api == tfw::ApiDefinition::DX12) {
+        renderWidget = makeNativeSurface();
+        const auto& version = graphics.versions.front();
+        context = std::make_unique<DxBareGraphicsContext>(static_cast<unsigned long>(renderWidget->winId()),
+                                                          version.major, version.minor);
+    } else if (api == tfw::ApiDefinition::VULKAN) {
+        renderWidget = makeNativeSurface();
+        context = std::make_unique<X11VulkanGraphicsContext>(static_cast<unsigned long>(renderWidget->winId()),
+                                                             QX11Info::display());
+    } else if (api != tfw::ApiDefinition::METAL) {
+        auto* widget = new GLWidget(makeGLFormat(graphics), stackedWidget);
+        stackedWidget->addWidget(widget);
+        stackedWidget->setCurrentWidget(widget);
+        if (serviceThread) {
+            widget->handOverContext(serviceThread);
+        }
+        context = std::make_unique<QGraphicsContext>(widget);
+        renderWidget = widget;
+    }
+    stackedWidget->setCurrentWidget(loadingScreen);
+
+    const int ratio = static_cast<int>(devicePixelRatio());
+    if (service) {
+        service->loadTest(context.get(), width() * ratio, height() * ratio);
+    }
+}
+
+// A native child for the interfaces that draw into a window of their own; it covers the page.
+QWidget* BenchmarkPage::makeNativeSurface() {
+    auto* surface = new QWidget(stackedWidget);
+    surface->setObjectName(QStringLiteral("nativeSurface"));
+    surface->setAttribute(Qt::WA_NativeWindow);
+    surface->setAttribute(Qt::WA_PaintOnScreen);
+    surface->setAttribute(Qt::WA_NoSystemBackground);
+    surface->setFixedSize(width(), height());
+    stackedWidget->addWidget(surface);
+    return surface;
+}
+
+void BenchmarkPage::showRenderSurface() {
+    if (renderWidget) {
+        renderWidget->resize(stackedWidget->size());
+        stackedWidget->setCurrentWidget(renderWidget);
+    }
+    running = true;
+}
+
+void BenchmarkPage::onSkipTriggered() {
+    if (running) {
+        running = false;
+        service->skipTest();
+    }
+}
+
+void BenchmarkPage::onStopTriggered() {
+    if (running) {
+        running = false;
+        service->stopTests();
+    }
+}
+
+bool BenchmarkPage::stopRunning() {
+    if (!running) {
+        return false;
+    }
+    running = false;
+    service->stopTests();
+    return true;
+}
+
+void BenchmarkPage::avoidSleep() {
+    QApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, kKeepAwakeKey, Qt::NoModifier, QString()));
+    QApplication::postEvent(this, new QKeyEvent(QEvent::KeyRelease, kKeepAwakeKey, Qt::NoModifier, QString()));
+}
+
+void BenchmarkPage::closeEvent(QCloseEvent* event) {
+    if (stopRunning()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void BenchmarkPage::leaveEvent(QEvent* event) {
+    stopRunning();
+    disconnect(keepAwakeTimer, &QTimer::timeout, this, &BenchmarkPage::avoidSleep);
+    QWidget::leaveEvent(event);
+}
+
+void BenchmarkPage::showEvent(QShowEvent* event) {
+    ui_display::DisplayControl::instance().enterKeepAwake();
+    QWidget::showEvent(event);
+}
+
+void BenchmarkPage::hideEvent(QHideEvent* event) {
+    ui_display::DisplayControl::instance().leaveKeepAwake();
+    QWidget::hideEvent(event);
+}
+
+} // namespace QtUI

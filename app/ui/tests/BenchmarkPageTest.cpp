@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <ui/testing/QtPrinters.h>
+
+#include <QAction>
+#include <QStackedWidget>
+#include <QTest>
+#include <QThread>
+
+#include <tfw/descriptor.h>
+
+#include <ui/BenchmarkPage.h>
+#include <ui/LoadingScreen.h>
+#include <ui/contexts/GLWidget.h>
+#include <ui/testing/ScriptedBenchmarkService.h>
+#include <ui/testing/UiDictionaryFixture.h>
+
+namespace {
+
+tfw::Graphics graphicsFor(tfw::ApiDefinition::Type type) {
+    tfw::Graphics graphics;
+    graphics.versions.push_back(tfw::ApiDefinition(type, 4, 3));
+    return graphics;
+}
+
+class BenchmarkPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui_testing::loadEnglish({{QStringLiteral("IsLoading"), QStringLiteral("%s is loading")}});
+        page.setBenchmarkService(&service);
+    }
+    void start(tfw::ApiDefinition::Type type) {
+        // The OpenGL context stays on this thread: no command thread runs here to give it back.
+        page.startTest("gl_5_high", "/nonexistent.png", graphicsFor(type), QThread::currentThread());
+    }
+    QStackedWidget* stack() { return page.findChild<QStackedWidget*>(QStringLiteral("stackedWidget")); }
+
+    ui_testing::ScriptedBenchmarkService service;
+    QtUI::BenchmarkPage page;
+};
+
+TEST_F(BenchmarkPageTest, LoadTestGetsTheContextOfTheFirstInterface) {
+    struct Case {
+        const char* name;
+        tfw::ApiDefinition::Type type;
+        const char* expected;
+    };
+    static const Case kCases[] = {
+        {"Metal gets nothing", tfw::ApiDefinition::METAL, "loadTest null 1280 720"},
+        {"OpenGL", tfw::ApiDefinition::GL, "loadTest context 1280 720"},
+        {"Vulkan", tfw::ApiDefinition::VULKAN, "loadTest context 1280 720"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        service.clearCalls();
+        start(c.type);
+        EXPECT_EQ(service.calls(), std::vector<std::string>{c.expected});
+        EXPECT_EQ(stack()->currentWidget(), page.findChild<LoadingScreen*>()) << "loading screen in front";
+    }
+}
+
+TEST_F(BenchmarkPageTest, SecondTestReplacesTheFirstSurface) {
+    start(tfw::ApiDefinition::GL);
+    start(tfw::ApiDefinition::GL);
+    EXPECT_EQ(page.findChildren<GLWidget*>().size(), 1);
+    start(tfw::ApiDefinition::METAL);
+    EXPECT_TRUE(page.findChildren<GLWidget*>().isEmpty());
+}
+
+TEST_F(BenchmarkPageTest, VulkanSurfaceIsANativeChildCoveringThePage) {
+    start(tfw::ApiDefinition::VULKAN);
+    page.showRenderSurface();
+    auto* surface = page.findChild<QWidget*>(QStringLiteral("nativeSurface"));
+    ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(surface->testAttribute(Qt::WA_NativeWindow));
+    EXPECT_EQ(stack()->currentWidget(), surface);
+    EXPECT_EQ(surface->size(), page.size());
+}
+
+TEST_F(BenchmarkPageTest, EachLoadedTestAcceptsOneSkipOrStop) {
+    start(tfw::ApiDefinition::METAL);
+    page.stopAction()->trigger();
+    page.skipAction()->trigger();
+    EXPECT_EQ(service.count("stopTests") + service.count("skipTest"), 0u) << "nothing while loading";
+
+    page.showRenderSurface();
+    page.skipAction()->trigger();
+    page.skipAction()->trigger();
+    page.stopAction()->trigger();
+    EXPECT_EQ(service.count("skipTest"), 1u);
+    EXPECT_EQ(service.count("stopTests"), 0u);
+
+    start(tfw::ApiDefinition::METAL);
+    page.showRenderSurface();
+    page.stopAction()->trigger();
+    page.stopAction()->trigger();
+    EXPECT_EQ(service.count("stopTests"), 1u);
+}
+
+TEST_F(BenchmarkPageTest, KeysReachTheActions) {
+    start(tfw::ApiDefinition::METAL);
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_EQ(service.count("stopTests"), 0u) << "Esc on the loading screen";
+    page.showRenderSurface();
+    QTest::keyClick(&page, Qt::Key_Space);
+    QTest::keyClick(&page, Qt::Key_Space);
+    EXPECT_EQ(service.count("skipTest"), 1u);
+}
+
+TEST_F(BenchmarkPageTest, CloseWhileRunningIsRefusedAndStops) {
+    start(tfw::ApiDefinition::METAL);
+    page.showRenderSurface();
+    EXPECT_FALSE(page.close());
+    EXPECT_TRUE(page.isVisible());
+    EXPECT_EQ(service.count("stopTests"), 1u);
+    EXPECT_TRUE(page.close()) << "nothing runs any more";
+    EXPECT_EQ(service.count("stopTests"), 1u);
+}
+
+TEST_F(BenchmarkPageTest, PointerLeavingStopsTheRun) {
+    start(tfw::ApiDefinition::METAL);
+    page.showRenderSurface();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&page, &leave);
+    EXPECT_EQ(service.count("stopTests"), 1u);
+}
+
+} // namespace
