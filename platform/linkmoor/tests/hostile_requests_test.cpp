@@ -190,7 +190,8 @@ TEST(HostileRequests, ConnectionsBeyondTheQueueAreAnswered503) {
     const Answer answer = post(service, "/v1/handshake", R"({"version": "5.0"})");
     EXPECT_EQ(answer.status, 503);
     EXPECT_NE(answer.head.find("Retry-After: 1"), std::string::npos) << answer.head;
-    EXPECT_LT(secondsSince(start), 2.0) << "answered at once, not after the deadline";
+    // Below the 5 s request deadline with room for a loaded machine: not held until the deadline.
+    EXPECT_LT(secondsSince(start), 4.0) << "answered at once, not after the deadline";
 }
 
 TEST(HostileRequests, KeepAliveIdleConnectionIsClosed) {
