@@ -201,11 +201,11 @@ TEST(Program, WithoutANetworkServiceItShowsTheErrorAndEndsAfterIt) {
     PrivateDisplay display;
     ProgramRun run(display.name);
     run.start();
-    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^NetworkError$")).isEmpty()) << run.process.readAll().toStdString();
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$")).isEmpty()) << run.process.readAll().toStdString();
     // The box may take the focus a little after it shows: press until the program ends.
     for (int attempt = 0; attempt < 15 && run.process.state() == QProcess::Running; ++attempt) {
         QTest::qWait(500);
-        run.press(QStringLiteral("^NetworkError$"), "Return");
+        run.press(QStringLiteral("^Network error$"), "Return");
         run.process.waitForFinished(1500);
     }
     EXPECT_EQ(run.waitForExit(30000), 0) << run.output.toStdString();
@@ -216,7 +216,7 @@ TEST(Program, ASignalWhileABoxIsOpenEndsItCleanly) {
     PrivateDisplay display;
     ProgramRun run(display.name);
     run.start();
-    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^NetworkError$")).isEmpty());
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$")).isEmpty());
     run.signal(SIGTERM);
     EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
     EXPECT_TRUE(run.readLog().endsWith(QStringLiteral(" I Application finished\n")));
@@ -228,7 +228,7 @@ TEST(Program, AMissingBaseFolderShowsTheServiceErrorAsABox) {
     run.start({QStringLiteral("--basepath"), run.base + QStringLiteral("/no/such/folder")});
     ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty());
     // The service's first report comes as a box (here its network error), the program running.
-    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^NetworkError$")).isEmpty());
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$")).isEmpty());
     QTest::qWait(1000);
     EXPECT_EQ(run.process.state(), QProcess::Running);
     run.signal(SIGTERM);
