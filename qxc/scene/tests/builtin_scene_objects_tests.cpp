@@ -17,7 +17,7 @@ namespace {
 
 using namespace QXC;
 
-class QxcSpecialObjects : public QXC::Testing::SceneFileFixture {
+class QxcBuiltinSceneObjects : public QXC::Testing::SceneFileFixture {
 protected:
     void WriteCommonImages() const {
         for (const char* name : {"glow", "torch", "noise2d", "steam_sprite", "smoke_mask", "smoke_normal", "lensflaref",
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(QxcSpecialObjects, CreationOrderByVersionAndSettings) {
+TEST_F(QxcBuiltinSceneObjects, CreationOrderByVersionAndSettings) {
     struct Case {
         const char* name;
         std::int32_t version;
@@ -94,7 +94,7 @@ TEST_F(QxcSpecialObjects, CreationOrderByVersionAndSettings) {
     }
 }
 
-TEST_F(QxcSpecialObjects, MaterialsHoldTheirTextures) {
+TEST_F(QxcBuiltinSceneObjects, MaterialsHoldTheirTextures) {
     WriteCommonImages();
     UseVersion(1);
     scene_->torches = true;
@@ -115,7 +115,7 @@ TEST_F(QxcSpecialObjects, MaterialsHoldTheirTextures) {
     EXPECT_EQ(scene_->planarReflectionMaterial->GetName(), "planar_reflection");
 }
 
-TEST_F(QxcSpecialObjects, MissingImagesLeaveEmptyEntries) {
+TEST_F(QxcBuiltinSceneObjects, MissingImagesLeaveEmptyEntries) {
     struct Case {
         const char* name;
         std::int32_t version;
@@ -157,7 +157,7 @@ TEST_F(QxcSpecialObjects, MissingImagesLeaveEmptyEntries) {
     EXPECT_EQ(scene_->glowMaterial->textures[4], nullptr);
 }
 
-TEST_F(QxcSpecialObjects, LensFlareNodeAndBuiltInGeometry) {
+TEST_F(QxcBuiltinSceneObjects, LensFlareNodeAndBuiltInGeometry) {
     UseVersion(4);
     scene_->CreateSpecialObjects();
     ASSERT_NE(scene_->lensFlare, nullptr);
@@ -182,7 +182,7 @@ TEST_F(QxcSpecialObjects, LensFlareNodeAndBuiltInGeometry) {
     EXPECT_EQ(scene_->particleGeometry->positions.size(), 400u);
 }
 
-TEST_F(QxcSpecialObjects, GlowQuadsOfGlowingLights) {
+TEST_F(QxcBuiltinSceneObjects, GlowQuadsOfGlowingLights) {
     for (std::int32_t version : {1, 8}) {
         SCOPED_TRACE(version);
         UseVersion(version);
@@ -220,7 +220,7 @@ TEST_F(QxcSpecialObjects, GlowQuadsOfGlowingLights) {
     }
 }
 
-TEST_F(QxcSpecialObjects, TorchesFromTheLightFile) {
+TEST_F(QxcBuiltinSceneObjects, TorchesFromTheLightFile) {
     WriteCommonImages();
     UseVersion(1);
     scene_->torches = true;
