@@ -55,6 +55,10 @@ public:
     ShaderFactory& AddDefine(const std::string& name);
     ShaderFactory& AddDefine(const std::string& name, int value);
     std::string GetDefinesText() const;
+    const std::vector<std::string>& ShaderDirectories() const { return m_shader_directories; }
+    const std::vector<std::string>& HeaderFiles() const { return m_header_files; }
+    const std::string& VersionHeader() const { return m_version_header; }
+    bool IsForceHighp() const { return m_force_highp; }
 
     // An equal descriptor already registered gives its code; otherwise a copy gets a new code.
     uint32_t AddDescriptor(const ShaderDescriptor& descriptor);
