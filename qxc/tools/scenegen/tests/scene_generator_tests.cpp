@@ -117,13 +117,16 @@ TEST_F(QxcSceneGenerator, GeneratedVersion6SceneLoads) {
 }
 
 TEST_F(QxcSceneGenerator, SameSourcesGiveTheSameBytesAndStaySmall) {
-    const fs::path source = fs::path(QXC_SCENE_SOURCES) / "v8";
-    SceneGen::GenerateScene(source, folder_.Path() / "first", 0);
-    SceneGen::GenerateScene(source, folder_.Path() / "second", 0);
-    const auto first = TreeBytes(folder_.Path() / "first");
-    EXPECT_EQ(first, TreeBytes(folder_.Path() / "second"));
-    EXPECT_EQ(first, TreeBytes(fs::path(QXC_GENERATED_SCENES) / "v8"));
-    EXPECT_FALSE(first.count("binaries.txt"));
+    for (const char* scene : {"scene5", "v6", "v8"}) {
+        SCOPED_TRACE(scene);
+        const fs::path source = fs::path(QXC_SCENE_SOURCES) / scene;
+        SceneGen::GenerateScene(source, folder_.Path() / scene / "first", 0);
+        SceneGen::GenerateScene(source, folder_.Path() / scene / "second", 0);
+        const auto first = TreeBytes(folder_.Path() / scene / "first");
+        EXPECT_EQ(first, TreeBytes(folder_.Path() / scene / "second"));
+        EXPECT_EQ(first, TreeBytes(fs::path(QXC_GENERATED_SCENES) / scene));
+        EXPECT_FALSE(first.count("binaries.txt"));
+    }
     std::uintmax_t total = 0;
     for (const auto& [name, bytes] : TreeBytes(QXC_GENERATED_SCENES)) {
         total += bytes.size();
@@ -139,8 +142,12 @@ TEST_F(QxcSceneGenerator, ScaleAddsRooms) {
 }
 
 TEST_F(QxcSceneGenerator, BadSourceLinesAreRefused) {
-    for (const std::string line : {"quad ../outside 0 0 0", "track animations/t 1 2", "cube meshes/c 0 0 0",
-                                   "png /abs.png 1 2 3"}) {
+    for (const std::string line :
+         {"quad ../outside 0 0 0", "track animations/t 1 2", "cube meshes/c 0 0 0", "png /abs.png 1 2 3",
+          "png images/p.png 1 2 x", "box meshes/b 0 0 0 1 1", "sphere meshes/s 0 0 0 1 2 2",
+          "sphere meshes/s 0 0 0 1 300 300", "sphere meshes/s 0 0 0 1 8.5 4", "steps animations/t 5 0 1 1",
+          "steps animations/t 0 0 5000", "ramp animations/t 5 0 5 1", "cubemap ibl.pvr 0",
+          "flipbook_color images/a.png 2000"}) {
         SCOPED_TRACE(line);
         const fs::path source = folder_.Path() / "bad";
         fs::remove_all(source);
