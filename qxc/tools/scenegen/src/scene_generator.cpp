@@ -10,6 +10,7 @@
 
 #include "generated_images.h"
 #include "qxc/keyframe_node.h"
+#include "qxc/quadric_simplifier.h"
 #include "qxc/testing/image_fixture_writers.h"
 #include "qxc/testing/mesh_fixture_writers.h"
 #include "qxc/testing/track_writer.h"
@@ -122,7 +123,7 @@ int NumberCount(const std::string& kind) {
     static const std::map<std::string, int> kCounts = {
         {"quad", 3},  {"track", 4},  {"png", 3},    {"tga", 3},    {"box", 6},      {"hull", 6},
         {"rect", 9},  {"sphere", 6}, {"ramp", 4},   {"steps", -1}, {"cubemap", 1},  {"flipbook_color", 1},
-        {"flipbook_normal", 1},
+        {"flipbook_normal", 1}, {"lod", 1},   {"bezier", 5},
     };
     const auto found = kCounts.find(kind);
     return found == kCounts.end() ? 0 : found->second;
@@ -135,10 +136,46 @@ int Whole(float value, const std::string& where) {
     return static_cast<int>(value);
 }
 
+// The geometry kinds as fixtures, so that a later "lod" line can simplify them.
+bool GeometryKind(const std::string& kind) {
+    return kind == "box" || kind == "hull" || kind == "rect" || kind == "sphere";
+}
+
+Testing::GeometryFixture KindGeometry(const std::string& kind, const std::vector<float>& v, const std::string& where) {
+    const Vector3 a(v[0], v[1], v[2]);
+    if (kind == "box" || kind == "hull") {
+        return MakeBox(a, Vector3(v[3], v[4], v[5]), kind == "hull");
+    }
+    if (kind == "rect") {
+        return MakeRect(a, Vector3(v[3], v[4], v[5]), Vector3(v[6], v[7], v[8]));
+    }
+    const int slices = Whole(v[4], where);
+    const int stacks = Whole(v[5], where);
+    if (slices < 3 || stacks < 2 || (slices + 1) * (stacks + 1) > 65536) {
+        throw std::runtime_error(where + ": a sphere needs 3 slices, 2 stacks and at most 65536 vertices");
+    }
+    return MakeSphere(a, v[3], slices, stacks);
+}
+
+// A 4 x 4 grid of control points over size x size from the corner, raised by the height in the
+// middle: one bicubic patch.
+std::string BezierPatch(const std::vector<float>& v) {
+    std::vector<std::uint16_t> indices;
+    std::vector<Vector3> points;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const bool inner = row > 0 && row < 3 && column > 0 && column < 3;
+            points.push_back(Vector3(v[0] + v[3] * static_cast<float>(column) / 3.0f, v[1] + (inner ? v[4] : 0.0f),
+                                     v[2] + v[3] * static_cast<float>(row) / 3.0f));
+            indices.push_back(static_cast<std::uint16_t>(indices.size()));
+        }
+    }
+    return Testing::MakeBezierPatchFile(indices, points);
+}
+
 std::string KindBytes(const std::string& kind, const std::vector<float>& v, const std::string& where) {
-    const Vector3 a(v.size() > 2 ? Vector3(v[0], v[1], v[2]) : Vector3());
     if (kind == "quad") {
-        return Quad(a);
+        return Quad(Vector3(v[0], v[1], v[2]));
     }
     if (kind == "track") {
         return Testing::TrackTree::Leaf({.type = 0, .first = Vector4(v[0], v[1], v[2], v[3])}).Bytes();
@@ -149,19 +186,8 @@ std::string KindBytes(const std::string& kind, const std::vector<float>& v, cons
     if (kind == "tga") {
         return Tga(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]));
     }
-    if (kind == "box" || kind == "hull") {
-        return Testing::MakeGeometryFile(MakeBox(a, Vector3(v[3], v[4], v[5]), kind == "hull"));
-    }
-    if (kind == "rect") {
-        return Testing::MakeGeometryFile(MakeRect(a, Vector3(v[3], v[4], v[5]), Vector3(v[6], v[7], v[8])));
-    }
-    if (kind == "sphere") {
-        const int slices = Whole(v[4], where);
-        const int stacks = Whole(v[5], where);
-        if (slices < 3 || stacks < 2 || (slices + 1) * (stacks + 1) > 65536) {
-            throw std::runtime_error(where + ": a sphere needs 3 slices, 2 stacks and at most 65536 vertices");
-        }
-        return Testing::MakeGeometryFile(MakeSphere(a, v[3], slices, stacks));
+    if (kind == "bezier") {
+        return BezierPatch(v);
     }
     if (kind == "ramp") {
         return RampTree(v, where).Bytes();
@@ -178,7 +204,24 @@ std::string KindBytes(const std::string& kind, const std::vector<float>& v, cons
     return MakeFlipbookAtlas(static_cast<std::uint32_t>(Whole(v[0], where)), kind == "flipbook_normal");
 }
 
+// The simplified index list of a geometry written earlier in the list, as the level-of-detail
+// cache that loading would otherwise compute.
+std::string LodCache(const std::map<std::string, Testing::GeometryFixture>& geometries, const std::string& relative,
+                     float threshold, const std::string& where) {
+    const auto found = geometries.find(relative);
+    if (found == geometries.end()) {
+        throw std::runtime_error(where + ": no geometry " + relative + " earlier in the list");
+    }
+    QuadricSimplifier simplifier;
+    if (!simplifier.Build(found->second.indices, found->second.positions)) {
+        return Testing::MakeLodCache(found->second.indices);
+    }
+    simplifier.Simplify(threshold);
+    return Testing::MakeLodCache(simplifier.Output());
+}
+
 void WriteBinaries(const fs::path& list, const fs::path& output) {
+    std::map<std::string, Testing::GeometryFixture> geometries;
     std::ifstream in(list);
     std::string line;
     int number = 0;
@@ -215,7 +258,14 @@ void WriteBinaries(const fs::path& list, const fs::path& output) {
             throw std::runtime_error(where + ": expected " +
                                      (count > 0 ? std::to_string(count) + " numbers" : "time and value pairs"));
         }
-        WriteBytes(path, KindBytes(kind, v, where));
+        if (GeometryKind(kind)) {
+            geometries[relative] = KindGeometry(kind, v, where);
+            WriteBytes(path, Testing::MakeGeometryFile(geometries[relative]));
+        } else if (kind == "lod") {
+            WriteBytes(fs::path(path.string() + ".lod"), LodCache(geometries, relative, v[0], where));
+        } else {
+            WriteBytes(path, KindBytes(kind, v, where));
+        }
     }
 }
 

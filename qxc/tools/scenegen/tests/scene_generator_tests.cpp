@@ -14,6 +14,9 @@
 #include "qxc/image.h"
 #include "qxc/material.h"
 #include "qxc/mesh.h"
+#include "qxc/mesh3.h"
+#include "qxc/mesh3_file.h"
+#include "qxc/scene_handler.h"
 #include "qxc/os.h"
 #include "qxc/scene_generator.h"
 #include "qxc/testing/data_folder.h"
@@ -141,13 +144,49 @@ TEST_F(QxcSceneGenerator, ScaleAddsRooms) {
     EXPECT_EQ(scene_->geometries.size(), 24u);
 }
 
+TEST_F(QxcSceneGenerator, LevelOfDetailCacheIsWhatLoadingComputesAndBezierPatchesRead) {
+    folder_.Write("source/binaries.txt", "sphere meshes/ball 0 0 0 1 12 8\n"
+                                         "lod meshes/ball 100\n"
+                                         "bezier bezier_meshes/patch 0 0 0 3 1\n");
+    SceneGen::GenerateScene(folder_.Path() / "source", folder_.Path() / "out", 0);
+    File::SetWorkingDirectory((folder_.Path() / "out").string());
+    File::SetWritePath((folder_.Path() / "written").string());
+
+    // Version 1 geometry builds its second index list through the cache.
+    auto readBall = [] {
+        Mesh3 ball("meshes/ball");
+        AssetFile file("meshes/ball", true);
+        EXPECT_TRUE(ReadMesh3File(1, ball, nullptr, file));
+        return ball.indexBuffers[1];
+    };
+    const std::vector<std::uint16_t> cached = readBall();
+    std::ifstream in(folder_.Path() / "out/meshes/ball.lod", std::ios::binary);
+    std::uint32_t count = 0;
+    in.read(reinterpret_cast<char*>(&count), 4);
+    std::vector<std::uint16_t> written(count);
+    in.read(reinterpret_cast<char*>(written.data()), 2 * static_cast<std::streamsize>(count));
+    EXPECT_EQ(cached, written);
+    EXPECT_FALSE(cached.empty());
+    EXPECT_LT(cached.size(), 12u * 8u * 6u);
+    fs::remove(folder_.Path() / "out/meshes/ball.lod");
+    EXPECT_EQ(readBall(), cached);
+
+    Mesh3 patch("bezier_meshes/patch");
+    AssetFile file("bezier_meshes/patch", true);
+    ASSERT_TRUE(ReadBezierMeshFile(patch, file));
+    EXPECT_EQ(patch.positions.size(), 16u);
+    EXPECT_EQ(patch.indexBuffers[0].size(), 16u);
+    EXPECT_FLOAT_EQ(patch.positions[5].y, 1.0f);
+    EXPECT_FALSE(os_->Logged("!!!error"));
+}
+
 TEST_F(QxcSceneGenerator, BadSourceLinesAreRefused) {
     for (const std::string line :
          {"quad ../outside 0 0 0", "track animations/t 1 2", "cube meshes/c 0 0 0", "png /abs.png 1 2 3",
           "png images/p.png 1 2 x", "box meshes/b 0 0 0 1 1", "sphere meshes/s 0 0 0 1 2 2",
           "sphere meshes/s 0 0 0 1 300 300", "sphere meshes/s 0 0 0 1 8.5 4", "steps animations/t 5 0 1 1",
           "steps animations/t 0 0 5000", "ramp animations/t 5 0 5 1", "cubemap ibl.pvr 0",
-          "flipbook_color images/a.png 2000"}) {
+          "flipbook_color images/a.png 2000", "lod meshes/none 100", "bezier bezier_meshes/p 0 0 0 1"}) {
         SCOPED_TRACE(line);
         const fs::path source = folder_.Path() / "bad";
         fs::remove_all(source);

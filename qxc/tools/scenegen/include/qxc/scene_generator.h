@@ -9,6 +9,11 @@
 //   sphere <path> <centre xyz> <radius> <slices> <stacks>   a sphere geometry
 //       (geometries carry normals, tangents and two texture sets; the layout of the geometry
 //       file is also that of the irradiance mesh)
+//   lod <path> <threshold>                   <path>.lod: the level-of-detail cache of the geometry
+//                                            written at <path> by an earlier line, simplified
+//                                            with the threshold as loading would
+//   bezier <path> <corner xyz> <size> <height>  a bezier patch file: one 4 x 4 patch over
+//                                            size x size, its inner points raised by the height
 //   track <path> <x> <y> <z> <w>             a constant one-leaf keyframe track
 //   ramp <path> <t0> <v0> <t1> <v1>          a scalar track linear from t0 to t1, then v1
 //   steps <path> <t0> <v0> [<t1> <v1> ...]   a step track holding v_i from t_i on (rising times)
