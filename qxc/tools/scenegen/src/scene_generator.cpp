@@ -123,7 +123,7 @@ int NumberCount(const std::string& kind) {
     static const std::map<std::string, int> kCounts = {
         {"quad", 3},  {"track", 4},  {"png", 3},    {"tga", 3},    {"box", 6},      {"hull", 6},
         {"rect", 9},  {"sphere", 6}, {"ramp", 4},   {"steps", -1}, {"cubemap", 1},  {"flipbook_color", 1},
-        {"flipbook_normal", 1}, {"lod", 1},   {"bezier", 5},
+        {"flipbook_normal", 1}, {"lod", 1},   {"bezier", 5}, {"skinned_box", 6},
     };
     const auto found = kCounts.find(kind);
     return found == kCounts.end() ? 0 : found->second;
@@ -138,11 +138,15 @@ int Whole(float value, const std::string& where) {
 
 // The geometry kinds as fixtures, so that a later "lod" line can simplify them.
 bool GeometryKind(const std::string& kind) {
-    return kind == "box" || kind == "hull" || kind == "rect" || kind == "sphere";
+    return kind == "box" || kind == "skinned_box" || kind == "hull" || kind == "rect" || kind == "sphere";
 }
 
-Testing::GeometryFixture KindGeometry(const std::string& kind, const std::vector<float>& v, const std::string& where) {
+Testing::GeometryFixture KindGeometry(const std::string& kind, const std::vector<float>& v,
+                                      const std::vector<std::string>& names, const std::string& where) {
     const Vector3 a(v[0], v[1], v[2]);
+    if (kind == "skinned_box") {
+        return MakeSkinnedBox(a, Vector3(v[3], v[4], v[5]), names[0], names[1]);
+    }
     if (kind == "box" || kind == "hull") {
         return MakeBox(a, Vector3(v[3], v[4], v[5]), kind == "hull");
     }
@@ -240,9 +244,21 @@ void WriteBinaries(const fs::path& list, const fs::path& output) {
         }
         fields >> relative;
         const fs::path path = Inside(output, relative, where);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;) {
+            words.push_back(word);
+        }
+        // A skinned box ends with the names of its two joints.
+        std::vector<std::string> names;
+        if (kind == "skinned_box") {
+            if (words.size() < 2) {
+                throw std::runtime_error(where + ": expected the two joint names last");
+            }
+            names.assign(words.end() - 2, words.end());
+            words.resize(words.size() - 2);
+        }
         std::vector<float> v;
-        std::string word;
-        while (fields >> word) {
+        for (const std::string& word : words) {
             try {
                 std::size_t used = 0;
                 v.push_back(std::stof(word, &used));
@@ -259,7 +275,7 @@ void WriteBinaries(const fs::path& list, const fs::path& output) {
                                      (count > 0 ? std::to_string(count) + " numbers" : "time and value pairs"));
         }
         if (GeometryKind(kind)) {
-            geometries[relative] = KindGeometry(kind, v, where);
+            geometries[relative] = KindGeometry(kind, v, names, where);
             WriteBytes(path, Testing::MakeGeometryFile(geometries[relative]));
         } else if (kind == "lod") {
             WriteBytes(fs::path(path.string() + ".lod"), LodCache(geometries, relative, v[0], where));

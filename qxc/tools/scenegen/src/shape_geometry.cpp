@@ -62,6 +62,21 @@ Testing::GeometryFixture MakeBox(const Vector3& centre, const Vector3& halfExten
     return box;
 }
 
+Testing::GeometryFixture MakeSkinnedBox(const Vector3& centre, const Vector3& halfExtent, const std::string& lowerJoint,
+                                        const std::string& upperJoint) {
+    Testing::GeometryFixture box = MakeBox(centre, halfExtent, false);
+    box.skinned = true;
+    box.texCoords1.clear();
+    for (const Vector3& position : box.positions) {
+        if (position.y < centre.y) {
+            box.influences.push_back({{lowerJoint, 1.0f}});
+        } else {
+            box.influences.push_back({{upperJoint, 0.7f}, {lowerJoint, 0.3f}});
+        }
+    }
+    return box;
+}
+
 Testing::GeometryFixture MakeSphere(const Vector3& centre, float radius, int slices, int stacks) {
     Testing::GeometryFixture sphere;
     const float pi = std::numbers::pi_v<float>;

@@ -11,7 +11,10 @@
 #include <string>
 
 #include "qxc/file.h"
+#include "qxc/actor.h"
 #include "qxc/image.h"
+#include "qxc/light.h"
+#include "qxc/light_shape.h"
 #include "qxc/material.h"
 #include "qxc/mesh.h"
 #include "qxc/mesh3.h"
@@ -82,12 +85,15 @@ TEST_F(QxcSceneGenerator, GeneratedVersion8SceneLoads) {
     ASSERT_EQ(Load(fs::path(QXC_GENERATED_SCENES) / "v8"), QXC_OK);
     EXPECT_EQ(progress_, 0.3f);
     EXPECT_EQ(scene_->playTime, 2000);
-    EXPECT_EQ(scene_->actors.size(), 2u);
+    EXPECT_EQ(scene_->actors.size(), 3u);
     EXPECT_EQ(scene_->rooms.size(), 2u);
+    ASSERT_EQ(scene_->skyMeshes.size(), 1u);
+    EXPECT_EQ(scene_->skyMeshes[0]->GetName(), "sky");
     ASSERT_EQ(scene_->portals.size(), 1u);
     EXPECT_EQ(scene_->portals[0]->points.size(), 4u);
     EXPECT_EQ(scene_->envMaps.size(), 2u);
-    EXPECT_EQ(scene_->geometries.size(), 4u);
+    // crate, door, floor with its two detail levels, wall, sky box, the walker's skin.
+    EXPECT_EQ(scene_->geometries.size(), 8u);
     ASSERT_EQ(scene_->materials.size(), 2u);
     EXPECT_EQ(scene_->materials[0]->GetName(), "stone");
     // The door's shader track asks for a second material, read from materials/missing_mat.
@@ -100,6 +106,24 @@ TEST_F(QxcSceneGenerator, GeneratedVersion8SceneLoads) {
     EXPECT_NE(scene_->exposureTrack, nullptr);
     const auto* floor = scene_->rooms[0]->meshes[0];
     EXPECT_EQ(floor->flags, 4u);
+    EXPECT_NE(floor->geometryLevels[1], nullptr);
+    EXPECT_NE(floor->geometryLevels[2], nullptr);
+    EXPECT_EQ(scene_->rooms[0]->meshes[1]->geometryLevels[1], nullptr);
+
+    // The walker: a skinned mesh over its two joints, a light and an emitter on its joints.
+    const Actor* walker = scene_->actors[2];
+    ASSERT_NE(walker->root, nullptr);
+    const auto* skin = dynamic_cast<Mesh*>(walker->root->FindByName("walker_skin"));
+    ASSERT_NE(skin, nullptr);
+    ASSERT_NE(skin->geometry, nullptr);
+    ASSERT_EQ(skin->geometry->joints.size(), 2u);
+    EXPECT_EQ(scene_->lightFactory.names, std::vector<std::string>{"walker_lamp"});
+    const auto* lamp = dynamic_cast<Light*>(walker->root->FindByName("walker_lamp"));
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(lamp->shape, nullptr);
+    EXPECT_FLOAT_EQ(lamp->shape->intensity, 1.5f);
+    EXPECT_EQ(scene_->emitterFactory.calls,
+              (std::vector<std::string>{"Create walker_dust", "walker_dust Serialize reading"}));
     EXPECT_EQ(scene_->rooms[1]->meshes[0]->envMapIndex, 1);
     EXPECT_FALSE(os_->Logged("!!!error"));
     scene_->animationTimeMs = 500;
@@ -141,7 +165,7 @@ TEST_F(QxcSceneGenerator, ScaleAddsRooms) {
     SceneGen::GenerateScene(fs::path(QXC_SCENE_SOURCES) / "v8", folder_.Path() / "large", 20);
     ASSERT_EQ(Load(folder_.Path() / "large"), QXC_OK);
     EXPECT_EQ(scene_->rooms.size(), 22u);
-    EXPECT_EQ(scene_->geometries.size(), 24u);
+    EXPECT_EQ(scene_->geometries.size(), 28u);
 }
 
 TEST_F(QxcSceneGenerator, LevelOfDetailCacheIsWhatLoadingComputesAndBezierPatchesRead) {
@@ -186,7 +210,8 @@ TEST_F(QxcSceneGenerator, BadSourceLinesAreRefused) {
           "png images/p.png 1 2 x", "box meshes/b 0 0 0 1 1", "sphere meshes/s 0 0 0 1 2 2",
           "sphere meshes/s 0 0 0 1 300 300", "sphere meshes/s 0 0 0 1 8.5 4", "steps animations/t 5 0 1 1",
           "steps animations/t 0 0 5000", "ramp animations/t 5 0 5 1", "cubemap ibl.pvr 0",
-          "flipbook_color images/a.png 2000", "lod meshes/none 100", "bezier bezier_meshes/p 0 0 0 1"}) {
+          "flipbook_color images/a.png 2000", "lod meshes/none 100", "bezier bezier_meshes/p 0 0 0 1",
+          "skinned_box meshes/s 0 0 0 1 1 1"}) {
         SCOPED_TRACE(line);
         const fs::path source = folder_.Path() / "bad";
         fs::remove_all(source);

@@ -4,6 +4,8 @@
 // in milliseconds; "#" starts a comment line):
 //   quad <path> <x> <y> <z>                  a unit quad geometry moved by the offset
 //   box <path> <centre xyz> <half extent xyz>  a closed box geometry facing outwards
+//   skinned_box <path> <centre xyz> <half extent xyz> <lower joint> <upper joint>
+//                                            the box skinned to two joints of its actor
 //   hull <path> <centre xyz> <half extent xyz> the same box facing inwards (a room's hull)
 //   rect <path> <corner xyz> <u xyz> <v xyz> one quad geometry facing along u x v
 //   sphere <path> <centre xyz> <radius> <slices> <stacks>   a sphere geometry
