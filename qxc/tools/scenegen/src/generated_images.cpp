@@ -34,7 +34,73 @@ void CheckSize(std::uint32_t size, const char* what) {
     }
 }
 
+std::string Pvr3Header(std::uint64_t pixelFormat, std::uint32_t size, std::uint32_t faces, std::uint32_t levels) {
+    std::string out;
+    PutU32(out, kPvr3Version);
+    PutU32(out, 0);  // flags
+    PutU32(out, static_cast<std::uint32_t>(pixelFormat));
+    PutU32(out, static_cast<std::uint32_t>(pixelFormat >> 32));
+    PutU32(out, 0);  // linear colour space
+    PutU32(out, 0);  // unsigned normalised bytes
+    PutU32(out, size);  // height
+    PutU32(out, size);  // width
+    PutU32(out, 1);  // depth
+    PutU32(out, 1);  // surfaces
+    PutU32(out, faces);
+    PutU32(out, levels);
+    PutU32(out, 0);  // metadata bytes
+    return out;
+}
+
+// Both colours the same 5:6:5 colour, every index 0.
+std::string Dxt1Block(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    const auto colour = static_cast<std::uint16_t>(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));
+    std::string block(8, '\0');
+    for (int i = 0; i < 2; ++i) {
+        block[2 * i] = static_cast<char>(colour & 0xff);
+        block[2 * i + 1] = static_cast<char>(colour >> 8);
+    }
+    return block;
+}
+
+// Differential mode with no difference, table 0 and every index 0: each texel is the 5-bit base
+// colour plus the table's smallest step, in both subblocks; valid for ETC1 and ETC2 alike.
+std::string EtcBlock(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    std::string block(8, '\0');
+    block[0] = static_cast<char>(red & 0xf8);
+    block[1] = static_cast<char>(green & 0xf8);
+    block[2] = static_cast<char>(blue & 0xf8);
+    block[3] = 0x02;  // differential bit
+    return block;
+}
+
+std::string AstcBlock(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    const auto block = Testing::AstcConstantBlock(red, green, blue, 255);
+    return std::string(block.begin(), block.end());
+}
+
 } // namespace
+
+std::string MakeBlockPvr3(std::uint32_t pixelFormat, std::uint32_t size, std::uint8_t red, std::uint8_t green,
+                          std::uint8_t blue) {
+    CheckSize(size, "block image");
+    if (size % 4 != 0) {
+        throw std::runtime_error("block image size must be a multiple of 4");
+    }
+    std::string block;
+    switch (pixelFormat) {
+    case 6:
+    case 22: block = EtcBlock(red, green, blue); break;
+    case 7: block = Dxt1Block(red, green, blue); break;
+    case 27: block = AstcBlock(red, green, blue); break;
+    default: throw std::runtime_error("block image format must be 6, 7, 22 or 27");
+    }
+    std::string out = Pvr3Header(pixelFormat, size, 1, 1);
+    for (std::uint32_t i = 0; i < (size / 4) * (size / 4); ++i) {
+        out += block;
+    }
+    return out;
+}
 
 std::string MakeCubeMapPvr3(std::uint32_t size) {
     CheckSize(size, "cube map");
@@ -42,20 +108,7 @@ std::string MakeCubeMapPvr3(std::uint32_t size) {
     while ((size >> levels) > 0) {
         ++levels;
     }
-    std::string out;
-    PutU32(out, kPvr3Version);
-    PutU32(out, 0);  // flags
-    PutU32(out, static_cast<std::uint32_t>(kPixelFormatRGBA8888));
-    PutU32(out, static_cast<std::uint32_t>(kPixelFormatRGBA8888 >> 32));
-    PutU32(out, 0);  // linear colour space
-    PutU32(out, 0);  // unsigned normalised bytes
-    PutU32(out, size);  // height
-    PutU32(out, size);  // width
-    PutU32(out, 1);  // depth
-    PutU32(out, 1);  // surfaces
-    PutU32(out, kCubeFaces);
-    PutU32(out, levels);
-    PutU32(out, 0);  // metadata bytes
+    std::string out = Pvr3Header(kPixelFormatRGBA8888, size, kCubeFaces, levels);
     // +x, -x, +y, -y, +z, -z: warm and cool sides, a bright sky above, dark ground below.
     static const float kFaceColours[kCubeFaces][3] = {
         {0.9f, 0.6f, 0.4f}, {0.4f, 0.5f, 0.8f}, {0.7f, 0.8f, 1.0f},

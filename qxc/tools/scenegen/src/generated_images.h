@@ -11,6 +11,12 @@ namespace QXC::SceneGen {
 // face is a vertical gradient of a colour of its own.
 std::string MakeCubeMapPvr3(std::uint32_t size);
 
+// A version 3 PVR of one level of compressed 4 x 4 blocks, all of one colour, in the PVR pixel
+// format 6 (ETC1), 7 (DXT1), 22 (ETC2 RGB) or 27 (ASTC 4 x 4); the size is a multiple of 4.
+// Throws std::runtime_error for another format or size.
+std::string MakeBlockPvr3(std::uint32_t pixelFormat, std::uint32_t size, std::uint8_t red, std::uint8_t green,
+                          std::uint8_t blue);
+
 // A 4 x 4 flipbook atlas of square frames `frameSize` texels wide, as a PNG: frame k (row-major)
 // holds a soft round puff whose radius grows with k. The colour atlas is RGBA (grey, alpha the
 // puff's density); the normal atlas is RGB (the puff's hemisphere normal, flat outside it).

@@ -123,7 +123,7 @@ int NumberCount(const std::string& kind) {
     static const std::map<std::string, int> kCounts = {
         {"quad", 3},  {"track", 4},  {"png", 3},    {"tga", 3},    {"box", 6},      {"hull", 6},
         {"rect", 9},  {"sphere", 6}, {"ramp", 4},   {"steps", -1}, {"cubemap", 1},  {"flipbook_color", 1},
-        {"flipbook_normal", 1}, {"lod", 1},   {"bezier", 5}, {"skinned_box", 6},
+        {"flipbook_normal", 1}, {"lod", 1},   {"bezier", 5}, {"skinned_box", 6}, {"pvr3_blocks", 5},
     };
     const auto found = kCounts.find(kind);
     return found == kCounts.end() ? 0 : found->second;
@@ -201,6 +201,11 @@ std::string KindBytes(const std::string& kind, const std::vector<float>& v, cons
             throw std::runtime_error(where + ": step times must rise");
         }
         return StepTree(v, 0, v.size() / 2).Bytes();
+    }
+    if (kind == "pvr3_blocks") {
+        return MakeBlockPvr3(static_cast<std::uint32_t>(Whole(v[0], where)), static_cast<std::uint32_t>(Whole(v[1], where)),
+                             static_cast<std::uint8_t>(v[2]), static_cast<std::uint8_t>(v[3]),
+                             static_cast<std::uint8_t>(v[4]));
     }
     if (kind == "cubemap") {
         return MakeCubeMapPvr3(static_cast<std::uint32_t>(Whole(v[0], where)));

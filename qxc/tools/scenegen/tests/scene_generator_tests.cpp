@@ -54,12 +54,12 @@ protected:
         FreeScene();
         OS::Release(&g_os);
     }
-    // Loads the scene folder as the data path, with ETC1 images.
-    QXC_Status Load(const fs::path& folder, std::int32_t version = 8) {
+    // Loads the scene folder as the data path, with ETC1 images unless told otherwise.
+    QXC_Status Load(const fs::path& folder, std::int32_t version = 8, const std::string& textureType = "ETC1") {
         File::SetWorkingDirectory(folder.string());
         File::SetWritePath((folder_.Path() / "written").string());
         scene_ = std::make_unique<Testing::TestScene>(version);
-        scene_->SetTextureType("ETC1");
+        scene_->SetTextureType(textureType);
         scene_->progressSink = &progress_;
         return scene_->Process(std::numeric_limits<std::uint32_t>::max(), "scene.xml");
     }
@@ -129,6 +129,30 @@ TEST_F(QxcSceneGenerator, GeneratedVersion8SceneLoads) {
     scene_->animationTimeMs = 500;
     scene_->Animate();
     EXPECT_EQ(scene_->activeCamera, scene_->animationCamera);
+}
+
+TEST_F(QxcSceneGenerator, GeneratedVersion8SceneLoadsWithEveryTextureType) {
+    const struct {
+        const char* type;
+        std::int32_t format;
+    } kTypes[] = {{"ETC1", FORMAT_RGB888}, {"ETC2", FORMAT_ETC2_RGB}, {"DXT", FORMAT_DXT1}, {"ASTC", FORMAT_ASTC_4x4}};
+    for (const auto& row : kTypes) {
+        SCOPED_TRACE(row.type);
+        FreeScene();
+        os_->ClearLines();
+        ASSERT_EQ(Load(fs::path(QXC_GENERATED_SCENES) / "v8", 8, row.type), QXC_OK);
+        ASSERT_EQ(scene_->textures.size(), 2u);
+        const std::string folder = std::string("images_") + row.type + "/";
+        const Texture* stone = scene_->materials[0]->textures[1];
+        ASSERT_NE(stone, nullptr);
+        EXPECT_EQ(stone->name.rfind(folder + "stone.", 0), 0u) << stone->name;
+        ASSERT_NE(stone->image, nullptr);
+        EXPECT_EQ(stone->image->format, row.format);
+        EXPECT_EQ(scene_->textures[0]->name, folder + "no_texture.tga");
+        EXPECT_FALSE(os_->Logged("Warning"));
+        EXPECT_FALSE(os_->Logged("!!!error"));
+    }
+    EXPECT_TRUE(fs::exists(fs::path(QXC_GENERATED_SCENES) / "v8/common/no_texture.tga"));
 }
 
 TEST_F(QxcSceneGenerator, GeneratedVersion6SceneLoads) {
@@ -211,7 +235,8 @@ TEST_F(QxcSceneGenerator, BadSourceLinesAreRefused) {
           "sphere meshes/s 0 0 0 1 300 300", "sphere meshes/s 0 0 0 1 8.5 4", "steps animations/t 5 0 1 1",
           "steps animations/t 0 0 5000", "ramp animations/t 5 0 5 1", "cubemap ibl.pvr 0",
           "flipbook_color images/a.png 2000", "lod meshes/none 100", "bezier bezier_meshes/p 0 0 0 1",
-          "skinned_box meshes/s 0 0 0 1 1 1"}) {
+          "skinned_box meshes/s 0 0 0 1 1 1", "pvr3_blocks images/a.pvr 5 8 1 2 3",
+          "pvr3_blocks images/a.pvr 7 6 1 2 3"}) {
         SCOPED_TRACE(line);
         const fs::path source = folder_.Path() / "bad";
         fs::remove_all(source);

@@ -21,6 +21,9 @@
 //   steps <path> <t0> <v0> [<t1> <v1> ...]   a step track holding v_i from t_i on (rising times)
 //   png <path> <red> <green> <blue>          a 2 x 2 RGB image
 //   tga <path> <red> <green> <blue>          a 2 x 2 uncompressed 24-bit image
+//   pvr3_blocks <path> <pixel format> <size> <red> <green> <blue>
+//                                            a PVR version 3 image of one colour in 4 x 4 blocks:
+//                                            format 6 ETC1, 7 DXT1, 22 ETC2 RGB, 27 ASTC 4 x 4
 //   cubemap <path> <size>                    a PVR version 3 RGBA cube map with every mip level
 //   flipbook_color <path> <frame size>       a 4 x 4 RGBA flipbook atlas PNG of a growing puff
 //   flipbook_normal <path> <frame size>      its normal atlas (RGB PNG)
