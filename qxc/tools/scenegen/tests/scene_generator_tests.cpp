@@ -159,6 +159,12 @@ TEST_F(QxcSceneGenerator, GeneratedVersion6SceneLoads) {
     ASSERT_EQ(Load(fs::path(QXC_GENERATED_SCENES) / "v6", 6), QXC_OK);
     EXPECT_EQ(progress_, 0.3f);
     EXPECT_EQ(scene_->rooms.size(), 2u);
+    // The blocker's material configuration makes it an occluder, outside every room.
+    ASSERT_EQ(scene_->occluderMeshes.size(), 1u);
+    EXPECT_EQ(scene_->occluderMeshes[0]->GetName(), "blocker");
+    EXPECT_EQ(scene_->rooms[1]->meshes.size(), 2u);
+    ASSERT_EQ(scene_->skyMeshes.size(), 1u);
+    EXPECT_EQ(scene_->skyMeshes[0]->GetName(), "sky_dome");
     ASSERT_EQ(scene_->instanceGroups.size(), 1u);
     ASSERT_EQ(scene_->envMaps.size(), 1u);
     EXPECT_EQ(scene_->envMaps[0].name, "default_skyonly");
