@@ -173,8 +173,53 @@ TEST_F(QxcSceneGenerator, GeneratedVersion6SceneLoads) {
     EXPECT_FALSE(os_->Logged("!!!error"));
 }
 
+// The small scenes of versions 1 to 4, loaded from a copy: these versions build level-of-detail
+// caches, which must already be there and stay as generated.
+TEST_F(QxcSceneGenerator, GeneratedEarlyVersionScenesLoad) {
+    const struct {
+        const char* scene;
+        std::int32_t version;
+        std::size_t actors;
+        std::size_t geometries;
+        std::size_t materials;
+    } kScenes[] = {
+        // Each torch of version 1 is an actor of its own with a flame and a glow geometry; the
+        // glow, torch and planar-reflection materials join the stone.
+        {"v1", 1, 3, 7, 4},
+        // The particle geometry; motion-blur, planar-reflection, smoke and steam materials.
+        {"v2", 2, 1, 4, 5},
+        // Lens-flare, spark and billboard geometry; five special materials.
+        {"v3", 3, 1, 6, 6},
+        {"v4", 4, 1, 6, 6},
+    };
+    for (const auto& row : kScenes) {
+        SCOPED_TRACE(row.scene);
+        FreeScene();
+        os_->ClearLines();
+        const fs::path copy = folder_.Path() / "copies" / row.scene;
+        fs::create_directories(copy);
+        fs::copy(fs::path(QXC_GENERATED_SCENES) / row.scene, copy, fs::copy_options::recursive);
+        const auto before = TreeBytes(copy);
+        ASSERT_EQ(Load(copy, row.version), QXC_OK);
+        EXPECT_EQ(progress_, 0.3f);
+        EXPECT_EQ(scene_->actors.size(), row.actors);
+        EXPECT_EQ(scene_->rooms.size(), 1u);
+        EXPECT_EQ(scene_->rooms[0]->meshes.size(), 2u);
+        EXPECT_EQ(scene_->geometries.size(), row.geometries);
+        EXPECT_EQ(scene_->materials.size(), row.materials);
+        EXPECT_NE(scene_->cameraIndexTrack, nullptr);
+        EXPECT_FALSE(os_->Logged("!!!error"));
+        EXPECT_FALSE(os_->Logged("Warning"));
+        for (const auto& [name, bytes] : before) {
+            if (name.starts_with("meshes/")) {
+                EXPECT_EQ(bytes, TreeBytes(copy).at(name)) << name;
+            }
+        }
+    }
+}
+
 TEST_F(QxcSceneGenerator, SameSourcesGiveTheSameBytesAndStaySmall) {
-    for (const char* scene : {"scene5", "v6", "v8"}) {
+    for (const char* scene : {"scene5", "v1", "v2", "v3", "v4", "v6", "v8"}) {
         SCOPED_TRACE(scene);
         const fs::path source = fs::path(QXC_SCENE_SOURCES) / scene;
         SceneGen::GenerateScene(source, folder_.Path() / scene / "first", 0);
