@@ -190,7 +190,8 @@ TEST_F(QxcSceneGenerator, GeneratedEarlyVersionScenesLoad) {
         {"v2", 2, 1, 4, 5},
         // Lens-flare, spark and billboard geometry; five special materials.
         {"v3", 3, 1, 6, 6},
-        {"v4", 4, 1, 6, 6},
+        // And the barrel's bezier lid.
+        {"v4", 4, 1, 7, 6},
     };
     for (const auto& row : kScenes) {
         SCOPED_TRACE(row.scene);
