@@ -232,6 +232,12 @@ TEST_F(Scene5TestSceneData, HoldsTheHeroTheLightsAndTheEmitters)
     for (QXC::Actor* actor : scene->actors)
         actors.insert(actor->GetName());
     EXPECT_EQ(actors, (std::set<std::string>{"HERO_xActor_ilvor", "xActor_lamps", "xActor_chimney"}));
+    // The hero wears a mesh skinned to its root and spine.
+    const QXC::Actor* hero = *std::find_if(scene->actors.begin(), scene->actors.end(),
+                                           [](QXC::Actor* a) { return a->GetName() == "HERO_xActor_ilvor"; });
+    const auto* cloak = dynamic_cast<QXC::Mesh*>(hero->root->FindByName("ilvor_cloak"));
+    ASSERT_TRUE(cloak && cloak->geometry);
+    EXPECT_EQ(cloak->geometry->joints.size(), 2u);
 
     // light: shape type, casts shadows, box (cube) light, fire, glow, light shaft.
     using Row = std::tuple<int, bool, bool, bool, bool, bool>;
