@@ -69,7 +69,10 @@ public:
     {
         const int32_t stage = VK_compiler_stage_record[std::clamp(record.m_stage, 0, NGL_NUM_SHADER_TYPES - 1)];
         const auto stage_bit = VkShaderStageFlags(1u << record.m_stage);
-        if (record.m_format == VK_REFLECT_UNIFORM_BLOCK && record.m_name.find("uniformObject") != std::string::npos) {
+        // Push constants have no buffer to bind whole: their members are uniforms whatever the
+        // block's name.
+        const bool push = record.m_set == VK_REFLECT_PUSH_CONSTANT_SET;
+        if (record.m_format == VK_REFLECT_UNIFORM_BLOCK && (push || record.m_name.find("uniformObject") != std::string::npos)) {
             AddUniformObject(record, stage, stage_bit);
             return;
         }

@@ -1,5 +1,7 @@
 // Jobs on lavapipe: swap-chain and general render passes, Begin with image acquisition, NextSubpass,
 // End, and the jobs GenJob refuses.
+#include <array>
+
 #include "vk_fixture.h"
 #include "vk_frame.h"
 
