@@ -21,6 +21,8 @@ enum Program : uint32_t
     kTessellated,
     kNamedPushBlock,
     kTwoTargets,
+    kShadow,
+    kLevel,
 };
 
 class VulkanRendererTest : public VulkanBackendTest
@@ -54,6 +56,12 @@ protected:
             {kTwoTargets,
              {{{NGL_VERTEX_SHADER, "fullscreen.vert"}, {NGL_FRAGMENT_SHADER, "two_targets.frag"}},
               {UniformEntry("colour", NGL_FLOAT4), UniformEntry("scale", NGL_FLOAT)}}},
+            {kShadow,
+             {{{NGL_VERTEX_SHADER, "fullscreen.vert"}, {NGL_FRAGMENT_SHADER, "shadow_compare.frag"}},
+              {UniformEntry("shadow_map", NGL_TEXTURE)}}},
+            {kLevel,
+             {{{NGL_VERTEX_SHADER, "fullscreen.vert"}, {NGL_FRAGMENT_SHADER, "sampled_texture.frag"}},
+              {UniformEntry("colour_texture", NGL_TEXTURE_SUBRESOURCE)}}},
             {kTessellated,
              {{{NGL_VERTEX_SHADER, "pass_through.vert"},
                {NGL_TESS_CONTROL_SHADER, "pass_through.tesc"},
@@ -372,6 +380,84 @@ TEST_F(VulkanRendererTest, SampledTexturesAndSubpassInputsReachTheFragmentStage)
     const VULKAN::VK_descriptor_set& sampled_set = JobOf(sampling).FindRenderer()->m_binding_sets[0].m_descriptor_set;
     EXPECT_EQ(sampled_set.m_bindings.at(0).descriptorType, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER);
     EXPECT_EQ(sampled_set.m_infos.at(0).m_image.sampler, Instance().m_textures.Find(texture)->m_sampler);
+}
+
+TEST_F(VulkanRendererTest, ComparisonSamplersAndSingleLevelsAreSampled)
+{
+    // A depth target cleared to the far plane, and a colour target whose two levels are cleared
+    // to red and green.
+    NGL_texture_descriptor depth;
+    depth.m_name = "shadow map";
+    depth.m_format = NGL_D24_UNORM;
+    depth.m_width = depth.m_height = 8;
+    depth.m_is_renderable = true;
+    depth.m_clear_value[0] = 1.0f;
+    uint32_t shadow_map = 0;
+    ASSERT_TRUE(::GenTexture(shadow_map, depth, nullptr));
+    NGL_texture_descriptor levels;
+    levels.m_name = "levels";
+    levels.m_format = NGL_R8_G8_B8_A8_UNORM;
+    levels.m_width = levels.m_height = 8;
+    levels.m_num_levels = 2;
+    levels.m_is_renderable = true;
+    levels.m_clear_value[0] = 1.0f;
+    uint32_t texture = 0;
+    ASSERT_TRUE(::GenTexture(texture, levels, nullptr));
+    const uint32_t clear_depth = GraphicsJob({shadow_map}, {{NGL_DEPTH_ATTACHMENT}});
+    const uint32_t clear_level0 = GraphicsJob({texture}, {{NGL_COLOR_ATTACHMENT}});
+    VULKAN::VK_texture& level_texture = *Instance().m_textures.Find(texture);
+    std::swap(level_texture.m_descriptor.m_clear_value[0], level_texture.m_descriptor.m_clear_value[1]);
+    NGL_job_descriptor level1;
+    level1.m_attachments.resize(1);
+    level1.m_attachments[0].m_texture = int32_t(texture);
+    level1.m_attachments[0].m_level = 1;
+    level1.m_attachments[0].m_load_action = NGL_LOAD_CLEAR;
+    level1.m_subpasses = {{"level 1", {NGL_COLOR_ATTACHMENT}}};
+    level1.m_load_shader_callback = LoadTestShaders;
+    const uint32_t clear_level1 = ::GenJob(level1);
+    ASSERT_NE(clear_level1, NGL_REFUSED_ID);
+
+    const uint32_t compared = Target("compared", {0, 0, 0, 1});
+    const uint32_t leveled = Target("leveled", {0, 0, 0, 1});
+    const uint32_t compare_job = GraphicsJob({compared}, {{NGL_COLOR_ATTACHMENT}});
+    const uint32_t level_job = GraphicsJob({leveled}, {{NGL_COLOR_ATTACHMENT}});
+
+    OpenCommandBuffer(6);
+    for (uint32_t id : {clear_depth, clear_level0, clear_level1}) {
+        ::Begin(id, 6);
+        ::End(id);
+    }
+    const VkCommandBuffer command_buffer = Instance().m_command_buffers[6].m_command_buffer;
+    VULKAN::VK_texture& depth_texture = *Instance().m_textures.Find(shadow_map);
+    Instance().TransitionImageLayout(command_buffer, depth_texture.m_image, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
+                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, depth_texture.m_aspect, 0, 1, 0, 1);
+    Instance().TransitionImageLayout(command_buffer, level_texture.m_image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, level_texture.m_aspect, 0, 2, 0, 1);
+    depth_texture.m_layout = level_texture.m_layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    ::Begin(compare_job, 6);
+    Request(JobOf(compare_job), kShadow, 0);
+    const void* compare_values[] = {&shadow_map};
+    ASSERT_TRUE(RecordDraw(JobOf(compare_job), {{}, m_indices, compare_values}));
+    ::End(compare_job);
+    ::Begin(level_job, 6);
+    Request(JobOf(level_job), kLevel, 0);
+    const uint32_t subresource[4] = {texture, 1, 0, 0};
+    const void* level_values[] = {subresource};
+    ASSERT_TRUE(RecordDraw(JobOf(level_job), {{}, m_indices, level_values}));
+    ::End(level_job);
+    SubmitCommandBufferAndWait(6);
+    ExpectNear(FirstPixel(compared), {255, 255, 255, 255});  // 0.5 is less than the far plane
+    ExpectNear(FirstPixel(leveled), {0, 255, 0, 255});
+
+    const VULKAN::VK_renderer& compare_renderer = *JobOf(compare_job).FindRenderer();
+    EXPECT_EQ(compare_renderer.m_uniforms[0].at(0).m_texture_binding, VULKAN::VK_BIND_COMPARISON);
+    const VkDescriptorImageInfo& compare_image = compare_renderer.m_binding_sets[0].m_descriptor_set.m_infos.at(0).m_image;
+    EXPECT_EQ(compare_image.sampler, depth_texture.m_compare_sampler);
+    EXPECT_EQ(compare_image.imageLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    const VULKAN::VK_renderer& level_renderer = *JobOf(level_job).FindRenderer();
+    EXPECT_EQ(level_renderer.m_uniforms[0].at(0).m_type, NGL_TEXTURE_SUBRESOURCE);
+    EXPECT_EQ(level_renderer.m_binding_sets[0].m_descriptor_set.m_infos.at(0).m_image.imageView,
+              level_texture.m_level_views.at(1));
 }
 
 TEST_F(VulkanRendererTest, AComputeRendererBindsAStorageImageAndBufferRanges)
