@@ -150,9 +150,14 @@ bool CreateSubpasses(std::vector<VK_pass>& passes, const NGL_job_descriptor& des
     bool usable = true;
     for (const NGL_attachment& attachment : descriptor.m_attachments) {
         const VK_texture* texture = instance.m_textures.Find(uint32_t(attachment.m_texture));
-        if (!texture || attachment.m_texture == 0) {
-            NGL_log_callback("!!!error: attachment texture %d of %s is not a texture of its own.", attachment.m_texture,
-                             descriptor.m_subpasses.empty() ? "" : descriptor.m_subpasses[0].m_name.c_str());
+        const char* job_name = descriptor.m_subpasses.empty() ? "" : descriptor.m_subpasses[0].m_name.c_str();
+        if (!texture) {
+            NGL_log_callback("!!!error: attachment texture %d of %s names no texture.", attachment.m_texture, job_name);
+            return false;
+        }
+        if (attachment.m_texture == 0) {
+            // The swap chain has one framebuffer per image, made only for a job of that one attachment.
+            NGL_log_callback("!!!error: %s uses the screen with other attachments or subpasses.", job_name);
             return false;
         }
         const NGL_texture_descriptor& texture_descriptor = texture->m_descriptor;

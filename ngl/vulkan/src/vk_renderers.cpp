@@ -2,6 +2,7 @@
 #include "vk_renderers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 

@@ -140,7 +140,7 @@ inline bool RecordDraw(VULKAN::VK_job& job, const TestDraw& draw)
         for (VULKAN::VK_stage_block& block : set.m_stages) {
             if (block.m_push_size)
                 vkCmdPushConstants(command_buffer, renderer->m_pipeline_layout, block.m_push_stages, block.m_push_offset,
-                                   block.m_push_size, block.m_push_data + 0);
+                                   block.m_push_size, block.m_push_data);
         }
     }
     if (!writes.empty()) {

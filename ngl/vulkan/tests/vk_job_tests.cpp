@@ -274,7 +274,9 @@ TEST_F(VulkanJobTest, GenJobRefusesJobsItCannotBuild)
         {"not renderable", Job({Attachment(int32_t(not_renderable))}, {{NGL_COLOR_ATTACHMENT}}), "not renderable\n"},
         {"no such level", Job({Level(Attachment(int32_t(target)), 1)}, {{NGL_COLOR_ATTACHMENT}}),
          "!!!error: target has no level 1, layer 0, face 0 to render to."},
-        {"no such texture", Job({Attachment(99)}, {{NGL_COLOR_ATTACHMENT}}), "!!!error: attachment texture 99"},
+        {"no such texture", Job({Attachment(99)}, {{NGL_COLOR_ATTACHMENT}}), "!!!error: attachment texture 99 of pass 0 names no texture."},
+        {"screen and a target", Job({Attachment(0), Attachment(int32_t(target))}, {{NGL_COLOR_ATTACHMENT, NGL_COLOR_ATTACHMENT}}),
+         "!!!error: pass 0 uses the screen with other attachments or subpasses."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
