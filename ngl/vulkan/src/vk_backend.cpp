@@ -6,6 +6,7 @@
 #include "vk_choices.h"
 #include "vk_errors.h"
 #include "vk_instance.h"
+#include "vk_jobs.h"
 
 namespace VULKAN {
 
@@ -37,6 +38,11 @@ void DestroyContext()
 ngl::Functions OwnFunctions()
 {
     ngl::Functions own;
+    own.GenJob = GenJob;
+    own.Begin = Begin;
+    own.NextSubpass = NextSubpass;
+    own.End = End;
+    own.DeleteRenderers = DeleteRenderers;
     own.GenTexture = GenTexture;
     own.GenVertexBuffer = GenVertexBuffer;
     own.GenIndexBuffer = GenIndexBuffer;
@@ -86,6 +92,7 @@ VK_instance::~VK_instance()
 {
     if (m_device) {
         WaitIdle();
+        m_jobs.DeleteAll();
         for (auto& [key, sampler] : m_samplers)
             vkDestroySampler(m_device, sampler, nullptr);
         for (uint32_t id = 1; id < m_textures.Size(); ++id)
@@ -127,6 +134,7 @@ VK_instance::~VK_instance()
         m_destroy_debug_report(m_instance, m_debug_report, nullptr);
     if (m_instance)
         vkDestroyInstance(m_instance, nullptr);
+    m_jobs.DeleteAll();
     m_textures.DeleteAll();
     m_vertex_buffers.DeleteAll();
     m_index_buffers.DeleteAll();

@@ -13,6 +13,7 @@
 
 #include "ngl/ngl_ids.h"
 #include "ngl/ngl_objects.h"
+#include "vk_jobs.h"
 #include "vk_resources.h"
 
 namespace VULKAN {
@@ -87,6 +88,7 @@ struct VK_instance : NGL_instance
     // Waits until the device is idle; what Finish does.
     void WaitIdle() const;
 
+    NGL_id_list<VK_job> m_jobs{"job"};  // deleted first, while the device and textures exist
     NGL_id_list<VK_vertex_buffer> m_vertex_buffers{"vertex buffer"};
     NGL_id_list<VK_index_buffer> m_index_buffers{"index buffer"};
     NGL_id_list<VK_texture> m_textures{"texture"};

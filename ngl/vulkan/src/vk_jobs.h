@@ -1,0 +1,68 @@
+// Jobs of the Vulkan back end: one render pass per graphics job (a framebuffer per swap-chain image
+// for a job that only draws into the swap chain), started, advanced and ended in an NGL command
+// buffer; compute jobs have no pass objects.
+#pragma once
+
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "ngl/ngl_objects.h"
+#include "vk_render_pass.h"
+
+namespace VULKAN {
+
+struct VK_renderer;
+struct VK_uniform_ring;
+
+struct VK_pass
+{
+    VkRenderPass m_render_pass = VK_NULL_HANDLE;
+    VkFramebuffer m_framebuffer = VK_NULL_HANDLE;  // a swap-chain job's: the current image's
+    VkRect2D m_render_area = {};
+    std::vector<VkClearValue> m_clear_values;  // empty when no attachment is cleared
+    std::vector<VK_subpass> m_subpasses;
+    int32_t m_marked_texture = -1;  // a depth texture read as input attachment, or -1
+};
+
+struct VK_job : NGL_job
+{
+    explicit VK_job(const NGL_job_descriptor& descriptor);
+    // Destroys the renderers, the per-image framebuffers, the render pass and its framebuffer.
+    ~VK_job() override;
+
+    // The renderer for the requested state without vertex buffers (compute).
+    NGL_renderer* CreateRenderer() override;
+    // Builds the renderer for the requested key and the draw's vertex buffers through the shader
+    // callback and appends it; null, after a log line, when it cannot be built.
+    VK_renderer* CreateRenderer(uint32_t vertex_buffer_count, const uint32_t* vertex_buffers);
+    // The first renderer whose key equals the requested key, or null.
+    VK_renderer* FindRenderer() const;
+
+    bool IsCompute() const { return m_descriptor.m_kind != 0; }
+    // The record of the current subpass.
+    const VK_subpass& CurrentSubpass() const;
+
+    uint32_t m_command_buffer_number = 0;  // of the last Begin
+    bool m_swapchain = false;  // draws into the swap chain
+    VK_uniform_ring* m_rings = nullptr;  // the command buffer's two, set by Begin
+    VkCommandBuffer m_command_buffer = VK_NULL_HANDLE;
+    std::vector<VkFramebuffer> m_framebuffers;  // one per swap-chain image; null for other jobs
+    std::vector<VK_pass> m_passes;  // exactly one
+};
+
+// Builds the render pass and framebuffer of a general graphics job into the pass; false, after
+// its log lines, when an attachment cannot be used or a creation fails.
+bool CreateSubpasses(std::vector<VK_pass>& passes, const NGL_job_descriptor& descriptor);
+
+// Table slots 3 to 6 and 20. GenJob returns NGL_REFUSED_ID, with a log line and no job made, for
+// a graphics job with no subpass or more than eight, or whose pass cannot be built; the others
+// ignore an id that names no job.
+uint32_t GenJob(const NGL_job_descriptor& descriptor);
+void Begin(uint32_t job, uint32_t command_buffer);
+void NextSubpass(uint32_t job);
+void End(uint32_t job);
+void DeleteRenderers(uint32_t job);
+
+}  // namespace VULKAN

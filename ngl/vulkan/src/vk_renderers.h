@@ -1,0 +1,125 @@
+// Renderers of the Vulkan back end: the pipeline of one job for one key, with descriptor-set
+// layouts and push-constant ranges from the shaders' reflection, descriptor sets handed out per
+// command buffer 128 draws at a time, and the storing of uniform values for a draw.
+#pragma once
+
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ngl/ngl_objects.h"
+#include "vk_instance.h"
+#include "vk_spirv.h"
+
+namespace VULKAN {
+
+struct VK_job;
+
+inline constexpr uint32_t kBindingSetCount = 3;
+inline constexpr uint32_t kDrawsPerDescriptorBlock = 128;
+inline constexpr uint32_t kPushConstantStaging = 256;
+
+enum VK_texture_binding : int32_t
+{
+    VK_BIND_SAMPLED = 0,
+    VK_BIND_COMPARISON = 1,
+    VK_BIND_INPUT_ATTACHMENT = 2,
+    VK_BIND_STORAGE_IMAGE = 3,
+};
+
+struct VK_uniform_record
+{
+    std::string m_name;
+    int32_t m_type = NGL_UNIFORM_UNDECLARED;  // NGL_uniform_type
+    int32_t m_count = 1;
+    uint32_t m_push_stages = 0;  // bit i: stage i reads it from push constants
+    int32_t m_texture_binding = VK_BIND_SAMPLED;
+    // Per NGL_shader_type: byte offset in the stage block, or the index of the descriptor write;
+    // -1 when the stage does not use it.
+    int32_t m_places[NGL_NUM_SHADER_TYPES] = {-1, -1, -1, -1, -1, -1};
+    int32_t m_value_index = -1;  // into the draw's uniform values; -1 when the uniform list lacks it
+};
+
+struct VK_descriptor_info
+{
+    VkDescriptorBufferInfo m_buffer = {};
+    VkDescriptorImageInfo m_image = {};
+    VkBufferView m_texel_view = VK_NULL_HANDLE;
+};
+
+struct VK_descriptor_set
+{
+    // One write template and info record per binding; creates the set layout. False after a log
+    // line when the layout cannot be made.
+    bool CreateWriteDescriptorSets(VkDevice device);
+
+    std::vector<VkDescriptorSetLayoutBinding> m_bindings;
+    VkDescriptorSetLayout m_layout = VK_NULL_HANDLE;
+    std::vector<VkWriteDescriptorSet> m_writes;  // point into m_infos
+    std::vector<VK_descriptor_info> m_infos;
+};
+
+struct VK_stage_block
+{
+    uint32_t m_size = 0;  // bytes of the stage's uniform block
+    uint8_t* m_write_pointer = nullptr;  // into the uniform ring, for the current draw
+    int32_t m_block_write = -1;  // descriptor write of the stage's block
+    VkShaderStageFlags m_push_stages = 0;
+    uint32_t m_push_offset = 0;
+    uint32_t m_push_size = 0;
+    uint8_t m_push_data[kPushConstantStaging] = {};
+};
+
+struct VK_binding_set
+{
+    uint32_t m_total_size = 0;  // per draw: the stage blocks, each aligned
+    VK_stage_block m_stages[NGL_NUM_SHADER_TYPES];
+    VK_descriptor_set m_descriptor_set;
+};
+
+struct VK_descriptor_block
+{
+    VkDescriptorPool m_pool = VK_NULL_HANDLE;
+    std::vector<VkDescriptorSet> m_sets;  // sets per draw times the block's draws
+};
+
+struct VK_renderer : NGL_renderer
+{
+    ~VK_renderer() override;
+
+    // Appends a block of descriptor sets for count draws to command buffer n; false after a log
+    // line when the pool or the sets cannot be had.
+    bool Alloc(uint32_t n, uint32_t count);
+    // The sets of the next draw in command buffer n (sets per draw of them), or null when the
+    // renderer has none or they cannot be had.
+    const VkDescriptorSet* NextDescriptorSets(uint32_t n);
+
+    NGL_pipeline_state m_key;  // compared from the layout sum through the depth-write flag
+    std::vector<VK_uniform_record> m_uniforms[kBindingSetCount];
+    VK_binding_set m_binding_sets[kBindingSetCount];
+    uint32_t m_sets_per_draw = 0;
+    std::vector<VkDescriptorSetLayout> m_set_layouts;  // of the non-empty sets, in set order
+    std::vector<VkPushConstantRange> m_push_ranges;
+    uint32_t m_descriptor_counters[kCommandBufferCount] = {};
+    std::vector<VK_descriptor_block> m_descriptor_blocks[kCommandBufferCount];
+    VkPipelineLayout m_pipeline_layout = VK_NULL_HANDLE;
+    VkPipeline m_pipeline = VK_NULL_HANDLE;
+    VkPipelineCache m_pipeline_cache = VK_NULL_HANDLE;
+};
+
+// Whether two states ask for the same renderer: equal from the layout sum through the depth-write
+// flag.
+bool SameRendererKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b);
+
+// Fills the renderer's uniform records, binding sets, push-constant ranges and pipeline layout
+// from the reflection and the uniform list; false after a log line when a layout cannot be made.
+bool GetActiveResources3(VK_renderer& renderer, const VK_reflection_lists& reflection,
+                         const std::vector<NGL_shader_uniform>& uniforms);
+
+// Stores one uniform value of the current draw: data into the stage blocks or push-constant
+// staging, textures and buffers into the descriptor info records.
+void BindUniform(VK_binding_set& set, const VK_job& job, const VK_uniform_record& uniform, const void* value);
+
+}  // namespace VULKAN

@@ -1,0 +1,164 @@
+// Test-side recording around the back end's jobs: opens one of the nine NGL command buffers,
+// submits it with the swap-chain synchronisation a frame needs and presents, and records the
+// essentials of a draw (pipeline, descriptor sets with uniform values, push constants, vertex and
+// index buffers). Only as much as the job and renderer tests need to run their passes on the GPU.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "vk_instance.h"
+#include "vk_jobs.h"
+#include "vk_renderers.h"
+
+// Waits for the command buffer's last submission and begins it afresh.
+inline void OpenCommandBuffer(uint32_t n)
+{
+    VULKAN::VK_instance& instance = *VULKAN::Instance();
+    VULKAN::VK_command_buffer& record = instance.m_command_buffers[n];
+    ASSERT_EQ(vkWaitForFences(instance.m_device, 1, &record.m_fence, VK_TRUE, UINT64_MAX), VK_SUCCESS);
+    ASSERT_EQ(vkResetFences(instance.m_device, 1, &record.m_fence), VK_SUCCESS);
+    ASSERT_EQ(vkResetCommandBuffer(record.m_command_buffer, 0), VK_SUCCESS);
+    VkCommandBufferBeginInfo begin = {};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    ASSERT_EQ(vkBeginCommandBuffer(record.m_command_buffer, &begin), VK_SUCCESS);
+    record.m_wait_for_image = false;
+    record.m_swapchain_transitioned = false;
+    for (VULKAN::VK_uniform_ring& ring : record.m_rings)
+        ring.m_draw_offset = ring.m_used = 0;
+}
+
+// Ends and submits the command buffer (waiting for the acquired image when it acquired it) and
+// waits until it has run.
+inline void SubmitCommandBufferAndWait(uint32_t n)
+{
+    VULKAN::VK_instance& instance = *VULKAN::Instance();
+    VULKAN::VK_command_buffer& record = instance.m_command_buffers[n];
+    VULKAN::VK_backbuffer& backbuffer = instance.m_backbuffers[instance.m_current_backbuffer];
+    if (record.m_swapchain_transitioned)
+        instance.TransitionImageLayout(record.m_command_buffer, instance.m_swapchain_images[backbuffer.m_image_index],
+                                       VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+                                       VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1);
+    record.m_swapchain_transitioned = false;
+    ASSERT_EQ(vkEndCommandBuffer(record.m_command_buffer), VK_SUCCESS);
+    const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    VkSubmitInfo submit = {};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &record.m_command_buffer;
+    if (record.m_wait_for_image) {
+        submit.waitSemaphoreCount = 1;
+        submit.pWaitSemaphores = &backbuffer.m_image_available;
+        submit.pWaitDstStageMask = &stage;
+        submit.signalSemaphoreCount = 1;
+        submit.pSignalSemaphores = &backbuffer.m_render_finished;
+    }
+    ASSERT_EQ(vkQueueSubmit(instance.m_queue, 1, &submit, record.m_fence), VK_SUCCESS);
+    ASSERT_EQ(vkWaitForFences(instance.m_device, 1, &record.m_fence, VK_TRUE, UINT64_MAX), VK_SUCCESS);
+}
+
+// Presents the acquired image and moves to the next backbuffer, its frame fence signalled once
+// the queue has run everything submitted so far.
+inline void PresentFrame()
+{
+    VULKAN::VK_instance& instance = *VULKAN::Instance();
+    VULKAN::VK_backbuffer& backbuffer = instance.m_backbuffers[instance.m_current_backbuffer];
+    VkPresentInfoKHR present = {};
+    present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+    present.waitSemaphoreCount = 1;
+    present.pWaitSemaphores = &backbuffer.m_render_finished;
+    present.swapchainCount = 1;
+    present.pSwapchains = &instance.m_swapchain;
+    present.pImageIndices = &backbuffer.m_image_index;
+    EXPECT_EQ(vkQueuePresentKHR(instance.m_queue, &present), VK_SUCCESS);
+    EXPECT_EQ(vkQueueSubmit(instance.m_queue, 0, nullptr, backbuffer.m_frame_fence), VK_SUCCESS);
+    instance.m_image_acquired = false;
+    instance.m_current_backbuffer = (instance.m_current_backbuffer + 1) % instance.m_swapchain_length;
+}
+
+struct TestDraw
+{
+    std::vector<uint32_t> vertex_buffers;
+    uint32_t index_buffer = 0;
+    const void** values = nullptr;
+};
+
+// Records one draw (or, in a compute job, a 1 x 1 x 1 dispatch) with the renderer the job finds or
+// builds for its requested state; false when there is none.
+inline bool RecordDraw(VULKAN::VK_job& job, const TestDraw& draw)
+{
+    VULKAN::VK_instance& instance = *VULKAN::Instance();
+    VULKAN::VK_renderer* renderer = job.FindRenderer();
+    if (!renderer)
+        renderer = job.CreateRenderer(uint32_t(draw.vertex_buffers.size()), draw.vertex_buffers.data());
+    if (!renderer)
+        return false;
+    const VkPipelineBindPoint point = job.IsCompute() ? VK_PIPELINE_BIND_POINT_COMPUTE : VK_PIPELINE_BIND_POINT_GRAPHICS;
+    const VkCommandBuffer command_buffer = job.m_command_buffer;
+    vkCmdBindPipeline(command_buffer, point, renderer->m_pipeline);
+    if (!job.IsCompute()) {
+        const int32_t* v = job.m_requested_state.m_viewport;
+        const VkViewport viewport = {float(v[0]), float(v[1]), float(v[2]), float(v[3]), 0.0f, 1.0f};
+        vkCmdSetViewport(command_buffer, 0, 1, &viewport);
+        const int32_t* s = job.m_requested_state.m_scissor;
+        const VkRect2D scissor = {{s[0], s[1]}, {uint32_t(s[2]), uint32_t(s[3])}};
+        vkCmdSetScissor(command_buffer, 0, 1, &scissor);
+    }
+    const VkDescriptorSet* sets = renderer->NextDescriptorSets(job.m_command_buffer_number);
+    std::vector<VkWriteDescriptorSet> writes;
+    std::vector<VkDescriptorSet> bound;
+    uint32_t group = 0;
+    const VkDeviceSize alignment = instance.m_properties.limits.minUniformBufferOffsetAlignment;
+    for (uint32_t s = 0; s < 2; ++s) {
+        VULKAN::VK_binding_set& set = renderer->m_binding_sets[s];
+        VULKAN::VK_uniform_ring& ring = job.m_rings[s];
+        VULKAN::VK_descriptor_set& descriptors = set.m_descriptor_set;
+        ring.m_used = 0;
+        for (VULKAN::VK_stage_block& block : set.m_stages) {
+            if (block.m_size == 0 || block.m_block_write < 0)
+                continue;
+            block.m_write_pointer = ring.m_mapped + ring.m_draw_offset + ring.m_used;
+            descriptors.m_infos[size_t(block.m_block_write)].m_buffer = {ring.m_buffer, ring.m_draw_offset + ring.m_used,
+                                                                         block.m_size};
+            ring.m_used += (block.m_size + alignment - 1) / alignment * alignment;
+        }
+        for (const VULKAN::VK_uniform_record& uniform : renderer->m_uniforms[s]) {
+            if (uniform.m_value_index >= 0 && draw.values && draw.values[uniform.m_value_index])
+                VULKAN::BindUniform(set, job, uniform, draw.values[uniform.m_value_index]);
+        }
+        ring.m_draw_offset += set.m_total_size;
+        if (!descriptors.m_writes.empty() && sets) {
+            for (VkWriteDescriptorSet write : descriptors.m_writes) {
+                write.dstSet = sets[group];
+                writes.push_back(write);
+            }
+            bound.push_back(sets[group++]);
+        }
+        for (VULKAN::VK_stage_block& block : set.m_stages) {
+            if (block.m_push_size)
+                vkCmdPushConstants(command_buffer, renderer->m_pipeline_layout, block.m_push_stages, block.m_push_offset,
+                                   block.m_push_size, block.m_push_data);
+        }
+    }
+    if (!writes.empty()) {
+        vkUpdateDescriptorSets(instance.m_device, uint32_t(writes.size()), writes.data(), 0, nullptr);
+        vkCmdBindDescriptorSets(command_buffer, point, renderer->m_pipeline_layout, 0, uint32_t(bound.size()),
+                                bound.data(), 0, nullptr);
+    }
+    if (job.IsCompute()) {
+        vkCmdDispatch(command_buffer, 1, 1, 1);
+        return true;
+    }
+    if (!draw.vertex_buffers.empty()) {
+        const VkDeviceSize offset = 0;
+        vkCmdBindVertexBuffers(command_buffer, 0, 1, &instance.m_vertex_buffers.Find(draw.vertex_buffers[0])->m_buffer,
+                               &offset);
+    }
+    const VULKAN::VK_index_buffer& indices = *instance.m_index_buffers.Find(draw.index_buffer);
+    vkCmdBindIndexBuffer(command_buffer, indices.m_buffer, 0, indices.m_index_type);
+    vkCmdDrawIndexed(command_buffer, indices.m_count, 1, 0, 0, 0);
+    return true;
+}
