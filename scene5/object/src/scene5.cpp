@@ -58,6 +58,13 @@ Scene5::~Scene5()
     m_villain = nullptr;
     m_depth_of_field.reset();
     m_shapes.reset();
+    // What the factories made belongs to the scene base's lists, which never call them again.
+    m_texture_factory.reset();
+    m_mesh3_factory.reset();
+    m_material_factory.reset();
+    m_light_factory.reset();
+    m_particle_system_factory.reset();
+    m_mesh_factory.reset();
     // Lights outlive their maps as nodes of the scene base; they must not point at freed maps.
     for (QXC::Actor* actor : actors) {
         for (QXC::Node* node : actor->lights) {

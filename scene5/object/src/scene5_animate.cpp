@@ -100,7 +100,7 @@ void Scene5::UpdateViewCamera()
     if (!camera)
         return;
     // Without the free camera the planes stay those of the scene base until the visibility lists
-    // give the visible depth range (far + kFarPlaneMargin).
+    // give the visible depth range (its far end + 2).
     if (m_free_camera)
         camera->SetNearFar(kFreeCameraNear, kFreeCameraFar);
     camera->Update();

@@ -139,6 +139,22 @@ TEST(Scene5, TierSlotAppliesTheSceneSettingsTier)
     EXPECT_EQ(f.driver.Log().CountOf("Unknown tier level: medium"), 1);
 }
 
+TEST(Scene5, ShaderEnvironmentCarriesTheSwitchesOfTheTier)
+{
+    for (const char* tier : {"high", "normal"}) {
+        SCOPED_TRACE(tier);
+        Scene5Fixture f;
+        f.driver.Data().Write("scene.xml", std::string("<ORQ_SCENE_SETTINGS><tier>") + tier +
+                                               "</tier></ORQ_SCENE_SETTINGS>");
+        ASSERT_EQ(f.driver.Load(), QXC::QXC_OK);
+        f.scene->CollectShaders();
+        const std::string defines = ShaderFactory::GetInstance()->GetDefinesText();
+        const std::string expected =
+            std::string("#define PARTCILE_SYSTEMS_ENABLED ") + (std::string(tier) == "high" ? "1" : "0") + "\n";
+        EXPECT_NE(defines.find(expected), std::string::npos) << defines;
+    }
+}
+
 TEST(Scene5, SwitchChangesBeforeInitOrWithoutChangeDoNothingMore)
 {
     Scene5Fixture f;

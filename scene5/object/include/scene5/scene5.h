@@ -10,7 +10,6 @@
 // the subclass creates them. Everything runs on the test's thread.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -115,14 +114,12 @@ public:
     // Clip planes of the free camera.
     static constexpr float kFreeCameraNear = 0.1f;
     static constexpr float kFreeCameraFar = 10000.0f;
-    // Added to the far end of the visible depth range.
-    static constexpr float kFarPlaneMargin = 2.0f;
 
     // Scene version 8. Creates the factories and registers them; the render switches take their
     // defaults.
     Scene5();
-    // Drops the hero and villain, deletes the effect objects, the shadow maps, the filters, the
-    // free camera and the factories, and destroys the process-wide shader factory; then the
+    // Drops the hero and villain, deletes the effect objects, the factories, the shadow maps,
+    // the filters and the free camera, and destroys the process-wide shader factory; then the
     // scene base.
     ~Scene5() override;
 
