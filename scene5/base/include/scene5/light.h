@@ -15,6 +15,7 @@
 namespace VTRL {
 
 class LightFactory;
+class ShadowMap;
 
 // The light-shaft values of one camera shot.
 struct ShaftValues
@@ -55,6 +56,9 @@ public:
 
     LightFactory* GetFactory() const { return m_factory; }
     Lightshaft* GetLightshaft() { return &m_lightshaft; }
+    // The light's shadow map, owned by the scene; null when it has none.
+    ShadowMap* GetShadowMap() const { return m_shadow_map; }
+    void SetShadowMap(ShadowMap* shadow_map) { m_shadow_map = shadow_map; }
 
     QXC::Vector3 world_position;
     QXC::Vector3 direction{0.0f, 0.0f, 1.0f};
@@ -66,6 +70,7 @@ public:
 private:
     LightFactory* m_factory;
     Lightshaft m_lightshaft;
+    ShadowMap* m_shadow_map = nullptr;
 };
 
 }  // namespace VTRL

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "qxc/testing/recording_scene_factories.h"
 #include "scene5/light_factory.h"
+#include "scene5/material_factory.h"
 #include "scene5/mesh3.h"
 #include "scene5/particle_system_factory.h"
 #include "scene5/scene5_mesh_factory.h"
@@ -62,7 +62,7 @@ public:
     Scene5MeshFactory mesh_factory;
     LightFactory light_factory{this};
     ParticleSystemFactory particle_system_factory{nullptr};
-    QXC::Testing::RecordingMaterialFactory material_factory;
+    VTRL::MaterialFactory material_factory;
 };
 
 }  // namespace VTRL::Testing

@@ -1,0 +1,265 @@
+// The newest scene: a VTRL::SceneBase that owns the scene's object factories, its render
+// switches and tier settings, its render targets, jobs and shader codes, its shadow maps, mesh
+// filters and effect objects, and their per-frame update. The pipeline subclass creates the
+// targets and jobs in its Init, hands in the frame's command buffers and records the frame
+// (ExecutePipeline); this class holds what they share.
+//
+// The factories exist from construction on and are registered in the scene reader's factory map
+// by object type: 3 material, 2 light, 9 particle system, 0 scene mesh; the texture and geometry
+// factories through slots 0 and 1. Targets, jobs, filters and effect objects are null or 0 until
+// the subclass creates them. Everything runs on the test's thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "qxc/matrix4x4.h"
+#include "qxc/vector.h"
+#include "scene5/gi2_data.h"
+#include "scene5/render_switches.h"
+#include "scene5/scene_base.h"
+#include "scene5/scene_shader_list.h"
+#include "scene5/shader_uniforms.h"
+#include "scene5/tier_settings.h"
+
+namespace QXC {
+class Camera;
+}
+
+namespace VTRL {
+
+class LightFactory;
+class MaterialFactory;
+class Mesh3Factory;
+class ParticleSystemFactory;
+class Scene5MainMeshFilter;
+class Scene5MeshFactory;
+class Scene5ShadowMeshFilter;
+class ShaderFactory;
+class ShadowMap;
+class Shapes;
+class TextureFactory;
+
+// The scene's own render targets; 0 = not created (0 is the back buffer, never a scene target).
+struct Scene5RenderTargets
+{
+    uint32_t gbuffer_color = 0;
+    uint32_t gbuffer_specular = 0;
+    uint32_t gbuffer_normal = 0;
+    uint32_t indirect_light_weight = 0;
+    uint32_t gbuffer_velocity = 0;
+    uint32_t gbuffer_depth = 0;
+    uint32_t lighting = 0;
+    uint32_t depth_half_texture = 0;
+    uint32_t half_res_transp = 0;
+    uint32_t ssao = 0;
+    uint32_t final = 0;
+};
+
+// The jobs the scene records itself. Job ids start at 0, so a missing job is an empty value.
+struct Scene5Jobs
+{
+    static constexpr int kDepthDownsampleLevels = 5;
+
+    // "depth_downsample::0" .. "::4"; empty when they are not created.
+    std::vector<uint32_t> depth_downsample;
+    std::optional<uint32_t> transp_render;
+    std::optional<uint32_t> ssao;
+    std::optional<uint32_t> final;
+};
+
+// What the depth-of-field object is built with: the viewport size (width and height exchanged in
+// portrait mode), the portrait flag, the kernel size for a 1080-line viewport, the input texture
+// ("final"), the screen manager's render targets and the half-resolution variant (switch 18).
+struct DepthOfFieldSetup
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    bool portrait = false;
+    int32_t kernel_size = 0;
+    uint32_t input_texture = 0;
+    std::vector<uint32_t> render_targets;
+    bool half_resolution = false;
+
+    bool operator==(const DepthOfFieldSetup&) const = default;
+};
+
+// The per-frame values the shaders read of the camera and the environment.
+struct FrameConstants
+{
+    QXC::Matrix4x4 view_projection;
+    QXC::Vector4 view_position;
+    // Normalised.
+    QXC::Vector4 view_direction;
+    // Bottom-left, bottom-right, top-left, top-right, at unit depth.
+    QXC::Vector4 corner_rays[4];
+    // (width, height, 1 / width, 1 / height).
+    QXC::Vector4 viewport_size;
+    // The squared level-of-detail distances of the shot.
+    QXC::Vector4 lod_distances_squared;
+    QXC::Vector4 fog_color;
+    QXC::Vector4 fog_parameters1;
+    QXC::Vector4 fog_parameters2;
+    // The GI sky colour with its intensity as w.
+    QXC::Vector4 sky_color;
+};
+
+class Scene5 : public SceneBase
+{
+public:
+    // Shadow-map size divisor of lights of type 1 (omni).
+    static constexpr int32_t kOmniShadowMapDivisor = 2;
+    // Clip planes of the free camera.
+    static constexpr float kFreeCameraNear = 0.1f;
+    static constexpr float kFreeCameraFar = 10000.0f;
+
+    // Scene version 8. Creates the factories and registers them; the render switches take their
+    // defaults.
+    Scene5();
+    // Drops the hero and villain, deletes the effect objects, the factories, the shadow maps,
+    // the filters and the free camera, and destroys the process-wide shader factory; then the
+    // scene base.
+    ~Scene5() override;
+
+    // Slots 0 and 1.
+    QXC::TextureFactory* GetTextureFactory() override;
+    QXC::Mesh3Factory* GetMesh3Factory() override;
+
+    // Slot 4: the per-frame update after the scene base's (see the source for the steps).
+    void Animate() override;
+    // Slot 5: the tier text of the scene settings, "normal" or "high"; else 25, logged.
+    QXC::QXC_Status ApplyTierSettings() override;
+    // Slot 8: CollectShaders, the materials initialised again, the effect objects' shader
+    // registrations, DeleteRenderers on every job of the scene, the effect objects' reloads.
+    void ReloadShaders() override;
+    // Slot 9: with any statistic flag of m_pipeline_statistics set, Finish and BeginStatistic
+    // around ExecutePipeline, then EndStatistic; else ExecutePipeline alone.
+    void Render() override;
+    // Slot 13: the scene base's resize, the effect sizes, one ResizeTexture per existing target
+    // (eight full-size, three half-size), the jobs' viewports and scissors (at least 1), then the
+    // effect objects.
+    void Resize(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    // Slot 20: a single-threaded scheduler.
+    std::unique_ptr<Scheduler> CreateScheduler() override;
+
+    // Slot 21: the scene's shader list into the process-wide factory (created when none exists),
+    // its environment from slot 22, the light shafts after row 23; keeps the codes.
+    virtual void CollectShaders();
+    // Slot 22: the shader environment of the render switches, force-highp and the sky encoding.
+    virtual void SetupShaderEnvironment(ShaderFactory& factory);
+    // Slot 23: records and submits the frame.
+    virtual void ExecutePipeline() = 0;
+    // Slot 24: points the G-buffer slots of a draw's value list at the frame's targets.
+    virtual void GetFrameTargets(UniformValues& values) = 0;
+
+    // Sets or clears the switch. Nothing more when the word is unchanged or the scene is not
+    // initialised. Initialised: a change of switch 29 is refused ("Cannot change
+    // FLAG_GI_USE_TEXTURE_SH_ATLAS while running") and the bit set back; then ReloadShaders,
+    // SetupDepthOfField and, with switch 10 or 12 on, the BRDF look-up texture in the first
+    // command buffer, which is ended and submitted.
+    void SetRenderSwitch(int bit, bool on);
+    bool IsRenderSwitchOn(int bit) const { return m_render_switches.IsRenderSwitchOn(bit); }
+    bool IsRenderSwitchOff(int bit) const { return m_render_switches.IsRenderSwitchOff(bit); }
+    const RenderSwitches& GetRenderSwitches() const { return m_render_switches; }
+
+    // On: the free camera is created on first use and takes a copy of the active camera; off:
+    // it is deleted.
+    void EnableFreeCamera(bool on);
+    bool IsFreeCameraEnabled() const { return m_free_camera != nullptr; }
+    QXC::Camera* GetFreeCamera() const { return m_free_camera.get(); }
+
+    // The depth-of-field size from the environment (its shot's strength; 0 before Init), then
+    // the scaled sizes for the viewport height.
+    void UpdateEffectSizes();
+    const EffectSizes& GetEffectSizes() const { return m_effect_sizes; }
+    int32_t GetTierLevel() const { return m_tier_level; }
+
+    // Nothing when the depth of field is set up with the variant of switch 18; else it is set
+    // up anew from the viewport, the environment's size, "final" and the render targets.
+    void SetupDepthOfField();
+    // Null until set up.
+    const DepthOfFieldSetup* GetDepthOfField() const { return m_depth_of_field ? &*m_depth_of_field : nullptr; }
+
+    // One shadow map per light name among the actors' lights whose shape casts shadows: the
+    // scene's shadow-map size (halved for omni lights, type 1), NGL_D24_UNORM, the shadow mesh
+    // filter. Each such light keeps its map; a second call reuses the maps of the names it has.
+    void CreateShadowMaps();
+    const std::vector<std::unique_ptr<ShadowMap>>& GetShadowMaps() const { return m_shadow_maps; }
+
+    // With switch 15 or 12 on, logs "Integrate BRDF look up texture..." and renders the look-up
+    // texture into the command buffer.
+    void IntegrateBrdfLut(uint32_t command_buffer);
+
+    // The factories, owned by the scene.
+    TextureFactory& Textures() { return *m_texture_factory; }
+    MaterialFactory& Materials() { return *m_material_factory; }
+    LightFactory& Lights() { return *m_light_factory; }
+    ParticleSystemFactory& ParticleSystems() { return *m_particle_system_factory; }
+    Scene5MeshFactory& Meshes() { return *m_mesh_factory; }
+
+    const FrameConstants& GetFrameConstants() const { return m_frame_constants; }
+    // Whether the frame has half-resolution transparent work (switch 11 or 19).
+    bool HasTransparentWork() const { return m_has_transparent_work; }
+    // Whether motion blur leaves this frame out: before 5 ms, right after a camera cut (unless a
+    // single frame is shown), or when the frame 5 ms earlier was in another shot.
+    bool IsMotionBlurSkipped() const { return m_motion_blur_skip_frame; }
+
+    Scene5RenderTargets m_targets;
+    uint32_t m_ibl_cube_map = 0;
+    uint32_t m_ibl_cube_map_size = 0;
+    Scene5Jobs m_jobs;
+    // Set by the pipeline's SetCommandBuffers; Init's and the switches' set-up work goes here.
+    uint32_t m_first_command_buffer = 0;
+    SceneShaderCodes m_shader_codes;
+    GI2Data m_gi2_data;
+    // Not owned; found by Init.
+    QXC::Actor* m_hero = nullptr;
+    QXC::Actor* m_villain = nullptr;
+    // Owned by the scene's material list.
+    QXC::Material* m_fire_material = nullptr;
+    QXC::Material* m_glow_material = nullptr;
+    // Owned by the scene's geometry list.
+    QXC::Mesh3* m_billboard_geometry = nullptr;
+    // Owned; null until Init creates them.
+    std::unique_ptr<Shapes> m_shapes;
+    std::unique_ptr<Scene5MainMeshFilter> m_main_mesh_filter;
+    std::unique_ptr<Scene5ShadowMeshFilter> m_shadow_mesh_filter;
+    int32_t m_debug_view_mode = 0;
+    // Set by the constructor, read by the frame's passes.
+    float m_scale_values[3] = {4096.0f, 16384.0f, 262144.0f};
+
+protected:
+    // Switches, sizes and the shadow-map object as the shader list reads them.
+    SceneShaderSettings ShaderSettings() const;
+    // What the shader reload runs, in order; the jobs that exist.
+    std::vector<uint32_t> OwnedJobs() const;
+
+    RenderSwitches m_render_switches;
+    int32_t m_tier_level = -1;
+    EffectSizes m_effect_sizes;
+
+private:
+    // Steps of Animate.
+    void ClearShadowCasterColouring();
+    void UpdateRoomActors();
+    void UpdateViewCamera();
+    void UpdateFrameConstants(QXC::Camera& camera);
+    void UpdateMotionBlurSkip();
+
+    std::unique_ptr<TextureFactory> m_texture_factory;
+    std::unique_ptr<Mesh3Factory> m_mesh3_factory;
+    std::unique_ptr<MaterialFactory> m_material_factory;
+    std::unique_ptr<LightFactory> m_light_factory;
+    std::unique_ptr<ParticleSystemFactory> m_particle_system_factory;
+    std::unique_ptr<Scene5MeshFactory> m_mesh_factory;
+    std::vector<std::unique_ptr<ShadowMap>> m_shadow_maps;
+    std::optional<DepthOfFieldSetup> m_depth_of_field;
+    std::unique_ptr<QXC::Camera> m_free_camera;
+    FrameConstants m_frame_constants;
+    bool m_has_transparent_work = false;
+    bool m_motion_blur_skip_frame = false;
+};
+
+}  // namespace VTRL

@@ -1,0 +1,302 @@
+#include "scene5/scene5.h"
+
+#include <algorithm>
+#include <map>
+
+#include "ngl/ngl_table.h"
+#include "qxc/actor.h"
+#include "qxc/camera.h"
+#include "qxc/light_shape.h"
+#include "qxc/object.h"
+#include "scene5/environment.h"
+#include "scene5/light.h"
+#include "scene5/light_factory.h"
+#include "scene5/material_factory.h"
+#include "scene5/mesh3.h"
+#include "scene5/mesh_filter.h"
+#include "scene5/particle_system_factory.h"
+#include "scene5/scene5_mesh_factory.h"
+#include "scene5/scene_log.h"
+#include "scene5/scheduler.h"
+#include "scene5/shader_environment.h"
+#include "scene5/shader_factory.h"
+#include "scene5/shader_reload.h"
+#include "scene5/shadow_map.h"
+#include "scene5/shapes.h"
+#include "scene5/texture_factory.h"
+
+namespace VTRL {
+
+namespace {
+
+constexpr int32_t kSceneVersion = 8;
+// Light-shape type whose shadow map is half the scene's size.
+constexpr int kOmniLightType = 1;
+
+}  // namespace
+
+Scene5::Scene5()
+    : SceneBase(kSceneVersion),
+      m_texture_factory(std::make_unique<TextureFactory>()),
+      m_mesh3_factory(std::make_unique<Mesh3Factory>()),
+      m_material_factory(std::make_unique<MaterialFactory>()),
+      m_light_factory(std::make_unique<LightFactory>(this)),
+      // The particle-system manager does not exist yet; the factory creates no emitters.
+      m_particle_system_factory(std::make_unique<ParticleSystemFactory>(nullptr)),
+      m_mesh_factory(std::make_unique<Scene5MeshFactory>())
+{
+    auto& factories = GetFactories();
+    factories[QXC::OBJECT_MATERIAL] = m_material_factory.get();
+    factories[QXC::OBJECT_LIGHT] = m_light_factory.get();
+    factories[QXC::OBJECT_EMITTER_9] = m_particle_system_factory.get();
+    factories[QXC::OBJECT_MESH_NODE] = m_mesh_factory.get();
+}
+
+Scene5::~Scene5()
+{
+    m_hero = nullptr;
+    m_villain = nullptr;
+    m_depth_of_field.reset();
+    m_shapes.reset();
+    // What the factories made belongs to the scene base's lists, which never call them again.
+    m_texture_factory.reset();
+    m_mesh3_factory.reset();
+    m_material_factory.reset();
+    m_light_factory.reset();
+    m_particle_system_factory.reset();
+    m_mesh_factory.reset();
+    // Lights outlive their maps as nodes of the scene base; they must not point at freed maps.
+    for (QXC::Actor* actor : actors) {
+        for (QXC::Node* node : actor->lights) {
+            if (auto* light = dynamic_cast<Light*>(node))
+                light->SetShadowMap(nullptr);
+        }
+    }
+    m_shadow_maps.clear();
+    m_main_mesh_filter.reset();
+    m_shadow_mesh_filter.reset();
+    m_free_camera.reset();
+    ShaderFactory::DestroyInstance();
+}
+
+QXC::TextureFactory* Scene5::GetTextureFactory()
+{
+    return m_texture_factory.get();
+}
+
+QXC::Mesh3Factory* Scene5::GetMesh3Factory()
+{
+    return m_mesh3_factory.get();
+}
+
+QXC::QXC_Status Scene5::ApplyTierSettings()
+{
+    return VTRL::ApplyTierSettings(tier, m_tier_level, m_effect_sizes, m_render_switches, *m_texture_factory);
+}
+
+void Scene5::SetRenderSwitch(int bit, bool on)
+{
+    const RenderSwitches before = m_render_switches;
+    if (!m_render_switches.Set(bit, on) || !IsInitialized())
+        return;
+
+    // The GI object keeps the atlas mode it was built with at Init.
+    if (m_render_switches.IsRenderSwitchOn(RenderSwitches::kGiTextureShAtlas) !=
+        before.IsRenderSwitchOn(RenderSwitches::kGiTextureShAtlas)) {
+        SceneLog("Cannot change FLAG_GI_USE_TEXTURE_SH_ATLAS while running");
+        m_render_switches.Set(RenderSwitches::kGiTextureShAtlas,
+                              before.IsRenderSwitchOn(RenderSwitches::kGiTextureShAtlas));
+    }
+    ReloadShaders();
+    SetupDepthOfField();
+    if (IsRenderSwitchOn(RenderSwitches::kGlobalIllumination) ||
+        IsRenderSwitchOn(RenderSwitches::kImageBasedLighting)) {
+        ::BeginCommandBuffer(m_first_command_buffer);
+        IntegrateBrdfLut(m_first_command_buffer);
+        // The global-illumination object joins here: created and initialised in this command
+        // buffer when switch 10 is on and it does not exist yet.
+        ::EndCommandBuffer(m_first_command_buffer);
+        ::SubmitCommandBuffer(m_first_command_buffer);
+    }
+}
+
+void Scene5::EnableFreeCamera(bool on)
+{
+    if (!on) {
+        m_free_camera.reset();
+        return;
+    }
+    if (!m_free_camera) {
+        m_free_camera = std::make_unique<QXC::Camera>();
+        if (activeCamera)
+            *m_free_camera = *activeCamera;
+    }
+}
+
+void Scene5::UpdateEffectSizes()
+{
+    const Environment* environment = GetEnvironment();
+    const int32_t depth_of_field_size =
+        environment ? static_cast<int32_t>(environment->GetValues().dof_strength) : 0;
+    VTRL::UpdateEffectSizes(m_effect_sizes, depth_of_field_size, viewportHeight);
+}
+
+void Scene5::SetupDepthOfField()
+{
+    const bool half_resolution = IsRenderSwitchOn(RenderSwitches::kDepthOfFieldVariant);
+    if (m_depth_of_field && m_depth_of_field->half_resolution == half_resolution)
+        return;
+    DepthOfFieldSetup setup;
+    setup.width = m_portrait_mode ? viewportHeight : viewportWidth;
+    setup.height = m_portrait_mode ? viewportWidth : viewportHeight;
+    setup.portrait = m_portrait_mode;
+    setup.kernel_size = m_effect_sizes.depth_of_field_size;
+    setup.input_texture = m_targets.final;
+    setup.render_targets = m_render_targets;
+    setup.half_resolution = half_resolution;
+    m_depth_of_field = std::move(setup);
+}
+
+void Scene5::CreateShadowMaps()
+{
+    std::map<std::string, ShadowMap*> by_name;
+    for (const auto& map : m_shadow_maps)
+        by_name[map->GetLightName()] = map.get();
+    for (QXC::Actor* actor : actors) {
+        for (QXC::Node* node : actor->lights) {
+            auto* light = dynamic_cast<Light*>(node);
+            if (!light || !light->shape || !light->shape->castShadow)
+                continue;
+            ShadowMap*& map = by_name[light->GetName()];
+            if (!map) {
+                const int32_t size =
+                    light->shape->lightType == kOmniLightType ? shadowMapSize / kOmniShadowMapDivisor : shadowMapSize;
+                m_shadow_maps.push_back(
+                    std::make_unique<ShadowMap>(light->GetName(), m_shadow_mesh_filter.get(), size, NGL_D24_UNORM));
+                map = m_shadow_maps.back().get();
+            }
+            light->SetShadowMap(map);
+        }
+    }
+}
+
+void Scene5::IntegrateBrdfLut(uint32_t /*command_buffer*/)
+{
+    if (IsRenderSwitchOff(RenderSwitches::kMobileBloom) && IsRenderSwitchOff(RenderSwitches::kImageBasedLighting))
+        return;
+    SceneLog("Integrate BRDF look up texture...");
+    // The shapes object renders the look-up texture into the command buffer once it can.
+}
+
+void Scene5::Render()
+{
+    const auto& flags = m_pipeline_statistics.m_query_flags;
+    const bool counting = std::any_of(std::begin(flags), std::end(flags), [](uint8_t flag) { return flag != 0; });
+    if (counting) {
+        ::Finish();
+        ::BeginStatistic(m_pipeline_statistics);
+    }
+    ExecutePipeline();
+    if (counting)
+        ::EndStatistic();
+}
+
+void Scene5::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    SceneBase::Resize(x, y, width, height);
+    UpdateEffectSizes();
+
+    const int32_t full[3] = {width, height, 1};
+    const int32_t half[3] = {width / 2, height / 2, 1};
+    const struct
+    {
+        uint32_t id;
+        const int32_t* size;
+    } kTargets[] = {
+        {m_targets.gbuffer_color, full},      {m_targets.gbuffer_normal, full},
+        {m_targets.gbuffer_specular, full},   {m_targets.gbuffer_velocity, full},
+        {m_targets.gbuffer_depth, full},      {m_targets.lighting, full},
+        {m_targets.indirect_light_weight, full}, {m_targets.final, full},
+        {m_targets.depth_half_texture, half}, {m_targets.ssao, half},
+        {m_targets.half_res_transp, half},
+    };
+    for (const auto& target : kTargets) {
+        if (target.id != 0)
+            ::ResizeTexture(1, &target.id, target.size);
+    }
+
+    const auto set_viewport = [](uint32_t job, int32_t job_width, int32_t job_height) {
+        const int32_t rect[4] = {0, 0, std::max(job_width, 1), std::max(job_height, 1)};
+        ::ViewportScissor(job, rect, rect);
+    };
+    for (size_t level = 0; level < m_jobs.depth_downsample.size(); ++level)
+        set_viewport(m_jobs.depth_downsample[level], width >> (level + 1), height >> (level + 1));
+    if (m_jobs.transp_render)
+        set_viewport(*m_jobs.transp_render, width / 2, height / 2);
+    if (m_jobs.ssao)
+        set_viewport(*m_jobs.ssao, width / 2, height / 2);
+    if (m_jobs.final)
+        set_viewport(*m_jobs.final, width, height);
+    // The effect objects resize here once they exist (HDR, blooms, blurs, motion blur, depth of
+    // field, global illumination).
+}
+
+std::unique_ptr<Scheduler> Scene5::CreateScheduler()
+{
+    return std::make_unique<SingleThreadedScheduler>();
+}
+
+SceneShaderSettings Scene5::ShaderSettings() const
+{
+    SceneShaderSettings settings;
+    settings.switches = m_render_switches;
+    settings.shadow_map_size = shadowMapSize;
+    settings.ibl_cube_map_size = m_ibl_cube_map_size;
+    settings.gi_probe_limit = m_effect_sizes.gi_probe_limit;
+    settings.debug_view_mode = m_debug_view_mode;
+    // The shadow maps report no array or cube type yet.
+    settings.shadow_map_type = 0;
+    return settings;
+}
+
+void Scene5::CollectShaders()
+{
+    SceneShaderHooks hooks;
+    hooks.setup_environment = [this](ShaderFactory& factory) { SetupShaderEnvironment(factory); };
+    // The light-shaft object registers its shaders through hooks.create_light_shafts once it
+    // exists.
+    VTRL::CollectShaders(ShaderSettings(), hooks, m_shader_codes);
+}
+
+void Scene5::SetupShaderEnvironment(ShaderFactory& factory)
+{
+    ShaderEnvironmentSettings settings;
+    settings.switches = m_render_switches;
+    settings.force_highp = IsForceHighp();
+    if (const Environment* environment = GetEnvironment())
+        settings.sky_format = environment->sky_format;
+    VTRL::SetupShaderEnvironment(factory, settings);
+}
+
+std::vector<uint32_t> Scene5::OwnedJobs() const
+{
+    std::vector<uint32_t> jobs = m_jobs.depth_downsample;
+    for (const std::optional<uint32_t>& job : {m_jobs.transp_render, m_jobs.ssao, m_jobs.final}) {
+        if (job)
+            jobs.push_back(*job);
+    }
+    return jobs;
+}
+
+void Scene5::ReloadShaders()
+{
+    ShaderReloadSteps steps;
+    steps.collect_shaders = [this] { CollectShaders(); };
+    steps.materials = materials;
+    // The effect objects that keep shader codes (global illumination, particle systems) add
+    // their registrations and reloads here.
+    steps.jobs = OwnedJobs();
+    VTRL::ReloadShaders(steps);
+}
+
+}  // namespace VTRL

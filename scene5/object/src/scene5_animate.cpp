@@ -1,0 +1,152 @@
+// The newest scene's per-frame update. Steps, in order:
+//   1 switch 26: the shadow-caster colouring of every room and actor mesh is cleared
+//   2 the scene base's animation
+//   3 the main mesh filter's time; each room's list of the actors whose boxes touch it
+//   4 the view camera (the free camera when on, near 0.1 and far 10000; else the active camera
+//     with its near and far) takes its clip planes and is updated
+//   5 switch 4: the camera's extra mesh list joins the visibility lists
+//   6 the camera and environment constants of the frame
+//   7 the effect sizes; the transparent-work flag (switch 11 or 19)
+//   8 switch 13: the HDR object's exposure for the frame
+//   9 the shadow mesh filter's all-casters flag (switch 28)
+//  10 switch 10: the global-illumination object's lights, shadow flag and sun
+//  11 switch 16: whether motion blur leaves the frame out
+//  12 switch 19: the particle systems advance
+//  13 every shadow map updates
+// Steps 5, 8, 10 and 12 and the depth range of step 4 belong to objects that the scene does not
+// have yet (visibility lists, HDR, global illumination, particle systems); they join there.
+#include <cmath>
+
+#include "qxc/actor.h"
+#include "qxc/camera.h"
+#include "qxc/convex_culling.h"
+#include "qxc/xroom.h"
+#include "scene5/cc_track.h"
+#include "scene5/environment.h"
+#include "scene5/mesh.h"
+#include "scene5/mesh_filter.h"
+#include "scene5/scene5.h"
+#include "scene5/shadow_map.h"
+
+namespace VTRL {
+
+namespace {
+
+void ClearFrustumMarks(QXC::Node* node)
+{
+    if (auto* mesh = dynamic_cast<Mesh*>(node)) {
+        for (QXC::Vector4& mark : mesh->frustum_marks)
+            mark = QXC::Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+}
+
+}  // namespace
+
+void Scene5::Animate()
+{
+    if (IsRenderSwitchOn(RenderSwitches::kColorizeShadowCasters))
+        ClearShadowCasterColouring();
+
+    SceneBase::Animate();
+
+    if (m_main_mesh_filter)
+        m_main_mesh_filter->SetTime(animationTimeMs);
+    UpdateRoomActors();
+
+    UpdateViewCamera();
+
+    UpdateEffectSizes();
+    m_has_transparent_work = IsRenderSwitchOn(RenderSwitches::kHalfResTransparency) ||
+                             IsRenderSwitchOn(RenderSwitches::kParticleSystems);
+
+    if (m_shadow_mesh_filter)
+        m_shadow_mesh_filter->SetAllCasters(IsRenderSwitchOn(RenderSwitches::kShadowMeshFilter) ? 1 : 0);
+
+    m_motion_blur_skip_frame = false;
+    if (IsRenderSwitchOn(RenderSwitches::kMotionBlur))
+        UpdateMotionBlurSkip();
+
+    for (const auto& map : m_shadow_maps)
+        map->Update(animationTimeMs);
+}
+
+void Scene5::ClearShadowCasterColouring()
+{
+    for (QXC::XRoom* room : rooms) {
+        for (QXC::Mesh* mesh : room->meshes)
+            ClearFrustumMarks(mesh);
+    }
+    for (QXC::Actor* actor : actors) {
+        for (QXC::Node* node : actor->meshes)
+            ClearFrustumMarks(node);
+    }
+}
+
+void Scene5::UpdateRoomActors()
+{
+    for (QXC::XRoom* room : rooms) {
+        room->actors.clear();
+        for (QXC::Actor* actor : actors) {
+            if (actor->root &&
+                QXC::CullAABB(room->cullPlanes.data(), static_cast<int>(room->cullPlanes.size()), actor->box) != -1)
+                room->actors.push_back(actor);
+        }
+    }
+}
+
+void Scene5::UpdateViewCamera()
+{
+    QXC::Camera* camera = m_free_camera ? m_free_camera.get() : activeCamera;
+    if (!camera)
+        return;
+    // Without the free camera the planes stay those of the scene base until the visibility lists
+    // give the visible depth range (its far end + 2).
+    if (m_free_camera)
+        camera->SetNearFar(kFreeCameraNear, kFreeCameraFar);
+    camera->Update();
+    UpdateFrameConstants(*camera);
+}
+
+void Scene5::UpdateFrameConstants(QXC::Camera& camera)
+{
+    FrameConstants& constants = m_frame_constants;
+    constants.view_projection = camera.viewProjection;
+    constants.view_position = QXC::Vector4(camera.eye, 1.0f);
+    QXC::Vector3 direction = camera.center - camera.eye;
+    direction.Normalize();
+    constants.view_direction = QXC::Vector4(direction, 0.0f);
+    QXC::Vector3 rays[4];
+    camera.CalculateCornerRays(rays, false);
+    for (int i = 0; i < 4; ++i)
+        constants.corner_rays[i] = QXC::Vector4(rays[i], 0.0f);
+    const float width = static_cast<float>(viewportWidth);
+    const float height = static_cast<float>(viewportHeight);
+    constants.viewport_size = QXC::Vector4(width, height, width > 0.0f ? 1.0f / width : 0.0f,
+                                           height > 0.0f ? 1.0f / height : 0.0f);
+    if (const Environment* environment = GetEnvironment()) {
+        const EnvironmentValues& values = environment->GetValues();
+        constants.lod_distances_squared = QXC::Vector4(values.lod1_distance * values.lod1_distance,
+                                                       values.lod2_distance * values.lod2_distance, 0.0f, 0.0f);
+        constants.fog_color = values.fog_color;
+        constants.fog_parameters1 = values.fog_parameters1;
+        constants.fog_parameters2 = values.fog_parameters2;
+        constants.sky_color = QXC::Vector4(values.gi_sky_color, values.gi_sky_intensity);
+    }
+}
+
+void Scene5::UpdateMotionBlurSkip()
+{
+    const int32_t time_ms = static_cast<int32_t>(animationTimeMs);
+    if (static_cast<float>(animationTimeMs) < kPreviousFrameMs) {
+        m_motion_blur_skip_frame = true;
+        return;
+    }
+    const CcTrack* track = GetCcTrack();
+    if (!track)
+        return;
+    const int32_t previous_shot = track->GetShotAt(time_ms - static_cast<int32_t>(kPreviousFrameMs));
+    m_motion_blur_skip_frame =
+        (m_single_frame == -1 && track->HasChanged()) || previous_shot != track->GetCurrent();
+}
+
+}  // namespace VTRL
