@@ -1,25 +1,17 @@
 #pragma once
 // DXGI as the reference device serves it: objects, the adapter, the factory, the device and the
-// swap chain, with the members the benchmark calls. Base Windows types and the format list come
-// from the system's DirectX headers; the interfaces and their identifiers are this project's.
+// swap chain, with the members the benchmark calls. Base Windows types, the common structures
+// and the format list come from the system's DirectX headers; the interfaces and their
+// identifiers are this project's.
 
 #include <wsl/winadapter.h>
+#include <directx/dxgicommon.h>
 #include <directx/dxgiformat.h>
 
 // Declares the identifier of an interface for both __uuidof(T) and IID_T.
 #define VANTREL_D3D_IID(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
     __CRT_UUID_DECL(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)  \
     inline constexpr IID IID_##type = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
-
-struct DXGI_SAMPLE_DESC {
-    UINT Count;
-    UINT Quality;
-};
-
-struct DXGI_RATIONAL {
-    UINT Numerator;
-    UINT Denominator;
-};
 
 enum DXGI_USAGE_FLAGS : UINT {
     DXGI_USAGE_SHADER_INPUT = 0x10,
