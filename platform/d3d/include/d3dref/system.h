@@ -60,6 +60,7 @@ struct WindowRecord {
     bool topmost = false;
     int showCommand = 0;  // of the last ShowWindow; 0 before the first
     UINT positionChanges = 0;  // SetWindowPos calls
+    UINT associationFlags = 0;  // of the last MakeWindowAssociation
 };
 // False for a window the machine does not know.
 bool windowRecord(HWND window, WindowRecord& record);
@@ -92,5 +93,8 @@ struct IDXGIReferenceSwapChainInspection : public IUnknown {
     virtual UINT STDMETHODCALLTYPE LastSyncInterval() = 0;
     virtual UINT STDMETHODCALLTYPE LastPresentFlags() = 0;
     virtual UINT STDMETHODCALLTYPE ResizeCount() = 0;
+    // The buffer the next frame renders into: always 0 for Direct3D 11; for Direct3D 12 it
+    // cycles with every Present and is 0 again after ResizeBuffers.
+    virtual UINT STDMETHODCALLTYPE CurrentBufferIndex() = 0;
 };
 VANTREL_D3D_IID(IDXGIReferenceSwapChainInspection, 0x3f0c9a41, 0x5d2e, 0x4b7a, 0x9c, 0x61, 0x2e, 0x88, 0x0d, 0x4f, 0xa3, 0x17);
