@@ -91,6 +91,8 @@ HRESULT Device::QueryInterface(REFIID riid, void** ppObject) {
     *ppObject = nullptr;
     if (isOneOf<IUnknown, ID3D12Object, ID3D12Device>(riid))
         *ppObject = static_cast<ID3D12Device*>(this);
+    else if (riid == __uuidof(ID3D12DebugDevice))
+        *ppObject = static_cast<ID3D12DebugDevice*>(this);
     else if (riid == __uuidof(ID3D12ReferenceInspection))
         *ppObject = static_cast<ID3D12ReferenceInspection*>(this);
     else
@@ -628,6 +630,23 @@ std::map<std::string, UINT> Device::LiveObjectsByKind() {
     std::map<std::string, UINT> counts;
     for (const auto& [id, object] : live_) ++counts[kindName(object->kind())];
     return counts;
+}
+
+HRESULT Device::ReportLiveDeviceObjects(D3D12_RLDO_FLAGS Flags) {
+    std::string summary = "live device objects: " + std::to_string(LiveObjectCount());
+    for (const auto& [kind, count] : LiveObjectsByKind()) summary += ", " + kind + " " + std::to_string(count);
+    hexrt::log::Logger::log(hexrt::log::Warning, "D3D12 reference: " + summary);
+    if (Flags & D3D12_RLDO_DETAIL) {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, object] : live_) {
+            const std::wstring wide = object->name();
+            std::string name;
+            for (wchar_t c : wide) name += c < 0x80 ? static_cast<char>(c) : '?';
+            hexrt::log::Logger::log(hexrt::log::Warning, std::string("D3D12 reference: live ") + kindName(object->kind()) + " #" +
+                                                             std::to_string(id) + (name.empty() ? "" : " \"" + name + "\""));
+        }
+    }
+    return S_OK;
 }
 
 std::vector<BYTE> Device::ResourceBytes(ID3D12Resource* pResource, UINT Subresource) {

@@ -18,7 +18,7 @@
 
 namespace d3dref::d3d12 {
 
-class Device final : public ID3D12Device, public ID3D12ReferenceInspection {
+class Device final : public ID3D12Device, public ID3D12DebugDevice, public ID3D12ReferenceInspection {
 public:
     Device(IDXGIAdapter1* adapter, const AdapterDesc& setup, D3D_FEATURE_LEVEL level);
 
@@ -71,6 +71,12 @@ public:
     HRESULT STDMETHODCALLTYPE CreateCommandSignature(const D3D12_COMMAND_SIGNATURE_DESC*, ID3D12RootSignature*, REFIID, void** ppvCommandSignature) override { return notImplemented(ppvCommandSignature); }
     void STDMETHODCALLTYPE GetResourceTiling(ID3D12Resource*, UINT*, D3D12_PACKED_MIP_INFO*, D3D12_TILE_SHAPE*, UINT*, UINT, D3D12_SUBRESOURCE_TILING*) override { report("GetResourceTiling is not implemented"); }
     LUID STDMETHODCALLTYPE GetAdapterLuid(void) override { return setup_.desc.AdapterLuid; }
+
+    // ID3D12DebugDevice: the report logs a summary by kind, and with D3D12_RLDO_DETAIL one line
+    // per live object with its id and name.
+    HRESULT STDMETHODCALLTYPE SetFeatureMask(D3D12_DEBUG_FEATURE) override { return S_OK; }
+    D3D12_DEBUG_FEATURE STDMETHODCALLTYPE GetFeatureMask(void) override { return D3D12_DEBUG_FEATURE_NONE; }
+    HRESULT STDMETHODCALLTYPE ReportLiveDeviceObjects(D3D12_RLDO_FLAGS Flags) override;
 
     // ID3D12ReferenceInspection
     std::vector<DrawRecord12> STDMETHODCALLTYPE Draws() override;

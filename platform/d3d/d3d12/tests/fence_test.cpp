@@ -2,6 +2,8 @@
 
 #include "fixture12.h"
 
+#include <hexrt/log.h>
+
 namespace d3d12test {
 namespace {
 
@@ -80,14 +82,34 @@ TEST_F(Fences12, CpuSignalsAndManualResetEvents) {
     EXPECT_FALSE(CloseHandle(manual));
 }
 
-TEST_F(Fences12, LiveObjectsDropToZeroAndLeaksAreCountedByKind) {
+class Lines : public hexrt::log::Sink {
+public:
+    void output(const hexrt::log::Message& message) override { lines.push_back(message.text()); }
+    std::vector<std::string> lines;
+};
+
+TEST_F(Fences12, LiveObjectsDropToZeroAndLeaksAreReportedByKind) {
     ComPtr<ID3D12Resource> leaked = buffer(D3D12_HEAP_TYPE_DEFAULT, 256, D3D12_RESOURCE_STATE_COMMON);
+    ASSERT_EQ(leaked->SetName(L"vertices"), S_OK);
     list.Reset();
     allocator.Reset();
     queue.Reset();
     fence.Reset();
     EXPECT_EQ(inspect->LiveObjectCount(), 1u);
     EXPECT_EQ(inspect->LiveObjectsByKind(), (std::map<std::string, UINT>{{"ID3D12Resource", 1}}));
+
+    auto sink = std::make_shared<Lines>();
+    auto logger = std::make_shared<hexrt::log::Logger>();
+    logger->addSink(sink);
+    hexrt::log::Logger::setTheGlobal(logger);
+    ComPtr<ID3D12DebugDevice> debug;
+    ASSERT_EQ(device.As(&debug), S_OK);
+    EXPECT_EQ(debug->ReportLiveDeviceObjects(D3D12_RLDO_DETAIL), S_OK);
+    hexrt::log::Logger::setTheGlobal(nullptr);
+    ASSERT_EQ(sink->lines.size(), 2u);
+    EXPECT_NE(sink->lines[0].find("live device objects: 1, ID3D12Resource 1"), std::string::npos) << sink->lines[0];
+    EXPECT_NE(sink->lines[1].find("\"vertices\""), std::string::npos) << sink->lines[1];
+
     leaked.Reset();
     EXPECT_EQ(inspect->LiveObjectCount(), 0u);
 }
