@@ -10,9 +10,12 @@ namespace {
 const char* const kKindNames[] = {"ID3D12CommandQueue", "ID3D12CommandAllocator", "ID3D12GraphicsCommandList", "ID3D12Fence",
                                   "ID3D12DescriptorHeap", "ID3D12Resource", "ID3D12RootSignature", "ID3D12PipelineState"};
 
-std::vector<BYTE> keyOf(REFGUID guid) {
-    const auto* bytes = reinterpret_cast<const BYTE*>(&guid);
-    return std::vector<BYTE>(bytes, bytes + sizeof(GUID));
+std::pair<UINT64, UINT64> keyOf(REFGUID guid) {
+    std::pair<UINT64, UINT64> key;
+    static_assert(sizeof(GUID) == 2 * sizeof(UINT64));
+    std::memcpy(&key.first, &guid, sizeof(UINT64));
+    std::memcpy(&key.second, reinterpret_cast<const BYTE*>(&guid) + sizeof(UINT64), sizeof(UINT64));
+    return key;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace d3dref::d3d12 {
@@ -46,7 +47,7 @@ private:
     Kind kind_;
     mutable std::mutex mutex_;
     std::wstring name_;
-    std::map<std::vector<BYTE>, std::vector<BYTE>> privateData_;
+    std::map<std::pair<UINT64, UINT64>, std::vector<BYTE>> privateData_;  // by GUID
 };
 
 // Leaf and the interfaces between it and ID3D12Object (Chain).

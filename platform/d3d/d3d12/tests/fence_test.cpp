@@ -165,3 +165,29 @@ TEST(D3D12CreateDevice12, FeatureLevelsAndAnswers) {
 
 } // namespace
 } // namespace d3d12test
+
+namespace d3d12test {
+namespace {
+
+TEST_F(Fences12, ObjectsKeepPrivateDataAndReachTheirDevice) {
+    static const GUID kTag = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    const UINT value = 0xC0FFEE;
+    ASSERT_EQ(fence->SetPrivateData(kTag, sizeof value, &value), S_OK);
+    UINT size = 0;
+    ASSERT_EQ(fence->GetPrivateData(kTag, &size, nullptr), S_OK);
+    EXPECT_EQ(size, sizeof value);
+    UINT read = 0;
+    EXPECT_EQ(fence->GetPrivateData(kTag, &size, &read), S_OK);
+    EXPECT_EQ(read, value);
+    UINT small = 2;
+    EXPECT_EQ(fence->GetPrivateData(kTag, &small, &read), DXGI_ERROR_MORE_DATA);
+    static const GUID kOther = {0x9, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    EXPECT_EQ(fence->GetPrivateData(kOther, &size, nullptr), DXGI_ERROR_NOT_FOUND);
+
+    ComPtr<ID3D12Device> owner;
+    ASSERT_EQ(list->GetDevice(IID_PPV_ARGS(&owner)), S_OK);
+    EXPECT_EQ(owner.Get(), device.Get());
+}
+
+} // namespace
+} // namespace d3d12test
