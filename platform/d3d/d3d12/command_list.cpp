@@ -236,11 +236,6 @@ bool copyFootprint(Device& device, Resource& texture, UINT subresource, std::vec
         return false;
     }
     const UINT rowsPerSlice = (fp.Height + block - 1) / block;
-    const UINT64 footprintEnd = layout.Offset + UINT64{fp.RowPitch} * rowsPerSlice * fp.Depth;
-    if (footprintEnd > buffer.size() + fp.RowPitch) {
-        device.report(std::string(call) + ": the footprint lies past the end of the buffer");
-        return false;
-    }
     const UINT rowBytes = (width + block - 1) / block * format->bytesPerElement;
     std::vector<BYTE>& texels = texture.bytes(subresource);
     for (UINT slice = 0; slice < depth; ++slice)
