@@ -121,6 +121,26 @@ TEST_F(Memory12, FootprintsAlignRowsAndOffsets) {
     EXPECT_EQ(total, UINT64_MAX);
 }
 
+TEST_F(Memory12, CopiesOutsideTheirResourcesAreEntriesNotWrites) {
+    auto texture = committed(D3D12_HEAP_TYPE_DEFAULT, CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 1, 1),
+                             D3D12_RESOURCE_STATE_COPY_DEST);
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout{};
+    const auto desc = texture->GetDesc();
+    device->GetCopyableFootprints(&desc, 0, 1, 0, &layout, nullptr, nullptr, nullptr);
+    auto small = buffer(D3D12_HEAP_TYPE_UPLOAD, 1024, D3D12_RESOURCE_STATE_GENERIC_READ);
+    const CD3DX12_TEXTURE_COPY_LOCATION dst(texture.Get(), 0), src(small.Get(), layout);
+    list->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
+    const D3D12_BOX outside{0, 0, 0, 8, 8, 1};
+    list->CopyTextureRegion(&dst, 12, 0, 0, &src, &outside);
+    run();
+    ASSERT_EQ(log().size(), 2u);
+    EXPECT_NE(log()[0].find("past the end of the buffer"), std::string::npos) << log()[0];
+    EXPECT_NE(log()[1].find("outside"), std::string::npos) << log()[1];
+    inspect->ClearDebugLog();
+    list->CopyBufferRegion(small.Get(), 1000, small.Get(), 0, 100);
+    EXPECT_EQ(log().size(), 1u) << "refused when recorded";
+}
+
 TEST_F(Memory12, BuffersGetAlignedAddressesThatMapBack) {
     auto a = buffer(D3D12_HEAP_TYPE_DEFAULT, 100, D3D12_RESOURCE_STATE_COMMON);
     auto b = buffer(D3D12_HEAP_TYPE_UPLOAD, 70000, D3D12_RESOURCE_STATE_GENERIC_READ);
