@@ -1,9 +1,11 @@
 #pragma once
 // DXGI as the reference device serves it: objects, the adapter, the factory, the device and the
-// swap chain, with the members the benchmark calls. Base Windows types and the format list come
-// from the system's DirectX headers; the interfaces and their identifiers are this project's.
+// swap chain, with the members the benchmark calls. Base Windows types, the common structures
+// and the format list come from the system's DirectX headers; the interfaces and their
+// identifiers are this project's.
 
 #include <wsl/winadapter.h>
+#include <directx/dxgicommon.h>
 #include <directx/dxgiformat.h>
 
 // Declares the identifier of an interface for both __uuidof(T) and IID_T.
@@ -11,22 +13,22 @@
     __CRT_UUID_DECL(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)  \
     inline constexpr IID IID_##type = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
 
-struct DXGI_SAMPLE_DESC {
-    UINT Count;
-    UINT Quality;
-};
-
-struct DXGI_RATIONAL {
-    UINT Numerator;
-    UINT Denominator;
-};
-
 enum DXGI_USAGE_FLAGS : UINT {
     DXGI_USAGE_SHADER_INPUT = 0x10,
     DXGI_USAGE_RENDER_TARGET_OUTPUT = 0x20,
     DXGI_USAGE_BACK_BUFFER = 0x40,
 };
 typedef UINT DXGI_USAGE;
+
+enum DXGI_SWAP_CHAIN_FLAG : UINT {
+    DXGI_SWAP_CHAIN_FLAG_NONPREROTATED = 1,
+    DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH = 2,
+};
+
+// MakeWindowAssociation flags.
+#define DXGI_MWA_NO_WINDOW_CHANGES (1 << 0)
+#define DXGI_MWA_NO_ALT_ENTER (1 << 1)
+#define DXGI_MWA_NO_PRINT_SCREEN (1 << 2)
 
 enum DXGI_ADAPTER_FLAG : UINT {
     DXGI_ADAPTER_FLAG_NONE = 0,
@@ -89,6 +91,9 @@ VANTREL_D3D_IID(IDXGIAdapter1, 0x580db0c8, 0x2a5c, 0x4420, 0x80, 0xa0, 0xf3, 0xe
 struct IDXGIFactory : public IDXGIObject {
     // DXGI_ERROR_NOT_FOUND once Adapter is past the last adapter.
     virtual HRESULT STDMETHODCALLTYPE EnumAdapters(UINT Adapter, IDXGIAdapter** ppAdapter) = 0;
+    // Stores the DXGI_MWA flags in the window's record (d3dref/system.h); DXGI_ERROR_INVALID_CALL
+    // for a window the machine does not know or unknown flags.
+    virtual HRESULT STDMETHODCALLTYPE MakeWindowAssociation(HWND WindowHandle, UINT Flags) = 0;
 };
 VANTREL_D3D_IID(IDXGIFactory, 0x0975c76b, 0x6095, 0x4256, 0xb1, 0xbb, 0x09, 0x8f, 0xa0, 0xf1, 0x60, 0x6b);
 
@@ -108,10 +113,19 @@ struct IDXGIDevice1 : public IDXGIDevice {
 };
 VANTREL_D3D_IID(IDXGIDevice1, 0x51070642, 0xab98, 0x4cd4, 0xa1, 0x03, 0xd4, 0x7e, 0xa9, 0xae, 0x70, 0xa1);
 
+// An output (monitor) of an adapter; the reference device has none.
+struct IDXGIOutput : public IDXGIObject {};
+VANTREL_D3D_IID(IDXGIOutput, 0xae02eedb, 0xc735, 0x4690, 0x8d, 0x52, 0x5a, 0x8d, 0xc2, 0x02, 0x13, 0xaa);
+
 struct IDXGISwapChain : public IDXGIDeviceSubObject {
     virtual HRESULT STDMETHODCALLTYPE Present(UINT SyncInterval, UINT Flags) = 0;
-    // Buffer 0 is the back buffer.
+    // Direct3D 11: buffer 0 is the back buffer. Direct3D 12: any of the buffers, as an
+    // ID3D12Resource.
     virtual HRESULT STDMETHODCALLTYPE GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) = 0;
+    // Full screen on the machine's display (pTarget must be null); later ResizeBuffers calls
+    // with a side of 0 take the display's size instead of the window's.
+    virtual HRESULT STDMETHODCALLTYPE SetFullscreenState(BOOL Fullscreen, IDXGIOutput* pTarget) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFullscreenState(BOOL* pFullscreen, IDXGIOutput** ppTarget) = 0;
     // The number of Present calls so far.
     virtual HRESULT STDMETHODCALLTYPE GetLastPresentCount(UINT* pLastPresentCount) = 0;
     // New back buffers: 0 for a count or a side keeps it (a side of 0 takes the window's client

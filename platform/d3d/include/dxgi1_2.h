@@ -43,16 +43,13 @@ struct DXGI_PRESENT_PARAMETERS {
     POINT* pScrollOffset;
 };
 
-// An output (monitor) of an adapter; the reference device has none.
-struct IDXGIOutput : public IDXGIObject {};
-VANTREL_D3D_IID(IDXGIOutput, 0xae02eedb, 0xc735, 0x4690, 0x8d, 0x52, 0x5a, 0x8d, 0xc2, 0x02, 0x13, 0xaa);
-
 struct IDXGISwapChain1;
 
 struct IDXGIFactory2 : public IDXGIFactory1 {
     virtual BOOL STDMETHODCALLTYPE IsWindowedStereoEnabled() = 0;
-    // A swap chain on a window (here the X11 window id). A width and height of 0 take the
-    // window's client size. DXGI_ERROR_INVALID_CALL for a window the machine does not know, a
+    // A swap chain on a window (here the X11 window id), for an ID3D11Device or, for Direct3D
+    // 12, an ID3D12CommandQueue (flip model only). A width and height of 0 take the window's
+    // client size. DXGI_ERROR_INVALID_CALL for a window the machine does not know, a
     // full-screen description, an output restriction or a description the swap chain cannot
     // hold.
     virtual HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown* pDevice, HWND hWnd, const DXGI_SWAP_CHAIN_DESC1* pDesc,

@@ -1,5 +1,6 @@
 #include "dxgi_objects.h"
 
+#include "swap_chain12.h"
 #include "system.h"
 
 #include <algorithm>
@@ -112,6 +113,16 @@ public:
         *pCount = presents_;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE SetFullscreenState(BOOL Fullscreen, IDXGIOutput* pTarget) override {
+        if (pTarget) return DXGI_ERROR_INVALID_CALL;
+        fullscreen_ = Fullscreen != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetFullscreenState(BOOL* pFullscreen, IDXGIOutput** ppTarget) override {
+        if (pFullscreen) *pFullscreen = fullscreen_;
+        if (ppTarget) *ppTarget = nullptr;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat, UINT SwapChainFlags) override {
         DXGI_SWAP_CHAIN_DESC1 desc = desc_;
         if (BufferCount > 0) desc.BufferCount = BufferCount;
@@ -119,12 +130,7 @@ public:
         desc.Flags = SwapChainFlags;
         if (desc.BufferCount > 16 || (isFlipModel(desc.SwapEffect) && desc.BufferCount < 2) || !isBackBufferFormat(desc.Format))
             return DXGI_ERROR_INVALID_CALL;
-        if (Width == 0 || Height == 0) {
-            UINT clientWidth = 0, clientHeight = 0;
-            if (!window_ || !windowClientSize(window_, clientWidth, clientHeight)) return DXGI_ERROR_INVALID_CALL;
-            if (Width == 0) Width = clientWidth;
-            if (Height == 0) Height = clientHeight;
-        }
+        if (!resolveSize(window_, fullscreen_, Width, Height)) return DXGI_ERROR_INVALID_CALL;
         desc.Width = Width;
         desc.Height = Height;
         // Only the swap chain may still hold the buffer.
@@ -148,6 +154,7 @@ public:
     UINT STDMETHODCALLTYPE LastSyncInterval() override { return lastSyncInterval_; }
     UINT STDMETHODCALLTYPE LastPresentFlags() override { return lastFlags_; }
     UINT STDMETHODCALLTYPE ResizeCount() override { return resizes_; }
+    UINT STDMETHODCALLTYPE CurrentBufferIndex() override { return 0; }
 
 private:
     ~SwapChain() = default;
@@ -162,6 +169,7 @@ private:
     UINT lastSyncInterval_ = 0;
     UINT lastFlags_ = 0;
     UINT resizes_ = 0;
+    bool fullscreen_ = false;
 };
 
 class Factory final : public Unknown<IDXGIFactory2, IDXGIFactory1, IDXGIFactory, IDXGIObject> {
@@ -186,6 +194,10 @@ public:
         *ppAdapter = new Adapter(this, adapters_[index]);
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE MakeWindowAssociation(HWND WindowHandle, UINT Flags) override {
+        if (Flags & ~UINT{DXGI_MWA_NO_WINDOW_CHANGES | DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_PRINT_SCREEN}) return DXGI_ERROR_INVALID_CALL;
+        return updateWindow(WindowHandle, [Flags](WindowRecord& record) { record.associationFlags = Flags; }) ? S_OK : DXGI_ERROR_INVALID_CALL;
+    }
     BOOL STDMETHODCALLTYPE IsWindowedStereoEnabled() override { return FALSE; }
 
     HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown* pDevice, HWND hWnd, const DXGI_SWAP_CHAIN_DESC1* pDesc,
@@ -204,6 +216,13 @@ public:
             desc.SampleDesc.Count < 1 || (flip && desc.SampleDesc.Count != 1) ||
             !(desc.BufferUsage & DXGI_USAGE_RENDER_TARGET_OUTPUT))
             return DXGI_ERROR_INVALID_CALL;
+        ID3D12CommandQueue* queue = nullptr;
+        if (SUCCEEDED(pDevice->QueryInterface(__uuidof(ID3D12CommandQueue), reinterpret_cast<void**>(&queue)))) {
+            auto heldQueue = RefPtr<ID3D12CommandQueue>::adopt(queue);
+            if (!flip) return DXGI_ERROR_INVALID_CALL;
+            if (const HRESULT fault = takeFault(Call::CreateSwapChainForHwnd); FAILED(fault)) return fault;
+            return d3d12::createSwapChain(this, queue, hWnd, desc, ppSwapChain);
+        }
         ID3D11Device* device = nullptr;
         if (FAILED(pDevice->QueryInterface(__uuidof(ID3D11Device), reinterpret_cast<void**>(&device)))) return DXGI_ERROR_INVALID_CALL;
         auto held = RefPtr<ID3D11Device>::adopt(device);
@@ -220,6 +239,21 @@ private:
 };
 
 } // namespace
+
+bool resolveSize(HWND window, bool fullscreen, UINT& width, UINT& height) {
+    if (width != 0 && height != 0) return true;
+    UINT fillWidth = 0, fillHeight = 0;
+    if (fullscreen) {
+        const RECT display = displayRect();
+        fillWidth = static_cast<UINT>(display.right - display.left);
+        fillHeight = static_cast<UINT>(display.bottom - display.top);
+    } else if (!window || !windowClientSize(window, fillWidth, fillHeight)) {
+        return false;
+    }
+    if (width == 0) width = fillWidth;
+    if (height == 0) height = fillHeight;
+    return true;
+}
 
 IDXGIFactory2* createFactory(std::vector<AdapterDesc> adapters) { return new Factory(std::move(adapters)); }
 

@@ -4,6 +4,8 @@
 #include "device.h"
 #include "dxgi_objects.h"
 
+#include <d3dref/win32.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -20,7 +22,8 @@ struct Fault {
 struct Machine {
     std::mutex mutex;
     SystemDesc desc;
-    std::map<HWND, std::pair<UINT, UINT>> windows;
+    std::map<HWND, WindowRecord> windows;
+    RECT display{0, 0, 1920, 1080};
     std::vector<Fault> faults;
 };
 
@@ -53,6 +56,7 @@ void resetSystem() {
     std::lock_guard lock(machine().mutex);
     machine().desc = SystemDesc{};
     machine().windows.clear();
+    machine().display = RECT{0, 0, 1920, 1080};
     machine().faults.clear();
 }
 
@@ -60,8 +64,42 @@ void setWindowClientSize(HWND window, UINT width, UINT height) {
     std::lock_guard lock(machine().mutex);
     if (width == 0 || height == 0)
         machine().windows.erase(window);
-    else
-        machine().windows[window] = {width, height};
+    else if (auto found = machine().windows.find(window); found != machine().windows.end()) {
+        found->second.width = width;
+        found->second.height = height;
+    } else {
+        WindowRecord record;
+        record.width = width;
+        record.height = height;
+        record.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+        machine().windows[window] = record;
+    }
+}
+
+bool windowRecord(HWND window, WindowRecord& record) {
+    std::lock_guard lock(machine().mutex);
+    const auto found = machine().windows.find(window);
+    if (found == machine().windows.end()) return false;
+    record = found->second;
+    return true;
+}
+
+void setDisplayRect(const RECT& rect) {
+    std::lock_guard lock(machine().mutex);
+    machine().display = rect;
+}
+
+bool updateWindow(HWND window, const std::function<void(WindowRecord&)>& change) {
+    std::lock_guard lock(machine().mutex);
+    const auto found = machine().windows.find(window);
+    if (found == machine().windows.end()) return false;
+    change(found->second);
+    return true;
+}
+
+RECT displayRect() {
+    std::lock_guard lock(machine().mutex);
+    return machine().display;
 }
 
 void injectFault(Call call, HRESULT result, UINT skip) {
@@ -84,8 +122,8 @@ bool windowClientSize(HWND window, UINT& width, UINT& height) {
     const auto found = machine().windows.find(window);
     if (found == machine().windows.end())
         return false;
-    width = found->second.first;
-    height = found->second.second;
+    width = found->second.width;
+    height = found->second.height;
     return true;
 }
 

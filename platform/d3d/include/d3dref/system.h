@@ -1,7 +1,8 @@
 #pragma once
-// The machine behind CreateDXGIFactory1, D3D11CreateDevice, CreateSwapChainForHwnd and
-// ID3D11Device::CheckFeatureSupport: its adapters and the client sizes of its windows. Like this platform, it starts with no adapter and
-// no window; tests describe one. Tests also make single calls fail on purpose (faults) and read
+// The machine behind CreateDXGIFactory1, D3D11CreateDevice, D3D12CreateDevice,
+// CreateSwapChainForHwnd, CheckFeatureSupport and the window calls of d3dref/win32.h: its
+// adapters, its windows and its display. Like this platform, it starts with no adapter and no
+// window; tests describe one. Tests also make single calls fail on purpose (faults) and read
 // what the swap chains were asked (IDXGIReferenceSwapChainInspection).
 //
 // Threads: every function may be called from any thread; a fault is taken by the first call that
@@ -9,6 +10,7 @@
 
 #include <d3d11_1.h>
 #include <dxgi1_2.h>
+#include <directx/d3d12.h>
 
 #include <map>
 #include <set>
@@ -28,6 +30,13 @@ struct AdapterDesc {
     std::map<D3D11_FEATURE, std::vector<UINT>> answers;
     // Features whose query fails with E_FAIL.
     std::set<D3D11_FEATURE> failing;
+    // False: D3D12CreateDevice refuses this adapter (DXGI_ERROR_UNSUPPORTED). A Direct3D 12
+    // device also needs a maximum feature level of 11_0 or more.
+    bool createsD3D12Devices = false;
+    // ID3D12Device::CheckFeatureSupport, as `answers` and `failing` above. Without an answer,
+    // D3D12_FEATURE_FEATURE_LEVELS gives the highest requested level the adapter grants.
+    std::map<D3D12_FEATURE, std::vector<UINT>> answers12;
+    std::set<D3D12_FEATURE> failing12;
 };
 
 struct SystemDesc {
@@ -39,8 +48,24 @@ struct SystemDesc {
 void setSystem(const SystemDesc& desc);
 // No adapter, no window, no fault.
 void resetSystem();
-// Makes a window known with its client size in pixels (a size of 0 forgets it).
+// Makes a window known with its client size in pixels (a size of 0 forgets it). A new window
+// is an overlapped, visible window at (0, 0).
 void setWindowClientSize(HWND window, UINT width, UINT height);
+
+// A window as the window calls left it.
+struct WindowRecord {
+    UINT width = 0, height = 0;  // client size
+    int x = 0, y = 0;
+    LONG style = 0, exStyle = 0;
+    bool topmost = false;
+    int showCommand = 0;  // of the last ShowWindow; 0 before the first
+    UINT positionChanges = 0;  // SetWindowPos calls
+    UINT associationFlags = 0;  // of the last MakeWindowAssociation
+};
+// False for a window the machine does not know.
+bool windowRecord(HWND window, WindowRecord& record);
+// The primary display's position and size (default 0, 0, 1920 x 1080).
+void setDisplayRect(const RECT& rect);
 
 // The calls a fault can be put on.
 enum class Call {
@@ -50,6 +75,8 @@ enum class Call {
     Present1,
     ResizeBuffers,
     SetMaximumFrameLatency,
+    D3D12CreateDevice,
+    CreateCommittedResource,
 };
 
 // The call after `skip` successful ones answers `result` (a failure code) and does nothing else;
@@ -66,5 +93,8 @@ struct IDXGIReferenceSwapChainInspection : public IUnknown {
     virtual UINT STDMETHODCALLTYPE LastSyncInterval() = 0;
     virtual UINT STDMETHODCALLTYPE LastPresentFlags() = 0;
     virtual UINT STDMETHODCALLTYPE ResizeCount() = 0;
+    // The buffer the next frame renders into: always 0 for Direct3D 11; for Direct3D 12 it
+    // cycles with every Present and is 0 again after ResizeBuffers.
+    virtual UINT STDMETHODCALLTYPE CurrentBufferIndex() = 0;
 };
 VANTREL_D3D_IID(IDXGIReferenceSwapChainInspection, 0x3f0c9a41, 0x5d2e, 0x4b7a, 0x9c, 0x61, 0x2e, 0x88, 0x0d, 0x4f, 0xa3, 0x17);
