@@ -149,6 +149,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     homePage = new HomePage(this);
     resultsPage = new ResultsPage(this);
     comparePage = new ComparePage(this);
+    comparePage->setObjectName(QStringLiteral("comparePage"));
     infoPage = new InfoPage(this);
     optionsPage = new OptionsPage(this);
     QWidget* pages[5] = {homePage, resultsPage, comparePage, infoPage, optionsPage};
