@@ -229,20 +229,20 @@ void ComparePage::setBenchmarkService(BenchmarkService* newService) {
 
 void ComparePage::setResultModel(CursorListModel* model) {
     resultModel = model;
-    connect(model, &CursorListModel::dataChanged, this, &ComparePage::onResultListUpdated);
-    connect(model, &CursorListModel::modelReset, this, &ComparePage::onResultListUpdated);
+    connect(model, &QAbstractItemModel::dataChanged, this, &ComparePage::onResultListUpdated);
+    connect(model, &QAbstractItemModel::modelReset, this, &ComparePage::onResultListUpdated);
 }
 
 void ComparePage::setCompareModel(CursorListModel* model) {
     compareModel = model;
-    connect(model, &CursorListModel::dataChanged, this, &ComparePage::onCompareListUpdated);
-    connect(model, &CursorListModel::modelReset, this, &ComparePage::onCompareListUpdated);
+    connect(model, &QAbstractItemModel::dataChanged, this, &ComparePage::onCompareListUpdated);
+    connect(model, &QAbstractItemModel::modelReset, this, &ComparePage::onCompareListUpdated);
 }
 
 void ComparePage::setDuelModel(CursorListModel* model) {
     duelModel = model;
-    connect(model, &CursorListModel::dataChanged, this, &ComparePage::onDuelListUpdated);
-    connect(model, &CursorListModel::modelReset, this, &ComparePage::onDuelListUpdated);
+    connect(model, &QAbstractItemModel::dataChanged, this, &ComparePage::onDuelListUpdated);
+    connect(model, &QAbstractItemModel::modelReset, this, &ComparePage::onDuelListUpdated);
 }
 
 void ComparePage::localize() {

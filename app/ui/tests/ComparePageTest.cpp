@@ -5,7 +5,6 @@
 
 #include <ui/testing/QtPrinters.h>
 
-#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +24,8 @@
 #include <ui/TestWidget.h>
 #include <ui/testing/ScriptedBenchmarkService.h>
 #include <ui/testing/UiDictionaryFixture.h>
+
+#include "ModelWarnings.h"
 
 namespace {
 
@@ -53,32 +54,6 @@ std::vector<FixtureRow<CompareColumns>> compareRows(int count) {
 FixtureRow<DuelColumns> duelRow(const char* test, double own, double other) {
     return {{integer(1), text(test), text(":/logo.png"), text("Frames"), real(own), real(other)}};
 }
-
-// Qt's model checks, failing the test on their warnings (the list models answer their row count
-// for any parent, which the tester reports about child indexes; that objection is left out).
-class ModelWarnings {
-public:
-    ModelWarnings() {
-        current = this;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type != QtDebugMsg && type != QtInfoMsg && !text.contains(QLatin1String("childIndex.isValid()")) &&
-                text.contains(QLatin1String("FAIL"))) {
-                current->warnings.push_back(text.toStdString());
-            }
-        });
-    }
-    ~ModelWarnings() { qInstallMessageHandler(previous); }
-    void watch(QAbstractItemModel* model) {
-        testers.push_back(std::make_unique<QAbstractItemModelTester>(
-            model, QAbstractItemModelTester::FailureReportingMode::Warning));
-    }
-    std::vector<std::string> warnings;
-
-private:
-    static inline ModelWarnings* current = nullptr;
-    QtMessageHandler previous = nullptr;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
-};
 
 class ComparePageTest : public ::testing::Test {
 protected:

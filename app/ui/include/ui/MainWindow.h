@@ -19,6 +19,7 @@
 
 #include "ui/BenchmarkPage.h"
 #include "ui/ComparePage.h"
+#include "ui/InfoPage.h"
 #include "ui/CursorListModel.h"
 #include "ui/SplashScreen.h"
 #include "ui/StandInPages.h"

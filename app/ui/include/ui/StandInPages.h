@@ -50,12 +50,6 @@ public:
     void setSelectNewest() {}
 };
 
-class InfoPage : public StandInPage {
-public:
-    explicit InfoPage(QWidget* parent) : StandInPage("infoPage", parent) {}
-    void setSystemInfoModel(CursorListModel*) {}
-};
-
 class OptionsPage : public StandInPage {
 public:
     explicit OptionsPage(QWidget* parent) : StandInPage("optionsPage", parent) {}
