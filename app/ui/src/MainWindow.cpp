@@ -149,7 +149,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     homePage = new HomePage(this);
     resultsPage = new ResultsPage(this);
     comparePage = new ComparePage(this);
+    comparePage->setObjectName(QStringLiteral("comparePage"));
     infoPage = new InfoPage(this);
+    infoPage->setObjectName(QStringLiteral("infoPage"));
     optionsPage = new OptionsPage(this);
     QWidget* pages[5] = {homePage, resultsPage, comparePage, infoPage, optionsPage};
     for (int i = 0; i < 5; ++i) {
@@ -269,6 +271,7 @@ void MainWindow::localize() {
     homePage->localize();
     resultsPage->localize();
     comparePage->localize();
+    infoPage->localize();
     optionsPage->localize();
     for (int i = 0; i < 5; ++i) {
         ui->buttons[i]->setText(Dictionary::translate(QString::fromLatin1(kButtonTextKeys[i])));

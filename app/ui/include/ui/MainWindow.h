@@ -18,6 +18,8 @@
 #include <service/BenchmarkServiceCallback.h>
 
 #include "ui/BenchmarkPage.h"
+#include "ui/ComparePage.h"
+#include "ui/InfoPage.h"
 #include "ui/CursorListModel.h"
 #include "ui/SplashScreen.h"
 #include "ui/StandInPages.h"

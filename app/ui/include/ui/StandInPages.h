@@ -50,20 +50,6 @@ public:
     void setSelectNewest() {}
 };
 
-class ComparePage : public StandInPage {
-public:
-    explicit ComparePage(QWidget* parent) : StandInPage("comparePage", parent) {}
-    void setResultModel(CursorListModel*) {}
-    void setCompareModel(CursorListModel*) {}
-    void setDuelModel(CursorListModel*) {}
-};
-
-class InfoPage : public StandInPage {
-public:
-    explicit InfoPage(QWidget* parent) : StandInPage("infoPage", parent) {}
-    void setSystemInfoModel(CursorListModel*) {}
-};
-
 class OptionsPage : public StandInPage {
 public:
     explicit OptionsPage(QWidget* parent) : StandInPage("optionsPage", parent) {}

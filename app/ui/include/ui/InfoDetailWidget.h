@@ -1,0 +1,14 @@
+#pragma once
+// One attribute row of the information page's detail panel: key and value, shown as they come.
+//
+// Threads: user-interface thread only.
+
+#include <QString>
+#include <QWidget>
+
+class InfoDetailWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    InfoDetailWidget(const QString& key, const QString& value, QWidget* parent = nullptr);
+};

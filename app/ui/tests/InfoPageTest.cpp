@@ -1,0 +1,210 @@
+// The information page over a scripted service: item rows, feature marks, clicks and the detail
+// panel; the items model under Qt's model checks.
+
+#include <gtest/gtest.h>
+
+#include <ui/testing/QtPrinters.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ui/CursorListModel.h>
+#include <ui/InfoDetailWidget.h>
+#include <ui/InfoPage.h>
+#include <ui/InfoWidget.h>
+#include <ui/ScrollWidget.h>
+#include <ui/testing/ScriptedBenchmarkService.h>
+#include <ui/testing/UiDictionaryFixture.h>
+
+#include "ModelWarnings.h"
+
+namespace {
+
+using namespace ui_testing;
+
+FixtureRow<SystemInfoColumns> item(int id, const char* title, const char* major, const char* minor, bool enabled,
+                                   const char* attributesJson) {
+    return {{integer(id), text(title), text(":/cpu.png"), text(major), text(minor), integer(enabled ? 1 : 0),
+             text(attributesJson), text("")}};
+}
+
+FixtureRow<AttributeColumns> attribute(int id, const char* key, CursorValue value) {
+    return {{integer(id), text(key), value}};
+}
+
+const std::map<QString, QString>& infoTexts() {
+    static const std::map<QString, QString> entries = {
+        {QStringLiteral("TabInfo"), QStringLiteral("Info")},
+        {QStringLiteral("Close"), QStringLiteral("Close")},
+        {QStringLiteral("TabGlInfo"), QStringLiteral("OpenGL Information")},
+        {QStringLiteral("TabClInfo"), QStringLiteral("OpenCL Information")},
+        {QStringLiteral("cpu"), QStringLiteral("CPU")},
+        {QStringLiteral("features"), QStringLiteral("Features")},
+        {QStringLiteral("feature_1"), QStringLiteral("Feature one")},
+    };
+    return entries;
+}
+
+class InfoPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        loadEnglish(infoTexts());
+        page.localize();
+        checks.watch(&items);
+        page.setBenchmarkService(&service);
+        page.setSystemInfoModel(&items);
+        page.resize(1000, 600);
+    }
+
+    void TearDown() override { EXPECT_EQ(checks.warnings, std::vector<std::string>{}); }
+
+    void setItems(std::vector<FixtureRow<SystemInfoColumns>> rows) {
+        service.systemInfoItems = std::move(rows);
+        items.setCursor(makeCursorPtr(service.getSystemInfoItems()));
+        service.clearCalls();
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, 5000));
+    }
+    InfoWidget* row(int index) {
+        return qobject_cast<InfoWidget*>(page.findChild<ScrollWidget*>(QStringLiteral("systemInfoScrollWidget"))
+                                             ->itemAt(index));
+    }
+    template <typename T>
+    static T* part(QWidget* widget, const char* name) {
+        return widget->findChild<T*>(QString::fromLatin1(name));
+    }
+    // Press and release of the left button at the centres of two parts of the row.
+    static void drag(InfoWidget* item, const char* from, const char* to) {
+        QWidget* start = part<QWidget>(item, from);
+        QWidget* end = part<QWidget>(item, to);
+        QTest::mousePress(item, Qt::LeftButton, {}, start->mapTo(item, start->rect().center()));
+        QTest::mouseRelease(item, Qt::LeftButton, {}, end->mapTo(item, end->rect().center()));
+    }
+    bool detailShown() { return page.findChild<QWidget*>(QStringLiteral("detailPanel"))->isVisible(); }
+    int attributeRows() { return page.findChildren<InfoDetailWidget*>().size(); }
+
+    ScriptedBenchmarkService service;
+    CursorListModel items;
+    QtUI::InfoPage page;
+    ModelWarnings checks;
+};
+
+TEST_F(InfoPageTest, ItemsShowTheirTextsOrTheirFeatureArea) {
+    setItems({item(1, "cpu", "Eight cores", "3.2 GHz", true, "{}"), item(2, "features", "", "", false, ""),
+              item(3, "ram", "16 GB", "", false, "")});
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("sectionTitleLabel"))->text(), QStringLiteral("Info"));
+    EXPECT_FALSE(detailShown());
+    struct Case {
+        int row;
+        const char* title;
+        bool major;
+        bool minor;
+        bool gadgets;
+        bool arrow;
+    };
+    const Case cases[] = {
+        {0, "CPU", true, true, false, true},
+        {1, "Features", false, false, true, false},
+        {2, "ram", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        InfoWidget* widget = row(c.row);
+        ASSERT_NE(widget, nullptr) << c.row;
+        EXPECT_EQ(part<QLabel>(widget, "titleLabel")->text(), QString::fromLatin1(c.title)) << c.row;
+        EXPECT_EQ(part<QLabel>(widget, "majorLabel")->isVisible(), c.major) << c.row;
+        EXPECT_EQ(part<QLabel>(widget, "minorLabel")->isVisible(), c.minor) << c.row;
+        EXPECT_EQ(part<QWidget>(widget, "gadgetWidget")->isVisible(), c.gadgets) << c.row;
+        EXPECT_EQ(part<QLabel>(widget, "openArrowLabel")->isVisible(), c.arrow) << c.row;
+    }
+    EXPECT_EQ(service.count("getSystemInfoAttributes"), 0u) << "no disabled item has attributes";
+}
+
+TEST_F(InfoPageTest, SixFeaturesGiveTwoRowsWithTheNewestOnTop) {
+    service.systemInfoAttributes = {
+        attribute(1, "feature_1", integer(1)), attribute(2, "f2", integer(0)), attribute(3, "f3", integer(1)),
+        attribute(4, "f4", integer(1)),        attribute(5, "f5", integer(0)), attribute(6, "f6", integer(1)),
+    };
+    service.systemInfoItems = {item(1, "cpu", "Eight cores", "", false, "{\"f\":1}"),
+                               item(7, "features", "", "", false, "{\"f\":1}")};
+    items.setCursor(makeCursorPtr(service.getSystemInfoItems()));
+    EXPECT_EQ(service.calls(), (std::vector<std::string>{"getSystemInfoItems", "getSystemInfoAttributes 1",
+                                                          "getSystemInfoAttributes 7"}));
+    InfoWidget* features = row(1);
+    ASSERT_NE(features, nullptr);
+    QLayout* grid = part<QWidget>(features, "gadgetWidget")->layout();
+    ASSERT_EQ(grid->count(), 2);
+    const std::vector<std::vector<const char*>> expected = {{"f5:", "f6:"}, {"Feature one:", "f2:", "f3:", "f4:"}};
+    for (int r = 0; r < 2; ++r) {
+        QLayout* marks = grid->itemAt(r)->layout();
+        ASSERT_NE(marks, nullptr);
+        const std::size_t count = expected[static_cast<std::size_t>(r)].size();
+        ASSERT_EQ(marks->count(), static_cast<int>(count * 2 + 1)) << "name and mark per feature, then a spacer";
+        for (std::size_t i = 0; i < count; ++i) {
+            auto* name = qobject_cast<QLabel*>(marks->itemAt(static_cast<int>(i * 2))->widget());
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), QString::fromLatin1(expected[static_cast<std::size_t>(r)][i]));
+        }
+        EXPECT_NE(marks->itemAt(static_cast<int>(count * 2))->spacerItem(), nullptr);
+    }
+    auto* firstMark = qobject_cast<QLabel*>(grid->itemAt(1)->layout()->itemAt(1)->widget());
+    auto* secondMark = qobject_cast<QLabel*>(grid->itemAt(1)->layout()->itemAt(3)->widget());
+    EXPECT_TRUE(firstMark->styleSheet().contains(QStringLiteral("url(:/support.png)")));
+    EXPECT_TRUE(secondMark->styleSheet().contains(QStringLiteral("url(:/notsupport.png)")));
+    EXPECT_TRUE(part<QWidget>(row(0), "gadgetWidget")->isVisibleTo(row(0))) << "shown once its features arrive";
+
+    loadEnglish({{QStringLiteral("feature_1"), QStringLiteral("Erstes Merkmal")}});
+    page.localize();
+    EXPECT_EQ(qobject_cast<QLabel*>(grid->itemAt(1)->layout()->itemAt(0)->widget())->text(),
+              QStringLiteral("Erstes Merkmal:")) << "the colon stays across a language change";
+}
+
+TEST_F(InfoPageTest, ClicksOpenAndCloseTheAttributes) {
+    service.systemInfoAttributes = {attribute(1, "GL_VENDOR", text("Mesa")), attribute(2, "GL_VERSION", text("4.5"))};
+    setItems({item(4, "cpu", "Eight cores", "", true, "{}"), item(5, "ram", "16 GB", "", false, "")});
+    QSignalSpy disabledClicks(row(1), &InfoWidget::clicked);
+    drag(row(1), "infoPanel", "infoPanel");
+    EXPECT_EQ(disabledClicks.count(), 0) << "a disabled item emits nothing";
+    drag(row(0), "iconPanel", "iconPanel");
+    drag(row(0), "infoPanel", "iconPanel");
+    EXPECT_EQ(service.count("getSystemInfoAttributes"), 0u) << "the icon part and a release outside do nothing";
+    EXPECT_FALSE(detailShown());
+
+    drag(row(0), "infoPanel", "infoPanel");
+    EXPECT_EQ(service.calls(), (std::vector<std::string>{"getSystemInfoAttributes 4"}));
+    EXPECT_TRUE(detailShown());
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("detailTitleLabel"))->text(), QStringLiteral("CPU"));
+    ASSERT_EQ(attributeRows(), 2);
+    EXPECT_EQ(page.findChildren<InfoDetailWidget*>()[0]->findChild<QLabel*>(QStringLiteral("valueLabel"))->text(),
+              QStringLiteral("Mesa"));
+
+    drag(row(0), "infoPanel", "infoPanel");
+    EXPECT_FALSE(detailShown()) << "a second click closes";
+    drag(row(0), "infoPanel", "infoPanel");
+    EXPECT_TRUE(detailShown()) << "a third opens again";
+    EXPECT_EQ(service.count("getSystemInfoAttributes"), 1u) << "without asking again";
+    page.findChild<QPushButton*>(QStringLiteral("detailCloseButton"))->click();
+    EXPECT_FALSE(detailShown());
+}
+
+TEST_F(InfoPageTest, DetailTitleFollowsTheApplicationName) {
+    const QString name = QCoreApplication::applicationName();
+    const std::pair<const char*, const char*> cases[] = {
+        {"Vantrel", "OpenGL Information"}, {"numbrel-cl", "OpenCL Information"}, {"other", "Detail"}};
+    for (const auto& [application, title] : cases) {
+        QCoreApplication::setApplicationName(QString::fromLatin1(application));
+        QtUI::InfoPage fresh;
+        EXPECT_EQ(fresh.findChild<QLabel*>(QStringLiteral("detailTitleLabel"))->text(), QString::fromLatin1(title))
+            << application;
+    }
+    QCoreApplication::setApplicationName(name);
+}
+
+} // namespace
