@@ -71,6 +71,9 @@ bool QXSTokenizer::Tokenize()
 {
     offset = 0;
     bool failed = false;
+    // Shaders hold about one token per three or four characters: one allocation instead of a
+    // chain of copies.
+    tokens.reserve(tokens.size() + source.size() / 3 + 1);
     while (offset < source.size()) {
         if (ScanBlank() || ScanOperator() || ScanIdentifier() || ScanFloatLiteral() || ScanIntegerLiteral())
             continue;
