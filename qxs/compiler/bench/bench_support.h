@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Median and range of several runs, in milliseconds.
@@ -29,6 +30,24 @@ BenchSample TimeRuns(int runs, int repeats, Work&& work)
     }
     std::sort(times.begin(), times.end());
     return BenchSample{times[times.size() / 2], times.front(), times.back()};
+}
+
+// Times `runs` runs of each of two works, alternating, so that a change of the machine's load
+// falls on both; each run is averaged over `repeats` iterations.
+template <typename Ours, typename Peer>
+std::pair<BenchSample, BenchSample> TimeAlternating(int runs, int repeats, Ours&& ours, Peer&& peer)
+{
+    std::vector<double> oursTimes;
+    std::vector<double> peerTimes;
+    for (int run = 0; run < runs; ++run) {
+        oursTimes.push_back(TimeRuns(1, repeats, ours).median);
+        peerTimes.push_back(TimeRuns(1, repeats, peer).median);
+    }
+    auto sampleOf = [](std::vector<double>& times) {
+        std::sort(times.begin(), times.end());
+        return BenchSample{times[times.size() / 2], times.front(), times.back()};
+    };
+    return {sampleOf(oursTimes), sampleOf(peerTimes)};
 }
 
 // "12.345 ms (11.9-13.0)".

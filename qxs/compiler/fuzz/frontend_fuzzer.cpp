@@ -1,5 +1,7 @@
 // libFuzzer target over the front end: the first byte picks the stage, the rest is the
 // source. The text goes straight to the tokenizer and parser, and through the whole driver.
+// The seeds in corpus/ start with '0', '1' or '5': a vertex, fragment or compute shader for
+// API 0.
 #include <cstddef>
 #include <cstdint>
 #include <string>

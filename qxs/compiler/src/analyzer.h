@@ -222,7 +222,7 @@ private:
     std::vector<std::unique_ptr<QXSAlternative>> alternatives;
     std::vector<uint32_t> marks;
     int32_t precision_severity = 0;
-    std::map<std::string, QXSType> type_names;
+    const std::map<std::string, QXSType>* type_names = nullptr;  // shared by every analyser
     std::map<std::string, int32_t> qualifier_names;
     int32_t multiply_table[31][31] = {};
     int32_t production_depth = 0;

@@ -156,12 +156,18 @@ QXSFunction MakeFunction(const std::string& name, const QXSType& returnType, con
 
 void QXSAnalyzer::InitTypeNames()
 {
-    for (const KeywordRow& row : kPrecisionKeywords) {
-        for (int32_t precision = 0; precision < 3; ++precision)
-            type_names[row.words[precision]] = QXSType(row.kind, precision);
-    }
-    for (const PlainKeyword& keyword : kPlainKeywords)
-        type_names[keyword.word] = QXSType(keyword.kind, QXS_PRECISION_NONE);
+    // The table is the same for every analyser: built once, then only read.
+    static const std::map<std::string, QXSType> kTypeNames = [] {
+        std::map<std::string, QXSType> names;
+        for (const KeywordRow& row : kPrecisionKeywords) {
+            for (int32_t precision = 0; precision < 3; ++precision)
+                names[row.words[precision]] = QXSType(row.kind, precision);
+        }
+        for (const PlainKeyword& keyword : kPlainKeywords)
+            names[keyword.word] = QXSType(keyword.kind, QXS_PRECISION_NONE);
+        return names;
+    }();
+    type_names = &kTypeNames;
 }
 
 void QXSAnalyzer::InitQualifierNames()

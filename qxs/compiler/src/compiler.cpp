@@ -1,6 +1,7 @@
 #include "qxs/compiler.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "analyzer.h"
 #include "ngl/ngl_enums.h"
@@ -90,6 +91,18 @@ bool QXSCompiler::Compile()
     std::ostringstream text;
     text << "#define QXS_COMPILER 1\n" << TargetDefine(language) << source;
     phases->working_text = text.str();
+
+    // The preprocessor reads a NUL-terminated text: a NUL byte would silently end the source there.
+    const size_t nul = phases->working_text.find('\0');
+    if (nul != std::string::npos) {
+        const std::string_view before(phases->working_text.data(), nul);
+        const size_t lineStart = before.rfind('\n');
+        const auto line = static_cast<uint32_t>(std::count(before.begin(), before.end(), '\n') + 1);
+        const auto column = static_cast<uint32_t>(lineStart == std::string_view::npos ? nul + 1 : nul - lineStart);
+        messages.push_back(QXSMakeMessage(QXS_PHASE_PREPROCESS, QXS_ERROR, line, column,
+                                          "NUL byte in the source at " + std::to_string(line) + ":" + std::to_string(column) + "\n"));
+        return false;
+    }
 
     QXSPreprocessed preprocessed = QXSPreprocess(phases->working_text);
     if (preprocessed.error) {

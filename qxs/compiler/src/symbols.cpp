@@ -3,7 +3,7 @@
 
 bool QXSAnalyzer::ResolveTypeName(const std::string& name, QXSType& type) const
 {
-    if (auto found = type_names.find(name); found != type_names.end()) {
+    if (auto found = type_names->find(name); found != type_names->end()) {
         type = found->second;
         return true;
     }

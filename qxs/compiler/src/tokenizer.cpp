@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -21,27 +22,43 @@ int HexValue(char c)
 
 constexpr uint64_t kLargestSignedLiteral = 2147483647;
 
+struct TableEntry
+{
+    int32_t kind;
+    std::string_view text;
+};
+
+// Longer operators precede their prefixes, so the first match is the longest.
+constexpr TableEntry kOperators[] = {
+    {31, "<<="}, {32, ">>="}, {9, "<="}, {10, ">="}, {11, "=="}, {12, "!="}, {13, "<<"},
+    {14, ">>"},  {27, "||"},  {28, "&&"}, {24, "+="}, {23, "-="}, {25, "*="}, {26, "/="},
+    {33, "++"},  {34, "--"},  {17, ";"},  {0, "("},   {1, ")"},   {2, "{"},   {3, "}"},
+    {4, "["},    {5, "]"},    {6, "<"},   {7, ">"},   {8, "="},   {15, "."},  {16, ","},
+    {19, "+"},   {18, "-"},   {20, "*"},  {21, "/"},  {22, "%"},  {30, "&"},  {29, "|"},
+    {35, ":"},   {36, "?"},   {37, "!"},
+};
+
+constexpr TableEntry kKeywords[] = {
+    {39, "uniform"}, {40, "in"},       {41, "out"},      {42, "inout"},    {43, "const"},
+    {44, "true"},    {45, "false"},    {46, "if"},       {47, "else"},     {48, "for"},
+    {50, "continue"}, {49, "break"},   {51, "return"},   {53, "discard"},  {54, "buffer"},
+    {55, "shared"},  {56, "image2D"},  {57, "readonly"}, {58, "writeonly"}, {59, "numthreads"},
+    {52, "struct"},  {38, "force_highp"},
+};
+
+// The keyword kind of an identifier's text, or the identifier kind.
+int32_t KindOfWord(std::string_view word)
+{
+    for (const TableEntry& keyword : kKeywords) {
+        if (keyword.text[0] == word[0] && keyword.text == word)
+            return keyword.kind;
+    }
+    return QXS_TOKEN_IDENTIFIER;
+}
+
 }  // namespace
 
-QXSTokenizer::QXSTokenizer()
-{
-    // Longer operators precede their prefixes, so the first match is the longest.
-    operators = {
-        {31, "<<="}, {32, ">>="}, {9, "<="}, {10, ">="}, {11, "=="}, {12, "!="}, {13, "<<"},
-        {14, ">>"},  {27, "||"},  {28, "&&"}, {24, "+="}, {23, "-="}, {25, "*="}, {26, "/="},
-        {33, "++"},  {34, "--"},  {17, ";"},  {0, "("},   {1, ")"},   {2, "{"},   {3, "}"},
-        {4, "["},    {5, "]"},    {6, "<"},   {7, ">"},   {8, "="},   {15, "."},  {16, ","},
-        {19, "+"},   {18, "-"},   {20, "*"},  {21, "/"},  {22, "%"},  {30, "&"},  {29, "|"},
-        {35, ":"},   {36, "?"},   {37, "!"},
-    };
-    keywords = {
-        {39, "uniform"}, {40, "in"},       {41, "out"},      {42, "inout"},    {43, "const"},
-        {44, "true"},    {45, "false"},    {46, "if"},       {47, "else"},     {48, "for"},
-        {50, "continue"}, {49, "break"},   {51, "return"},   {53, "discard"},  {54, "buffer"},
-        {55, "shared"},  {56, "image2D"},  {57, "readonly"}, {58, "writeonly"}, {59, "numthreads"},
-        {52, "struct"},  {38, "force_highp"},
-    };
-}
+QXSTokenizer::QXSTokenizer() = default;
 
 void QXSTokenizer::Reset()
 {
@@ -54,6 +71,9 @@ bool QXSTokenizer::Tokenize()
 {
     offset = 0;
     bool failed = false;
+    // Shaders hold about one token per three or four characters: one allocation instead of a
+    // chain of copies.
+    tokens.reserve(tokens.size() + source.size() / 3 + 1);
     while (offset < source.size()) {
         if (ScanBlank() || ScanOperator() || ScanIdentifier() || ScanFloatLiteral() || ScanIntegerLiteral())
             continue;
@@ -62,17 +82,6 @@ bool QXSTokenizer::Tokenize()
                                               std::to_string(column) + "\n"));
         failed = true;
         break;
-    }
-
-    for (QXSToken& token : tokens) {
-        if (token.kind != QXS_TOKEN_IDENTIFIER)
-            continue;
-        for (const auto& [kind, text] : keywords) {
-            if (token.text == text) {
-                token.kind = kind;
-                break;
-            }
-        }
     }
 
     QXSToken end = StartToken();
@@ -117,8 +126,9 @@ bool QXSTokenizer::ScanBlank()
 
 bool QXSTokenizer::ScanOperator()
 {
-    for (const auto& [kind, text] : operators) {
-        if (source.compare(offset, text.size(), text) == 0) {
+    const char first = source[offset];
+    for (const auto& [kind, text] : kOperators) {
+        if (text[0] == first && source.compare(offset, text.size(), text) == 0) {
             QXSToken token = StartToken();
             token.kind = kind;
             token.text = text;
@@ -138,8 +148,8 @@ bool QXSTokenizer::ScanIdentifier()
     while (end < source.size() && (IsLetter(source[end]) || IsDigit(source[end])))
         ++end;
     QXSToken token = StartToken();
-    token.kind = QXS_TOKEN_IDENTIFIER;
     token.text = source.substr(offset, end - offset);
+    token.kind = KindOfWord(token.text);
     tokens.push_back(std::move(token));
     Advance(end - offset);
     return true;

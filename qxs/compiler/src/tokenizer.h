@@ -41,6 +41,4 @@ private:
     size_t offset = 0;
     uint32_t line = 1;
     uint32_t column = 1;
-    std::vector<std::pair<int32_t, std::string>> operators;
-    std::vector<std::pair<int32_t, std::string>> keywords;
 };

@@ -195,6 +195,15 @@ TEST_F(CompilerTest, PreprocessorAndTokenizerFailures)
     ASSERT_EQ(tokenizing->GetMessages().size(), 1u);
     EXPECT_EQ(tokenizing->GetMessages()[0].text, "tokenization fail at 4:3\n");
     EXPECT_EQ(tokenizing->GetMessages()[0].phase, QXS_PHASE_TOKENIZE);
+
+    // Nothing after a NUL byte may be dropped silently.
+    g_preprocessInput.clear();
+    auto nul = Make(std::string("void main() { }\n  \0 garbage @\n", 30), 1, 0);
+    EXPECT_FALSE(nul->Compile());
+    ASSERT_EQ(nul->GetMessages().size(), 1u);
+    EXPECT_EQ(nul->GetMessages()[0].text, "NUL byte in the source at 4:3\n");
+    EXPECT_EQ(nul->GetMessages()[0].phase, QXS_PHASE_PREPROCESS);
+    EXPECT_EQ(g_preprocessInput, "");
 }
 
 TEST_F(CompilerTest, WarningsOnlyCompileSucceeds)

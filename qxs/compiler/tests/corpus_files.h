@@ -12,6 +12,7 @@
 
 struct CorpusShader
 {
+    std::string folder;
     std::string file;
     std::string stem;
     int32_t stage = 0;  // 0 vertex, 1 fragment, 5 compute
@@ -23,6 +24,7 @@ inline CorpusShader ReadCorpusShader(const std::filesystem::path& path)
     const std::filesystem::path named = path.stem();
     const std::string kind = named.extension().string();
     CorpusShader shader;
+    shader.folder = path.parent_path().filename().string();
     shader.file = path.filename().string();
     shader.stem = named.stem().string();
     shader.stage = kind == ".vert" ? 0 : kind == ".frag" ? 1 : 5;
@@ -44,6 +46,19 @@ inline std::vector<CorpusShader> LoadCorpus(const std::vector<std::filesystem::p
     }
     std::sort(shaders.begin(), shaders.end(), [](const CorpusShader& a, const CorpusShader& b) { return a.file < b.file; });
     return shaders;
+}
+
+// Every corpus folder of the tests: the subfolders of tests whose names end in "corpus".
+inline std::vector<std::filesystem::path> CorpusFoldersUnder(const std::filesystem::path& tests)
+{
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(tests)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name.size() >= 6 && name.compare(name.size() - 6, 6, "corpus") == 0)
+            folders.push_back(entry.path());
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
 }
 
 // The stages of one pipeline, in stage order.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "corpus_files.h"
 #include "generate_helper.h"
 #include "glslang_judge.h"
+#include "vulkan_link_helper.h"
 
 TEST(GlslGeneration, DeclarationsAndCalls)
 {
@@ -54,16 +57,69 @@ TEST(GlslGeneration, BuffersAndImagesCountBindingsSeparately)
         EXPECT_NE(generated.code.find(expected), std::string::npos) << expected << "\n" << generated.code;
 }
 
-TEST(GlslGeneration, CorpusPassesGlslang)
+TEST(GlslGeneration, ReadOnlyImageWithoutFormatIsRefused)
 {
-    const std::vector<CorpusShader> corpus = LoadCorpus({QXS_GENERATE_CORPUS_DIR, QXS_GLSL_CORPUS_DIR});
+    const std::string source = "image2D<float> src { readonly };\nimage2D<float> dst { writeonly };\n"
+                               "numthreads(1, 1, 1);\nvoid main() { imageStore(dst, int2(0, 0), float4(1.0, 1.0, 1.0, 1.0)); }";
+    for (const int32_t api : {0, 1}) {
+        const Generated generated = GenerateGlsl(source, 5, api);
+        EXPECT_FALSE(generated.ok) << "api " << api << "\n" << generated.code;
+        EXPECT_TRUE(generated.HasMessage("no GLSL form for a read-only image without a format (rgba8 or rgba16f): src at 3:1"))
+            << "api " << api << "\n" << generated.log;
+        EXPECT_EQ(generated.messages.size(), 1u) << "api " << api << "\n" << generated.log;
+    }
+    const LinkedShader linked = CompileLinked({{5, source}}, false);
+    EXPECT_FALSE(linked.ok) << linked.texts.front().second;
+    EXPECT_NE(linked.log.find("no GLSL form for a read-only image without a format (rgba8 or rgba16f): src at 3:1"), std::string::npos)
+        << linked.log;
+    // A write-only image needs no format; a read-only one with a format is accepted.
+    const Generated formatted = GenerateGlsl("image2D<float> src { readonly, rgba8 };\nimage2D<float> dst { writeonly };\n"
+                                             "numthreads(1, 1, 1);\nvoid main() { imageStore(dst, int2(0, 0), float4(1.0, 1.0, 1.0, 1.0)); }",
+                                             5);
+    ASSERT_TRUE(formatted.ok) << formatted.log;
+    EXPECT_NE(formatted.code.find("layout( binding = 1 )  uniform writeonly highp image2D dst;"), std::string::npos) << formatted.code;
+    EXPECT_TRUE(JudgeGlsl(5, formatted.code, GlslProfile::Desktop450).accepted) << formatted.code;
+    EXPECT_TRUE(JudgeGlsl(5, formatted.code, GlslProfile::Es320).accepted) << formatted.code;
+}
+
+TEST(GlslGeneration, EveryCorpusFolderPassesGlslang)
+{
+    const std::vector<std::filesystem::path> folders = CorpusFoldersUnder(QXS_TESTS_DIR);
+    const std::vector<CorpusShader> corpus = LoadCorpus(folders);
     for (const CorpusShader& shader : corpus) {
         for (const auto& [api, profile] : {std::pair{0, GlslProfile::Desktop450}, std::pair{1, GlslProfile::Es320}}) {
+            const std::string name = shader.folder + "/" + shader.file + " api " + std::to_string(api);
             const Generated generated = GenerateGlsl(shader.source, shader.stage, api);
-            ASSERT_TRUE(generated.ok) << shader.file << "\n" << generated.log;
+            ASSERT_TRUE(generated.ok) << name << "\n" << generated.log;
+            EXPECT_NE(generated.code.find("void main()"), std::string::npos) << name << "\n" << generated.code;
             const GlslVerdict verdict = JudgeGlsl(shader.stage, generated.code, profile);
-            EXPECT_TRUE(verdict.accepted) << shader.file << " api " << api << "\n" << verdict.log << "\n" << generated.code;
+            EXPECT_TRUE(verdict.accepted) << name << "\n" << verdict.log << "\n" << generated.code;
         }
     }
-    EXPECT_GE(corpus.size(), 9u);
+    EXPECT_GE(folders.size(), 4u);
+    EXPECT_GE(corpus.size(), 13u);
+}
+
+// A seed's first byte picks the stage (its value modulo 6) and the API (divided by 6, modulo 8),
+// as the fuzz target reads it; the rest is the source.
+TEST(GlslGeneration, FuzzSeedsAreValidShadersOfEachStage)
+{
+    std::set<int32_t> stages;
+    for (const auto& entry : std::filesystem::directory_iterator(QXS_FUZZ_SEED_DIR)) {
+        const std::string seed = ReadCorpusShader(entry.path()).source;
+        ASSERT_FALSE(seed.empty()) << entry.path();
+        const auto first = static_cast<uint8_t>(seed[0]);
+        const int32_t stage = first % 6;
+        const int32_t api = first / 6 % 8;
+        const std::string name = entry.path().filename().string();
+        ASSERT_TRUE(stage == 0 || stage == 1 || stage == 5) << name << " picks stage " << stage;
+        ASSERT_TRUE(api == 0 || api == 1) << name << " picks API " << api;
+        const Generated generated = GenerateGlsl(seed.substr(1), stage, api);
+        ASSERT_TRUE(generated.ok) << name << "\n" << generated.log;
+        EXPECT_NE(generated.code.find("void main()"), std::string::npos) << name << "\n" << generated.code;
+        const GlslVerdict verdict = JudgeGlsl(stage, generated.code, api == 0 ? GlslProfile::Desktop450 : GlslProfile::Es320);
+        EXPECT_TRUE(verdict.accepted) << name << "\n" << verdict.log << "\n" << generated.code;
+        stages.insert(stage);
+    }
+    EXPECT_EQ(stages, (std::set<int32_t>{0, 1, 5}));
 }

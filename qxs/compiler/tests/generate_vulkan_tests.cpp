@@ -197,3 +197,23 @@ TEST(VulkanGeneration, CorpusLinkedStagesPassSpirvVal)
     }
     EXPECT_GE(stages, 9u);
 }
+
+TEST(VulkanGeneration, EveryCorpusFolderPassesSpirvVal)
+{
+    const std::vector<CorpusShader> corpus = LoadCorpus(CorpusFoldersUnder(QXS_TESTS_DIR));
+    size_t stages = 0;
+    for (const CorpusPipeline& pipeline : CorpusPipelines(corpus)) {
+        std::vector<std::pair<int32_t, std::string>> sources;
+        for (const CorpusShader* shader : pipeline.stages)
+            sources.emplace_back(shader->stage, shader->source);
+        const std::string name = pipeline.stages.back()->folder + "/" + pipeline.name;
+        const LinkedShader linked = CompileLinked(sources, true);
+        ASSERT_TRUE(linked.ok) << name << "\n" << linked.log;
+        for (const auto& [stage, text] : linked.texts) {
+            const GlslVerdict verdict = JudgeVulkanGlsl(stage, text);
+            EXPECT_TRUE(verdict.accepted) << name << " stage " << stage << "\n" << verdict.log << "\n" << text;
+            ++stages;
+        }
+    }
+    EXPECT_GE(stages, 14u);
+}

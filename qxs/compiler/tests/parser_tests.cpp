@@ -290,8 +290,9 @@ TEST(QXSParser, UnclosedCallsCostProductionsInProportionToTheirText)
         Parsed parsed("float f(float x) { return " + expression + "x; }\n");
         EXPECT_FALSE(parsed.analysed) << depth;
         EXPECT_FALSE(parsed.Texts().empty());
-        if (!parsed.Texts().empty())
+        if (!parsed.Texts().empty()) {
             EXPECT_EQ(parsed.Texts().back().find("parse limit exceeded"), std::string::npos) << parsed.Texts().back();
+        }
         return parsed.analyzer.ProductionRuns();
     };
     const uint64_t at10 = runs(10);

@@ -1,5 +1,7 @@
 #include "glsl/gl_translator.h"
 
+#include <string>
+
 #include "program.h"
 
 bool QXSGLTranslator::Translate()
@@ -9,7 +11,29 @@ bool QXSGLTranslator::Translate()
     RenameBuffers();
     const bool subpassInputs = TranslateSubpassInputs();
     const bool bindings = AssignBindings();
-    return subpassInputs && bindings;
+    const bool formats = CheckImageFormats();
+    return subpassInputs && bindings && formats;
+}
+
+bool QXSGLTranslator::CheckImageFormats()
+{
+    bool formatted = true;
+    for (const QXSNodePtr& node : program->root->declarations) {
+        if (node->kind != QXS_NODE_IMAGE_DEFINITION)
+            continue;
+        const auto* image = static_cast<const QXSImageDefinitionNode*>(node.get());
+        const QXSVariable& variable = program->variables[static_cast<size_t>(image->variable)];
+        if (variable.access == QXS_ACCESS_WRITE || image->qualifiers.count(QXS_QUALIFIER_RGBA8) > 0 ||
+            image->qualifiers.count(QXS_QUALIFIER_RGBA16F) > 0)
+            continue;
+        const auto line = static_cast<uint32_t>(image->line);
+        const auto column = static_cast<uint32_t>(image->column);
+        messages.push_back(QXSMakeMessage(QXS_PHASE_TRANSLATE, QXS_ERROR, line, column,
+                                          "no GLSL form for a read-only image without a format (rgba8 or rgba16f): " +
+                                              variable.name + " at " + std::to_string(line) + ":" + std::to_string(column)));
+        formatted = false;
+    }
+    return formatted;
 }
 
 void QXSGLTranslator::RenameBuffers()

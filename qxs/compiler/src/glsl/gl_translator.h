@@ -1,5 +1,6 @@
 // Prepares the analysed tree for OpenGL GLSL: buffer block names, subpass inputs read as
-// textures, and bindings counted separately for buffers and images.
+// textures, bindings counted separately for buffers and images, and a format on every image
+// that is not write-only, as GLSL requires.
 #pragma once
 
 #include "translator.h"
@@ -20,4 +21,5 @@ protected:
     virtual bool TranslateSubpassInputs();
     void RenameBuffers();
     bool AssignBindings();
+    bool CheckImageFormats();
 };

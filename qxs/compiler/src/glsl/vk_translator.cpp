@@ -278,7 +278,8 @@ bool QXSVKTranslator::Translate()
     bool translated = messages.empty();
     if (translated) {
         RenameBuffers();
-        translated = BuildInterfaceNodes() && AssignSetsAndBindings() && AssignLocations() && TranslateSubpassInputs();
+        translated = BuildInterfaceNodes() && AssignSetsAndBindings() && AssignLocations() && TranslateSubpassInputs() &&
+                     CheckImageFormats();
     }
     const int32_t vertexId = program->builtin_slots[QXS_BUILTIN_VERTEX_ID];
     if (stage == 0 && vertexId >= 0)
