@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
-#include <QtEndian>
 
 #include <cmath>
 #include <cstring>
@@ -16,7 +15,7 @@
 
 #include <ui/ChartWidget.h>
 #include <ui/CursorListModel.h>
-#include <ui/testing/FixtureCursor.h>
+#include <ui/testing/ChartRows.h>
 
 namespace {
 
@@ -24,24 +23,17 @@ using ui_testing::bytes;
 using ui_testing::integer;
 using ui_testing::null;
 using ui_testing::text;
-using ChartRow = ui_testing::FixtureRow<ui_testing::ChartColumns>;
 using ChartCursor = ui_testing::FixtureCursor<ui_testing::ChartColumns>;
+using ui_testing::ChartRow;
 
 std::string doubles(const std::vector<double>& values) {
-    std::string out(values.size() * sizeof(double), '\0');
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        quint64 bits = 0;
-        std::memcpy(&bits, &values[i], sizeof bits);
-        qToLittleEndian(bits, out.data() + i * sizeof bits);
-    }
-    return out;
+    return ui_testing::littleEndianDoubles(values);
 }
-
 ChartRow domainRow(const std::string& data, const std::string& metric = "Time (s)") {
-    return ChartRow{{integer(0), text("domain"), bytes(data), text(metric), text("s")}};
+    return ui_testing::chartDomainRow(data, metric);
 }
 ChartRow seriesRow(const std::string& title, CursorValue data, const std::string& metric = "Frame time (ms)") {
-    return ChartRow{{integer(1), text(title), std::move(data), text(metric), text("ms")}};
+    return ui_testing::chartSeriesRow(title, std::move(data), metric);
 }
 
 std::shared_ptr<ChartCursor> attach(ChartWidget& chart, std::vector<ChartRow> rows) {

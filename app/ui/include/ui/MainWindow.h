@@ -19,6 +19,7 @@
 
 #include "ui/BenchmarkPage.h"
 #include "ui/CursorListModel.h"
+#include "ui/ResultsPage.h"
 #include "ui/SplashScreen.h"
 #include "ui/StandInPages.h"
 
