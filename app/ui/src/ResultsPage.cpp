@@ -235,9 +235,10 @@ void ResultsPage::onResultClicked(QModelIndex modelIndex) {
     }
     const std::int64_t id = source.data(IdRole).toLongLong();
     const QString title = source.data(Qt::DisplayRole).toString();
-    resultDetailsModel->setCursor(makeCursorPtr(service->getResultDetails(id)));
+    // The id first: rows that are already there rebuild the page, charts included, at once.
     ui->diagramPanel->setResultName(title);
     ui->diagramPanel->setResultId(id);
+    resultDetailsModel->setCursor(makeCursorPtr(service->getResultDetails(id)));
     showPanel(ui->diagramPanel);
 }
 

@@ -67,7 +67,8 @@ protected:
     void SetUp() override {
         service.results = {resultRow(7, "gl_manhattan", "High", "61.5"), resultRow(8, "gl_trex", "High", "Results_NA", ""),
                            resultRow(9, "gl_alu", "Low", "Results_NA", "")};
-        service.resultDetails = {DetailRow{{integer(0), text("gl_manhattan"), real(61.5), text("fps")}}};
+        service.resultDetails = {DetailRow{{integer(0), text("gl_manhattan"), real(61.5), text("fps")}},
+                                 DetailRow{{integer(1), text("chart"), null(), null()}}};
         page = std::make_unique<QtUI::ResultsPage>();
         page->resize(1200, 600);
         page->setBenchmarkService(&service);
@@ -225,7 +226,8 @@ TEST_F(ResultsPageTest, AResultOpensItsDetailPageAndCloseReturnsToTheHistory) {
     ASSERT_EQ(view(), "history");
     page->onResultClicked(resultIndex(QStringLiteral("gl_manhattan")));
     EXPECT_EQ(view(), "detail");
-    EXPECT_EQ(service.calls().back(), "getResultDetails 7");
+    EXPECT_EQ(service.count("getResultDetails 7"), 1u);
+    EXPECT_EQ(service.calls().back(), "getChart 7 1") << "rows that are there at once ask for the clicked result's chart";
     EXPECT_EQ(part<QLabel>("resultNameLabel")->text(), QStringLiteral("Manhattan"));
     EXPECT_EQ(part<ResultDetailPage>("diagramPanel")->findChildren<QLabel*>().size(), 3)
         << "title, name and one value line";
