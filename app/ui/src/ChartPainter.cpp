@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace {
 
@@ -13,6 +15,7 @@ constexpr int kValueLabelMargin = 50;
 constexpr int kMargin = 10;
 constexpr double kDomainLineDistance = 50.0;
 constexpr double kValueLineDistance = 30.0;
+constexpr int kStrokeRun = 32;
 
 const QColor kPalette[] = {QColor(0x46, 0x99, 0xb8), QColor(0x8b, 0xab, 0x4d), QColor(0xe4, 0x90, 0x2e)};
 
@@ -29,6 +32,69 @@ void widenIfEmpty(double& low, double& high) {
         low -= 0.5;
         high = low + 1.0;
     }
+}
+
+// The series in pixels as drawn: of each run of consecutive points in one pixel column only the
+// first, lowest, highest and last stay (in their order), which looks the same at a fraction of the
+// segments. Points left or right of the plot count as one column each side, so that the lines into
+// the plot keep their slope. Points that do not map to a finite position are left out.
+QPolygonF pixelPolyline(const QPolygonF& points, const QTransform& toPixels, const QRect& plot) {
+    constexpr long kLeftOfPlot = std::numeric_limits<long>::min();
+    constexpr long kRightOfPlot = std::numeric_limits<long>::max();
+    QPolygonF out;
+    out.reserve(std::min<int>(points.size(), 4 * (plot.width() + 2)));
+    long column = 0;
+    QPointF first, lowest, highest, last;
+    int firstAt = 0, lowestAt = 0, highestAt = 0, lastAt = 0;
+    bool inRun = false;
+    const auto flush = [&] {
+        struct Kept {
+            int at;
+            QPointF point;
+        };
+        Kept kept[] = {{firstAt, first}, {lowestAt, lowest}, {highestAt, highest}, {lastAt, last}};
+        std::sort(std::begin(kept), std::end(kept), [](const Kept& a, const Kept& b) { return a.at < b.at; });
+        int previous = -1;
+        for (const Kept& each : kept) {
+            if (each.at != previous) {
+                out.append(each.point);
+                previous = each.at;
+            }
+        }
+    };
+    for (int i = 0; i < points.size(); ++i) {
+        const QPointF p = toPixels.map(points[i]);
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+            continue;
+        }
+        const long pointColumn = p.x() < plot.left()    ? kLeftOfPlot
+                                 : p.x() > plot.right() ? kRightOfPlot
+                                                        : static_cast<long>(std::floor(p.x()));
+        if (inRun && pointColumn == column) {
+            if (p.y() < lowest.y()) {
+                lowest = p;
+                lowestAt = i;
+            }
+            if (p.y() > highest.y()) {
+                highest = p;
+                highestAt = i;
+            }
+            last = p;
+            lastAt = i;
+            continue;
+        }
+        if (inRun) {
+            flush();
+        }
+        inRun = true;
+        column = pointColumn;
+        first = lowest = highest = last = p;
+        firstAt = lowestAt = highestAt = lastAt = i;
+    }
+    if (inRun) {
+        flush();
+    }
+    return out;
 }
 
 } // namespace
@@ -157,7 +223,11 @@ void ChartPainter::paint() {
     for (const ChartSeries& each : series) {
         pen.setColor(each.color);
         painter.setPen(pen);
-        painter.drawPolyline(dataTransform.map(each.points));
+        // Short runs stroke much faster than one long self-crossing outline; neighbours share an end.
+        const QPolygonF line = pixelPolyline(each.points, dataTransform, plotRect);
+        for (int start = 0; start + 1 < line.size(); start += kStrokeRun - 1) {
+            painter.drawPolyline(line.constData() + start, std::min(kStrokeRun, line.size() - start));
+        }
     }
     painter.restore();
 

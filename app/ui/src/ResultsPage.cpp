@@ -206,7 +206,7 @@ void ResultsPage::updateSessions() {
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = sessionsModel->index(row);
         auto* item = new ResultsHistoryItemWidget(Dictionary::translate(index.data(Qt::DisplayRole).toString()),
-                                                  index.data(Qt::ToolTipRole).toString(), history);
+                                                  index.data(Qt::ToolTipRole).toString());
         item->setMajorBold(true);
         item->setSessionIndex(index);
         history->addItem(item);

@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -37,6 +39,11 @@ QPolygonF line(std::initializer_list<QPointF> points) {
 bool near(const QColor& a, const QColor& b, int tolerance = 40) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// How much of the first palette colour (#4699b8) covers a pixel over white or grey: 0 to 1.
+double seriesInk(const QColor& color) {
+    return std::clamp((color.blue() - color.red()) / 114.0, 0.0, 1.0);
 }
 
 // The rows of the image's plot part left of the legend that hold a pixel of `color`.
@@ -224,6 +231,61 @@ TEST(ChartPainter, ATinyDeviceDrawsWithoutAPlot) {
         painter.zoomAt(QPointF(0, 0), 2.0, 2.0);
         painter.pan(10, 10);
         painter.paint();
+    }
+}
+
+// Dense series are drawn reduced to a few points per pixel column and in short runs; the picture
+// must stay that of the whole polyline.
+TEST(ChartPainter, ADenseSeriesLooksAsTheWholePolylineDrawn) {
+    struct Case {
+        const char* name;
+        double zoom;
+        double panX;
+    };
+    const Case cases[] = {{"fitted", 1.0, 0.0}, {"zoomed and panned", 7.0, -900.0}};
+    for (const Case& each : cases) {
+        QPolygonF dense;
+        for (int i = 0; i < 20000; ++i) {
+            const double t = i * 0.01;
+            dense.append(QPointF(t, 20.0 + 5.0 * std::sin(t * 0.9) + ((i * 7919) % 101) * 0.03));
+        }
+        PaintedChart chart;
+        PaintedChart blank; // the same chart with the series drawn in white
+        chart.painter.addSeries(dense, QStringLiteral("dense"));
+        blank.painter.addSeries(dense, QStringLiteral("dense"), QColor(Qt::white));
+        for (PaintedChart* drawn : {&chart, &blank}) {
+            drawn->paint();
+            drawn->painter.zoomAt(QPointF(300, 150), each.zoom, 1.0);
+            drawn->painter.pan(each.panX, 0.0);
+            drawn->paint();
+        }
+        const QImage& reduced = chart.image;
+        QImage& whole = blank.image;
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setClipRect(chart.painter.plotArea());
+            QPen pen(chart.painter.seriesList()[0].color);
+            pen.setWidth(2);
+            painter.setPen(pen);
+            painter.drawPolyline(chart.painter.dataToPixels().map(dense));
+        }
+        // Overdraw makes the whole polyline's edges a little darker; what counts is that no pixel it
+        // covers is left blank, and the reduced drawing covers nothing that the whole one leaves blank.
+        const QRect plot = chart.painter.plotArea().adjusted(1, 1, -131, -1);
+        int missing = 0;
+        int extra = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y) {
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                const double inkWhole = seriesInk(whole.pixelColor(x, y));
+                const double inkReduced = seriesInk(reduced.pixelColor(x, y));
+                missing += inkWhole > 0.5 && inkReduced < 0.1;
+                extra += inkReduced > 0.5 && inkWhole < 0.1;
+            }
+        }
+        const double pixels = double(plot.width()) * plot.height();
+        EXPECT_LE(missing / pixels, 0.005) << each.name;
+        EXPECT_LE(extra / pixels, 0.005) << each.name;
     }
 }
 
