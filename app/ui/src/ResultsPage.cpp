@@ -6,6 +6,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <service/BenchmarkService.h>
 
 #include "FormParts.h"
@@ -38,6 +40,10 @@ const char* const kStyleSheet =
     "QPushButton#subresultsCloseButton:hover { background-color: #2d5c7c; }\n"
     "QPushButton#subresultsCloseButton:pressed { background-color: #27516d; }\n"
     "QPushButton#subresultsHiddenButton { color: #2a5674; }\n";
+
+// History rows are made in batches of this many; each row is this high.
+constexpr int kHistoryBatch = 50;
+constexpr int kHistoryRowHeight = 44;
 
 QSpacerItem* expandingSpacer() {
     return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -155,6 +161,11 @@ ResultsPage::ResultsPage(QWidget* parent)
     connect(ui->subresultsCloseButton, &QPushButton::clicked, this, &ResultsPage::resetPanels);
     connect(ui->resultsScrollWidget, &ItemScrollWidget::resultClicked, this, &ResultsPage::onResultClicked);
     connect(ui->resultsScrollWidget, &ItemScrollWidget::descriptionClicked, this, &ResultsPage::onDescriptionClicked);
+    connect(ui->resultsHistoryScrollWidget, &ScrollWidget::scrolled, this, [this](double position) {
+        historyScrollPosition = position;
+        fillHistory();
+    });
+    connect(ui->resultsHistoryScrollWidget, &ScrollWidget::resized, this, &ResultsPage::fillHistory);
     localize();
 }
 
@@ -202,20 +213,43 @@ void ResultsPage::updateSessions() {
     SelectableScrollWidget* history = ui->resultsHistoryScrollWidget;
     const bool wasBlocked = history->blockSignals(true);
     history->clear();
+    historyRowsMade = 0;
+    addHistoryRows(kHistoryBatch);
+    history->blockSignals(wasBlocked);
+    if (selectNewest && historyRowsMade > 1) {
+        history->setCurrentRow(1);
+    }
+    selectNewest = false;
+    fillHistory();
+}
+
+void ResultsPage::addHistoryRows(int count) {
+    SelectableScrollWidget* history = ui->resultsHistoryScrollWidget;
     const int rows = sessionsModel ? sessionsModel->rowCount() : 0;
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex index = sessionsModel->index(row);
+    const int end = std::min(rows, historyRowsMade + count);
+    for (; historyRowsMade < end; ++historyRowsMade) {
+        const QModelIndex index = sessionsModel->index(historyRowsMade);
+        // Made without a parent, so that the list styles it once when it takes it.
         auto* item = new ResultsHistoryItemWidget(Dictionary::translate(index.data(Qt::DisplayRole).toString()),
                                                   index.data(Qt::ToolTipRole).toString());
         item->setMajorBold(true);
         item->setSessionIndex(index);
         history->addItem(item);
     }
-    history->blockSignals(wasBlocked);
-    if (selectNewest && rows > 1) {
-        history->setCurrentRow(1);
+}
+
+void ResultsPage::fillHistory() {
+    SelectableScrollWidget* history = ui->resultsHistoryScrollWidget;
+    const int rows = sessionsModel ? sessionsModel->rowCount() : 0;
+    if (historyRowsMade < rows && historyScrollPosition > 0.8) {
+        addHistoryRows(kHistoryBatch);
+        historyScrollPosition = 0.0;
     }
-    selectNewest = false;
+    // Always half a batch of rows beyond what the list shows.
+    while (historyRowsMade < rows &&
+           history->contentHeight() < history->height() + kHistoryRowHeight * kHistoryBatch / 2) {
+        addHistoryRows(kHistoryBatch);
+    }
 }
 
 void ResultsPage::onResultListCurrentItemChanged(SelectableWidget* current, SelectableWidget*) {

@@ -6,6 +6,8 @@
 #include <ui/testing/QtPrinters.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -204,6 +206,38 @@ TEST_F(ResultsPageTest, ARebuildEmitsNoCurrentItemChanged) {
     EXPECT_EQ(service.count("getResultForSession"), queriesBefore) << "the results list keeps its cursor";
     historyRow(1)->select();
     EXPECT_EQ(changes.count(), 1) << "a selection after the rebuild is reported";
+}
+
+TEST_F(ResultsPageTest, ALongHistoryMakesItsRowsAsTheListIsScrolled) {
+    std::vector<SessionRow> rows{bestResultsRow()};
+    for (int i = 0; i < 500; ++i) {
+        rows.push_back(sessionRow(1000 - i, "session " + std::to_string(i)));
+    }
+    page->setSelectNewest();
+    showHistory(rows);
+    page->show();
+    QApplication::processEvents();
+    const int first = history()->count();
+    EXPECT_GE(first, 20) << "enough rows to fill the list";
+    EXPECT_LT(first, 501);
+    EXPECT_TRUE(historyRow(1)->isSelected());
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* each : history()->findChildren<QScrollBar*>()) {
+        bar = each->orientation() == Qt::Vertical ? each : bar;
+    }
+    ASSERT_NE(bar, nullptr);
+    for (int turn = 0; turn < 100 && history()->count() < 501; ++turn) {
+        QApplication::processEvents();
+        bar->setValue(bar->maximum());
+    }
+    ASSERT_EQ(history()->count(), 501);
+    const QStringList texts = historyTexts();
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(texts[i + 1], QStringLiteral("session %1").arg(i)) << "model order";
+    }
+    auto* last = historyRow(500);
+    last->select();
+    EXPECT_EQ(service.calls().back(), "getResultForSession 501");
 }
 
 TEST_F(ResultsPageTest, ASessionHidesTestsWithoutResultsAndTheBestRowShowsThemAll) {

@@ -1,6 +1,7 @@
 #pragma once
 // The results tab: on the left the history (a best-results row, then one row per stored session,
-// newest first), beside it the results of the chosen row as a grouped list. A result opens its
+// newest first), beside it the results of the chosen row as a grouped list. A long history makes
+// its rows a batch at a time, as the list is scrolled towards its end. A result opens its
 // detail page (values and charts); its description area opens the test's description panel,
 // which a second click on the same description closes again. The page always opens in the
 // history view.
@@ -47,10 +48,15 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
 
+private slots:
+    // Adds history rows while the list is scrolled near its end or not yet filled.
+    void fillHistory();
+
 private:
     struct Form;
 
     void showPanel(QWidget* panel);
+    void addHistoryRows(int count);
 
     std::unique_ptr<Form> ui;
     std::unique_ptr<GroupProxyModel> groupProxy;
@@ -60,6 +66,10 @@ private:
     CursorListModel* resultDetailsModel = nullptr;
     QPersistentModelIndex describedIndex;
     bool selectNewest = false;
+    // History rows are made as the list needs them: rows of the sessions model made so far.
+    int historyRowsMade = 0;
+    // The history list's scroll position as last reported, 0 (top) to 1 (end).
+    double historyScrollPosition = 0.0;
 };
 
 } // namespace QtUI
