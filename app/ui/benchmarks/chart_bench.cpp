@@ -1,8 +1,9 @@
 // chart_bench [runs]: on the offscreen platform, over `runs` runs (7 by default), the time of a
 // paint of a chart of three series of 20,000 points each into an 1180 x 400 image, and of a
-// rebuild of the results page's history list from 1,000 sessions. Prints the median, fastest
-// and slowest in milliseconds and the median as a ratio of its budget (20 ms for a paint, 200 ms
-// for a rebuild).
+// rebuild of the results page's history list from 1,000 sessions, until the shown list is laid
+// out (the list makes the rows beyond its first batch as it is scrolled). Prints the median,
+// fastest and slowest in milliseconds and the median as a ratio of its budget (20 ms for a paint,
+// 200 ms for a rebuild). CHART_BENCH_SPLIT=1 also prints each rebuild's build and show times.
 
 #include <QApplication>
 #include <QElapsedTimer>
