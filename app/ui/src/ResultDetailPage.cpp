@@ -71,8 +71,9 @@ struct ResultDetailPage::Form {
         page->setAutoFillBackground(true);
         page->setStyleSheet(QString::fromLatin1(kStyleSheet));
 
-        auto* column = boxLayout(new QVBoxLayout(page), "verticalLayout_4", 0);
-        column->setSpacing(-1);
+        auto* column = new QVBoxLayout(page);
+        column->setObjectName(QStringLiteral("verticalLayout_4"));
+        column->setContentsMargins(0, 0, 0, 0);
         diagramTopBar = named(new QWidget(page), "diagramTopBar");
         diagramTopBar->setFixedHeight(44);
         auto* bar = boxLayout(new QHBoxLayout(diagramTopBar), "horizontalLayout_7", 0, 1, 0, 0, 0);

@@ -1,7 +1,7 @@
 // The results tab after a real run: the main window over the real service, a real community
 // service on loopback, the encrypted results database in temporary folders and the probe test
 // library installed as vtrl_5 in a temporary plug-in folder. After the run the tab lists the best
-// results and the new session, newest selected; a result opens its detail page; a new window and
+// results and the sessions newest first, the newest selected; a result opens its detail page; a new window and
 // service over the same folders list the same sessions.
 
 #include <gtest/gtest.h>
@@ -141,20 +141,24 @@ protected:
     std::unique_ptr<BenchmarkServiceImpl> service;
 };
 
-TEST_F(ResultsEndToEndTest, ARunIsListedNewestFirstOpensItsDetailAndIsThereAfterARestart) {
+TEST_F(ResultsEndToEndTest, RunsAreListedNewestFirstOpenTheirDetailAndStayAfterARestart) {
     ASSERT_NO_FATAL_FAILURE(openProgram());
-    service->setAllTestsSelection();
-    service->setTestSelection("gl_5_high", true);
-    service->runSelectedTests();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return window->isVisible() && part("resultsPage")->isVisible() && history()->count() > 1; }, 120000))
-        << "the run ends on the results tab with its session listed";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return historyRow(1) && historyRow(1)->isSelected(); }, 10000))
-        << "the newest session is selected";
+    for (int run = 1; run <= 2; ++run) {
+        service->setAllTestsSelection();
+        service->setTestSelection("gl_5_high", true);
+        service->runSelectedTests();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this, run] {
+                return window->isVisible() && part("resultsPage")->isVisible() && history()->count() == run + 1 &&
+                       historyRow(1)->isSelected();
+            },
+            120000))
+            << "run " << run << " ends on the results tab with its session listed and selected";
+    }
     const QStringList sessions = historyTexts();
-    ASSERT_EQ(sessions.size(), 2);
+    ASSERT_EQ(sessions.size(), 3);
     EXPECT_EQ(sessions[0], QStringLiteral("Best results"));
-    EXPECT_FALSE(sessions[1].isEmpty());
+    EXPECT_GT(sessions[1], sessions[2]) << "newest first";
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->findChild<TestWidget*>() != nullptr; }, 10000));
     const QImage before = resultsShot();
     before.save(QStringLiteral("results_e2e_before.png"));
@@ -172,7 +176,7 @@ TEST_F(ResultsEndToEndTest, ARunIsListedNewestFirstOpensItsDetailAndIsThereAfter
     closeProgram();
     ASSERT_NO_FATAL_FAILURE(openProgram());
     click(part("resultsButton"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->isVisible() && history()->count() > 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->isVisible() && history()->count() == 3; }, 30000));
     EXPECT_EQ(historyTexts(), sessions) << "the same sessions after a restart";
     click(historyRow(1));
     ASSERT_TRUE(QTest::qWaitFor([this] { return historyRow(1)->isSelected(); }, 10000));
