@@ -214,6 +214,7 @@ void ResultsPage::updateSessions() {
     const bool wasBlocked = history->blockSignals(true);
     history->clear();
     historyRowsMade = 0;
+    historyScrollPosition = 0.0;
     addHistoryRows(kHistoryBatch);
     history->blockSignals(wasBlocked);
     if (selectNewest && historyRowsMade > 1) {
