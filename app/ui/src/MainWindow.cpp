@@ -148,6 +148,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
 
     homePage = new HomePage(this);
     resultsPage = new ResultsPage(this);
+    resultsPage->setObjectName(QStringLiteral("resultsPage"));
     comparePage = new ComparePage(this);
     comparePage->setObjectName(QStringLiteral("comparePage"));
     infoPage = new InfoPage(this);

@@ -21,6 +21,7 @@
 #include "ui/ComparePage.h"
 #include "ui/InfoPage.h"
 #include "ui/CursorListModel.h"
+#include "ui/ResultsPage.h"
 #include "ui/SplashScreen.h"
 #include "ui/StandInPages.h"
 

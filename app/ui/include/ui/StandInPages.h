@@ -41,15 +41,6 @@ public:
     void setApiSelector(ApiSelector* selector) { selector->setParent(this); }
 };
 
-class ResultsPage : public StandInPage {
-public:
-    explicit ResultsPage(QWidget* parent) : StandInPage("resultsPage", parent) {}
-    void setSessionsModel(CursorListModel*) {}
-    void setResultsModel(CursorListModel*) {}
-    void setResultDetailsModel(CursorListModel*) {}
-    void setSelectNewest() {}
-};
-
 class OptionsPage : public StandInPage {
 public:
     explicit OptionsPage(QWidget* parent) : StandInPage("optionsPage", parent) {}

@@ -1,5 +1,6 @@
 #include "ui/testing/ReferenceImage.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -39,10 +40,14 @@ QString matchReference(const QImage& shot, const QString& referencePath, double 
         return QStringLiteral("no reference ") + referencePath;
     }
     const double share = differingShare(shot, expected);
-    if (share > maxDifferingShare) {
-        return QStringLiteral("%1 of the pixels differ from %2").arg(share).arg(referencePath);
+    if (share <= maxDifferingShare) {
+        return QString();
     }
-    return QString();
+    const QString saved = QFileInfo(referencePath).fileName();
+    shot.save(saved);
+    return QStringLiteral("%1 of the pixels differ from %2; the shot is %3 in the working folder")
+        .arg(share)
+        .arg(referencePath, saved);
 }
 
 } // namespace ui_testing

@@ -1,0 +1,189 @@
+// The results tab after a real run: the main window over the real service, a real community
+// service on loopback, the encrypted results database in temporary folders and the probe test
+// library installed as vtrl_5 in a temporary plug-in folder. After the run the tab lists the best
+// results and the sessions newest first, the newest selected; a result opens its detail page; a new window and
+// service over the same folders list the same sessions.
+
+#include <gtest/gtest.h>
+
+#include <ui/testing/QtPrinters.h>
+
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+
+#include <Poco/ThreadPool.h>
+#include <memory>
+
+#include <benchmark/BenchmarkServiceImpl.h>
+#include <cursors/Configuration.h>
+#include <database/CommunityDataGateway.h>
+#include <linkmoor/testing/community_process.h>
+#include <runtime/LinuxRuntimeInfo.h>
+#include <service/TestRunner.h>
+#include <service/testing/ScriptedSystemInfoGateway.h>
+#include <tfw/api_definition.h>
+#include <ui/Dictionary.h>
+#include <ui/MainWindow.h>
+#include <ui/ResultsHistoryItemWidget.h>
+#include <ui/SelectableScrollWidget.h>
+#include <ui/TestWidget.h>
+#include <ui/testing/ReferenceImage.h>
+#include <ui/testing/WindowCapture.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<ScriptedSystemInfoGateway> openGlDevice() {
+    auto gateway = std::make_unique<ScriptedSystemInfoGateway>();
+    tfw::ApiDefinition gl;
+    gl.type = tfw::ApiDefinition::GL;
+    gl.major = 4;
+    gl.minor = 5;
+    Configuration configuration;
+    configuration.setName("Test GPU");
+    configuration.setApiDefinitions({gl});
+    configuration.setEnabled(true);
+    gateway->configurations = {configuration};
+    return gateway;
+}
+
+class ResultsEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ui_testing::onXcb()) {
+            GTEST_SKIP() << "needs the xcb platform";
+        }
+        // The compiled-in texts, as the program loads them at start.
+        QtUI::Dictionary::instance().load(QStringLiteral(":/localization"));
+        pluginDir = folder.path() + "/plugins";
+        fs::create_directories(pluginDir);
+        fs::create_directories(folder.path() + "/sync/compare");
+        fs::copy_file(PROBE_PLUGIN, pluginDir + "/vtrl_5.so");
+    }
+    void TearDown() override {
+        closeProgram();
+        // The service's timers ran on pooled threads that asked Qt for their thread; ending the
+        // threads lets Qt free what it keeps for each.
+        Poco::ThreadPool::defaultPool().stopAll();
+    }
+
+    // A main window and service over the folders, shown once the service has initialised.
+    void openProgram() {
+        window = std::make_unique<QtUI::MainWindow>();
+        BenchmarkServiceParts parts;
+        parts.dataGateway = std::make_unique<CommunityDataGateway>();
+        parts.systemInfoGateway = openGlDevice();
+        parts.testRunner = std::make_unique<TestRunner>();
+        service = std::make_unique<BenchmarkServiceImpl>(window.get(), &runtime, std::move(parts));
+        service->setConfig(CONFIG_APP_NAME, "vantrel");
+        service->setConfig(CONFIG_APP_VERSION, "5.0.1");
+        service->setConfig(CONFIG_PLATFORM, "linux");
+        service->setConfig(CONFIG_DATA_DIR, community.appDataDir().c_str());
+        service->setConfig(CONFIG_SYNCHRONIZED_DIR, (folder.path() + "/sync").c_str());
+        service->setConfig(CONFIG_SYNCHRONIZED_DATA_DIR, (folder.path() + "/sync/data").c_str());
+        service->setConfig(CONFIG_PLUGIN_DIR, pluginDir.c_str());
+        service->setConfig(CONFIG_TEST_IMAGE_DIR, "/images");
+        service->setConfig(CONFIG_SYNC_ASSETS, "false");
+        service->start(512, 512);
+        window->setBenchmarkService(service.get());
+        window->showSplash();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isVisible(); }, 60000)) << "initialisation finished";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+    }
+    void closeProgram() {
+        if (service) {
+            service->stop();
+        }
+        window.reset();
+        service.reset();
+    }
+
+    template <typename T = QWidget>
+    T* part(const char* name) const {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    SelectableScrollWidget* history() const { return part<SelectableScrollWidget>("resultsHistoryScrollWidget"); }
+    ResultsHistoryItemWidget* historyRow(int row) const {
+        return qobject_cast<ResultsHistoryItemWidget*>(history()->itemAt(row));
+    }
+    QStringList historyTexts() const {
+        QStringList texts;
+        for (int i = 0; i < history()->count(); ++i) {
+            if (auto* row = historyRow(i)) {
+                texts << row->findChild<QLabel*>(QStringLiteral("majorLabel"))->text();
+            }
+        }
+        return texts;
+    }
+    static void click(QWidget* widget) {
+        const QPoint native = widget->mapToGlobal(widget->rect().center()) * widget->devicePixelRatioF();
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                    {QStringLiteral("mousemove"), QString::number(native.x()),
+                                     QString::number(native.y()), QStringLiteral("click"), QStringLiteral("1")}),
+                  0);
+    }
+    QImage resultsShot() {
+        QTest::qWait(300);
+        QWidget* page = part("resultsPage");
+        return ui_testing::captureWindow(window.get()).copy(QRect(page->mapTo(window.get(), QPoint(0, 0)), page->size()));
+    }
+
+    linkmoor::testing::ConnectedCommunity community;
+    linkmoor::testing::TemporaryFolder folder{"vantrel-uiresults"};
+    std::string pluginDir;
+    tfw::LinuxRuntimeInfo runtime;
+    std::unique_ptr<QtUI::MainWindow> window;
+    std::unique_ptr<BenchmarkServiceImpl> service;
+};
+
+TEST_F(ResultsEndToEndTest, RunsAreListedNewestFirstOpenTheirDetailAndStayAfterARestart) {
+    ASSERT_NO_FATAL_FAILURE(openProgram());
+    for (int run = 1; run <= 2; ++run) {
+        service->setAllTestsSelection();
+        service->setTestSelection("gl_5_high", true);
+        service->runSelectedTests();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this, run] {
+                return window->isVisible() && part("resultsPage")->isVisible() && history()->count() == run + 1 &&
+                       historyRow(1)->isSelected();
+            },
+            120000))
+            << "run " << run << " ends on the results tab with its session listed and selected";
+    }
+    const QStringList sessions = historyTexts();
+    ASSERT_EQ(sessions.size(), 3);
+    EXPECT_EQ(sessions[0], QStringLiteral("Best results"));
+    EXPECT_GT(sessions[1], sessions[2]) << "newest first";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->findChild<TestWidget*>() != nullptr; }, 10000));
+    const QImage before = resultsShot();
+    before.save(QStringLiteral("results_e2e_before.png"));
+
+    TestWidget* result = window->findChild<TestWidget*>();
+    click(result->findChild<QWidget*>(QStringLiteral("onscreenResultWidget")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return part("diagramPanel")->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return part("diagramPanel")->findChildren<QLabel*>().size() > 2; }, 10000))
+        << "the result's value lines arrive";
+    EXPECT_FALSE(part<QLabel>("resultNameLabel")->text().isEmpty());
+    ui_testing::captureWindow(window.get(), QStringLiteral("results_e2e_detail.png"));
+    click(part("closeButton"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return history()->isVisible(); }, 10000));
+
+    closeProgram();
+    ASSERT_NO_FATAL_FAILURE(openProgram());
+    click(part("resultsButton"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->isVisible() && history()->count() == 3; }, 30000));
+    EXPECT_EQ(historyTexts(), sessions) << "the same sessions after a restart";
+    click(historyRow(1));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return historyRow(1)->isSelected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->findChild<TestWidget*>() != nullptr; }, 10000));
+    const QImage after = resultsShot();
+    after.save(QStringLiteral("results_e2e_after.png"));
+    EXPECT_LE(ui_testing::differingShare(before, after), 0.002) << "the tab looks as it did before the restart";
+}
+
+} // namespace
