@@ -147,6 +147,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     splashScreen->addAction(ui->quitAction);
 
     homePage = new HomePage(this);
+    homePage->setObjectName(QStringLiteral("homePage"));
     resultsPage = new ResultsPage(this);
     comparePage = new ComparePage(this);
     infoPage = new InfoPage(this);

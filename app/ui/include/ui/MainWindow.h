@@ -18,7 +18,9 @@
 #include <service/BenchmarkServiceCallback.h>
 
 #include "ui/BenchmarkPage.h"
+#include "ui/ApiSelector.h"
 #include "ui/CursorListModel.h"
+#include "ui/HomePage.h"
 #include "ui/SplashScreen.h"
 #include "ui/StandInPages.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the pages, the API selector and the benchmark page until they are built: empty
+// Stand-ins for the pages and the benchmark page until they are built: empty
 // widgets with the members the main window calls, each of which does nothing yet.
 
 #include <QThread>
@@ -16,13 +16,6 @@ namespace tfw {
 class Graphics;
 } // namespace tfw
 
-class ApiSelector : public QWidget {
-public:
-    ApiSelector(BenchmarkService*, QWidget*, QWidget* parent = nullptr) : QWidget(parent) {
-        setObjectName(QStringLiteral("apiSelector"));
-    }
-};
-
 namespace QtUI {
 
 class StandInPage : public QWidget {
@@ -30,15 +23,6 @@ public:
     StandInPage(const char* name, QWidget* parent) : QWidget(parent) { setObjectName(QString::fromLatin1(name)); }
     void setBenchmarkService(BenchmarkService*) {}
     void localize() {}
-};
-
-class HomePage : public StandInPage {
-public:
-    explicit HomePage(QWidget* parent) : StandInPage("homePage", parent) {}
-    void setConfigurationModel(ConfigurationListModel*) {}
-    void setTestListModel(TestListModel*) {}
-    // The selector lives in the home page's layout.
-    void setApiSelector(ApiSelector* selector) { selector->setParent(this); }
 };
 
 class ResultsPage : public StandInPage {
