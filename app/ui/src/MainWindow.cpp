@@ -152,6 +152,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     comparePage = new ComparePage(this);
     infoPage = new InfoPage(this);
     optionsPage = new OptionsPage(this);
+    optionsPage->setObjectName(QStringLiteral("optionsPage"));
     QWidget* pages[5] = {homePage, resultsPage, comparePage, infoPage, optionsPage};
     for (int i = 0; i < 5; ++i) {
         pageForButton[ui->buttons[i]] = pages[i];

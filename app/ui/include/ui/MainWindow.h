@@ -21,6 +21,7 @@
 #include "ui/ApiSelector.h"
 #include "ui/CursorListModel.h"
 #include "ui/HomePage.h"
+#include "ui/OptionsPage.h"
 #include "ui/SplashScreen.h"
 #include "ui/StandInPages.h"
 

@@ -48,15 +48,4 @@ public:
     void setSystemInfoModel(CursorListModel*) {}
 };
 
-class OptionsPage : public StandInPage {
-public:
-    explicit OptionsPage(QWidget* parent) : StandInPage("optionsPage", parent) {}
-    void loggedIn(const QString&) {}
-    void loggedOut() {}
-    void signedUp() {}
-    void focusRegisterUserName() {}
-    void focusRegisterEmail() {}
-    void focusPassword() {}
-};
-
 } // namespace QtUI
