@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include <linkmoor/testing/community_process.h>
@@ -356,6 +357,126 @@ TEST(Program, SynchronisesOnFirstStartThenShowsTheWindowAndAsksBeforeClosing) {
         run.signal(SIGTERM);
         EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Window coordinates of the parts clicked below, in the 1280 x 768 window: the API list of the
+// home page and the settings column, registration panel and tab of the Settings page.
+const QPoint kVulkanRow(810, 224);
+const QPoint kSettingsTab(800, 728);
+const QPoint kUserField(320, 126);
+const QPoint kPasswordField(320, 185);
+const QPoint kRegisterButton(454, 243);
+const QPoint kRegisterFields[] = {{960, 126}, {960, 186}, {960, 246}, {960, 306}};
+
+bool waitForLog(ProgramRun& run, const std::function<bool(const QString&)>& done, int timeoutMs = 30000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeoutMs) {
+        if (done(run.readLog())) {
+            return true;
+        }
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+void clickAt(ProgramRun& run, const QString& window, QPoint at) {
+    run.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+                 QString::number(at.y())});
+    run.xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(300);
+}
+
+void typeAt(ProgramRun& run, const QString& window, QPoint at, const char* text) {
+    clickAt(run, window, at);
+    run.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromUtf8(text)});
+}
+
+// Waits for the box, keeps a picture of it and answers it with Return.
+bool answerBox(ProgramRun& run, const QString& title, const QString& picture) {
+    if (run.waitForWindow(title, 20000).isEmpty()) {
+        return false;
+    }
+    QTest::qWait(300);
+    run.screenshot(run.windows(title).last(), picture);
+    run.press(title, "Return");
+    return waitUntilGone(run, title);
+}
+
+TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) {
+    QTemporaryDir mirror;
+    QDir().mkpath(mirror.filePath(QStringLiteral("data")));
+    QDir().mkpath(mirror.filePath(QStringLiteral("compare")));
+    for (const char* name : {"data/blob.bin", "compare/notes.txt"}) {
+        QFile file(mirror.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+    }
+    linkmoor::testing::CommunityOptions options;
+    options.mirrorDir = mirror.path().toStdString();
+    linkmoor::testing::CommunityProcess community(options);
+    PrivateDisplay display;
+    ProgramRun run(display.name, QString::fromStdString(community.url()));
+    run.start();
+    const QString question = QStringLiteral("^(SyncLotDialogTitle|Data synchronization)$");
+    if (!run.waitForWindow(question, 30000).isEmpty()) {
+        run.press(question, "Return");
+    }
+    const QString window = run.waitForWindow(QStringLiteral("^Vantrel$"));
+    ASSERT_FALSE(window.isEmpty()) << run.readLog().toStdString();
+
+    // Once the configurations arrived the selector chose OpenGL and restarted the service once.
+    const auto restartedWith = [](const char* api) {
+        return [api](const QString& log) {
+            return log.contains(QStringLiteral("API selector restarts the service with %1").arg(QString::fromLatin1(api)));
+        };
+    };
+    ASSERT_TRUE(waitForLog(run, restartedWith("OpenGL (1)"))) << run.readLog().toStdString();
+    ASSERT_TRUE(waitForLog(run, [](const QString& log) { return log.count(QStringLiteral("BenchmarkService Start")) == 2; }));
+    QString log = run.readLog();
+    const int restart = int(log.indexOf(QStringLiteral("API selector restarts")));
+    EXPECT_EQ(log.count(QStringLiteral("BenchmarkService Stop")), 1) << log.toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("BenchmarkService Stop"), restart), restart);
+    EXPECT_GT(log.lastIndexOf(QStringLiteral("BenchmarkService Start")), log.indexOf(QStringLiteral("BenchmarkService Stop")));
+    EXPECT_FALSE(log.contains(QStringLiteral("DirectX"))) << "no Direct3D on this system";
+    QTest::qWait(1000);
+    run.screenshot(window, QStringLiteral("program_home_opengl.png"));
+
+    clickAt(run, window, kVulkanRow);
+    EXPECT_TRUE(waitForLog(run, restartedWith("Vulkan (128)"))) << run.readLog().toStdString();
+    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.count(QStringLiteral("BenchmarkService Start")) == 3; }));
+    QTest::qWait(1000);
+    run.screenshot(window, QStringLiteral("program_home_vulkan.png"));
+
+    // Settings: an unknown user is refused; a registration logs the new user in.
+    clickAt(run, window, kSettingsTab);
+    run.screenshot(window, QStringLiteral("program_settings.png"));
+    typeAt(run, window, kUserField, "ada");
+    typeAt(run, window, kPasswordField, "not registered");
+    run.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(answerBox(run, QStringLiteral("^Login failed$"), QStringLiteral("program_login_failed.png")))
+        << run.readLog().toStdString();
+    clickAt(run, window, kRegisterButton);
+    const char* registration[] = {"ada", "correct horse", "correct horse", "ada@example.org"};
+    for (int i = 0; i < 4; ++i) {
+        typeAt(run, window, kRegisterFields[i], registration[i]);
+    }
+    run.screenshot(window, QStringLiteral("program_registration.png"));
+    run.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(answerBox(run, QStringLiteral("^Successful registration$"), QStringLiteral("program_registered.png")))
+        << run.readLog().toStdString();
+    QTest::qWait(1500);
+    run.screenshot(window, QStringLiteral("program_logged_in.png"));
+
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+    log = run.readLog();
+    EXPECT_FALSE(log.contains(QStringLiteral("correct horse"))) << "no password in the log";
+    EXPECT_FALSE(log.contains(QStringLiteral("not registered"))) << "no password in the log";
 }
 
 } // namespace
