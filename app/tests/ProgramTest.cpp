@@ -371,6 +371,10 @@ const QPoint kUserField(320, 126);
 const QPoint kPasswordField(320, 185);
 const QPoint kRegisterButton(454, 243);
 const QPoint kRegisterFields[] = {{960, 126}, {960, 186}, {960, 246}, {960, 306}};
+const QPoint kLogoutButton(320, 157);
+const QPoint kLoggedInReadLicense(320, 440);
+const QPoint kLoggedInClearHistory(320, 496);
+const QPoint kLoggedInReadTerms(320, 570);
 
 bool waitForLog(ProgramRun& run, const std::function<bool(const QString&)>& done, int timeoutMs = 30000) {
     QElapsedTimer elapsed;
@@ -460,6 +464,10 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
     run.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(answerBox(run, QStringLiteral("^Login failed$"), QStringLiteral("program_login_failed.png")))
         << run.readLog().toStdString();
+    // The password field is empty and has the focus: a typed character lands there.
+    run.xdotool({QStringLiteral("type"), QStringLiteral("x")});
+    QTest::qWait(300);
+    run.screenshot(window, QStringLiteral("program_login_refused_focus.png"));
     clickAt(run, window, kRegisterButton);
     const char* registration[] = {"ada", "correct horse", "correct horse", "ada@example.org"};
     for (int i = 0; i < 4; ++i) {
@@ -471,6 +479,34 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
         << run.readLog().toStdString();
     QTest::qWait(1500);
     run.screenshot(window, QStringLiteral("program_logged_in.png"));
+
+    // In the logged-in column: clear the history, read both documents, log out.
+    clickAt(run, window, kLoggedInClearHistory);
+    EXPECT_TRUE(answerBox(run, QStringLiteral("^Clear History$"), QStringLiteral("program_clear_history.png")));
+    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing clearResults")); }));
+    clickAt(run, window, kLoggedInReadLicense);
+    EXPECT_TRUE(answerBox(run, QStringLiteral("^End-user licence agreement$"), QStringLiteral("program_licence.png")));
+    clickAt(run, window, kLoggedInReadTerms);
+    const QString terms = QStringLiteral("^Terms of use and privacy$");
+    ASSERT_FALSE(run.waitForWindow(terms, 20000).isEmpty());
+    QTest::qWait(300);
+    run.screenshot(run.windows(terms).last(), QStringLiteral("program_terms.png"));
+    run.press(terms, "Escape");
+    EXPECT_TRUE(waitUntilGone(run, terms));
+    clickAt(run, window, kLogoutButton);
+    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing logout")); }));
+    QTest::qWait(500);
+
+    // Registering the taken name again: the box, then the name field is selected for retyping.
+    clickAt(run, window, kRegisterButton);
+    typeAt(run, window, kRegisterFields[1], "correct horse");
+    typeAt(run, window, kRegisterFields[2], "correct horse");
+    run.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(answerBox(run, QStringLiteral("^User name taken$"), QStringLiteral("program_name_taken.png")))
+        << run.readLog().toStdString();
+    run.xdotool({QStringLiteral("type"), QStringLiteral("z")});
+    QTest::qWait(300);
+    run.screenshot(window, QStringLiteral("program_name_taken_focus.png"));
 
     run.signal(SIGTERM);
     EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
