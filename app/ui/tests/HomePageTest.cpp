@@ -16,6 +16,7 @@
 
 #include <ui/ApiSelector.h>
 #include <ui/DescriptionWidget.h>
+#include <ui/DeviceWidget.h>
 #include <ui/HomePage.h>
 #include <ui/ItemScrollWidget.h>
 #include <ui/testing/LogCapture.h>
@@ -95,6 +96,35 @@ TEST_F(HomePageTest, StartButtonsRunAllTestsOrTheSelectedOnes) {
         button(c.button)->click();
         EXPECT_EQ(service.calls(), std::vector<std::string>{c.call}) << c.name;
     }
+}
+
+// Counts the windows of their own that device rows open while it is installed.
+class RowWindowWatcher : public QObject {
+public:
+    RowWindowWatcher() { qApp->installEventFilter(this); }
+    ~RowWindowWatcher() override { qApp->removeEventFilter(this); }
+    int rowWindows = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* widget = qobject_cast<DeviceWidget*>(object);
+        if (event->type() == QEvent::Show && widget && widget->isWindow()) {
+            ++rowWindows;
+        }
+        return false;
+    }
+};
+
+TEST_F(HomePageTest, ConfigurationRowsNeverOpenAsWindowsOfTheirOwn) {
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    RowWindowWatcher watcher;
+    load({configurationRow(0, "GPU", "GL", true), configurationRow(1, "GPU", "VULKAN", false)}, {testRow("gl_a", "g1")});
+    button("selectButton")->click();
+    configurations.setCursor(makeCursorPtr(service.getConfigurations()));
+    QTest::qWait(50);
+    EXPECT_EQ(watcher.rowWindows, 0);
+    EXPECT_FALSE(child<DeviceWidget>(&page, "DeviceWidget")->isWindow());
 }
 
 TEST_F(HomePageTest, SelectionButtonsSwapTextsAndPanels) {
