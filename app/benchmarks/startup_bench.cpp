@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
         printRow("main window mapped", figures.windowMs);
         if (!figures.vulkanMs.empty()) {
             printRow("Vulkan click to list", figures.vulkanMs);
-            printRow("  service restart", figures.reinitialisationMs);
+            printRow("  start to list", figures.reinitialisationMs);
         }
     }
     watching.reset();
