@@ -366,6 +366,9 @@ namespace {
 // Window coordinates of the parts clicked below, in the 1280 x 768 window: the API list of the
 // home page and the settings column, registration panel and tab of the Settings page.
 const QPoint kVulkanRow(810, 224);
+const QPoint kApiSelectButton(640, 635);
+const QPoint kSelectTestsButton(734, 440);
+const QPoint kGroupTick(1247, 61);
 const QPoint kSettingsTab(800, 728);
 const QPoint kUserField(320, 126);
 const QPoint kPasswordField(320, 185);
@@ -455,6 +458,19 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
     EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.count(QStringLiteral("BenchmarkService Start")) == 3; }));
     QTest::qWait(1000);
     run.screenshot(window, QStringLiteral("program_home_vulkan.png"));
+    // "Select" closes the selector and brings the start buttons.
+    clickAt(run, window, kApiSelectButton);
+    QTest::qWait(500);
+    run.screenshot(window, QStringLiteral("program_home_start.png"));
+    // The selection opens beside the buttons with the configurations and the grouped tests.
+    clickAt(run, window, kSelectTestsButton);
+    QTest::qWait(500);
+    run.screenshot(window, QStringLiteral("program_home_selection.png"));
+    // Unticking the group unticks its tests.
+    clickAt(run, window, kGroupTick);
+    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing setGroupSelection")); }));
+    QTest::qWait(1000);
+    run.screenshot(window, QStringLiteral("program_home_group_unticked.png"));
 
     // Settings: an unknown user is refused; a registration logs the new user in.
     clickAt(run, window, kSettingsTab);

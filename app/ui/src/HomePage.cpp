@@ -39,11 +39,17 @@ QPushButton#selectorCloseButton, QPushButton#selectorStartButton {
 QPushButton#selectorCloseButton:hover, QPushButton#selectorStartButton:hover { background-color: #2d5c7c; }
 QPushButton#selectorCloseButton:pressed, QPushButton#selectorStartButton:pressed { background-color: #27516d; }
 QPushButton#selectorStartButton:disabled { color: #54abe7; }
+)";
+
+// The picture buttons paint their pictures from their own style sheets.
+const char* const kStartButtonStyleSheet = R"(
 QPushButton#startButton {
 	color: #000; font-size: 28px; border-image: url(:/start.png) 0 0 0 0 stretch stretch;
 }
 QPushButton#startButton:hover { border-image: url(:/start_hover.png) 0 0 0 0 stretch stretch; }
 QPushButton#startButton:pressed { border-image: url(:/start_pressed.png) 0 0 0 0 stretch stretch; }
+)";
+const char* const kSelectButtonStyleSheet = R"(
 QPushButton#selectButton {
 	color: #fff; font-size: 20px; border-image: url(:/select.png) 0 0 0 0 stretch stretch;
 }
@@ -123,10 +129,12 @@ struct HomePage::Form {
         buttonBackgroundLabel->setGeometry(79, 137, 245, 245);
         buttonBackgroundLabel->setFixedSize(245, 245);
         startButton = named<PushButton>("startButton", buttonsWidget);
+        startButton->setStyleSheet(QString::fromLatin1(kStartButtonStyleSheet));
         startButton->setGeometry(89, 147, 166, 166);
         startButton->setIconSize(QSize(16, 16));
         startButton->setFlat(false);
         selectButton = named<PushButton>("selectButton", buttonsWidget);
+        selectButton->setStyleSheet(QString::fromLatin1(kSelectButtonStyleSheet));
         selectButton->setGeometry(223, 280, 92, 92);
         QFont selectFont = selectButton->font();
         selectFont.setWeight(50);

@@ -127,6 +127,27 @@ TEST_F(HomePageTest, ConfigurationRowsNeverOpenAsWindowsOfTheirOwn) {
     EXPECT_FALSE(child<DeviceWidget>(&page, "DeviceWidget")->isWindow());
 }
 
+TEST_F(HomePageTest, StartAndSelectButtonsPaintTheirPictures) {
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    button("selectButton")->click();
+    button("selectButton")->click();
+    struct Case {
+        const char* button;
+        const char* picture;
+        QPoint below;  // inside the picture, below the caption
+    };
+    for (const Case& c : {Case{"startButton", ":/start.png", {83, 140}}, Case{"selectButton", ":/select.png", {46, 80}}}) {
+        QWidget* part = button(c.button);
+        const QImage shot = part->grab().toImage();
+        const QImage picture = QImage(QString::fromLatin1(c.picture)).scaled(part->size() * shot.devicePixelRatio());
+        ASSERT_FALSE(picture.isNull()) << c.picture;
+        const QPoint at = c.below * shot.devicePixelRatio();
+        EXPECT_EQ(shot.pixelColor(at), picture.pixelColor(at)) << c.button;
+        EXPECT_NE(shot.pixelColor(at), QColor(Qt::white)) << c.button;
+    }
+}
+
 TEST_F(HomePageTest, SelectionButtonsSwapTextsAndPanels) {
     load({}, {testRow("gl_a", "g1")});
     page.show();
