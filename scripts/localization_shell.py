@@ -115,6 +115,11 @@ SHELL = {
                       "zh-TW": "開", "zh": "开"},
     "SwitchStateOff": {"en": "Off", "de": "Aus", "es-AR": "No", "ja": "オフ", "pt-BR": "Desl.", "ru": "Выкл.",
                        "zh-TW": "關", "zh": "关"},
+    "CustomResolutionLimitDialogTitle": {"en": "Resolution too large", "de": "Auflösung zu groß"},
+    "CustomResolutionLimitDialogBody": {"en": "Width and height can be at most 16384 pixels. Enter 0 to use the "
+                                              "test's own size.",
+                                        "de": "Breite und Höhe dürfen höchstens 16384 Pixel betragen. Geben Sie 0 "
+                                              "ein, um die Größe des Tests zu verwenden."},
     # Licence and privacy dialog.
     "LicenseDialogTitle": {"en": "End-user licence agreement", "de": "Endbenutzer-Lizenzvertrag"},
     "PrivacyDialogTitle": {"en": "Terms of use and privacy", "de": "Nutzungsbedingungen und Datenschutz"},

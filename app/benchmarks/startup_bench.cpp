@@ -1,7 +1,10 @@
 // startup_bench [runs]: starts the program from this folder `runs` times (10 by default) on an X
 // server of its own against a local vantrel-community whose test data were synchronised by a
 // first, untimed run, and prints the times from the start to the mapping of the splash screen and
-// of the main window: median, fastest and slowest, in milliseconds.
+// of the main window: median, fastest and slowest, in milliseconds. In each timed run it then
+// clicks "Vulkan" in the home page's API list and prints the time until the service has listed
+// the Vulkan tests for the home list, beside the service's own re-initialisation time (from its
+// "BenchmarkService Start" to that listing, by the log's time stamps).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <cstdio>
 #include <poll.h>
@@ -75,7 +79,93 @@ private:
 struct Figures {
     std::vector<qint64> splashMs;
     std::vector<qint64> windowMs;
+    std::vector<qint64> vulkanMs;
+    std::vector<qint64> reinitialisationMs;
 };
+
+// Where the home page shows the "Vulkan" row of its API list in the 1280 x 768 window.
+constexpr int kVulkanRowX = 810;
+constexpr int kVulkanRowY = 224;
+
+QString readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The log's time stamp of the line at `position`, in milliseconds of the day.
+qint64 stampAt(const QString& log, int position) {
+    const int start = int(log.lastIndexOf(QLatin1Char('\n'), position)) + 1;
+    static const QRegularExpression stamp(QStringLiteral("^\\S+ (\\d+):(\\d+):(\\d+)\\.(\\d+)"));
+    const QRegularExpressionMatch match = stamp.match(log.mid(start, 40));
+    if (!match.hasMatch()) {
+        return -1;
+    }
+    return ((match.captured(1).toLongLong() * 60 + match.captured(2).toLongLong()) * 60 + match.captured(3).toLongLong()) *
+               1000 + match.captured(4).toLongLong();
+}
+
+// Position of the tests' listing after the restart with Vulkan, or -1 while there is none.
+int vulkanListing(const QString& log, int* restartStart) {
+    const int restart = int(log.indexOf(QStringLiteral("API selector restarts the service with Vulkan")));
+    if (restart < 0) {
+        return -1;
+    }
+    *restartStart = int(log.indexOf(QStringLiteral("BenchmarkService Start"), restart));
+    return *restartStart < 0 ? -1 : int(log.indexOf(QStringLiteral("Executing getTests"), *restartStart));
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeoutMs) {
+        if (done()) {
+            return true;
+        }
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+void xdotool(const QProcessEnvironment& environment, const QStringList& arguments) {
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(10000);
+}
+
+// Clicks "Vulkan" once the first restart (with OpenGL) has listed the tests; answers the time to
+// the Vulkan listing and the service's part of it, or false.
+bool timeVulkanChoice(const QProcessEnvironment& environment, const QString& logPath, qint64* clickMs,
+                      qint64* serviceMs) {
+    const bool firstRestartDone = waitFor([&] {
+        const QString log = readFile(logPath);
+        const int restart = int(log.indexOf(QStringLiteral("API selector restarts the service with OpenGL")));
+        return restart >= 0 && log.indexOf(QStringLiteral("Executing getTests"), restart) >= 0;
+    }, 60000);
+    if (!firstRestartDone) {
+        return false;
+    }
+    QThread::msleep(500);
+    xdotool(environment, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Vantrel$"),
+                          QStringLiteral("mousemove"), QStringLiteral("--window"), QStringLiteral("%1"),
+                          QString::number(kVulkanRowX), QString::number(kVulkanRowY)});
+    QElapsedTimer clock;
+    clock.start();
+    xdotool(environment, {QStringLiteral("click"), QStringLiteral("1")});
+    int restartStart = -1;
+    int listing = -1;
+    QString log;
+    if (!waitFor([&] {
+            log = readFile(logPath);
+            listing = vulkanListing(log, &restartStart);
+            return listing >= 0;
+        }, 30000)) {
+        return false;
+    }
+    *clickMs = clock.elapsed();
+    *serviceMs = stampAt(log, listing) - stampAt(log, restartStart);
+    return true;
+}
 
 void printRow(const char* what, std::vector<qint64> values) {
     std::sort(values.begin(), values.end());
@@ -181,7 +271,7 @@ int main(int argc, char** argv) {
                 splashMs = clock.elapsed();
             } else if (name == QStringLiteral("Vantrel")) {
                 windowMs = clock.elapsed();
-            } else if (run == 0 && name.startsWith(QStringLiteral("SyncLot"))) {
+            } else if (run == 0 && (name.startsWith(QStringLiteral("SyncLot")) || name == QStringLiteral("Data synchronization"))) {
                 QThread::msleep(300);
                 QProcess key;
                 key.setProcessEnvironment(environment);
@@ -190,6 +280,13 @@ int main(int argc, char** argv) {
             } else {
                 std::fprintf(stderr, "run %d: window \"%s\"\n", run, name.toLocal8Bit().constData());
             }
+        }
+        qint64 vulkanMs = -1;
+        qint64 reinitialisationMs = -1;
+        if (run > 0 && windowMs >= 0 &&
+            !timeVulkanChoice(environment, scratch.filePath(QStringLiteral("data/Morvane Ltd/Vantrel/vantrel.log")),
+                              &vulkanMs, &reinitialisationMs)) {
+            std::fprintf(stderr, "run %d: the Vulkan tests were not listed\n", run);
         }
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         program.waitForFinished(60000);
@@ -200,6 +297,10 @@ int main(int argc, char** argv) {
         if (run > 0) {
             figures.splashMs.push_back(splashMs);
             figures.windowMs.push_back(windowMs);
+            if (vulkanMs >= 0) {
+                figures.vulkanMs.push_back(vulkanMs);
+                figures.reinitialisationMs.push_back(reinitialisationMs);
+            }
         }
     }
     const bool complete = int(figures.windowMs.size()) == runs;
@@ -207,6 +308,10 @@ int main(int argc, char** argv) {
         std::printf("Start-up of %s, data synchronised, local community\n", qPrintable(folder + "/vantrel"));
         printRow("splash screen mapped", figures.splashMs);
         printRow("main window mapped", figures.windowMs);
+        if (!figures.vulkanMs.empty()) {
+            printRow("Vulkan click to list", figures.vulkanMs);
+            printRow("  start to list", figures.reinitialisationMs);
+        }
     }
     watching.reset();
     community.terminate();

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include <linkmoor/testing/community_process.h>
@@ -356,6 +357,178 @@ TEST(Program, SynchronisesOnFirstStartThenShowsTheWindowAndAsksBeforeClosing) {
         run.signal(SIGTERM);
         EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Window coordinates of the parts clicked below, in the 1280 x 768 window: the API list of the
+// home page and the settings column, registration panel and tab of the Settings page.
+const QPoint kVulkanRow(810, 224);
+const QPoint kApiSelectButton(640, 635);
+const QPoint kSelectTestsButton(734, 440);
+const QPoint kGroupTick(1247, 61);
+const QPoint kSettingsTab(800, 728);
+const QPoint kUserField(320, 126);
+const QPoint kPasswordField(320, 185);
+const QPoint kRegisterButton(454, 243);
+const QPoint kRegisterFields[] = {{960, 126}, {960, 186}, {960, 246}, {960, 306}};
+const QPoint kLogoutButton(320, 157);
+const QPoint kLoggedInReadLicense(320, 440);
+const QPoint kLoggedInClearHistory(320, 496);
+const QPoint kLoggedInReadTerms(320, 570);
+
+bool waitForLog(ProgramRun& run, const std::function<bool(const QString&)>& done, int timeoutMs = 30000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeoutMs) {
+        if (done(run.readLog())) {
+            return true;
+        }
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+void clickAt(ProgramRun& run, const QString& window, QPoint at) {
+    run.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+                 QString::number(at.y())});
+    run.xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(300);
+}
+
+void typeAt(ProgramRun& run, const QString& window, QPoint at, const char* text) {
+    clickAt(run, window, at);
+    run.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromUtf8(text)});
+}
+
+// Waits for the box, keeps a picture of it and answers it with Return.
+bool answerBox(ProgramRun& run, const QString& title, const QString& picture) {
+    if (run.waitForWindow(title, 20000).isEmpty()) {
+        return false;
+    }
+    QTest::qWait(300);
+    run.screenshot(run.windows(title).last(), picture);
+    run.press(title, "Return");
+    return waitUntilGone(run, title);
+}
+
+TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) {
+    QTemporaryDir mirror;
+    QDir().mkpath(mirror.filePath(QStringLiteral("data")));
+    QDir().mkpath(mirror.filePath(QStringLiteral("compare")));
+    for (const char* name : {"data/blob.bin", "compare/notes.txt"}) {
+        QFile file(mirror.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+    }
+    linkmoor::testing::CommunityOptions options;
+    options.mirrorDir = mirror.path().toStdString();
+    linkmoor::testing::CommunityProcess community(options);
+    PrivateDisplay display;
+    ProgramRun run(display.name, QString::fromStdString(community.url()));
+    run.start();
+    const QString question = QStringLiteral("^(SyncLotDialogTitle|Data synchronization)$");
+    if (!run.waitForWindow(question, 30000).isEmpty()) {
+        run.press(question, "Return");
+    }
+    const QString window = run.waitForWindow(QStringLiteral("^Vantrel$"));
+    ASSERT_FALSE(window.isEmpty()) << run.readLog().toStdString();
+
+    // Once the configurations arrived the selector chose OpenGL and restarted the service once.
+    const auto restartedWith = [](const char* api) {
+        return [api](const QString& log) {
+            return log.contains(QStringLiteral("API selector restarts the service with %1").arg(QString::fromLatin1(api)));
+        };
+    };
+    ASSERT_TRUE(waitForLog(run, restartedWith("OpenGL (1)"))) << run.readLog().toStdString();
+    ASSERT_TRUE(waitForLog(run, [](const QString& log) { return log.count(QStringLiteral("BenchmarkService Start")) == 2; }));
+    QString log = run.readLog();
+    const int restart = int(log.indexOf(QStringLiteral("API selector restarts")));
+    EXPECT_EQ(log.count(QStringLiteral("BenchmarkService Stop")), 1) << log.toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("BenchmarkService Stop"), restart), restart);
+    EXPECT_GT(log.lastIndexOf(QStringLiteral("BenchmarkService Start")), log.indexOf(QStringLiteral("BenchmarkService Stop")));
+    EXPECT_FALSE(log.contains(QStringLiteral("DirectX"))) << "no Direct3D on this system";
+    QTest::qWait(1000);
+    run.screenshot(window, QStringLiteral("program_home_opengl.png"));
+
+    clickAt(run, window, kVulkanRow);
+    EXPECT_TRUE(waitForLog(run, restartedWith("Vulkan (128)"))) << run.readLog().toStdString();
+    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.count(QStringLiteral("BenchmarkService Start")) == 3; }));
+    QTest::qWait(1000);
+    run.screenshot(window, QStringLiteral("program_home_vulkan.png"));
+    // "Select" closes the selector and brings the start buttons.
+    clickAt(run, window, kApiSelectButton);
+    QTest::qWait(500);
+    run.screenshot(window, QStringLiteral("program_home_start.png"));
+    // The selection opens beside the buttons with the configurations and the grouped tests.
+    clickAt(run, window, kSelectTestsButton);
+    QTest::qWait(500);
+    run.screenshot(window, QStringLiteral("program_home_selection.png"));
+    // Unticking the group unticks its tests.
+    clickAt(run, window, kGroupTick);
+    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing setGroupSelection")); }));
+    QTest::qWait(1000);
+    run.screenshot(window, QStringLiteral("program_home_group_unticked.png"));
+
+    // Settings: an unknown user is refused; a registration logs the new user in.
+    clickAt(run, window, kSettingsTab);
+    run.screenshot(window, QStringLiteral("program_settings.png"));
+    typeAt(run, window, kUserField, "ada");
+    typeAt(run, window, kPasswordField, "not registered");
+    run.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(answerBox(run, QStringLiteral("^Login failed$"), QStringLiteral("program_login_failed.png")))
+        << run.readLog().toStdString();
+    // The password field is empty and has the focus: a typed character lands there.
+    run.xdotool({QStringLiteral("type"), QStringLiteral("x")});
+    QTest::qWait(300);
+    run.screenshot(window, QStringLiteral("program_login_refused_focus.png"));
+    clickAt(run, window, kRegisterButton);
+    const char* registration[] = {"ada", "correct horse", "correct horse", "ada@example.org"};
+    for (int i = 0; i < 4; ++i) {
+        typeAt(run, window, kRegisterFields[i], registration[i]);
+    }
+    run.screenshot(window, QStringLiteral("program_registration.png"));
+    run.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(answerBox(run, QStringLiteral("^Successful registration$"), QStringLiteral("program_registered.png")))
+        << run.readLog().toStdString();
+    QTest::qWait(1500);
+    run.screenshot(window, QStringLiteral("program_logged_in.png"));
+
+    // In the logged-in column: clear the history, read both documents, log out.
+    clickAt(run, window, kLoggedInClearHistory);
+    EXPECT_TRUE(answerBox(run, QStringLiteral("^Clear History$"), QStringLiteral("program_clear_history.png")));
+    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing clearResults")); }));
+    clickAt(run, window, kLoggedInReadLicense);
+    EXPECT_TRUE(answerBox(run, QStringLiteral("^End-user licence agreement$"), QStringLiteral("program_licence.png")));
+    clickAt(run, window, kLoggedInReadTerms);
+    const QString terms = QStringLiteral("^Terms of use and privacy$");
+    ASSERT_FALSE(run.waitForWindow(terms, 20000).isEmpty());
+    QTest::qWait(300);
+    run.screenshot(run.windows(terms).last(), QStringLiteral("program_terms.png"));
+    run.press(terms, "Escape");
+    EXPECT_TRUE(waitUntilGone(run, terms));
+    clickAt(run, window, kLogoutButton);
+    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing logout")); }));
+    QTest::qWait(500);
+
+    // Registering the taken name again: the box, then the name field is selected for retyping.
+    clickAt(run, window, kRegisterButton);
+    typeAt(run, window, kRegisterFields[1], "correct horse");
+    typeAt(run, window, kRegisterFields[2], "correct horse");
+    run.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(answerBox(run, QStringLiteral("^User name taken$"), QStringLiteral("program_name_taken.png")))
+        << run.readLog().toStdString();
+    run.xdotool({QStringLiteral("type"), QStringLiteral("z")});
+    QTest::qWait(300);
+    run.screenshot(window, QStringLiteral("program_name_taken_focus.png"));
+
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+    log = run.readLog();
+    EXPECT_FALSE(log.contains(QStringLiteral("correct horse"))) << "no password in the log";
+    EXPECT_FALSE(log.contains(QStringLiteral("not registered"))) << "no password in the log";
 }
 
 } // namespace

@@ -76,6 +76,14 @@ double readMaximum(sqlite3* connection, const CompareKey& key, bool hideDesktopD
     return query.step() == SQLITE_ROW ? query.columnDouble(0) : -1.0;
 }
 
+// A compare database attached from a file that did not exist is empty: it holds no top results.
+// Without an attached compare database the query fails at prepare, as the others do.
+bool holdsTopResults(sqlite3* connection) {
+    Statement query(connection, "SELECT count(*) FROM CompareDatabase.sqlite_master WHERE type = 'table' AND "
+                                "name IN ('result', 'device')");
+    return query.step() == SQLITE_ROW && query.columnInt(0) == 2;
+}
+
 std::vector<CompareResult> readCompareRows(Statement& query, double maximum) {
     std::vector<CompareResult> rows;
     while (query.nextRow()) {
@@ -92,6 +100,9 @@ void DataGateway::attachCompareDatabase(const std::string& path) {
 
 std::vector<CompareResult> DataGateway::loadCompareResults(const ResultItem& row, const std::string& deviceNameFilter,
                                                            bool hideDesktopDevices) {
+    if (!holdsTopResults(database())) {
+        return {};
+    }
     const CompareKey key{trimUnderscores(row.getTestBase()), row.getVariantPostfix() == "_off" ? "off" : "on",
                          trimUnderscores(row.getResultPostfix())};
     const double maximum = readMaximum(database(), key, hideDesktopDevices);
@@ -108,6 +119,9 @@ std::vector<CompareResult> DataGateway::loadCompareResults(const ResultItem& row
 }
 
 std::vector<CompareResult> DataGateway::loadDuelResults(const std::string& api, const std::string& deviceName) {
+    if (!holdsTopResults(database())) {
+        return {};
+    }
     Statement query(database(), kDuelRowsQuery);
     query.bindText(1, api).bindText(2, deviceName);
     return readCompareRows(query, -1.0);

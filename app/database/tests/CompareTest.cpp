@@ -173,6 +173,15 @@ TEST(CompareWithoutAttachmentTest, QueriesFailAtPrepare) {
     EXPECT_THROW(gateway.loadDuelResults("gl", "Alpha Phone"), DatabaseException);
 }
 
+TEST(CompareWithoutAttachmentTest, AMissingCompareFileHoldsNoTopResults) {
+    TemporaryFolder folder;
+    DataGateway gateway;
+    gateway.open(folder.path());
+    gateway.attachCompareDatabase(folder.file("top-results.sqlite"));
+    EXPECT_TRUE(gateway.loadCompareResults(makeRow("scene", "", ""), "", false).empty());
+    EXPECT_TRUE(gateway.loadDuelResults("gl", "Alpha Phone").empty());
+}
+
 TEST(TrimUnderscoresTest, RemovesOneAtEachEnd) {
     const std::pair<const char*, const char*> cases[] = {
         {"_scene_", "scene"}, {"__scene__", "_scene_"}, {"_", ""},       {"__", ""},

@@ -81,9 +81,10 @@ void ItemScrollWidget::modelReset() {
 
 void ItemScrollWidget::addDeviceRow(const QModelIndex& index) {
     auto* row = new DeviceWidget();
+    // In the list first: shown while it had no parent, the row would open as a window of its own.
+    addItem(row);
     setupDeviceRow(row, index);
     connect(row, &DeviceWidget::toggled, this, &ItemScrollWidget::onDeviceToggled, Qt::QueuedConnection);
-    addItem(row);
 }
 
 void ItemScrollWidget::addGroupRow(const QModelIndex& index) {

@@ -147,6 +147,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     splashScreen->addAction(ui->quitAction);
 
     homePage = new HomePage(this);
+    homePage->setObjectName(QStringLiteral("homePage"));
     resultsPage = new ResultsPage(this);
     resultsPage->setObjectName(QStringLiteral("resultsPage"));
     comparePage = new ComparePage(this);
@@ -154,6 +155,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     infoPage = new InfoPage(this);
     infoPage->setObjectName(QStringLiteral("infoPage"));
     optionsPage = new OptionsPage(this);
+    optionsPage->setObjectName(QStringLiteral("optionsPage"));
     QWidget* pages[5] = {homePage, resultsPage, comparePage, infoPage, optionsPage};
     for (int i = 0; i < 5; ++i) {
         pageForButton[ui->buttons[i]] = pages[i];

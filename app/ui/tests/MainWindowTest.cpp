@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <atomic>
@@ -74,11 +76,25 @@ protected:
         quitAction()->trigger();
     }
     // Runs `work` inside the application's own event loop, which QCoreApplication::quit ends.
-    // Answers whether the loop was quit (rather than timing out).
+    // Answers whether the loop was quit (rather than timing out). Nothing of this loop outlives
+    // it: the deadline goes with it, and so does a quit request still queued for it (closing
+    // the last window posts one), which would otherwise end the next dialog's loop at once and
+    // leave every later one returning immediately.
     static bool quitsTheApplication(std::function<void()> work) {
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        deadline.start(10000);
         QTimer::singleShot(0, std::move(work));
-        QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
-        return QCoreApplication::exec() == 0;
+        const bool quit = QCoreApplication::exec() == 0;
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        return quit;
+    }
+    // Whether a nested event loop, as a dialog runs, still waits for its own end.
+    static bool nestedLoopRuns() {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, [&loop] { loop.exit(7); });
+        return loop.exec() == 7;
     }
 
     ThreadRecordingService service;
@@ -264,6 +280,8 @@ TEST_F(MainWindowTest, RefusingSynchronisationStopsAndQuits) {
     EXPECT_TRUE(quit);
     EXPECT_EQ(service.count("stop"), 1u);
     EXPECT_EQ(service.count("acceptSynchronization"), 0u);
+    QTest::qWait(100);
+    EXPECT_TRUE(nestedLoopRuns());
 }
 
 TEST_F(MainWindowTest, QuittingWithoutConfirmationStopsAndEndsTheLoop) {
@@ -272,6 +290,10 @@ TEST_F(MainWindowTest, QuittingWithoutConfirmationStopsAndEndsTheLoop) {
     EXPECT_TRUE(quit);
     EXPECT_EQ(service.count("stop"), 1u);
     EXPECT_FALSE(topLevel("SplashScreen")->isVisible());
+    // Closing the last window queued a second quit; once handled it would end every later
+    // dialog's loop at once.
+    QTest::qWait(100);
+    EXPECT_TRUE(nestedLoopRuns());
 }
 
 TEST_F(MainWindowTest, RequestFromAnotherThreadIsDeliveredOnTheUiThread) {

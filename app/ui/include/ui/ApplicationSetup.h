@@ -30,6 +30,20 @@ struct ApplicationConstants {
     static constexpr const char* platform = "linux";
 };
 
+// Deployment addresses of the follow-us panel, all over https. The product and contact links are
+// made from the organisation domain that the application carries.
+struct FollowUsLinks {
+    static constexpr const char* twitter = "https://morvane.example/follow/twitter";
+    static constexpr const char* linkedin = "https://morvane.example/follow/linkedin";
+    static constexpr const char* youtube = "https://morvane.example/follow/youtube";
+    static constexpr const char* vimeo = "https://morvane.example/follow/vimeo";
+    static constexpr const char* gplus = "https://morvane.example/follow/gplus";
+    static constexpr const char* facebook = "https://morvane.example/follow/facebook";
+    static constexpr const char* companyDomain = "company.morvane.example";
+    static constexpr const char* companySite = "https://company.morvane.example";
+    static constexpr const char* contactMailbox = "help";
+};
+
 // The process-wide logger with its standard-output sink and the log-file sink, both from
 // severity 3. Made once, first, and never destroyed, so logging works until the process ends.
 struct ApplicationLogger {

@@ -18,12 +18,14 @@
 #include <service/BenchmarkServiceCallback.h>
 
 #include "ui/BenchmarkPage.h"
+#include "ui/ApiSelector.h"
 #include "ui/ComparePage.h"
-#include "ui/InfoPage.h"
 #include "ui/CursorListModel.h"
+#include "ui/HomePage.h"
+#include "ui/InfoPage.h"
+#include "ui/OptionsPage.h"
 #include "ui/ResultsPage.h"
 #include "ui/SplashScreen.h"
-#include "ui/StandInPages.h"
 
 class QPushButton;
 class QThread;

@@ -1,0 +1,365 @@
+#include "ui/HomePage.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <service/BenchmarkService.h>
+
+#include "ui/ApiSelector.h"
+#include "ui/ConcatProxyModel.h"
+#include "ui/CursorListModel.h"
+#include "ui/DescriptionWidget.h"
+#include "ui/Dictionary.h"
+#include "ui/GroupProxyModel.h"
+#include "ui/ItemScrollWidget.h"
+#include "ui/MessageBox.h"
+#include "ui/PushButton.h"
+
+namespace QtUI {
+
+namespace {
+
+const char* const kPageStyleSheet = R"(
+QWidget#contentPanel, QWidget#buttonsPanel { background-color: #fff; }
+QLabel#bottomLine1 { background-color: #4389b9; }
+QLabel#bottomLine2 { background-color: #54abe7; }
+QLabel#logoLabel, QLabel#logoLabel2 { border-image: url(:/logo.png) 0 0 0 0 stretch stretch; }
+QLabel#buttonBackgroundLabel { border-image: url(:/start_bg.png) 0 0 0 0 stretch stretch; }
+QWidget#testSelectionPanel { background-color: #fff; border-left: 1px solid #ddd; }
+QWidget#topBar { background-color: #2a5674; }
+QLabel#selectorTitleLabel { color: #fff; font-weight: bold; font-size: 16px; }
+QPushButton#selectorCloseButton, QPushButton#selectorStartButton {
+	background-color: #2a5674; border: none; min-width: 70px; max-width: 70px; color: #fff; font-size: 16px;
+}
+QPushButton#selectorCloseButton:hover, QPushButton#selectorStartButton:hover { background-color: #2d5c7c; }
+QPushButton#selectorCloseButton:pressed, QPushButton#selectorStartButton:pressed { background-color: #27516d; }
+QPushButton#selectorStartButton:disabled { color: #54abe7; }
+)";
+
+// The picture buttons paint their pictures from their own style sheets.
+const char* const kStartButtonStyleSheet = R"(
+QPushButton#startButton {
+	color: #000; font-size: 28px; border-image: url(:/start.png) 0 0 0 0 stretch stretch;
+}
+QPushButton#startButton:hover { border-image: url(:/start_hover.png) 0 0 0 0 stretch stretch; }
+QPushButton#startButton:pressed { border-image: url(:/start_pressed.png) 0 0 0 0 stretch stretch; }
+)";
+const char* const kSelectButtonStyleSheet = R"(
+QPushButton#selectButton {
+	color: #fff; font-size: 20px; border-image: url(:/select.png) 0 0 0 0 stretch stretch;
+}
+QPushButton#selectButton:hover { border-image: url(:/select_hover.png) 0 0 0 0 stretch stretch; }
+QPushButton#selectButton:pressed { border-image: url(:/select_pressed.png) 0 0 0 0 stretch stretch; }
+)";
+
+const char* const kApiSelectButtonStyleSheet =
+    "QPushButton {\n\tbackground-color: #54abe7;\n\tborder: none;\n\tmin-height: 40px; max-height: 40px;\n\tcolor: "
+    "#ffffff;\n}\n";
+
+template <typename T>
+T* named(const char* name, QWidget* parent) {
+    auto* widget = new T(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+void noMargins(QLayout* layout, const char* name) {
+    layout->setObjectName(QString::fromLatin1(name));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+QString translated(const char* key) {
+    return Dictionary::translate(QString::fromLatin1(key));
+}
+
+} // namespace
+
+struct HomePage::Form {
+    QWidget* contentPanel = nullptr;
+    QWidget* controlPanel = nullptr;
+    QWidget* buttonsWidget = nullptr;
+    QLabel* buttonBackgroundLabel = nullptr;
+    PushButton* startButton = nullptr;
+    PushButton* selectButton = nullptr;
+    QLabel* logoLabel = nullptr;
+    QFrame* apiSelectorContent = nullptr;
+    QVBoxLayout* apiSelectorLayout = nullptr;
+    QPushButton* apiSelectButton = nullptr;
+    QLabel* versionLabel = nullptr;
+    QWidget* testSelectionPanel = nullptr;
+    QPushButton* selectorCloseButton = nullptr;
+    QLabel* selectorTitleLabel = nullptr;
+    QPushButton* selectorStartButton = nullptr;
+    ItemScrollWidget* testSelectScrollWidget = nullptr;
+    DescriptionWidget* descriptionPanel = nullptr;
+
+    void setupUi(QWidget* page) {
+        page->setObjectName(QStringLiteral("HomePage"));
+        page->setWindowTitle(QStringLiteral("HomePage"));
+        page->resize(1169, 789);
+        page->setAutoFillBackground(false);
+        page->setStyleSheet(QString::fromLatin1(kPageStyleSheet));
+
+        auto* pageLayout = new QVBoxLayout(page);
+        noMargins(pageLayout, "verticalLayout_2");
+        contentPanel = named<QWidget>("contentPanel", page);
+        contentPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        auto* contentLayout = new QHBoxLayout(contentPanel);
+        noMargins(contentLayout, "horizontalLayout");
+
+        controlPanel = named<QWidget>("controlPanel", contentPanel);
+        auto* controlOuter = new QHBoxLayout(controlPanel);
+        noMargins(controlOuter, "horizontalLayout_2");
+        auto* controlColumn = new QVBoxLayout();
+        controlColumn->setObjectName(QStringLiteral("verticalLayout"));
+        controlColumn->setSpacing(0);
+        controlOuter->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        controlOuter->addLayout(controlColumn);
+        controlOuter->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+
+        buttonsWidget = named<QWidget>("buttonsWidget", controlPanel);
+        buttonsWidget->setMinimumSize(350, 388);
+        buttonBackgroundLabel = named<QLabel>("buttonBackgroundLabel", buttonsWidget);
+        buttonBackgroundLabel->setGeometry(79, 137, 245, 245);
+        buttonBackgroundLabel->setFixedSize(245, 245);
+        startButton = named<PushButton>("startButton", buttonsWidget);
+        startButton->setStyleSheet(QString::fromLatin1(kStartButtonStyleSheet));
+        startButton->setGeometry(89, 147, 166, 166);
+        startButton->setIconSize(QSize(16, 16));
+        startButton->setFlat(false);
+        selectButton = named<PushButton>("selectButton", buttonsWidget);
+        selectButton->setStyleSheet(QString::fromLatin1(kSelectButtonStyleSheet));
+        selectButton->setGeometry(223, 280, 92, 92);
+        QFont selectFont = selectButton->font();
+        selectFont.setWeight(50);
+        selectButton->setFont(selectFont);
+        selectButton->setIconSize(QSize(20, 20));
+        selectButton->setCheckable(true);
+        selectButton->setChecked(true);
+        selectButton->setDefault(false);
+        selectButton->setFlat(false);
+        logoLabel = named<QLabel>("logoLabel", buttonsWidget);
+        logoLabel->setGeometry(65, 2, 244, 82);
+        logoLabel->setFixedSize(244, 82);
+
+        apiSelectorContent = named<QFrame>("apiSelectorContent", controlPanel);
+        apiSelectorContent->setFrameShape(QFrame::StyledPanel);
+        apiSelectorContent->setFrameShadow(QFrame::Raised);
+        apiSelectorContent->setMinimumHeight(100);
+        apiSelectorLayout = new QVBoxLayout(apiSelectorContent);
+        noMargins(apiSelectorLayout, "verticalLayout_3");
+
+        apiSelectButton = named<QPushButton>("apiSelectButton", controlPanel);
+        apiSelectButton->setStyleSheet(QString::fromLatin1(kApiSelectButtonStyleSheet));
+        apiSelectButton->setText(QStringLiteral("Select"));
+        versionLabel = named<QLabel>("versionLabel", controlPanel);
+        versionLabel->setMinimumHeight(30);
+        versionLabel->setAlignment(Qt::AlignCenter);
+
+        controlColumn->addItem(new QSpacerItem(347, 110, QSizePolicy::Minimum, QSizePolicy::Expanding));
+        controlColumn->addWidget(buttonsWidget);
+        controlColumn->addWidget(apiSelectorContent);
+        controlColumn->addItem(new QSpacerItem(347, 100, QSizePolicy::Minimum, QSizePolicy::Expanding));
+        controlColumn->addWidget(apiSelectButton);
+        controlColumn->addWidget(versionLabel);
+
+        testSelectionPanel = named<QWidget>("testSelectionPanel", contentPanel);
+        testSelectionPanel->setAttribute(Qt::WA_StyledBackground);
+        auto* selectionLayout = new QVBoxLayout(testSelectionPanel);
+        noMargins(selectionLayout, "verticalLayout_4");
+        selectionLayout->setContentsMargins(1, 0, 0, 0);
+        auto* topBar = named<QWidget>("topBar", testSelectionPanel);
+        topBar->setAttribute(Qt::WA_StyledBackground);
+        topBar->setFixedHeight(44);
+        auto* topBarLayout = new QHBoxLayout(topBar);
+        topBarLayout->setObjectName(QStringLiteral("horizontalLayout_6"));
+        topBarLayout->setSpacing(10);
+        topBarLayout->setContentsMargins(0, 0, 0, 0);
+        selectorCloseButton = named<QPushButton>("selectorCloseButton", topBar);
+        selectorCloseButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+        selectorTitleLabel = named<QLabel>("selectorTitleLabel", topBar);
+        selectorStartButton = named<QPushButton>("selectorStartButton", topBar);
+        selectorStartButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+        topBarLayout->addWidget(selectorCloseButton);
+        topBarLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        topBarLayout->addWidget(selectorTitleLabel);
+        topBarLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        topBarLayout->addWidget(selectorStartButton);
+        testSelectScrollWidget = named<ItemScrollWidget>("testSelectScrollWidget", testSelectionPanel);
+        testSelectScrollWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        selectionLayout->addWidget(topBar);
+        selectionLayout->addWidget(testSelectScrollWidget);
+
+        descriptionPanel = named<DescriptionWidget>("descriptionPanel", contentPanel);
+
+        contentLayout->addWidget(controlPanel, 1);
+        contentLayout->addWidget(testSelectionPanel, 2);
+        contentLayout->addWidget(descriptionPanel, 1);
+        pageLayout->addWidget(contentPanel);
+
+        for (auto [name, height] : {std::pair{"bottomLine1", 1}, std::pair{"bottomLine2", 2}}) {
+            auto* line = named<QLabel>(name, page);
+            line->setFixedHeight(height);
+            line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            line->setPixmap(QPixmap(QStringLiteral(":/res/homePage.png")));
+            pageLayout->addWidget(line);
+        }
+        testSelectionPanel->hide();
+        descriptionPanel->hide();
+    }
+};
+
+HomePage::HomePage(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Form>()), groupModel(std::make_unique<GroupProxyModel>()),
+      listModel(std::make_unique<ConcatProxyModel>()) {
+    ui->setupUi(this);
+    connect(ui->startButton, &QPushButton::clicked, this, &HomePage::onStartButtonClicked);
+    connect(ui->selectorStartButton, &QPushButton::clicked, this, &HomePage::onStartButtonClicked);
+    connect(ui->selectButton, &QPushButton::clicked, this, &HomePage::onTestSelectButtonClicked);
+    connect(ui->selectorCloseButton, &QPushButton::clicked, this, &HomePage::onTestSelectButtonClicked);
+    connect(ui->testSelectScrollWidget, &ItemScrollWidget::descriptionClicked, this, &HomePage::onDescriptionClicked);
+    connect(ui->descriptionPanel, &DescriptionWidget::closeClicked, this, &HomePage::onCloseDescription);
+    connect(groupModel.get(), &GroupProxyModel::setGroupData, this, &HomePage::onSetGroupData);
+    ui->testSelectScrollWidget->setModel(listModel.get());
+    localize();
+}
+
+HomePage::~HomePage() = default;
+
+void HomePage::setBenchmarkService(BenchmarkService* newService) {
+    service = newService;
+    localize();
+}
+
+void HomePage::setConfigurationModel(ConfigurationListModel* model) {
+    configurationModel = model;
+    listModel->addSourceModel(model);
+}
+
+void HomePage::setTestListModel(TestListModel* model) {
+    if (testListModel) {
+        disconnect(testListModel, nullptr, this, nullptr);
+    }
+    // The grouped tests join the list once; a later model only replaces the group proxy's source.
+    if (!testListModel) {
+        listModel->addSourceModel(groupModel.get());
+    }
+    testListModel = model;
+    groupModel->setSourceModel(model);
+    connect(model, &TestListModel::runAloneSelected, this, &HomePage::onRunAloneSelected, Qt::QueuedConnection);
+}
+
+void HomePage::setApiSelector(ApiSelector* selector) {
+    ui->buttonsWidget->hide();
+    apiSelector = selector;
+    selector->setParent(ui->apiSelectorContent);
+    ui->apiSelectorLayout->addWidget(selector);
+    selector->setModel(listModel.get());
+    selector->show();
+    connect(ui->apiSelectButton, &QPushButton::clicked, this, &HomePage::onApiSelectorClicked, Qt::UniqueConnection);
+}
+
+void HomePage::localize() {
+    ui->versionLabel->setText(QCoreApplication::applicationVersion());
+    ui->startButton->setText(translated("StartAll"));
+    ui->selectButton->setText(translated("SelectTests"));
+    ui->selectorCloseButton->setText(translated("Close"));
+    ui->selectorStartButton->setText(translated("Start"));
+    ui->selectorTitleLabel->setText(translated("SelectTests"));
+    ui->descriptionPanel->localize();
+}
+
+void HomePage::onStartButtonClicked() {
+    if (!service) {
+        return;
+    }
+    if (ui->testSelectionPanel->isVisible()) {
+        service->runSelectedTests();
+    } else {
+        service->runAllTests();
+    }
+}
+
+void HomePage::onTestSelectButtonClicked() {
+    if (ui->testSelectionPanel->isVisible()) {
+        ui->startButton->setEnabled(true);
+        ui->startButton->setText(translated("StartAll"));
+        ui->selectButton->setText(translated("SelectTests"));
+        ui->testSelectionPanel->hide();
+        if (ui->descriptionPanel->isVisible()) {
+            ui->descriptionPanel->hide();
+            ui->controlPanel->show();
+        }
+    } else {
+        ui->startButton->setEnabled(ui->selectorStartButton->isEnabled());
+        ui->startButton->setText(translated("Start"));
+        ui->selectButton->setText(translated("Close"));
+        ui->testSelectionPanel->show();
+        ui->testSelectScrollWidget->show();
+    }
+}
+
+void HomePage::onDescriptionClicked(QModelIndex modelIndex) {
+    if (descriptionIndex.isValid() && modelIndex == descriptionIndex) {
+        const bool descriptionShown = ui->descriptionPanel->isVisible();
+        ui->descriptionPanel->setVisible(!descriptionShown);
+        ui->controlPanel->setVisible(descriptionShown);
+        return;
+    }
+    ui->descriptionPanel->setTitle(modelIndex.data(Qt::DisplayRole).toString());
+    ui->descriptionPanel->setDescription(modelIndex.data(Qt::ToolTipRole).toString());
+    ui->descriptionPanel->setPicture(
+        modelIndex.data(IconTextRole).toString().replace(QStringLiteral(".png"), QStringLiteral("_full.png")));
+    descriptionIndex = modelIndex;
+    if (ui->descriptionPanel->isHidden()) {
+        ui->descriptionPanel->show();
+        ui->controlPanel->hide();
+    }
+}
+
+void HomePage::onCloseDescription() {
+    ui->descriptionPanel->hide();
+    ui->controlPanel->show();
+}
+
+void HomePage::onSetGroupData(QModelIndex index, QVariant value, int) {
+    if (service) {
+        service->setGroupSelection(index.data(GroupRole).toString().toUtf8().constData(),
+                                   value.toInt() == Qt::Checked);
+    }
+}
+
+void HomePage::onRunAloneSelected(std::string testId) {
+    if (showMessageBox(QStringLiteral("StabilityTestTitle"), QStringLiteral("StabilityTestBody"),
+                       QStringLiteral("OK"), QStringLiteral("Cancel"), QMessageBox::Question) &&
+        testListModel) {
+        testListModel->selectRunAlone(std::move(testId));
+    }
+}
+
+void HomePage::onApiSelectorClicked() {
+    if (!apiSelector) {
+        return;
+    }
+    if (selectorShown) {
+        apiSelector->close();
+        ui->apiSelectorContent->hide();
+        ui->buttonsWidget->show();
+        ui->apiSelectButton->setText(QStringLiteral("Select API and device"));
+        selectorShown = false;
+    } else {
+        ui->buttonsWidget->hide();
+        apiSelector->showSelector();
+        ui->apiSelectButton->setText(QStringLiteral("Ok"));
+        ui->apiSelectorContent->show();
+        selectorShown = true;
+    }
+}
+
+} // namespace QtUI

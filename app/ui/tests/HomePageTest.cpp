@@ -1,0 +1,321 @@
+// The home page and the API selector over a scripted service: start buttons, selection panel,
+// description panel, group ticks, battery confirmation, the API list and the service restarts.
+
+#include <QAbstractItemModelTester>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <ui/ApiSelector.h>
+#include <ui/DescriptionWidget.h>
+#include <ui/DeviceWidget.h>
+#include <ui/HomePage.h>
+#include <ui/ItemScrollWidget.h>
+#include <ui/testing/LogCapture.h>
+#include <ui/testing/ModalWatcher.h>
+#include <ui/testing/ScriptedBenchmarkService.h>
+#include <ui/testing/UiDictionaryFixture.h>
+#include <ui/testing/WindowCapture.h>
+
+#include "ListFixtures.h"
+
+namespace {
+
+using list_fixtures::configurationRow;
+using list_fixtures::testRow;
+
+template <typename T>
+T* child(QWidget* parent, const char* name) {
+    T* found = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+class HomePageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto english = ui_testing::shellEnglish();
+        english[QStringLiteral("StartAll")] = QStringLiteral("Start all");
+        english[QStringLiteral("SelectTests")] = QStringLiteral("Test select");
+        english[QStringLiteral("Start")] = QStringLiteral("Start");
+        english[QStringLiteral("Close")] = QStringLiteral("Close");
+        ui_testing::loadEnglish(english);
+        configurations.setBenchmarkService(&service);
+        tests.setBenchmarkService(&service);
+        page.setConfigurationModel(&configurations);
+        page.setTestListModel(&tests);
+        page.setBenchmarkService(&service);
+    }
+
+    void load(std::vector<list_fixtures::ConfigurationRow> configurationRows,
+              std::vector<list_fixtures::TestRow> testRows) {
+        service.configurations = std::move(configurationRows);
+        service.tests = std::move(testRows);
+        configurations.setCursor(makeCursorPtr(service.getConfigurations()));
+        tests.setCursor(makeCursorPtr(service.getTests()));
+        service.clearCalls();
+    }
+    // The page's list: configurations first, then the grouped tests.
+    QAbstractItemModel* list() { return child<ItemScrollWidget>(&page, "testSelectScrollWidget")->model(); }
+    QWidget* widget(const char* name) { return child<QWidget>(&page, name); }
+    QPushButton* button(const char* name) { return child<QPushButton>(&page, name); }
+
+    ui_testing::ScriptedBenchmarkService service;
+    ConfigurationListModel configurations;
+    TestListModel tests;
+    QtUI::HomePage page;
+};
+
+TEST_F(HomePageTest, StartButtonsRunAllTestsOrTheSelectedOnes) {
+    load({configurationRow(0, "GPU", "GL", true)}, {testRow("gl_a", "g1")});
+    page.show();
+    struct Case {
+        const char* name;
+        bool selectionOpen;
+        const char* button;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"closed, large button", false, "startButton", "runAllTests"},
+        {"open, large button", true, "startButton", "runSelectedTests"},
+        {"open, selector button", true, "selectorStartButton", "runSelectedTests"},
+    };
+    for (const Case& c : cases) {
+        if (widget("testSelectionPanel")->isVisible() != c.selectionOpen) {
+            button("selectButton")->click();
+        }
+        service.clearCalls();
+        button(c.button)->click();
+        EXPECT_EQ(service.calls(), std::vector<std::string>{c.call}) << c.name;
+    }
+}
+
+// Counts the windows of their own that device rows open while it is installed.
+class RowWindowWatcher : public QObject {
+public:
+    RowWindowWatcher() { qApp->installEventFilter(this); }
+    ~RowWindowWatcher() override { qApp->removeEventFilter(this); }
+    int rowWindows = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* widget = qobject_cast<DeviceWidget*>(object);
+        if (event->type() == QEvent::Show && widget && widget->isWindow()) {
+            ++rowWindows;
+        }
+        return false;
+    }
+};
+
+TEST_F(HomePageTest, ConfigurationRowsNeverOpenAsWindowsOfTheirOwn) {
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    RowWindowWatcher watcher;
+    load({configurationRow(0, "GPU", "GL", true), configurationRow(1, "GPU", "VULKAN", false)}, {testRow("gl_a", "g1")});
+    button("selectButton")->click();
+    configurations.setCursor(makeCursorPtr(service.getConfigurations()));
+    QTest::qWait(50);
+    EXPECT_EQ(watcher.rowWindows, 0);
+    EXPECT_FALSE(child<DeviceWidget>(&page, "DeviceWidget")->isWindow());
+}
+
+TEST_F(HomePageTest, StartAndSelectButtonsPaintTheirPictures) {
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    button("selectButton")->click();
+    button("selectButton")->click();
+    struct Case {
+        const char* button;
+        const char* picture;
+        QPoint below;  // inside the picture, below the caption
+    };
+    for (const Case& c : {Case{"startButton", ":/start.png", {83, 140}}, Case{"selectButton", ":/select.png", {46, 80}}}) {
+        QWidget* part = button(c.button);
+        const QImage shot = part->grab().toImage();
+        const QImage picture = QImage(QString::fromLatin1(c.picture)).scaled(part->size() * shot.devicePixelRatio());
+        ASSERT_FALSE(picture.isNull()) << c.picture;
+        const QPoint at = c.below * shot.devicePixelRatio();
+        EXPECT_EQ(shot.pixelColor(at), picture.pixelColor(at)) << c.button;
+        EXPECT_NE(shot.pixelColor(at), QColor(Qt::white)) << c.button;
+    }
+}
+
+TEST_F(HomePageTest, SelectionButtonsSwapTextsAndPanels) {
+    load({}, {testRow("gl_a", "g1")});
+    page.show();
+    EXPECT_TRUE(widget("testSelectionPanel")->isHidden());
+    EXPECT_EQ(button("startButton")->text(), QStringLiteral("Start all"));
+    button("selectorStartButton")->setEnabled(false);
+    button("selectButton")->click();
+    EXPECT_TRUE(widget("testSelectionPanel")->isVisible());
+    EXPECT_EQ(button("startButton")->text(), QStringLiteral("Start"));
+    EXPECT_EQ(button("selectButton")->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(button("startButton")->isEnabled());
+    button("selectorCloseButton")->click();
+    EXPECT_TRUE(widget("testSelectionPanel")->isHidden());
+    EXPECT_TRUE(button("startButton")->isEnabled());
+    EXPECT_EQ(button("selectButton")->text(), QStringLiteral("Test select"));
+}
+
+TEST_F(HomePageTest, DescriptionTogglesForTheSameTestAndIsReplacedForAnother) {
+    load({}, {testRow("gl_a", "g1"), testRow("gl_b", "g1")});
+    page.show();
+    button("selectButton")->click();
+    auto* scroll = child<ItemScrollWidget>(&page, "testSelectScrollWidget");
+    // Row 0 is the group header, rows 1 and 2 the tests.
+    const QModelIndex first = list()->index(1, 0);
+    const QModelIndex second = list()->index(2, 0);
+    emit scroll->descriptionClicked(first);
+    EXPECT_TRUE(widget("descriptionPanel")->isVisible());
+    EXPECT_TRUE(widget("controlPanel")->isHidden());
+    emit scroll->descriptionClicked(second);
+    EXPECT_TRUE(widget("descriptionPanel")->isVisible()) << "another test replaces the description";
+    EXPECT_TRUE(widget("controlPanel")->isHidden());
+    emit scroll->descriptionClicked(second);
+    EXPECT_TRUE(widget("descriptionPanel")->isHidden()) << "the same test twice hides it";
+    EXPECT_TRUE(widget("controlPanel")->isVisible());
+    emit scroll->descriptionClicked(second);
+    EXPECT_TRUE(widget("descriptionPanel")->isVisible());
+    // Closing the selection takes the description with it.
+    button("selectorCloseButton")->click();
+    EXPECT_TRUE(widget("descriptionPanel")->isHidden());
+    EXPECT_TRUE(widget("controlPanel")->isVisible());
+}
+
+TEST_F(HomePageTest, GroupTickSelectsOnlyForTheCheckedState) {
+    load({configurationRow(0, "GPU", "GL", true)}, {testRow("gl_a", "group one", 0)});
+    struct Case {
+        int value;
+        const char* call;
+    };
+    for (const Case& c : {Case{Qt::Checked, "setGroupSelection group one 1"},
+                          Case{Qt::PartiallyChecked, "setGroupSelection group one 0"},
+                          Case{Qt::Unchecked, "setGroupSelection group one 0"}}) {
+        service.clearCalls();
+        // Row 0 is the configuration, row 1 the group header.
+        list()->setData(list()->index(1, 0), c.value, Qt::CheckStateRole);
+        EXPECT_EQ(service.calls(), std::vector<std::string>{c.call}) << c.value;
+    }
+}
+
+TEST_F(HomePageTest, BatteryTestIsSelectedOnlyWhenConfirmed) {
+    if (!ui_testing::onXcb()) {
+        GTEST_SKIP() << "needs the xcb platform";
+    }
+    load({}, {testRow("battery", "g1", 0, true, true)});
+    page.show();
+    for (auto [click, expected] : {std::pair{"rejectButton", 0u}, std::pair{"acceptButton", 1u}}) {
+        service.clearCalls();
+        bool answered = false;
+        ui_testing::onNextModal([&answered, click = click](QWidget* box) {
+            auto* target = box->findChild<QPushButton*>(QString::fromLatin1(click));
+            ASSERT_NE(target, nullptr);
+            target->click();
+            answered = true;
+        });
+        // Row 0 is the group header.
+        list()->setData(list()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+        ASSERT_TRUE(QTest::qWaitFor([&answered] { return answered; }, 10000)) << click;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(service.count("setTestSelection battery 1"), expected) << click;
+    }
+}
+
+TEST_F(HomePageTest, ApiSelectorListsTheOfferedApisAndRestartsWithTheChosenOne) {
+    auto* selector = new ApiSelector(&service, nullptr);
+    page.setApiSelector(selector);
+    EXPECT_TRUE(widget("buttonsWidget")->isHidden());
+    ui_testing::LogCapture log;
+    load({configurationRow(0, "GPU one", "GL|DX|ES", true), configurationRow(1, "GPU two", "DX12|VULKAN|RS", false)},
+         {testRow("gl_a", "g1")});
+    ASSERT_NE(selector->apiModel(), nullptr);
+    std::vector<QString> names;
+    for (const ApiItem& item : selector->apiModel()->items()) {
+        names.push_back(item.name);
+    }
+    EXPECT_EQ(names, (std::vector<QString>{"OpenGL", "DirectX 11", "DirectX 12", "Vulkan"}));
+    EXPECT_EQ(selector->apiModel()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    const auto warnings = log.lines();
+    for (const char* skipped : {"'ES'", "'RS'"}) {
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                                [skipped](const auto& line) {
+                                    return line.first == 4 && line.second.find(skipped) != std::string::npos;
+                                }))
+            << skipped;
+    }
+    EXPECT_EQ(service.count("start"), 0u) << "the first restart waits";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return service.count("start") == 1; }, 5000));
+    EXPECT_EQ(service.calls(), (std::vector<std::string>{"stop", "start 1 512"}));
+
+    service.clearCalls();
+    ApiModel* model = selector->apiModel();
+    model->setData(model->index(3, 0), true, Qt::CheckStateRole);
+    EXPECT_EQ(service.calls(), (std::vector<std::string>{"stop", "start 128 512"}));
+    EXPECT_EQ(model->index(3, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    // The one-time timer does not fire again.
+    QTest::qWait(60);
+    EXPECT_EQ(service.count("start"), 1u);
+}
+
+TEST_F(HomePageTest, ApiListWithoutKnownNamesRestartsNothing) {
+    auto* selector = new ApiSelector(&service, nullptr);
+    page.setApiSelector(selector);
+    load({configurationRow(0, "GPU", "ES|NOT_DEFINED|bogus", true)}, {});
+    ASSERT_NE(selector->apiModel(), nullptr);
+    EXPECT_EQ(selector->apiModel()->rowCount(), 0);
+    QTest::qWait(60);
+    EXPECT_EQ(service.count("start"), 0u);
+}
+
+TEST_F(HomePageTest, SelectorWidthsAndTheApiButtonTexts) {
+    auto* content = child<QFrame>(&page, "apiSelectorContent");
+    const int earlierWidth = content->geometry().width();
+    auto* selector = new ApiSelector(&service, nullptr);
+    page.setApiSelector(selector);
+    EXPECT_EQ(content->maximumWidth(), 700);
+    page.show();
+    EXPECT_EQ(button("apiSelectButton")->text(), QStringLiteral("Select"));
+    button("apiSelectButton")->click();
+    EXPECT_EQ(button("apiSelectButton")->text(), QStringLiteral("Select API and device"));
+    EXPECT_TRUE(selector->isHidden());
+    EXPECT_TRUE(widget("buttonsWidget")->isVisible());
+    EXPECT_EQ(content->minimumWidth(), earlierWidth);
+    EXPECT_EQ(content->maximumWidth(), earlierWidth);
+    button("apiSelectButton")->click();
+    EXPECT_EQ(button("apiSelectButton")->text(), QStringLiteral("Ok"));
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_TRUE(widget("buttonsWidget")->isHidden());
+    for (QWidget* fixed : {static_cast<QWidget*>(selector), static_cast<QWidget*>(content)}) {
+        EXPECT_EQ(fixed->minimumWidth(), 700);
+        EXPECT_EQ(fixed->maximumWidth(), 700);
+    }
+}
+
+TEST(ApiModelTest, PassesTheModelTesterAndAnswersItsRoles) {
+    ApiModel model({"GL", "VULKAN"});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_FALSE(model.index(2, 0).isValid());
+    EXPECT_FALSE(model.index(0, 1).isValid());
+    EXPECT_EQ(model.flags(model.index(0, 0)), Qt::NoItemFlags);
+    EXPECT_EQ(model.index(1, 0).data(Qt::DisplayRole).toString(), QStringLiteral("Vulkan"));
+    EXPECT_TRUE(model.index(1, 0).data(DeviceRowRole).toBool());
+    EXPECT_FALSE(model.index(1, 0).data(Qt::ToolTipRole).isValid());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(model.setData(model.index(1, 0), true));
+    EXPECT_EQ(model.selectedApi(), 128);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 1);
+}
+
+} // namespace
