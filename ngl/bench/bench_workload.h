@@ -1,6 +1,7 @@
 // The overhead benchmark's fixed workload: per frame a clear, a textured quad, then 1000 draws
-// of a small mesh with a blend, depth or uniform change before each. One frame's figures come
-// from the recording thread's CPU clock and the wall clock.
+// of a small mesh with a blend, depth or uniform change before each. CPU time is the recording
+// thread's from the start of a frame to the end of its recording (submission and presentation
+// are left out: under Xvfb they copy the image and dominate); frames per second are wall-clock.
 #pragma once
 
 #include <cstdint>

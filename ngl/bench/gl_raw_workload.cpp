@@ -172,9 +172,9 @@ RunFigures RunRawGlWorkload(uint32_t frames, void (*present)())
             glUniform4fv(g_raw.mesh.tint, 1, tint);
             glDrawElements(GL_TRIANGLES, 12, GL_UNSIGNED_SHORT, nullptr);
         }
+        figures.cpu_seconds += ThreadCpuSeconds() - cpu_start;
         if (present)
             present();
-        figures.cpu_seconds += ThreadCpuSeconds() - cpu_start;
     }
     glFinish();
     figures.wall_seconds = WallSeconds() - wall_start;

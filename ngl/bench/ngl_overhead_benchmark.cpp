@@ -4,7 +4,7 @@
 // microseconds per draw of both versions as medians with their spread over several runs, and
 // the ratio of the medians.
 //
-// Usage: ngl_overhead_benchmark [--frames N] [--runs R]
+// Usage: ngl_overhead_benchmark [--frames N] [--runs R] [--api opengl|vulkan]
 #include <GLFW/glfw3.h>
 #include <X11/Xlib.h>
 
@@ -169,9 +169,12 @@ bool RunVulkan(uint32_t frames, uint32_t runs)
 int main(int argc, char** argv)
 {
     uint32_t frames = 30, runs = 5;
+    std::string api;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if ((argument == "--frames" || argument == "--runs") && i + 1 < argc) {
+        if (argument == "--api" && i + 1 < argc && (std::string(argv[i + 1]) == "opengl" || std::string(argv[i + 1]) == "vulkan")) {
+            api = argv[++i];
+        } else if ((argument == "--frames" || argument == "--runs") && i + 1 < argc) {
             const long value = std::strtol(argv[++i], nullptr, 10);
             if (value <= 0 || value > 100000) {
                 std::fprintf(stderr, "%s wants a count from 1 to 100000\n", argument.c_str());
@@ -179,16 +182,16 @@ int main(int argc, char** argv)
             }
             (argument == "--frames" ? frames : runs) = uint32_t(value);
         } else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--runs R]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--frames N] [--runs R] [--api opengl|vulkan]\n", argv[0]);
             return 2;
         }
     }
     std::printf("ngl_overhead_benchmark: %u runs of %u frames, %u draws per frame; medians [min .. max]\n", runs,
                 frames, bench::kDrawsPerFrame);
-    const bool gl = RunOpenGl(frames, runs);
+    const bool gl = api == "vulkan" || RunOpenGl(frames, runs);
     if (!gl)
         std::fprintf(stderr, "OpenGL: not measured\n");
-    const bool vulkan = RunVulkan(frames, runs);
+    const bool vulkan = api == "opengl" || RunVulkan(frames, runs);
     if (!vulkan)
         std::fprintf(stderr, "Vulkan: not measured\n");
     return gl && vulkan ? 0 : 1;

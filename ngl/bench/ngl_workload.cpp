@@ -106,11 +106,11 @@ RunFigures RunNglWorkload(uint32_t frames, void (*present)())
         }
         ::End(job);
         ::EndCommandBuffer(0);
+        figures.cpu_seconds += ThreadCpuSeconds() - cpu_start;
         ::SubmitCommandBuffer(0);
         ::CustomAction(0, -1);
         if (present)
             present();
-        figures.cpu_seconds += ThreadCpuSeconds() - cpu_start;
     }
     ::Finish();
     figures.wall_seconds = WallSeconds() - wall_start;

@@ -637,6 +637,7 @@ RunFigures RawVulkan::Run(uint32_t frames)
         }
         vkCmdEndRenderPass(cb);
         vkEndCommandBuffer(cb);
+        figures.cpu_seconds += ThreadCpuSeconds() - cpu_start;
         const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
         VkSubmitInfo submit = {};
         submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -656,7 +657,6 @@ RunFigures RawVulkan::Run(uint32_t frames)
         present.pSwapchains = &m_swapchain;
         present.pImageIndices = &image;
         vkQueuePresentKHR(m_queue, &present);
-        figures.cpu_seconds += ThreadCpuSeconds() - cpu_start;
         ++figures.frames;
     }
     vkDeviceWaitIdle(m_device);
