@@ -10,7 +10,7 @@
 #ifdef NGL_VK_COMMAND_COUNTERS
 #define VK_COUNT(instance, counter) (++(instance).m_counters.counter)
 #else
-#define VK_COUNT(instance, counter) ((void)0)
+#define VK_COUNT(instance, counter) ((void)(instance))
 #endif
 
 namespace VULKAN {
