@@ -198,12 +198,17 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     WriteUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_GRAPHICS);
 
     if (vertex_buffer_count != 0) {
-        if (const VK_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[0])) {
+        const VK_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[0]);
+        if (buffer && buffer->m_buffer != job->m_bound_vertex_buffer) {
             const VkDeviceSize offset = 0;
             vkCmdBindVertexBuffers(command_buffer, 0, 1, &buffer->m_buffer, &offset);
+            job->m_bound_vertex_buffer = buffer->m_buffer;
         }
     }
-    vkCmdBindIndexBuffer(command_buffer, indices->m_buffer, 0, indices->m_index_type);
+    if (indices->m_buffer != job->m_bound_index_buffer) {
+        vkCmdBindIndexBuffer(command_buffer, indices->m_buffer, 0, indices->m_index_type);
+        job->m_bound_index_buffer = indices->m_buffer;
+    }
     const bool counted = BeginDrawQueries(instance, *job, id);
     vkCmdDrawIndexed(command_buffer, indices->m_count, 1, 0, 0, 0);
     VK_COUNT(instance, m_draws);

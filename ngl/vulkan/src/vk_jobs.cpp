@@ -290,6 +290,7 @@ void Begin(uint32_t id, uint32_t command_buffer)
 
     job->m_current_subpass = 0;
     job->m_requested_state.m_subpass = 0;
+    job->m_bound_vertex_buffer = job->m_bound_index_buffer = VK_NULL_HANDLE;
     std::fill_n(reinterpret_cast<int32_t*>(&job->m_applied_state), sizeof(NGL_pipeline_state) / sizeof(int32_t), -1);
     job->m_is_started = true;
     if (job->IsCompute())

@@ -226,6 +226,29 @@ TEST_F(VulkanDrawTest, IdenticalDrawsBindThePipelineOnceAndWriteSetZeroEachTime)
     EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{128, 128, 128, 128}));
 }
 
+TEST_F(VulkanDrawTest, ADrawWithOtherBuffersBindsThem)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "two meshes");
+    NGL_vertex_descriptor layout;
+    layout.m_attribs = {{"in_position", NGL_R32_G32_B32_A32_FLOAT, 0}};
+    layout.m_stride = 16;
+    const float outside[12] = {2, 2, 0, 1, 3, 2, 0, 1, 2, 3, 0, 1};  // off the target
+    uint32_t off_target = 0;
+    ASSERT_TRUE(::GenVertexBuffer(off_target, layout, 3, outside));
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    const float exposure = 1.0f;
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    DrawTinted(job, red, &exposure);
+    const void* values[] = {kIdentity, kNoShift, green, &exposure};
+    ::Draw(job, NGL_TRIANGLES, kUniformObjects, 1, &off_target, m_indices, NGL_CULL_NONE, values);
+    ::End(job);
+    SubmitAndWait(0);
+    uint32_t width = 0;
+    EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
 TEST_F(VulkanDrawTest, AFullUniformRingRefusesTheDrawWithOneLogLine)
 {
     const uint32_t target = Target();
