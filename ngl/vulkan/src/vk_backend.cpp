@@ -3,10 +3,13 @@
 
 #include <cstdio>
 
+#include "vk_barriers.h"
 #include "vk_choices.h"
+#include "vk_commands.h"
 #include "vk_errors.h"
 #include "vk_instance.h"
 #include "vk_jobs.h"
+#include "vk_statistics.h"
 
 namespace VULKAN {
 
@@ -24,12 +27,6 @@ int32_t GetInteger(NGL_property property)
     return g_instance ? g_instance->Integer(property) : 0;
 }
 
-void Finish()
-{
-    if (g_instance)
-        g_instance->WaitIdle();
-}
-
 void DestroyContext()
 {
     delete g_instance;
@@ -38,20 +35,33 @@ void DestroyContext()
 ngl::Functions OwnFunctions()
 {
     ngl::Functions own;
+    own.BeginCommandBuffer = BeginCommandBuffer;
+    own.EndCommandBuffer = EndCommandBuffer;
+    own.SubmitCommandBuffer = SubmitCommandBuffer;
     own.GenJob = GenJob;
     own.Begin = Begin;
     own.NextSubpass = NextSubpass;
     own.End = End;
+    own.BlendState = BlendState;
+    own.DepthState = DepthState;
+    own.Draw = Draw;
+    own.Dispatch = Dispatch;
     own.DeleteRenderers = DeleteRenderers;
+    own.CustomAction = CustomAction;
     own.GenTexture = GenTexture;
     own.GenVertexBuffer = GenVertexBuffer;
     own.GenIndexBuffer = GenIndexBuffer;
+    own.ViewportScissor = ViewportScissor;
     own.GetString = GetString;
     own.GetInteger = GetInteger;
     own.GetTextureContent = GetTextureContent;
     own.GetVertexBufferContent = GetVertexBufferContent;
     own.Finish = Finish;
     own.DestroyContext = DestroyContext;
+    own.Barrier = Barrier;
+    own.BeginStatistic = BeginStatistic;
+    own.EndStatistic = EndStatistic;
+    own.GetStatistic = GetStatistic;
     return own;
 }
 
@@ -91,7 +101,7 @@ VK_instance::VK_instance() : NGL_instance(ngl::Backend::vulkan)
 VK_instance::~VK_instance()
 {
     if (m_device) {
-        WaitIdle();
+        Finish();
         m_jobs.DeleteAll();
         for (auto& [key, sampler] : m_samplers)
             vkDestroySampler(m_device, sampler, nullptr);

@@ -13,6 +13,7 @@
 
 #include "ngl/ngl_ids.h"
 #include "ngl/ngl_objects.h"
+#include "ngl/ngl_statistics.h"
 #include "vk_jobs.h"
 #include "vk_resources.h"
 
@@ -50,8 +51,20 @@ struct VK_command_buffer
     bool m_swapchain_transitioned = false;  // moved the swap-chain image to colour-attachment layout
     VK_uniform_ring m_rings[2];  // 1 MiB and 128 KiB
     VkMappedMemoryRange m_ranges[2] = {};  // the whole of each ring
-    VkFence m_fence = VK_NULL_HANDLE;  // created signalled
+    VkFence m_fence = VK_NULL_HANDLE;  // created signalled; unsignalled only while submitted
     VkCommandBuffer m_command_buffer = VK_NULL_HANDLE;
+    bool m_ring_overflow_logged = false;  // in the current recording
+};
+
+// What Draw and Dispatch recorded, counted only where NGL_VK_COMMAND_COUNTERS is defined (the
+// test tree), so that tests can see what was bound and written.
+struct VK_command_counters
+{
+    uint32_t m_pipeline_binds = 0;
+    uint32_t m_set_writes[2] = {};  // binding sets 0 and 1 written with descriptors
+    uint32_t m_viewports = 0;
+    uint32_t m_scissors = 0;
+    uint32_t m_draws = 0;
 };
 
 struct VK_instance : NGL_instance
@@ -85,8 +98,11 @@ struct VK_instance : NGL_instance
                                VkImageLayout new_layout, VkImageAspectFlags aspect, uint32_t first_level,
                                uint32_t level_count, uint32_t first_layer, uint32_t layer_count) const;
 
-    // Waits until the device is idle; what Finish does.
+    // Waits until the device is idle.
     void WaitIdle() const;
+    // Presents the acquired image, fences the frame and moves to the next backbuffer; a frame in
+    // which no image was acquired presents nothing.
+    void EndFrame();
 
     NGL_id_list<VK_job> m_jobs{"job"};  // deleted first, while the device and textures exist
     NGL_id_list<VK_vertex_buffer> m_vertex_buffers{"vertex buffer"};
@@ -129,6 +145,11 @@ struct VK_instance : NGL_instance
     std::vector<VK_memory_pool> m_vertex_pools;
     std::vector<VK_memory_pool> m_index_pools;
     std::map<std::array<uint8_t, sizeof(VkSamplerCreateInfo)>, VkSampler> m_samplers;
+
+    NGL_statistics* m_statistics = nullptr;  // the caller's record, from BeginStatistic to GetStatistic
+    bool m_statistics_active = false;  // between BeginStatistic and EndStatistic
+    bool m_query_overflow_logged = false;  // since BeginStatistic
+    VK_command_counters m_counters;
 
     // Reused by every draw and barrier.
     std::vector<VkDescriptorSet> m_scratch_descriptor_sets;

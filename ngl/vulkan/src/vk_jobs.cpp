@@ -125,6 +125,8 @@ VK_job::~VK_job()
 {
     m_renderers.clear();
     const VkDevice device = Instance()->m_device;
+    vkDestroyQueryPool(device, m_statistics_pool, nullptr);
+    vkDestroyQueryPool(device, m_occlusion_pool, nullptr);
     for (VkFramebuffer framebuffer : m_framebuffers)
         vkDestroyFramebuffer(device, framebuffer, nullptr);
     for (VK_pass& pass : m_passes) {
@@ -288,10 +290,19 @@ void Begin(uint32_t id, uint32_t command_buffer)
 
     job->m_current_subpass = 0;
     job->m_requested_state.m_subpass = 0;
+    job->m_bound_vertex_buffer = job->m_bound_index_buffer = VK_NULL_HANDLE;
     std::fill_n(reinterpret_cast<int32_t*>(&job->m_applied_state), sizeof(NGL_pipeline_state) / sizeof(int32_t), -1);
     job->m_is_started = true;
     if (job->IsCompute())
         return;
+    // Queries are reset outside the pass. Those already counted since BeginStatistic keep their
+    // results: a job begun twice in one frame would otherwise wait for a query that never ends.
+    if (instance.m_statistics_active && job->m_statistics_pool && job->m_query_counter < kQueryCount) {
+        const uint32_t unused = kQueryCount - job->m_query_counter;
+        vkCmdResetQueryPool(job->m_command_buffer, job->m_statistics_pool, job->m_query_counter, unused);
+        vkCmdResetQueryPool(job->m_command_buffer, job->m_occlusion_pool, job->m_query_counter, unused);
+        job->m_queries_reset = true;
+    }
     VkRenderPassBeginInfo begin = {};
     begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
     begin.renderPass = pass.m_render_pass;

@@ -13,6 +13,8 @@
 
 namespace VULKAN {
 
+inline constexpr uint32_t kQueryCount = 2000;  // per query pool of a job
+
 struct VK_renderer;
 struct VK_uniform_ring;
 
@@ -50,6 +52,15 @@ struct VK_job : NGL_job
     VkCommandBuffer m_command_buffer = VK_NULL_HANDLE;
     std::vector<VkFramebuffer> m_framebuffers;  // one per swap-chain image; null for other jobs
     std::vector<VK_pass> m_passes;  // exactly one
+    // Bound in the command buffer since Begin; a draw rebinds only when they change.
+    VkBuffer m_bound_vertex_buffer = VK_NULL_HANDLE;
+    VkBuffer m_bound_index_buffer = VK_NULL_HANDLE;
+    // Statistics: created at the job's first BeginStatistic; query k belongs to the k-th counted
+    // draw since then.
+    VkQueryPool m_statistics_pool = VK_NULL_HANDLE;
+    VkQueryPool m_occlusion_pool = VK_NULL_HANDLE;
+    uint32_t m_query_counter = 0;
+    bool m_queries_reset = false;  // by a Begin since the last BeginStatistic
 };
 
 // Builds the render pass and framebuffer of a general graphics job into the pass; false, after

@@ -1,7 +1,7 @@
-// Test-side recording around the back end's jobs: opens one of the nine NGL command buffers,
-// submits it with the swap-chain synchronisation a frame needs and presents, and records the
-// essentials of a draw (pipeline, descriptor sets with uniform values, push constants, vertex and
-// index buffers). Only as much as the job and renderer tests need to run their passes on the GPU.
+// Frames for the job and renderer tests: the command-buffer slots wrapped with a wait, and a
+// test-side recording of a draw from the job's requested state (pipeline, descriptor sets with
+// uniform values, push constants, vertex and index buffers), which lets renderer tests set key
+// fields that Draw takes from its arguments.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,70 +13,26 @@
 #include "vk_jobs.h"
 #include "vk_renderers.h"
 
-// Waits for the command buffer's last submission and begins it afresh.
+// Begins one of the nine NGL command buffers through its slot.
 inline void OpenCommandBuffer(uint32_t n)
 {
-    VULKAN::VK_instance& instance = *VULKAN::Instance();
-    VULKAN::VK_command_buffer& record = instance.m_command_buffers[n];
-    ASSERT_EQ(vkWaitForFences(instance.m_device, 1, &record.m_fence, VK_TRUE, UINT64_MAX), VK_SUCCESS);
-    ASSERT_EQ(vkResetFences(instance.m_device, 1, &record.m_fence), VK_SUCCESS);
-    ASSERT_EQ(vkResetCommandBuffer(record.m_command_buffer, 0), VK_SUCCESS);
-    VkCommandBufferBeginInfo begin = {};
-    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    ASSERT_EQ(vkBeginCommandBuffer(record.m_command_buffer, &begin), VK_SUCCESS);
-    record.m_wait_for_image = false;
-    record.m_swapchain_transitioned = false;
-    for (VULKAN::VK_uniform_ring& ring : record.m_rings)
-        ring.m_draw_offset = ring.m_used = 0;
+    ::BeginCommandBuffer(n);
 }
 
-// Ends and submits the command buffer (waiting for the acquired image when it acquired it) and
-// waits until it has run.
+// Ends and submits the command buffer through the slots and waits until it has run.
 inline void SubmitCommandBufferAndWait(uint32_t n)
 {
     VULKAN::VK_instance& instance = *VULKAN::Instance();
-    VULKAN::VK_command_buffer& record = instance.m_command_buffers[n];
-    VULKAN::VK_backbuffer& backbuffer = instance.m_backbuffers[instance.m_current_backbuffer];
-    if (record.m_swapchain_transitioned)
-        instance.TransitionImageLayout(record.m_command_buffer, instance.m_swapchain_images[backbuffer.m_image_index],
-                                       VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
-                                       VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1);
-    record.m_swapchain_transitioned = false;
-    ASSERT_EQ(vkEndCommandBuffer(record.m_command_buffer), VK_SUCCESS);
-    const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-    VkSubmitInfo submit = {};
-    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &record.m_command_buffer;
-    if (record.m_wait_for_image) {
-        submit.waitSemaphoreCount = 1;
-        submit.pWaitSemaphores = &backbuffer.m_image_available;
-        submit.pWaitDstStageMask = &stage;
-        submit.signalSemaphoreCount = 1;
-        submit.pSignalSemaphores = &backbuffer.m_render_finished;
-    }
-    ASSERT_EQ(vkQueueSubmit(instance.m_queue, 1, &submit, record.m_fence), VK_SUCCESS);
-    ASSERT_EQ(vkWaitForFences(instance.m_device, 1, &record.m_fence, VK_TRUE, UINT64_MAX), VK_SUCCESS);
+    ::EndCommandBuffer(n);
+    ::SubmitCommandBuffer(n);
+    ASSERT_EQ(vkWaitForFences(instance.m_device, 1, &instance.m_command_buffers[n].m_fence, VK_TRUE, UINT64_MAX),
+              VK_SUCCESS);
 }
 
-// Presents the acquired image and moves to the next backbuffer, its frame fence signalled once
-// the queue has run everything submitted so far.
+// Ends the frame: presents the acquired image and moves to the next backbuffer.
 inline void PresentFrame()
 {
-    VULKAN::VK_instance& instance = *VULKAN::Instance();
-    VULKAN::VK_backbuffer& backbuffer = instance.m_backbuffers[instance.m_current_backbuffer];
-    VkPresentInfoKHR present = {};
-    present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
-    present.waitSemaphoreCount = 1;
-    present.pWaitSemaphores = &backbuffer.m_render_finished;
-    present.swapchainCount = 1;
-    present.pSwapchains = &instance.m_swapchain;
-    present.pImageIndices = &backbuffer.m_image_index;
-    EXPECT_EQ(vkQueuePresentKHR(instance.m_queue, &present), VK_SUCCESS);
-    EXPECT_EQ(vkQueueSubmit(instance.m_queue, 0, nullptr, backbuffer.m_frame_fence), VK_SUCCESS);
-    instance.m_image_acquired = false;
-    instance.m_current_backbuffer = (instance.m_current_backbuffer + 1) % instance.m_swapchain_length;
+    ::CustomAction(0, -1);
 }
 
 struct TestDraw

@@ -1,0 +1,81 @@
+// The overhead benchmark's fixed workload: per frame a clear, a textured quad, then 1000 draws
+// of a small mesh with a blend, depth or uniform change before each. CPU time is the recording
+// thread's from the start of a frame to the end of its recording (submission and presentation
+// are left out: under Xvfb they copy the image and dominate); frames per second are wall-clock.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace bench {
+
+inline constexpr uint32_t kMeshDraws = 1000;
+inline constexpr uint32_t kDrawsPerFrame = kMeshDraws + 1;  // and the quad
+inline constexpr int kWidth = 256;
+inline constexpr int kHeight = 256;
+
+// The change before mesh draw i: 0 blend on or off, 1 depth function, 2 a new tint only.
+inline uint32_t ChangeOf(uint32_t i) { return i % 3; }
+inline bool BlendOn(uint32_t i) { return (i / 3) % 2 == 1; }
+inline bool DepthLess(uint32_t i) { return (i / 3) % 2 == 0; }
+inline void TintOf(uint32_t i, float tint[4])
+{
+    tint[0] = float(i % 7) / 7.0f;
+    tint[1] = float(i % 11) / 11.0f;
+    tint[2] = float(i % 13) / 13.0f;
+    tint[3] = 0.5f;
+}
+// A small offset per draw so that the meshes spread over the screen.
+inline void ShiftOf(uint32_t i, float shift[4])
+{
+    shift[0] = float(i % 20) / 10.0f - 1.0f;
+    shift[1] = float((i / 20) % 20) / 10.0f - 1.0f;
+    shift[2] = 0.0f;
+    shift[3] = 0.0f;
+}
+
+// The mesh: a small triangle fan as an indexed triangle list; the quad: two triangles.
+inline constexpr float kMeshVertices[] = {0.0f, 0.0f, 0.5f, 1.0f, 0.08f, 0.0f, 0.5f, 1.0f, 0.0f, 0.08f, 0.5f, 1.0f,
+                                          -0.08f, 0.0f, 0.5f, 1.0f, 0.0f, -0.08f, 0.5f, 1.0f};
+inline constexpr uint16_t kMeshIndices[] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1};
+inline constexpr float kQuadVertices[] = {-1, -1, 0.9f, 1, 1, -1, 0.9f, 1, 1, 1, 0.9f, 1, -1, 1, 0.9f, 1};
+inline constexpr uint16_t kQuadIndices[] = {0, 1, 2, 0, 2, 3};
+inline constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+inline double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+inline double WallSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A checkerboard of 8 x 8 RGBA pixels.
+inline void Checkerboard(uint8_t pixels[8 * 8 * 4])
+{
+    for (int i = 0; i < 64; ++i) {
+        const uint8_t v = ((i % 8 + i / 8) % 2) ? 220 : 40;
+        pixels[i * 4 + 0] = v;
+        pixels[i * 4 + 1] = v;
+        pixels[i * 4 + 2] = v;
+        pixels[i * 4 + 3] = 255;
+    }
+}
+
+// Figures of one run: frames and the recording thread's CPU seconds and the wall seconds.
+struct RunFigures
+{
+    double cpu_seconds = 0;
+    double wall_seconds = 0;
+    uint32_t frames = 0;
+    double CpuMicrosecondsPerDraw() const { return cpu_seconds * 1e6 / (double(frames) * kDrawsPerFrame); }
+    double FramesPerSecond() const { return wall_seconds > 0 ? frames / wall_seconds : 0; }
+};
+
+}  // namespace bench

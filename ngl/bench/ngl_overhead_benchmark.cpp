@@ -1,0 +1,198 @@
+// ngl_overhead_benchmark: the CPU cost per draw of the graphics layer against the same workload
+// written directly against each API, on OpenGL (a hidden GLFW window) and on Vulkan (an X11
+// window). Needs an X display (run under xvfb-run). Prints, per API, frames per second and CPU
+// microseconds per draw of both versions as medians with their spread over several runs, and
+// the ratio of the medians.
+//
+// Usage: ngl_overhead_benchmark [--frames N] [--runs R] [--api opengl|vulkan]
+#include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gl_raw_workload.h"
+#include "ngl/gl/gl_backend.h"
+#include "ngl/ngl_table.h"
+#include "ngl/vulkan/vk_backend.h"
+#include "ngl_workload.h"
+#include "vk_raw_workload.h"
+#include "vk_shaders.h"
+
+namespace {
+
+using bench::RunFigures;
+
+struct Spread
+{
+    double median = 0, low = 0, high = 0;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    Spread spread;
+    if (values.empty())
+        return spread;
+    const size_t n = values.size();
+    spread.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    spread.low = values.front();
+    spread.high = values.back();
+    return spread;
+}
+
+struct Series
+{
+    std::vector<double> cpu_us_per_draw, fps;
+    void Add(const RunFigures& run)
+    {
+        cpu_us_per_draw.push_back(run.CpuMicrosecondsPerDraw());
+        fps.push_back(run.FramesPerSecond());
+    }
+};
+
+void Print(const char* api, const Series& ngl, const Series& raw)
+{
+    const Spread ngl_cpu = SpreadOf(ngl.cpu_us_per_draw), raw_cpu = SpreadOf(raw.cpu_us_per_draw);
+    const Spread ngl_fps = SpreadOf(ngl.fps), raw_fps = SpreadOf(raw.fps);
+    std::printf("%-8s %-4s  fps %8.1f [%8.1f .. %8.1f]   CPU per draw %7.3f us [%7.3f .. %7.3f]\n", api, "NGL",
+                ngl_fps.median, ngl_fps.low, ngl_fps.high, ngl_cpu.median, ngl_cpu.low, ngl_cpu.high);
+    std::printf("%-8s %-4s  fps %8.1f [%8.1f .. %8.1f]   CPU per draw %7.3f us [%7.3f .. %7.3f]\n", api, "raw",
+                raw_fps.median, raw_fps.low, raw_fps.high, raw_cpu.median, raw_cpu.low, raw_cpu.high);
+    if (raw_cpu.median > 0)
+        std::printf("%-8s ratio NGL / raw: CPU per draw %.3f, fps %.3f\n", api, ngl_cpu.median / raw_cpu.median,
+                    raw_fps.median > 0 ? ngl_fps.median / raw_fps.median : 0.0);
+    std::fflush(stdout);
+}
+
+void Quiet(const char*, ...) {}
+
+GLFWwindow* g_gl_window = nullptr;
+void SwapGl()
+{
+    glfwSwapBuffers(g_gl_window);
+}
+
+bool RunOpenGl(uint32_t frames, uint32_t runs)
+{
+    if (!glfwInit())
+        return false;
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    g_gl_window = glfwCreateWindow(bench::kWidth, bench::kHeight, "ngl overhead", nullptr, nullptr);
+    if (!g_gl_window) {
+        std::fprintf(stderr, "no OpenGL 4.5 context\n");
+        glfwTerminate();
+        return false;
+    }
+    glfwMakeContextCurrent(g_gl_window);
+    glfwSwapInterval(0);
+    Series ngl, raw;
+    OGL4::RegisterOpenGLBackend();
+    NGL_context_descriptor descriptor;
+    descriptor.m_api = NGL_OPENGL;
+    descriptor.m_major_version = 4;
+    descriptor.m_minor_version = 5;
+    descriptor.m_system_width = bench::kWidth;
+    descriptor.m_system_height = bench::kHeight;
+    descriptor.m_log_function = Quiet;
+    bool ok = ::CreateContext(descriptor) &&
+              bench::SetupNglWorkload({bench::kGlVertexShader, bench::kGlQuadFragmentShader, bench::kGlMeshFragmentShader});
+    if (ok) {
+        bench::RunNglWorkload(5, SwapGl);  // builds the renderers
+        for (uint32_t run = 0; run < runs; ++run)
+            ngl.Add(bench::RunNglWorkload(frames, SwapGl));
+    }
+    ::DestroyContext();
+    ok = ok && bench::SetupRawGlWorkload();
+    if (ok) {
+        bench::RunRawGlWorkload(5, SwapGl);
+        for (uint32_t run = 0; run < runs; ++run)
+            raw.Add(bench::RunRawGlWorkload(frames, SwapGl));
+        bench::ReleaseRawGlWorkload();
+        Print("OpenGL", ngl, raw);
+    }
+    glfwDestroyWindow(g_gl_window);
+    glfwTerminate();
+    return ok;
+}
+
+bool RunVulkan(uint32_t frames, uint32_t runs)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, bench::kWidth, bench::kHeight,
+                                              0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    Series ngl, raw;
+    VULKAN::RegisterVulkanBackend();
+    NGL_context_descriptor descriptor;
+    descriptor.m_api = NGL_VULKAN;
+    descriptor.m_system_width = bench::kWidth;
+    descriptor.m_system_height = bench::kHeight;
+    descriptor.m_log_function = Quiet;
+    descriptor.m_handles = {display, reinterpret_cast<void*>(static_cast<uintptr_t>(window))};
+    bool ok = ::CreateContext(descriptor) &&
+              bench::SetupNglWorkload({bench::kVkVertexShader, bench::kVkQuadFragmentShader, bench::kVkMeshFragmentShader});
+    if (ok) {
+        bench::RunNglWorkload(5, nullptr);
+        for (uint32_t run = 0; run < runs; ++run)
+            ngl.Add(bench::RunNglWorkload(frames, nullptr));
+    }
+    ::DestroyContext();
+    if (ok) {
+        bench::RawVulkan raw_vulkan;
+        ok = raw_vulkan.Setup(display, window, bench::kVkVertexShader, bench::kVkQuadFragmentShader,
+                              bench::kVkMeshFragmentShader);
+        if (ok) {
+            raw_vulkan.Run(5);
+            for (uint32_t run = 0; run < runs; ++run)
+                raw.Add(raw_vulkan.Run(frames));
+            Print("Vulkan", ngl, raw);
+        }
+    }
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    uint32_t frames = 30, runs = 5;
+    std::string api;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--api" && i + 1 < argc && (std::string(argv[i + 1]) == "opengl" || std::string(argv[i + 1]) == "vulkan")) {
+            api = argv[++i];
+        } else if ((argument == "--frames" || argument == "--runs") && i + 1 < argc) {
+            const long value = std::strtol(argv[++i], nullptr, 10);
+            if (value <= 0 || value > 100000) {
+                std::fprintf(stderr, "%s wants a count from 1 to 100000\n", argument.c_str());
+                return 2;
+            }
+            (argument == "--frames" ? frames : runs) = uint32_t(value);
+        } else {
+            std::fprintf(stderr, "usage: %s [--frames N] [--runs R] [--api opengl|vulkan]\n", argv[0]);
+            return 2;
+        }
+    }
+    std::printf("ngl_overhead_benchmark: %u runs of %u frames, %u draws per frame; medians [min .. max]\n", runs,
+                frames, bench::kDrawsPerFrame);
+    const bool gl = api == "vulkan" || RunOpenGl(frames, runs);
+    if (!gl)
+        std::fprintf(stderr, "OpenGL: not measured\n");
+    const bool vulkan = api == "opengl" || RunVulkan(frames, runs);
+    if (!vulkan)
+        std::fprintf(stderr, "Vulkan: not measured\n");
+    return gl && vulkan ? 0 : 1;
+}

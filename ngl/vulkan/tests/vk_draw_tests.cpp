@@ -1,0 +1,395 @@
+// Frames, draws, dispatches, barriers and statistics through the table's slots on lavapipe.
+#include <array>
+#include <cstring>
+
+#include "vk_fixture.h"
+#include "vk_test_shaders.h"
+
+namespace {
+
+enum Program : uint32_t
+{
+    kUniformObjects = 1,  // set 0: transform, shift; set 1: tint, exposure
+    kPush,  // full-screen triangle, push constants colour and scale
+    kStorage,
+};
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float kNoShift[4] = {0, 0, 0, 0};
+
+class VulkanDrawTest : public VulkanBackendTest
+{
+protected:
+    void SetUp() override
+    {
+        VulkanBackendTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        TestPrograms() = {
+            {kUniformObjects,
+             {{{NGL_VERTEX_SHADER, "uniform_objects.vert"}, {NGL_FRAGMENT_SHADER, "uniform_objects.frag"}},
+              {UniformEntry("transform", NGL_FLOAT4X4), UniformEntry("shift", NGL_FLOAT4),
+               UniformEntry("tint", NGL_FLOAT4, 2), UniformEntry("exposure", NGL_FLOAT, 2)}}},
+            {kPush,
+             {{{NGL_VERTEX_SHADER, "fullscreen.vert"}, {NGL_FRAGMENT_SHADER, "push_uniforms.frag"}},
+              {UniformEntry("colour", NGL_FLOAT4), UniformEntry("scale", NGL_FLOAT)}}},
+            {kStorage,
+             {{{NGL_COMPUTE_SHADER, "storage.comp"}},
+              {UniformEntry("target_image", NGL_TEXTURE), UniformEntry("input_values", NGL_BUFFER_SUBRESOURCE),
+               UniformEntry("output_counts", NGL_BUFFER)}}},
+        };
+        const uint16_t indices[3] = {0, 1, 2};
+        ASSERT_TRUE(::GenIndexBuffer(m_indices, NGL_R16_UINT, 3, indices));
+        NGL_vertex_descriptor layout;
+        layout.m_attribs = {{"in_position", NGL_R32_G32_B32_A32_FLOAT, 0}};
+        layout.m_stride = 16;
+        const float corners[12] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};
+        ASSERT_TRUE(::GenVertexBuffer(m_triangle, layout, 3, corners));
+    }
+
+    uint32_t Target(uint32_t width = 16, uint32_t height = 8)
+    {
+        NGL_texture_descriptor descriptor;
+        descriptor.m_name = "target";
+        descriptor.m_format = NGL_R8_G8_B8_A8_UNORM;
+        descriptor.m_width = width;
+        descriptor.m_height = height;
+        descriptor.m_is_renderable = true;
+        descriptor.m_readable = true;
+        uint32_t id = 0;
+        EXPECT_TRUE(::GenTexture(id, descriptor, nullptr));
+        return id;
+    }
+
+    uint32_t Job(uint32_t texture, NGL_load_action load, const char* name)
+    {
+        NGL_job_descriptor job;
+        NGL_attachment attachment;
+        attachment.m_texture = int32_t(texture);
+        attachment.m_load_action = load;
+        job.m_attachments.push_back(attachment);
+        job.m_subpasses.push_back({name, {NGL_COLOR_ATTACHMENT}});
+        job.m_load_shader_callback = LoadTestShaders;
+        const uint32_t id = ::GenJob(job);
+        EXPECT_NE(id, NGL_REFUSED_ID);
+        return id;
+    }
+
+    // A draw of the uniform-objects triangle: tint times exposure.
+    void DrawTinted(uint32_t job, const float* tint, const float* exposure)
+    {
+        const void* values[] = {kIdentity, kNoShift, tint, exposure};
+        ::Draw(job, NGL_TRIANGLES, kUniformObjects, 1, &m_triangle, m_indices, NGL_CULL_NONE, values);
+    }
+
+    void DrawPush(uint32_t job, const float* colour, float scale = 1.0f)
+    {
+        const void* values[] = {colour, &scale};
+        ::Draw(job, NGL_TRIANGLES, kPush, 0, nullptr, m_indices, NGL_CULL_NONE, values);
+    }
+
+    void SubmitAndWait(uint32_t n)
+    {
+        ::EndCommandBuffer(n);
+        ::SubmitCommandBuffer(n);
+        ::Finish();
+    }
+
+    std::vector<uint8_t> Pixels(uint32_t texture, uint32_t& width, NGL_resource_state state = NGL_COLOR_ATTACHMENT)
+    {
+        uint32_t height = 0;
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(::GetTextureContent(texture, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, state, &width, &height, &pixels));
+        return pixels;
+    }
+
+    static std::array<int, 4> PixelAt(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t x, uint32_t y)
+    {
+        const size_t at = (size_t(y) * width + x) * 4;
+        if (at + 4 > pixels.size())
+            return {-1, -1, -1, -1};
+        return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+    }
+
+    size_t LinesContaining(const std::string& part)
+    {
+        size_t count = 0;
+        for (const std::string& line : LoggedLines())
+            count += line.find(part) != std::string::npos;
+        return count;
+    }
+
+    uint32_t m_indices = 0;
+    uint32_t m_triangle = 0;
+};
+
+// Each frame: the screen cleared in command buffer 0, a triangle drawn into its left half in
+// command buffer 1, and an off-screen target drawn and made readable by shaders in command
+// buffer 2; then the frame is presented.
+TEST_F(VulkanDrawTest, FramesOfThreeCommandBuffersArePresented)
+{
+    const uint32_t clear_job = Job(0, NGL_LOAD_CLEAR, "screen clear");
+    const uint32_t draw_job = Job(0, NGL_LOAD_KEEP, "screen draw");
+    const uint32_t target = Target();
+    const uint32_t target_job = Job(target, NGL_LOAD_CLEAR, "off-screen");
+    const int32_t left_half[4] = {0, 0, kWindowWidth / 2, kWindowHeight};
+    ::ViewportScissor(draw_job, left_half, left_half);
+    const float red[4] = {1, 0, 0, 1};
+    const float blue[4] = {0, 0, 1, 1};
+    const float exposure = 1.0f;
+
+    const uint32_t frames = 5;
+    for (uint32_t frame = 0; frame < frames; ++frame) {
+        ::CustomAction(0, 202);
+        ::CustomAction(0, 201);  // the later one holds: green
+        ::BeginCommandBuffer(0);
+        ::Begin(clear_job, 0);
+        ::End(clear_job);
+        ::EndCommandBuffer(0);
+
+        ::BeginCommandBuffer(1);
+        ::Begin(draw_job, 1);
+        DrawTinted(draw_job, red, &exposure);
+        ::End(draw_job);
+        ::EndCommandBuffer(1);
+
+        ::BeginCommandBuffer(2);
+        std::vector<NGL_texture_barrier> to_target = {{int32_t(target), 0, 0, 0, -1, NGL_COLOR_ATTACHMENT}};
+        std::vector<NGL_buffer_barrier> no_buffers;
+        ::Barrier(2, to_target, no_buffers);
+        ::Begin(target_job, 2);
+        DrawPush(target_job, blue);
+        ::End(target_job);
+        std::vector<NGL_texture_barrier> to_sampled = {{int32_t(target), 0, 0, 0, NGL_COLOR_ATTACHMENT, NGL_SHADER_RESOURCE}};
+        ::Barrier(2, to_sampled, no_buffers);
+        ::EndCommandBuffer(2);
+
+        for (uint32_t n = 0; n < 3; ++n)
+            ::SubmitCommandBuffer(n);
+        if (frame + 1 == frames) {
+            ::Finish();
+            uint32_t width = 0;
+            const std::vector<uint8_t> screen = Pixels(0, width);
+            EXPECT_EQ(PixelAt(screen, width, 10, 10), (std::array<int, 4>{255, 0, 0, 255})) << "the drawn half";
+            EXPECT_EQ(PixelAt(screen, width, width - 10, 10), (std::array<int, 4>{0, 255, 0, 255})) << "the cleared half";
+            const std::vector<uint8_t> off_screen = Pixels(target, width, NGL_SHADER_RESOURCE);
+            EXPECT_EQ(PixelAt(off_screen, width, 3, 3), (std::array<int, 4>{0, 0, 255, 255}));
+        }
+        const uint32_t backbuffer = Instance().m_current_backbuffer;
+        ::CustomAction(0, -1);
+        EXPECT_EQ(Instance().m_current_backbuffer, (backbuffer + 1) % Instance().m_swapchain_length);
+    }
+    EXPECT_EQ(Instance().m_textures.Find(target)->m_layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    ::Finish();
+}
+
+TEST_F(VulkanDrawTest, PresentWithoutAnAcquiredImageIsSkipped)
+{
+    const uint32_t backbuffer = Instance().m_current_backbuffer;
+    ::CustomAction(0, -1);
+    EXPECT_EQ(Instance().m_current_backbuffer, backbuffer);
+    EXPECT_TRUE(LoggedContaining("no swap-chain image was acquired in this frame"));
+}
+
+TEST_F(VulkanDrawTest, IdenticalDrawsBindThePipelineOnceAndWriteSetZeroEachTime)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "pass");
+    const float tint[4] = {1, 1, 1, 1};
+    const float exposure = 0.5f;
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    const VULKAN::VK_command_counters before = Instance().m_counters;
+    const VULKAN::VK_uniform_ring& ring0 = Instance().m_command_buffers[0].m_rings[0];
+    DrawTinted(job, tint, &exposure);
+    const VkDeviceSize after_first = ring0.m_draw_offset;
+    DrawTinted(job, tint, &exposure);
+    const VULKAN::VK_command_counters& after = Instance().m_counters;
+    EXPECT_EQ(after.m_pipeline_binds - before.m_pipeline_binds, 1u);
+    EXPECT_EQ(after.m_set_writes[0] - before.m_set_writes[0], 2u);
+    EXPECT_EQ(after.m_set_writes[1] - before.m_set_writes[1], 1u) << "set 1 only with the renderer change";
+    EXPECT_EQ(after.m_viewports - before.m_viewports, 1u);
+    EXPECT_EQ(after.m_scissors - before.m_scissors, 1u);
+    EXPECT_GT(after_first, 0u);
+    EXPECT_EQ(ring0.m_draw_offset, 2 * after_first) << "each draw at a new ring offset";
+
+    // Depth function 5 sets the viewport on every draw, and once more on the draw after it.
+    ::DepthState(job, NGL_DEPTH_TO_FAR, 0);
+    DrawTinted(job, tint, &exposure);
+    ::DepthState(job, NGL_DEPTH_DISABLED, 1);
+    DrawTinted(job, tint, &exposure);
+    DrawTinted(job, tint, &exposure);
+    EXPECT_EQ(Instance().m_counters.m_viewports - before.m_viewports, 3u);
+    ::End(job);
+    SubmitAndWait(0);
+    uint32_t width = 0;
+    EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{128, 128, 128, 128}));
+}
+
+TEST_F(VulkanDrawTest, ADrawWithOtherBuffersBindsThem)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "two meshes");
+    NGL_vertex_descriptor layout;
+    layout.m_attribs = {{"in_position", NGL_R32_G32_B32_A32_FLOAT, 0}};
+    layout.m_stride = 16;
+    const float outside[12] = {2, 2, 0, 1, 3, 2, 0, 1, 2, 3, 0, 1};  // off the target
+    uint32_t off_target = 0;
+    ASSERT_TRUE(::GenVertexBuffer(off_target, layout, 3, outside));
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    const float exposure = 1.0f;
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    DrawTinted(job, red, &exposure);
+    const void* values[] = {kIdentity, kNoShift, green, &exposure};
+    ::Draw(job, NGL_TRIANGLES, kUniformObjects, 1, &off_target, m_indices, NGL_CULL_NONE, values);
+    ::End(job);
+    SubmitAndWait(0);
+    uint32_t width = 0;
+    EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+TEST_F(VulkanDrawTest, AFullUniformRingRefusesTheDrawWithOneLogLine)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "tiny ring");
+    const float tint[4] = {0, 1, 0, 1};
+    const float exposure = 1.0f;
+    ::BeginCommandBuffer(0);
+    VULKAN::VK_uniform_ring& ring0 = Instance().m_command_buffers[0].m_rings[0];
+    const VkDeviceSize real_size = ring0.m_size;
+    ::Begin(job, 0);
+    DrawTinted(job, tint, &exposure);
+    const VkDeviceSize per_draw = ring0.m_draw_offset;
+    ring0.m_size = 2 * per_draw + per_draw / 2;  // room for two draws
+    const uint32_t draws_before = Instance().m_counters.m_draws;
+    for (int i = 0; i < 4; ++i)
+        DrawTinted(job, tint, &exposure);
+    EXPECT_EQ(Instance().m_counters.m_draws - draws_before, 1u);
+    EXPECT_EQ(ring0.m_draw_offset, 2 * per_draw);
+    EXPECT_EQ(LinesContaining("uniform ring 0 of command buffer 0 is full"), 1u);
+    ::End(job);
+    SubmitAndWait(0);
+    ring0.m_size = real_size;
+    uint32_t width = 0;
+    EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{0, 255, 0, 255}));
+
+    // The next recording starts with empty rings.
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    DrawTinted(job, tint, &exposure);
+    ::End(job);
+    SubmitAndWait(0);
+    EXPECT_EQ(Instance().m_counters.m_draws - draws_before, 2u);
+}
+
+TEST_F(VulkanDrawTest, StatisticsCountAKnownTriangle)
+{
+    const uint32_t target = Target(16, 8);
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "counted");
+    NGL_statistics record;
+    std::fill(std::begin(record.m_query_flags), std::end(record.m_query_flags), 1);
+    record.m_sampled_textures[3] = "stale";
+    const float white[4] = {1, 1, 1, 1};
+
+    ::GetStatistic();  // no record attached: nothing to fill
+    ::BeginStatistic(record);
+    EXPECT_TRUE(record.m_sampled_textures.empty());
+    ASSERT_EQ(record.m_jobs.size(), Instance().m_jobs.Size());
+    ASSERT_EQ(record.m_jobs[job].m_subpasses.size(), 1u);
+    EXPECT_EQ(record.m_jobs[job].m_subpasses[0].m_name, "counted");
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    DrawPush(job, white);
+    ::EndStatistic();
+    DrawPush(job, white);  // not counted
+    ::End(job);
+    SubmitAndWait(0);
+    ::GetStatistic();
+
+    const NGL_job_statistics& entry = record.m_jobs[job];
+    EXPECT_EQ(entry.m_used, 1);
+    ASSERT_EQ(entry.m_subpasses[0].m_draws.size(), 1u);
+    const uint64_t* results = entry.m_subpasses[0].m_draws[0].m_results;
+    EXPECT_EQ(results[NGL_STATISTICS_VERTICES_SUBMITTED], 3u);
+    EXPECT_EQ(results[NGL_STATISTICS_PRIMITIVES_SUBMITTED], 1u);
+    EXPECT_EQ(results[NGL_STATISTICS_VERTEX_SHADER_INVOCATIONS], 3u);
+    // Invocations may include helpers outside the triangle's quads; samples are exact.
+    EXPECT_GE(results[NGL_STATISTICS_FRAGMENT_SHADER_INVOCATIONS], 16u * 8u);
+    EXPECT_EQ(results[NGL_STATISTICS_CLIPPING_INPUT_PRIMITIVES], 1u);
+    EXPECT_EQ(results[NGL_STATISTICS_SAMPLES_PASSED], 16u * 8u);
+    EXPECT_EQ(results[NGL_STATISTICS_TIME_ELAPSED], 0u);
+    ::GetStatistic();  // the record was detached: nothing happens
+}
+
+TEST_F(VulkanDrawTest, DrawsPastThePoolSizeAreNotCounted)
+{
+    const uint32_t target = Target(4, 4);
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "many draws");
+    NGL_statistics record;
+    record.m_query_flags[NGL_STATISTICS_SAMPLES_PASSED] = 1;
+    const float white[4] = {1, 1, 1, 1};
+    ::BeginStatistic(record);
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    for (uint32_t i = 0; i < VULKAN::kQueryCount + 5; ++i)
+        DrawPush(job, white);
+    ::End(job);
+    SubmitAndWait(0);
+    ::EndStatistic();
+    ::GetStatistic();
+    EXPECT_EQ(LinesContaining("counted 2000 draws"), 1u);
+    const auto& draws = record.m_jobs[job].m_subpasses[0].m_draws;
+    ASSERT_EQ(draws.size(), VULKAN::kQueryCount);
+    EXPECT_EQ(draws.back().m_results[NGL_STATISTICS_SAMPLES_PASSED], 16u);
+    EXPECT_EQ(draws.back().m_results[NGL_STATISTICS_VERTICES_SUBMITTED], 0u) << "flag off";
+}
+
+TEST_F(VulkanDrawTest, DispatchWritesThroughItsComputePipeline)
+{
+    NGL_texture_descriptor descriptor;
+    descriptor.m_name = "image";
+    descriptor.m_format = NGL_R8_G8_B8_A8_UNORM;
+    descriptor.m_width = 4;
+    descriptor.m_height = 4;
+    descriptor.m_unordered_access = true;
+    descriptor.m_readable = true;
+    uint32_t image = 0;
+    ASSERT_TRUE(::GenTexture(image, descriptor, nullptr));
+    NGL_vertex_descriptor layout;
+    layout.m_attribs = {{"value", NGL_R32_G32_B32_A32_FLOAT, 0}};
+    layout.m_stride = 16;
+    layout.m_unordered_access = true;
+    const std::vector<float> inputs(32, 0.5f);  // a value for each of the group's 8 columns
+    uint32_t input_buffer = 0, output_buffer = 0;
+    ASSERT_TRUE(::GenVertexBuffer(input_buffer, layout, 8, inputs.data()));
+    const uint32_t zeros[4] = {};
+    ASSERT_TRUE(::GenVertexBuffer(output_buffer, layout, 1, zeros));
+    NGL_job_descriptor compute;
+    compute.m_kind = 1;
+    compute.m_subpasses.push_back({"compute", {}});
+    compute.m_load_shader_callback = LoadTestShaders;
+    const uint32_t job = ::GenJob(compute);
+    const uint32_t image_value = image;
+    const uint32_t input_range[3] = {input_buffer, 0, 0xFFFFFFFFu};
+    const void* values[] = {&image_value, input_range, &output_buffer};
+
+    ::BeginCommandBuffer(0);
+    std::vector<NGL_texture_barrier> textures = {{int32_t(image), 0, 0, 0, -1, NGL_COMPUTE_SHADER_UNORDERED_ACCESS}};
+    std::vector<NGL_buffer_barrier> buffers = {{int32_t(output_buffer), -1, NGL_COMPUTE_SHADER_UNORDERED_ACCESS}};
+    ::Barrier(0, textures, buffers);
+    EXPECT_EQ(LinesContaining("Unhandled buffer resource state: -1"), 1u);
+    ::Begin(job, 0);
+    EXPECT_TRUE(::Dispatch(job, kStorage, 1, 1, 1, values));
+    EXPECT_FALSE(::Dispatch(job, 99, 1, 1, 1, values)) << "no program for the code";
+    ::End(job);
+    SubmitAndWait(0);
+    std::vector<uint8_t> counts;
+    ASSERT_TRUE(::GetVertexBufferContent(output_buffer, NGL_COMPUTE_SHADER_UNORDERED_ACCESS, &counts));
+    ASSERT_GE(counts.size(), 4u);
+    uint32_t count = 0;
+    std::memcpy(&count, counts.data(), 4);
+    EXPECT_EQ(count, 64u) << "one 8 x 8 group";
+}
+
+}  // namespace
