@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "qxc/mesh.h"
 #include "qxc/mesh3.h"
 #include "qxc/texture.h"
+#include "scene5/mesh3.h"
+#include "scene5/scene5_mesh.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/shader_factory.h"
 #include "scene5/testing/scene_driver.h"
@@ -607,6 +610,88 @@ TEST_F(PipelineTest, AShaderReloadRebuildsBothJobsRenderers)
     ASSERT_GE(deletes.size(), 2u);
     EXPECT_EQ(deletes[deletes.size() - 2], "DeleteRenderers(" + std::to_string(scene->GetMainJob()) + ")");
     EXPECT_EQ(deletes.back(), "DeleteRenderers(" + std::to_string(scene->GetForwardJob()) + ")");
+}
+
+}  // namespace
+
+namespace {
+
+QXC::Node* FindNode(QXC::Node* node, const std::string& name)
+{
+    if (!node)
+        return nullptr;
+    if (node->GetName() == name)
+        return node;
+    for (QXC::Node* child : node->children)
+        if (QXC::Node* found = FindNode(child, name))
+            return found;
+    return nullptr;
+}
+
+TEST_F(PipelineTest, FireAndGlowLightsGetTheirBillboards)
+{
+    ASSERT_EQ(driver->Load(), QXC::QXC_OK);
+    QXC::Actor* lamps = nullptr;
+    for (QXC::Actor* actor : scene->actors)
+        if (actor->GetName() == "xActor_lamps")
+            lamps = actor;
+    ASSERT_NE(lamps, nullptr);
+    size_t brazier_index = lamps->lights.size();
+    for (size_t i = 0; i < lamps->lights.size(); ++i)
+        if (lamps->lights[i]->GetName() == "brazier")
+            brazier_index = i;
+    ASSERT_LT(brazier_index, lamps->lights.size());
+    QXC::Node* brazier = lamps->lights[brazier_index];
+
+    auto* fire = dynamic_cast<VTRL::Scene5Mesh*>(FindNode(brazier, "brazier_fire_mesh"));
+    auto* glow = dynamic_cast<VTRL::Scene5Mesh*>(FindNode(brazier, "brazier_glow_mesh"));
+    ASSERT_NE(fire, nullptr);
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(fire->materials[0], scene->m_fire_material);
+    EXPECT_EQ(glow->materials[0], scene->m_glow_material);
+    EXPECT_EQ(fire->geometry, scene->m_billboard_geometry);
+    EXPECT_EQ(glow->geometry, scene->m_billboard_geometry);
+    EXPECT_EQ(fire->time_offset_ms, 157 * static_cast<int32_t>(brazier_index));
+    // The other lamps have neither fire nor glow.
+    EXPECT_EQ(FindNode(lamps->root, "lamp_omni_fire_mesh"), nullptr);
+    // The billboard geometry was uploaded with the meshes.
+    auto* billboard = dynamic_cast<VTRL::Mesh3*>(scene->m_billboard_geometry);
+    ASSERT_NE(billboard, nullptr);
+    EXPECT_EQ(billboard->index_count, 6u);
+}
+
+TEST_F(PipelineTest, SkyMaterialsGetTheSkyShaderAndRoomListsAreKeptPerRoom)
+{
+    QXC::Material* sky_material = nullptr;
+    before_init = [&](HookedPipeline& hooked) {
+        ASSERT_FALSE(hooked.skyMeshes.empty());
+        sky_material = hooked.skyMeshes[0]->materials[0];
+        ASSERT_NE(sky_material, nullptr);
+        sky_material->shaderNames[0] = "main";
+    };
+    ASSERT_EQ(driver->Load(), QXC::QXC_OK);
+    EXPECT_EQ(sky_material->shaderNames[0], "sky");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QXC::File::GetWritePath()) /
+                                        sky_material->GetParameterFilename()));
+
+    ASSERT_EQ(scene->m_room_meshes.size(), scene->rooms.size());
+    EXPECT_TRUE(scene->m_room_meshes[0].empty());
+    for (size_t room = 1; room < scene->rooms.size(); ++room)
+        EXPECT_FALSE(scene->m_room_meshes[room].empty()) << room;
+    EXPECT_FALSE(scene->roomVisibility.empty());
+}
+
+TEST_F(PipelineTest, AMaterialThatCannotInitialiseEndsInitWithItsStatus)
+{
+    std::string failing;
+    before_init = [&](HookedPipeline& hooked) {
+        hooked.materials.back()->shaderNames[0] = "no_such_shader";
+        failing = hooked.materials.back()->GetName();
+    };
+    EXPECT_EQ(driver->Load(), QXC::QXC_UNKNOWNERROR);
+    EXPECT_FALSE(scene->IsInitialized());
+    EXPECT_NE(LogIndex("Can not init material: " + failing), std::string::npos);
+    EXPECT_EQ(LogIndex("Init engine components..."), std::string::npos);
 }
 
 }  // namespace
