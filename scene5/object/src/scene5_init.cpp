@@ -186,6 +186,8 @@ void Scene5::FindActors()
         m_upload_meshes.insert(m_upload_meshes.end(), list.begin(), list.end());
     for (QXC::XRoom* room : rooms)
         m_upload_meshes.insert(m_upload_meshes.end(), room->meshes.begin(), room->meshes.end());
+    // The forward pass draws the sky meshes, which belong to no room.
+    m_upload_meshes.insert(m_upload_meshes.end(), skyMeshes.begin(), skyMeshes.end());
     for (QXC::Actor* actor : actors) {
         for (QXC::Node* node : actor->meshes) {
             if (auto* mesh = dynamic_cast<QXC::Mesh*>(node))

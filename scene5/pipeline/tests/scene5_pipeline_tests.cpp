@@ -671,6 +671,10 @@ TEST_F(PipelineTest, SkyMaterialsGetTheSkyShaderAndRoomListsAreKeptPerRoom)
     };
     ASSERT_EQ(driver->Load(), QXC::QXC_OK);
     EXPECT_EQ(sky_material->shaderNames[0], "sky");
+    // The sky is in no room but drawn by the forward pass: its geometry is uploaded too.
+    auto* sky_geometry = dynamic_cast<VTRL::Mesh3*>(scene->skyMeshes[0]->geometry);
+    ASSERT_NE(sky_geometry, nullptr);
+    EXPECT_GT(sky_geometry->index_count, 0u);
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QXC::File::GetWritePath()) /
                                         sky_material->GetParameterFilename()));
 

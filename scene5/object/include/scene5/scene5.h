@@ -215,7 +215,7 @@ public:
     uint32_t m_ibl_cube_map_size = 0;
     Scene5Jobs m_jobs;
     // Init's lists: the meshes of rooms 1 and on, per room (room 0's list stays empty); the
-    // meshes and the extra geometries it uploads.
+    // meshes (rooms, sky, actors) and the extra geometries it uploads.
     std::vector<std::vector<QXC::Mesh*>> m_room_meshes;
     std::vector<QXC::Mesh*> m_upload_meshes;
     std::vector<QXC::Mesh3*> m_upload_geometries;
