@@ -1,9 +1,12 @@
 // The newest scene's initialisation and three frames on the OpenGL back end over llvmpipe, at a
-// small viewport, with the authored test scene. Needs an X server.
+// small viewport, with the authored test scene: no back-end error, and "final" and
+// "gbuffer_depth" read back as their clear values after frames without render stages. Needs an
+// X server.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +95,17 @@ TEST(Scene5PipelineGl, TheTestSceneInitialisesAndRecordsThreeFrames)
         ASSERT_FALSE(final.empty());
         for (size_t i = 0; i < final.size(); ++i)
             ASSERT_LE(final[i], 1) << i;
+
+        // The main job clears the depth to its clear value every frame.
+        std::vector<uint8_t> depth;
+        ASSERT_TRUE(::GetTextureContent(scene->m_targets.gbuffer_depth, 0, 0, 0, NGL_D24_UNORM,
+                                        NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE, &width, &height, &depth));
+        ASSERT_EQ(depth.size(), size_t{kSize} * kSize * sizeof(float));
+        for (size_t i = 0; i < depth.size() / sizeof(float); ++i) {
+            float value = 0.0f;
+            std::memcpy(&value, depth.data() + i * sizeof(float), sizeof(float));
+            ASSERT_NEAR(value, 1.0f, 1.0f / 255.0f) << i;
+        }
         scene.reset();
     }
     ::DestroyContext();
