@@ -76,6 +76,8 @@ TEST(Scene5PipelineGl, TheTestSceneInitialisesAndRecordsThreeFrames)
         ASSERT_EQ(scene->Process(0xffffffffu, "scene_5_high.xml"), QXC::QXC_OK);
         ASSERT_EQ(scene->Init(), QXC::QXC_OK);
         for (int frame = 0; frame < 3; ++frame) {
+            // The second frame draws the wireframe overlay at a line width of 2.
+            scene->SetRenderSwitch(VTRL::RenderSwitches::kWireframeAlternate, frame == 1);
             for (uint32_t& id : ids)
                 id = (id + count) % (count * sets);
             scene->SetCommandBuffers(ids);
