@@ -143,6 +143,9 @@ TEST_F(PipelineTest, InitLogsItsStepsInOrderAndMarksTheSceneInitialised)
     for (const char* step : {"Create render targets and renderers...", "Init meshes...", "Init materials...",
                              "Init engine components...", "Adaptation mode: DISABLED"})
         steps.push_back(step);
+    if (scene->IsRenderSwitchOn(RenderSwitches::kMobileBloom) ||
+        scene->IsRenderSwitchOn(RenderSwitches::kImageBasedLighting))
+        steps.push_back("Integrate BRDF look up texture...");
     size_t at = 0;
     for (const std::string& step : steps) {
         const size_t found = LogIndex(step, at);
