@@ -386,6 +386,8 @@ bool GetTextureContent(uint32_t id, uint32_t level, uint32_t /*layer*/, uint32_t
     case NGL_R32_G32_B32_FLOAT: gl_format = GL_RGB; type = GL_FLOAT; texel_bytes = 12; break;
     case NGL_R32_G32_B32_A32_FLOAT:
     case NGL_R16_G16_B16_A16_FLOAT: gl_format = GL_RGBA; type = GL_FLOAT; texel_bytes = 16; break;
+    // Depth targets read back as one float per texel.
+    case NGL_D24_UNORM: gl_format = GL_DEPTH_COMPONENT; type = GL_FLOAT; texel_bytes = 4; break;
     default: NGL_log_callback("GetTextureContent with non-supported format.\n"); return false;
     }
     const OGL_texture* texture = instance.m_textures.Find(id);

@@ -359,6 +359,25 @@ TEST_F(GlTextureTest, ReadBackRefusesUnknownIdsAndFormats)
     EXPECT_TRUE(bytes.empty());
 }
 
+TEST_F(GlTextureTest, DepthTargetsReadBackAsOneFloatPerTexel)
+{
+    uint32_t id = 0;
+    NGL_texture_descriptor descriptor = Target(NGL_D24_UNORM, 4, 2);
+    ASSERT_TRUE(::GenTexture(id, descriptor, nullptr));
+    const float depth = 0.25f;
+    glClearTexImage(Gl(id).m_gl_name, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    const Content content = Read(id, NGL_D24_UNORM);
+    ASSERT_TRUE(content.result);
+    EXPECT_EQ(content.width, 4u);
+    EXPECT_EQ(content.height, 2u);
+    ASSERT_EQ(content.bytes.size(), 4u * 2u * sizeof(float));
+    for (size_t i = 0; i < 8; ++i) {
+        float value = 0.0f;
+        std::memcpy(&value, content.bytes.data() + i * sizeof(float), sizeof(float));
+        EXPECT_NEAR(value, depth, 1.0 / (1 << 20)) << i;
+    }
+}
+
 TEST_F(GlTextureTest, ScreenIsReadOverTheViewportBottomRowFirst)
 {
     glViewport(0, 0, 64, 64);

@@ -8,6 +8,7 @@
 #include "qxc/camera.h"
 #include "qxc/light_shape.h"
 #include "qxc/object.h"
+#include "qxc/xroom.h"
 #include "scene5/environment.h"
 #include "scene5/light.h"
 #include "scene5/light_factory.h"
@@ -15,6 +16,7 @@
 #include "scene5/mesh3.h"
 #include "scene5/mesh_filter.h"
 #include "scene5/particle_system_factory.h"
+#include "scene5/room_setup.h"
 #include "scene5/scene5_mesh_factory.h"
 #include "scene5/scene_log.h"
 #include "scene5/scheduler.h"
@@ -73,6 +75,12 @@ Scene5::~Scene5()
         }
     }
     m_shadow_maps.clear();
+    // Rooms 1 and on list meshes of room 0 since Init; they get back the meshes they own.
+    if (!m_room_meshes.empty()) {
+        RoomSetup::ClearRoomMeshes(*this);
+        for (size_t room = 1; room < rooms.size() && room < m_room_meshes.size(); ++room)
+            rooms[room]->meshes.swap(m_room_meshes[room]);
+    }
     m_main_mesh_filter.reset();
     m_shadow_mesh_filter.reset();
     m_free_camera.reset();

@@ -127,6 +127,10 @@ public:
     QXC::TextureFactory* GetTextureFactory() override;
     QXC::Mesh3Factory* GetMesh3Factory() override;
 
+    // Slot 7: turns the loaded scene into a renderable one (see the source for the steps, in
+    // order): 0; 4 when a mesh cannot be uploaded; a material's status when it cannot be
+    // initialised; the scene base's non-zero status. Only 0 marks the scene initialised.
+    QXC::QXC_Status Init() override;
     // Slot 4: the per-frame update after the scene base's (see the source for the steps).
     void Animate() override;
     // Slot 5: the tier text of the scene settings, "normal" or "high"; else 25, logged.
@@ -210,6 +214,11 @@ public:
     uint32_t m_ibl_cube_map = 0;
     uint32_t m_ibl_cube_map_size = 0;
     Scene5Jobs m_jobs;
+    // Init's lists: the meshes of rooms 1 and on, per room (room 0's list stays empty); the
+    // meshes (rooms, sky, actors) and the extra geometries it uploads.
+    std::vector<std::vector<QXC::Mesh*>> m_room_meshes;
+    std::vector<QXC::Mesh*> m_upload_meshes;
+    std::vector<QXC::Mesh3*> m_upload_geometries;
     // Set by the pipeline's SetCommandBuffers; Init's and the switches' set-up work goes here.
     uint32_t m_first_command_buffer = 0;
     SceneShaderCodes m_shader_codes;
@@ -241,6 +250,18 @@ protected:
     EffectSizes m_effect_sizes;
 
 private:
+    // Steps of Init.
+    void MoveRoomMeshes();
+    void FixUpContent();
+    void FindActors();
+    void LoadIblCubeMap();
+    void CreateLightMeshes();
+    void CreateRenderTargets();
+    void CreateJobs();
+    QXC::QXC_Status UploadMeshes();
+    QXC::QXC_Status InitMaterials();
+    void InitEngineComponents();
+
     // Steps of Animate.
     void ClearShadowCasterColouring();
     void UpdateRoomActors();

@@ -1,0 +1,383 @@
+// Scene5::Init: the loaded scene becomes a renderable one.
+#include <set>
+#include <string>
+
+#include "ngl/ngl_table.h"
+#include "qxc/actor.h"
+#include "qxc/image.h"
+#include "qxc/light.h"
+#include "qxc/light_shape.h"
+#include "qxc/mesh.h"
+#include "qxc/texture.h"
+#include "qxc/xroom.h"
+#include "scene5/material.h"
+#include "scene5/mesh3.h"
+#include "scene5/mesh_filter.h"
+#include "scene5/room_setup.h"
+#include "scene5/scene5.h"
+#include "scene5/scene5_mesh.h"
+#include "scene5/scene5_mesh_factory.h"
+#include "scene5/scene_log.h"
+#include "scene5/scheduler.h"
+#include "scene5/shader_factory.h"
+#include "scene5/shadow_map.h"
+#include "scene5/shapes.h"
+#include "vtrl/transitions.h"
+
+namespace VTRL {
+
+namespace {
+
+constexpr const char* kHeroName = "HERO_xActor_ilvor";
+constexpr const char* kVillainName = "EVIL_xActor_golem";
+constexpr const char* kIblCubeMap = "ibl.pvr";
+constexpr const char* kFireMaterial = "engine_fire_mat";
+constexpr const char* kGlowMaterial = "engine_glow_mat";
+constexpr int kEmissiveTextureSlot = 4;
+// Fire billboards of one actor start their flicker this far apart, per light index.
+constexpr int32_t kFireTimeOffsetMs = 157;
+constexpr int kFlickerCount = 22600;
+constexpr int kFlickerStepMs = 5;
+// Load settings of the scene's own jobs.
+constexpr int kAttachmentClear = 1;
+constexpr int kAttachmentOverwrite = 2;
+
+bool HasEmissiveTexture(const QXC::Material& material)
+{
+    const QXC::Texture* texture = material.textures[kEmissiveTextureSlot];
+    if (!texture)
+        return false;
+    return texture->name.find("default_emissive") == std::string::npos &&
+           texture->name.find("no_texture") == std::string::npos;
+}
+
+struct TargetRow
+{
+    const char* name;
+    uint32_t Scene5RenderTargets::*id;
+    NGL_format format;
+    bool half;
+    uint32_t filter;
+    uint32_t levels;
+    float clear[4];
+    bool input;
+    bool transient;
+};
+
+// filter: 0 nearest, 1 linear, 2 nearest with nearest mip.
+const TargetRow kTargetRows[] = {
+    {"gbuffer_color", &Scene5RenderTargets::gbuffer_color, NGL_R8_G8_B8_A8_UNORM, false, 1, 1, {0, 0, 0, 0}, true, true},
+    {"gbuffer_specular", &Scene5RenderTargets::gbuffer_specular, NGL_R8_G8_B8_A8_UNORM, false, 1, 1, {0, 0, 0, 0}, true, true},
+    {"gbuffer_normal", &Scene5RenderTargets::gbuffer_normal, NGL_R8_G8_B8_A8_UNORM, false, 1, 1, {0, 0, 0, 0}, true, false},
+    {"indirect_light_weight", &Scene5RenderTargets::indirect_light_weight, NGL_R16_FLOAT, false, 1, 1, {0, 0, 0, 0}, true, true},
+    {"gbuffer_velocity", &Scene5RenderTargets::gbuffer_velocity, NGL_R16_G16_FLOAT, false, 0, 1, {0, 0, 0, 0}, false, true},
+    {"gbuffer_depth", &Scene5RenderTargets::gbuffer_depth, NGL_D24_UNORM, false, 0, 1, {1, 1, 1, 1}, true, true},
+    {"lighting", &Scene5RenderTargets::lighting, NGL_R11_G11_B10_FLOAT, false, 1, 1, {0, 0, 0, 0}, false, false},
+    {"depth_half_texture", &Scene5RenderTargets::depth_half_texture, NGL_R16_FLOAT, true, 2, Scene5Jobs::kDepthDownsampleLevels, {1, 1, 1, 1}, false, false},
+    {"half_res_transp", &Scene5RenderTargets::half_res_transp, NGL_R16_G16_B16_A16_FLOAT, true, 1, 1, {0, 0, 0, 1}, false, false},
+    {"ssao", &Scene5RenderTargets::ssao, NGL_R8_UNORM, true, 1, 1, {0, 0, 0, 0}, false, false},
+    {"final", &Scene5RenderTargets::final, NGL_R8_G8_B8_A8_UNORM, false, 1, 1, {0, 0, 0, 0}, false, false},
+};
+
+uint32_t GenJobWithOneTarget(const std::string& name, uint32_t texture, int32_t level, int load_action)
+{
+    NGL_job_descriptor job;
+    job.m_kind = 0;
+    NGL_attachment attachment;
+    attachment.m_texture = static_cast<int32_t>(texture);
+    attachment.m_level = level;
+    attachment.m_load_action = load_action;
+    attachment.m_store_action = NGL_STORE_KEEP;
+    job.m_attachments.push_back(attachment);
+    job.m_subpasses.push_back(NGL_subpass{name, {NGL_COLOR_ATTACHMENT}});
+    job.m_load_shader_callback = ShaderFactory::LoadShaderCallback;
+    return ::GenJob(job);
+}
+
+void SetViewport(uint32_t job, int32_t width, int32_t height)
+{
+    const int32_t rect[4] = {0, 0, width, height};
+    ::ViewportScissor(job, rect, rect);
+}
+
+}  // namespace
+
+QXC::QXC_Status Scene5::Init()
+{
+    if (const QXC::QXC_Status status = SceneBase::Init(); status != QXC::QXC_OK)
+        return status;
+
+    SetRenderSwitch(RenderSwitches::kGiTextureShAtlas, m_gi_use_texture_sh_atlas);
+    SceneLog("FLAG_GI_USE_TEXTURE_SH_ATLAS = %s", m_gi_use_texture_sh_atlas ? "true" : "false");
+
+    MoveRoomMeshes();
+    SceneLog("Fix up the content...");
+    FixUpContent();
+    FindActors();
+
+    m_shapes = std::make_unique<Shapes>();
+    m_shapes->Init();
+
+    LoadIblCubeMap();
+    SceneLog("Init shaders...");
+    CollectShaders();
+    CreateLightMeshes();
+
+    if (IsRenderSwitchOn(RenderSwitches::kParticleSystems)) {
+        SceneLog("Init Particle Systems...");
+        // The particle-system manager builds its systems from the scene's emitters once it
+        // exists; until then there are none.
+        SceneLog("Particle Emitter Count: %d", 0);
+    }
+
+    SceneLog("Create render targets and renderers...");
+    CreateRenderTargets();
+    CreateJobs();
+
+    SceneLog("Init meshes...");
+    if (const QXC::QXC_Status status = UploadMeshes(); status != QXC::QXC_OK)
+        return status;
+    SceneLog("Init materials...");
+    if (const QXC::QXC_Status status = InitMaterials(); status != QXC::QXC_OK)
+        return status;
+
+    SceneLog("Init engine components...");
+    InitEngineComponents();
+
+    ::BeginCommandBuffer(m_first_command_buffer);
+    IntegrateBrdfLut(m_first_command_buffer);
+    // With switch 10 on, the global-illumination object is created and initialised here once it
+    // exists.
+    ::EndCommandBuffer(m_first_command_buffer);
+    ::SubmitCommandBuffer(m_first_command_buffer);
+    ::Finish();
+
+    GetScheduler()->Finalize();
+    SetInitialized(true);
+    return QXC::QXC_OK;
+}
+
+void Scene5::MoveRoomMeshes()
+{
+    m_room_meshes.assign(rooms.size(), {});
+    for (size_t room = 1; room < rooms.size(); ++room)
+        m_room_meshes[room].swap(rooms[room]->meshes);
+    RoomSetup::SetupRooms(*this, m_room_meshes);
+}
+
+void Scene5::FixUpContent()
+{
+    for (QXC::Material* material : materials) {
+        if (HasEmissiveTexture(*material))
+            material->hasEmissive = true;
+    }
+    for (QXC::Mesh* mesh : skyMeshes) {
+        QXC::Material* material = mesh->currentMaterial ? mesh->currentMaterial : mesh->materials[0];
+        if (material && material->shaderNames[0] != "sky") {
+            material->shaderNames[0] = "sky";
+            material->SaveParameters(material->GetParameterFilename());
+        }
+    }
+}
+
+void Scene5::FindActors()
+{
+    for (const std::vector<QXC::Mesh*>& list : m_room_meshes)
+        m_upload_meshes.insert(m_upload_meshes.end(), list.begin(), list.end());
+    for (QXC::XRoom* room : rooms)
+        m_upload_meshes.insert(m_upload_meshes.end(), room->meshes.begin(), room->meshes.end());
+    // The forward pass draws the sky meshes, which belong to no room.
+    m_upload_meshes.insert(m_upload_meshes.end(), skyMeshes.begin(), skyMeshes.end());
+    for (QXC::Actor* actor : actors) {
+        for (QXC::Node* node : actor->meshes) {
+            if (auto* mesh = dynamic_cast<QXC::Mesh*>(node))
+                m_upload_meshes.push_back(mesh);
+        }
+        if (actor->GetName() == kHeroName)
+            m_hero = actor;
+        else if (actor->GetName() == kVillainName)
+            m_villain = actor;
+    }
+    if (!m_hero)
+        SceneLog("Can not find Ilvor!");
+    if (!m_villain)
+        SceneLog("Can not find Golem!");
+}
+
+void Scene5::LoadIblCubeMap()
+{
+    if (m_ibl_cube_map != 0)
+        return;
+    SceneLog("Loading IBL cubemap: %s", kIblCubeMap);
+    QXC::Image image;
+    if (!image.LoadPVR(kIblCubeMap)) {
+        SceneLog("Can not load IBL texture!");
+        m_ibl_cube_map = 0;
+        return;
+    }
+    m_ibl_cube_map_size = image.width;
+    // The cube's faces are uploaded once the texture objects commit cube maps; the id stays 0
+    // until then.
+    SceneLog("IBL cubemap size: %dx%d", static_cast<int>(image.width), static_cast<int>(image.width));
+}
+
+void Scene5::CreateLightMeshes()
+{
+    m_fire_material = LoadMaterial(kFireMaterial);
+    m_glow_material = LoadMaterial(kGlowMaterial);
+    m_billboard_geometry = GetMesh3Factory()->Create("billboard_shape");
+    m_billboard_geometry->CreateQuad(-0.5f, 0.5f, -0.5f, 0.5f, 0.0f);
+    geometries.push_back(m_billboard_geometry);
+    m_upload_geometries.push_back(m_billboard_geometry);
+
+    QXC::MeshFactory* factory = GetMeshFactory();
+    const auto create_billboard = [&](const std::string& name, QXC::Node* light, QXC::Actor* actor,
+                                      QXC::Material* material) {
+        QXC::Mesh* mesh = factory->Create(name, light, actor);
+        mesh->SetMaterials(material, material);
+        mesh->geometry = m_billboard_geometry;
+        mesh->CalculateStaticAABB();
+        return mesh;
+    };
+    for (QXC::Actor* actor : actors) {
+        for (size_t index = 0; index < actor->lights.size(); ++index) {
+            auto* light = dynamic_cast<QXC::Light*>(actor->lights[index]);
+            if (!light || !light->shape)
+                continue;
+            if (light->shape->hasFire) {
+                QXC::Mesh* fire = create_billboard(light->GetName() + "_fire_mesh", light, actor, m_fire_material);
+                if (auto* scene_mesh = dynamic_cast<Scene5Mesh*>(fire))
+                    scene_mesh->time_offset_ms = kFireTimeOffsetMs * static_cast<int32_t>(index);
+                fire->GenerateFlickerTrack(kFlickerCount, kFlickerStepMs, 0.0f);
+            }
+            if (light->shape->glow)
+                create_billboard(light->GetName() + "_glow_mesh", light, actor, m_glow_material);
+        }
+    }
+}
+
+void Scene5::CreateRenderTargets()
+{
+    const bool half_depth = IsRenderSwitchOn(RenderSwitches::kHalfResTransparency) ||
+                            IsRenderSwitchOn(RenderSwitches::kParticleSystems) ||
+                            IsRenderSwitchOn(RenderSwitches::kSsao) ||
+                            IsRenderSwitchOn(RenderSwitches::kDepthOfFieldVariant);
+    const bool half_transparency = IsRenderSwitchOn(RenderSwitches::kHalfResTransparency) ||
+                                   IsRenderSwitchOn(RenderSwitches::kParticleSystems);
+    const bool subpasses = ::GetInteger(NGL_SUBPASS_SUPPORT) != 0;
+    for (const TargetRow& row : kTargetRows) {
+        if ((row.id == &Scene5RenderTargets::depth_half_texture && !half_depth) ||
+            (row.id == &Scene5RenderTargets::half_res_transp && !half_transparency))
+            continue;
+        NGL_texture_descriptor descriptor;
+        descriptor.m_name = row.name;
+        descriptor.m_type = NGL_TEXTURE_2D;
+        descriptor.m_format = row.format;
+        descriptor.m_wrap_mode = 1;
+        descriptor.m_filter = row.filter;
+        descriptor.m_num_levels = row.levels;
+        descriptor.m_num_array = 1;
+        descriptor.m_is_renderable = true;
+        descriptor.m_width = static_cast<uint32_t>(row.half ? viewportWidth / 2 : viewportWidth);
+        descriptor.m_height = static_cast<uint32_t>(row.half ? viewportHeight / 2 : viewportHeight);
+        descriptor.m_depth = 1;
+        for (int i = 0; i < 4; ++i)
+            descriptor.m_clear_value[i] = row.clear[i];
+        descriptor.m_unordered_access = false;
+        descriptor.m_subpass_input = row.input;
+        // The transient (subpass-local) flag.
+        descriptor.m_reserved = row.transient && subpasses;
+        descriptor.m_sample_count = 1;
+        uint32_t& id = m_targets.*row.id;
+        ::GenTexture(id, descriptor, nullptr);
+        Transitions::Get().RegisterTexture(id, descriptor);
+    }
+}
+
+void Scene5::CreateJobs()
+{
+    const int32_t half_width = viewportWidth / 2;
+    const int32_t half_height = viewportHeight / 2;
+    if (m_targets.depth_half_texture != 0) {
+        for (int level = 0; level < Scene5Jobs::kDepthDownsampleLevels; ++level) {
+            const uint32_t job = GenJobWithOneTarget("depth_downsample::" + std::to_string(level),
+                                                     m_targets.depth_half_texture, level, kAttachmentOverwrite);
+            SetViewport(job, half_width >> level, half_height >> level);
+            ::DepthState(job, NGL_DEPTH_DISABLED, 0);
+            m_jobs.depth_downsample.push_back(job);
+        }
+    }
+    if (m_targets.half_res_transp != 0) {
+        const uint32_t job = GenJobWithOneTarget("transp::render", m_targets.half_res_transp, 0, kAttachmentClear);
+        SetViewport(job, half_width, half_height);
+        ::BlendState(job, 0, NGL_BLEND_ONE_INV_SRC_ALPHA, 15);
+        ::DepthState(job, NGL_DEPTH_DISABLED, 0);
+        m_jobs.transp_render = job;
+    }
+    const uint32_t ssao = GenJobWithOneTarget("ssao::ssao", m_targets.ssao, 0, kAttachmentOverwrite);
+    SetViewport(ssao, half_width, half_height);
+    m_jobs.ssao = ssao;
+
+    const uint32_t final = GenJobWithOneTarget("final", m_targets.final, 0, kAttachmentOverwrite);
+    SetViewport(final, viewportWidth, viewportHeight);
+    ::BlendState(final, 0, NGL_BLEND_DISABLED, 15);
+    ::DepthState(final, NGL_DEPTH_DISABLED, 0);
+    m_jobs.final = final;
+}
+
+QXC::QXC_Status Scene5::UploadMeshes()
+{
+    // Meshes share geometries; each is uploaded once, as its first mesh needs it.
+    std::set<QXC::Mesh3*> uploaded;
+    const auto upload = [&](QXC::Mesh3* geometry) {
+        auto* mesh3 = dynamic_cast<Mesh3*>(geometry);
+        return !mesh3 || !uploaded.insert(mesh3).second || mesh3->UploadMesh(0);
+    };
+    for (QXC::Mesh* mesh : m_upload_meshes) {
+        if (!upload(mesh->geometry)) {
+            SceneLog("Can not upload mesh to NGL: %s", mesh->GetName().c_str());
+            return QXC::QXC_UNKNOWNERROR;
+        }
+    }
+    for (QXC::Mesh3* geometry : m_upload_geometries) {
+        if (!upload(geometry)) {
+            SceneLog("Can not upload mesh to NGL: %s", geometry->name.c_str());
+            return QXC::QXC_UNKNOWNERROR;
+        }
+    }
+    return QXC::QXC_OK;
+}
+
+QXC::QXC_Status Scene5::InitMaterials()
+{
+    for (QXC::Material* material : materials) {
+        auto* scene_material = dynamic_cast<Material*>(material);
+        if (!scene_material)
+            continue;
+        if (const QXC::QXC_Status status = scene_material->Init(); status != QXC::QXC_OK) {
+            SceneLog("Can not init material: %s", material->GetName().c_str());
+            return status;
+        }
+    }
+    return QXC::QXC_OK;
+}
+
+void Scene5::InitEngineComponents()
+{
+    m_main_mesh_filter = std::make_unique<Scene5MainMeshFilter>();
+    m_shadow_mesh_filter = std::make_unique<Scene5ShadowMeshFilter>();
+    // The frustum culler joins here once it exists.
+    UpdateEffectSizes();
+    const char* adaptation = m_adaptation_mode == 1   ? "ENABLED"
+                             : m_adaptation_mode == 0 ? "DISABLED"
+                             : m_adaptation_mode == 2 ? "PREDEFINED"
+                                                      : "UNKNOWN";
+    SceneLog("Adaptation mode: %s", adaptation);
+    // The HDR object (with the predefined or recorded luminance values), the desktop or mobile
+    // bloom, the SSAO blur "ssao::blur", the motion blur and, under the half-resolution
+    // transparency condition, the blur "transp::blur" are created here once they exist.
+    SetupDepthOfField();
+    CreateShadowMaps();
+}
+
+}  // namespace VTRL
