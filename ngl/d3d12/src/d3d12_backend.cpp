@@ -17,8 +17,10 @@ constexpr size_t kMaxDescriptionText = 1023;
 
 void BeginCommandBuffer(uint32_t command_buffer)
 {
-    if (D3D12_backend* instance = Instance())
+    if (D3D12_backend* instance = Instance()) {
         instance->GetCommandContext(command_buffer).Begin();
+        instance->m_heaps->m_view_bind_heap.BeginSegment();
+    }
 }
 
 void EndCommandBuffer(uint32_t command_buffer)
@@ -31,7 +33,9 @@ void SubmitCommandBuffer(uint32_t command_buffer)
 {
     if (D3D12_backend* instance = Instance()) {
         D3D12_command_context& context = instance->GetCommandContext(command_buffer);
-        context.Retire(context.Submit());
+        const uint64_t fence_value = context.Submit();
+        context.Retire(fence_value);
+        instance->m_heaps->m_view_bind_heap.SubmitSegments(fence_value);
     }
 }
 
@@ -183,6 +187,7 @@ D3D12_backend::~D3D12_backend()
     m_command_contexts.clear();
     m_upload_context = nullptr;
     m_queue.reset();
+    m_heaps.reset();
     m_device.Reset();
 }
 
@@ -262,6 +267,7 @@ bool D3D12_backend::Init(const NGL_context_descriptor& descriptor)
 
     m_queue = std::make_unique<D3D12_command_queue>(m_device.Get(), D3D12_COMMAND_LIST_TYPE_DIRECT);
     m_upload_context = &m_queue->CreateContext(false);
+    m_heaps = std::make_unique<D3D12_descriptor_heaps>(m_device.Get(), *m_queue, *m_upload_context);
     factory.Reset();
     GetCommandContext(kInitialContexts - 1);
     return true;
@@ -269,8 +275,11 @@ bool D3D12_backend::Init(const NGL_context_descriptor& descriptor)
 
 D3D12_command_context& D3D12_backend::GetCommandContext(uint32_t command_buffer)
 {
-    while (m_command_contexts.size() <= command_buffer)
-        m_command_contexts.push_back(&m_queue->CreateContext(true));
+    while (m_command_contexts.size() <= command_buffer) {
+        D3D12_command_context& context = m_queue->CreateContext(true);
+        context.SetBindHeaps(m_heaps->m_view_bind_heap.Heap().Heap(), m_heaps->m_sampler_bind_heap.Heap().Heap());
+        m_command_contexts.push_back(&context);
+    }
     return *m_command_contexts[command_buffer];
 }
 

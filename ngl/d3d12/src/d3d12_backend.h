@@ -9,6 +9,7 @@
 
 #include "d3d12_com.h"
 #include "d3d12_command_queue.h"
+#include "d3d12_descriptor_heaps.h"
 #include "ngl/ngl_objects.h"
 
 namespace D3D12_backend {
@@ -35,6 +36,7 @@ public:
     ComPtr<ID3D12Device> m_device;
     std::unique_ptr<D3D12_command_queue> m_queue;
     D3D12_command_context* m_upload_context = nullptr;
+    std::unique_ptr<D3D12_descriptor_heaps> m_heaps;
     void* m_window = nullptr;
     int32_t m_system_width = 0;
     int32_t m_system_height = 0;

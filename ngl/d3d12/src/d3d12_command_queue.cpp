@@ -123,6 +123,14 @@ void D3D12_command_context::Begin()
     m_recording = true;
     m_allocator_attached = true;
     m_back_buffer_used = false;
+    if (m_bind_heaps[0])
+        m_list->SetDescriptorHeaps(2, m_bind_heaps);
+}
+
+void D3D12_command_context::SetBindHeaps(ID3D12DescriptorHeap* views, ID3D12DescriptorHeap* samplers)
+{
+    m_bind_heaps[0] = views;
+    m_bind_heaps[1] = samplers;
 }
 
 void D3D12_command_context::End()

@@ -79,6 +79,8 @@ public:
     // Waits for the context's previous submission, takes an allocator and opens the list.
     void Begin();
     void End();
+    // The shader-visible heaps every Begin sets on the list, view heap first.
+    void SetBindHeaps(ID3D12DescriptorHeap* views, ID3D12DescriptorHeap* samplers);
     // Copies the staged descriptors, executes the list and signals; returns the fence value.
     uint64_t Submit();
     void Retire(uint64_t fence_value);
@@ -110,6 +112,7 @@ private:
     bool m_recording = false;
     bool m_allocator_attached = false;
     int64_t m_last_submitted = -1;
+    ID3D12DescriptorHeap* m_bind_heaps[2] = {nullptr, nullptr};
 };
 
 }  // namespace D3D12_backend
