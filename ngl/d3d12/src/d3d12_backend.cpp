@@ -10,9 +10,6 @@ namespace D3D12_backend {
 namespace {
 
 constexpr uint32_t kInitialContexts = 9;
-constexpr int32_t kEndOfFrame = -1;
-constexpr int32_t kNoAction = -2;
-constexpr int32_t kWindowChanged = 235173;
 constexpr size_t kMaxDescriptionText = 1023;
 
 void BeginCommandBuffer(uint32_t command_buffer)
@@ -79,17 +76,9 @@ int32_t GetInteger(NGL_property property)
     }
 }
 
-// End of frame and window changes belong to the system buffers and other codes to jobs, neither
-// of which this back end creates yet: every code does nothing.
-void CustomAction(uint32_t, int32_t action)
-{
-    switch (action) {
-    case kEndOfFrame:
-    case kWindowChanged:
-    case kNoAction:
-    default: break;
-    }
-}
+// End of frame (-1) and window changes (235173) belong to the system buffers and other codes to
+// jobs, neither of which this back end creates yet: every code does nothing.
+void CustomAction(uint32_t, int32_t) {}
 
 void Finish()
 {

@@ -162,12 +162,10 @@ bool D3D12_view_bind_heap::AllocateTable(const uint32_t* view_indices, uint32_t 
     return true;
 }
 
-void D3D12_sampler_bind_heap::Init(ID3D12Device* device, const D3D12_descriptor_heap& source, D3D12_command_queue& queue,
-                                   uint32_t capacity)
+void D3D12_sampler_bind_heap::Init(ID3D12Device* device, const D3D12_descriptor_heap& source, uint32_t capacity)
 {
     m_capacity = capacity;
     m_source = &source;
-    m_queue = &queue;
     m_heap.Create(device, "sampler_bind_heap", capacity, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER,
                   D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE);
 }
@@ -208,7 +206,7 @@ D3D12_descriptor_heaps::D3D12_descriptor_heaps(ID3D12Device* device, D3D12_comma
     m_depth_attachment_heap.Create(device, "depth_attachment_heap", kAttachmentViews, D3D12_DESCRIPTOR_HEAP_TYPE_DSV,
                                    D3D12_DESCRIPTOR_HEAP_FLAG_NONE);
     m_view_bind_heap.Init(device, m_global_view_heap, queue, kViewBindCapacity);
-    m_sampler_bind_heap.Init(device, m_global_sampler_heap, queue, kSamplerBindCapacity);
+    m_sampler_bind_heap.Init(device, m_global_sampler_heap, kSamplerBindCapacity);
 
     upload_context.SetBindHeaps(m_view_bind_heap.Heap().Heap(), m_sampler_bind_heap.Heap().Heap());
     upload_context.Begin();

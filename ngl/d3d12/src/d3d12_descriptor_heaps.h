@@ -85,7 +85,7 @@ private:
 class D3D12_sampler_bind_heap
 {
 public:
-    void Init(ID3D12Device* device, const D3D12_descriptor_heap& source, D3D12_command_queue& queue, uint32_t capacity);
+    void Init(ID3D12Device* device, const D3D12_descriptor_heap& source, uint32_t capacity);
     // The cached range of the same global sampler sequence, or a new one with its copies queued
     // into the context's sampler copy list. False with a log line when the heap is full.
     bool AllocateTable(const uint32_t* sampler_indices, uint32_t count, D3D12_command_context& context,
@@ -103,7 +103,6 @@ private:
 
     uint32_t m_capacity = 0;
     const D3D12_descriptor_heap* m_source = nullptr;
-    D3D12_command_queue* m_queue = nullptr;
     D3D12_descriptor_heap m_heap;
     std::map<std::vector<uint32_t>, Range> m_cache;  // keyed by the whole index sequence
     uint32_t m_cursor = 0;
