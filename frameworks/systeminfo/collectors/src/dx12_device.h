@@ -1,6 +1,6 @@
 #pragma once
 // The Direct3D 12 entry point, looked up at run time in the Direct3D layer's library and freed
-// again when the handle goes. This layer exports no D3D12CreateDevice yet: load() gives null.
+// again when the handle goes.
 
 #include "dx_features.h"
 

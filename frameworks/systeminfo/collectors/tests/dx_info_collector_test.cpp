@@ -51,7 +51,7 @@ TEST_F(DXInfoOnReferenceAdapters, TwoHardwareAdaptersInOrderWithTheirIdentity) {
     const SystemInfo info = collect({first, adapter(L"Skipped", 0x1414, 0x8c), second});
 
     EXPECT_TRUE(info.hasDirectX);
-    EXPECT_FALSE(info.hasDirectX12) << "the layer has no Direct3D 12 entry point";
+    EXPECT_FALSE(info.hasDirectX12) << "none of these adapters creates Direct3D 12 devices";
     EXPECT_TRUE(info.directx12.devices.empty());
     ASSERT_EQ(info.directx.devices.size(), 2u);
     const DXDeviceInfo& a = info.directx.devices[0];
