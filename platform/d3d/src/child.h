@@ -28,6 +28,8 @@ enum class Kind {
     SamplerState,
     Query,
     Predicate,
+    HullShader,
+    DomainShader,
 };
 
 const char* kindName(Kind kind);

@@ -45,6 +45,24 @@ public:
     void STDMETHODCALLTYPE PSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D11SamplerState** ppSamplers) override { getSamplers(StagePixel, StartSlot, NumSamplers, ppSamplers); }
     void STDMETHODCALLTYPE PSGetShader(ID3D11PixelShader** ppShader, ID3D11ClassInstance**, UINT* pNumClassInstances) override { getShader(StagePixel, ppShader, pNumClassInstances); }
 
+    void STDMETHODCALLTYPE HSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D11Buffer* const* ppConstantBuffers) override { setConstantBuffers(StageHull, StartSlot, NumBuffers, ppConstantBuffers); }
+    void STDMETHODCALLTYPE HSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D11ShaderResourceView* const* ppViews) override { setShaderResources(StageHull, StartSlot, NumViews, ppViews); }
+    void STDMETHODCALLTYPE HSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D11SamplerState* const* ppSamplers) override { setSamplers(StageHull, StartSlot, NumSamplers, ppSamplers); }
+    void STDMETHODCALLTYPE HSSetShader(ID3D11HullShader* pShader, ID3D11ClassInstance* const*, UINT NumClassInstances) override { setShader(StageHull, pShader, NumClassInstances); }
+    void STDMETHODCALLTYPE HSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D11Buffer** ppConstantBuffers) override { getConstantBuffers(StageHull, StartSlot, NumBuffers, ppConstantBuffers); }
+    void STDMETHODCALLTYPE HSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D11ShaderResourceView** ppViews) override { getShaderResources(StageHull, StartSlot, NumViews, ppViews); }
+    void STDMETHODCALLTYPE HSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D11SamplerState** ppSamplers) override { getSamplers(StageHull, StartSlot, NumSamplers, ppSamplers); }
+    void STDMETHODCALLTYPE HSGetShader(ID3D11HullShader** ppShader, ID3D11ClassInstance**, UINT* pNumClassInstances) override { getShader(StageHull, ppShader, pNumClassInstances); }
+
+    void STDMETHODCALLTYPE DSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D11Buffer* const* ppConstantBuffers) override { setConstantBuffers(StageDomain, StartSlot, NumBuffers, ppConstantBuffers); }
+    void STDMETHODCALLTYPE DSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D11ShaderResourceView* const* ppViews) override { setShaderResources(StageDomain, StartSlot, NumViews, ppViews); }
+    void STDMETHODCALLTYPE DSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D11SamplerState* const* ppSamplers) override { setSamplers(StageDomain, StartSlot, NumSamplers, ppSamplers); }
+    void STDMETHODCALLTYPE DSSetShader(ID3D11DomainShader* pShader, ID3D11ClassInstance* const*, UINT NumClassInstances) override { setShader(StageDomain, pShader, NumClassInstances); }
+    void STDMETHODCALLTYPE DSGetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D11Buffer** ppConstantBuffers) override { getConstantBuffers(StageDomain, StartSlot, NumBuffers, ppConstantBuffers); }
+    void STDMETHODCALLTYPE DSGetShaderResources(UINT StartSlot, UINT NumViews, ID3D11ShaderResourceView** ppViews) override { getShaderResources(StageDomain, StartSlot, NumViews, ppViews); }
+    void STDMETHODCALLTYPE DSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D11SamplerState** ppSamplers) override { getSamplers(StageDomain, StartSlot, NumSamplers, ppSamplers); }
+    void STDMETHODCALLTYPE DSGetShader(ID3D11DomainShader** ppShader, ID3D11ClassInstance**, UINT* pNumClassInstances) override { getShader(StageDomain, ppShader, pNumClassInstances); }
+
     void STDMETHODCALLTYPE GSSetConstantBuffers(UINT StartSlot, UINT NumBuffers, ID3D11Buffer* const* ppConstantBuffers) override { setConstantBuffers(StageGeometry, StartSlot, NumBuffers, ppConstantBuffers); }
     void STDMETHODCALLTYPE GSSetShaderResources(UINT StartSlot, UINT NumViews, ID3D11ShaderResourceView* const* ppViews) override { setShaderResources(StageGeometry, StartSlot, NumViews, ppViews); }
     void STDMETHODCALLTYPE GSSetSamplers(UINT StartSlot, UINT NumSamplers, ID3D11SamplerState* const* ppSamplers) override { setSamplers(StageGeometry, StartSlot, NumSamplers, ppSamplers); }
@@ -159,6 +177,9 @@ private:
     DrawRecord snapshot(DrawKind kind) const;
     bool checkDraw(const DrawRecord& record, bool isIndexed);
     void checkHazards(bool isCompute);
+    // The bound state against the bound shaders' reflection: view dimensions, constant-buffer
+    // sizes and, for draws, the input layout against the vertex shader's inputs.
+    void checkShaderBindings(bool isCompute);
     void record(DrawRecord record, bool isIndexed);
     bool readArguments(const char* call, ID3D11Buffer* buffer, UINT offset, UINT bytes, void* out);
 

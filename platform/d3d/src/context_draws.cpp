@@ -129,6 +129,54 @@ void Context::checkHazards(bool isCompute) {
         }
 }
 
+void Context::checkShaderBindings(bool isCompute) {
+    static const char* const kStageNames[StageCount] = {"vertex", "hull", "domain", "geometry", "pixel", "compute"};
+    const int first = isCompute ? StageCompute : StageVertex;
+    const int last = isCompute ? StageCompute : StagePixel;
+    for (int s = first; s <= last; ++s) {
+        const ShaderCode* code = implOf<ShaderCode>(stages_[s].shader.get());
+        if (!code) continue;
+        const shader::Reflection& reflection = code->reflection();
+        const std::string stage = std::string(kStageNames[s]) + " shader: ";
+        for (const shader::Binding& b : reflection.bindings) {
+            if (b.type == D3D_SIT_CBUFFER) {
+                const auto buffer = std::find_if(reflection.constantBuffers.begin(), reflection.constantBuffers.end(),
+                                                 [&](const shader::ConstantBuffer& c) { return c.name == b.name; });
+                ResourceCore* bound = b.bindPoint < stages_[s].constantBuffers.size() ? resourceOf(stages_[s].constantBuffers[b.bindPoint].get()) : nullptr;
+                if (buffer != reflection.constantBuffers.end() && bound && bound->shape().width < buffer->size)
+                    raise(kExecution, D3D11_MESSAGE_ID_REF_DRAW_CONSTANT_BUFFER_SIZE,
+                          stage + "constant buffer " + b.name + " needs " + std::to_string(buffer->size) + " bytes but the buffer in slot " +
+                              std::to_string(b.bindPoint) + " has " + std::to_string(bound->shape().width));
+                continue;
+            }
+            if (b.type != D3D_SIT_TEXTURE && b.type != D3D_SIT_STRUCTURED) continue;
+            for (UINT slot = b.bindPoint; slot < b.bindPoint + b.bindCount && slot < stages_[s].shaderResources.size(); ++slot) {
+                ID3D11ShaderResourceView* view = stages_[s].shaderResources[slot].get();
+                if (!view) continue;
+                D3D11_SHADER_RESOURCE_VIEW_DESC desc;
+                view->GetDesc(&desc);
+                const D3D_SRV_DIMENSION dimension = desc.ViewDimension == D3D11_SRV_DIMENSION_BUFFEREX ? D3D_SRV_DIMENSION_BUFFER : desc.ViewDimension;
+                if (dimension != static_cast<D3D_SRV_DIMENSION>(b.dimension))
+                    raise(kExecution, D3D11_MESSAGE_ID_REF_DRAW_SRV_DIMENSION,
+                          stage + b.name + " expects view dimension " + std::to_string(b.dimension) + " but the view in slot " +
+                              std::to_string(slot) + " has dimension " + std::to_string(desc.ViewDimension));
+            }
+        }
+        // Every value the vertex shader reads from vertex buffers needs an element of the bound layout.
+        const InputLayout* layout = implOf<InputLayout>(inputLayout_.get());
+        if (s != StageVertex || !layout) continue;
+        for (const shader::Parameter& p : reflection.inputs) {
+            if (p.systemValue != D3D_NAME_UNDEFINED) continue;
+            const bool found = std::any_of(layout->elements().begin(), layout->elements().end(), [&](const InputElement& e) {
+                return sameSemantic(e.semanticName, p.semanticName) && e.semanticIndex == p.semanticIndex;
+            });
+            if (!found)
+                raise(kExecution, D3D11_MESSAGE_ID_REF_DRAW_INPUT_LAYOUT_MISMATCH,
+                      stage + "input " + p.semanticName + std::to_string(p.semanticIndex) + " is missing from the bound input layout");
+        }
+    }
+}
+
 bool Context::checkDraw(const DrawRecord& r, bool isIndexed) {
     bool ok = true;
     auto problem = [&](D3D11_MESSAGE_ID id, const std::string& text) {
@@ -190,6 +238,7 @@ void Context::record(DrawRecord r, bool isIndexed) {
     } else {
         checkDraw(r, isIndexed);
     }
+    checkShaderBindings(isCompute);
     checkHazards(isCompute);
     device_.appendRecord(std::move(r));
 }

@@ -20,7 +20,7 @@ const char* const kKindNames[] = {
     "Buffer", "Texture1D", "Texture2D", "Texture3D", "ShaderResourceView", "RenderTargetView",
     "DepthStencilView", "UnorderedAccessView", "VertexShader", "GeometryShader", "PixelShader",
     "ComputeShader", "InputLayout", "BlendState", "DepthStencilState", "RasterizerState",
-    "SamplerState", "Query", "Predicate",
+    "SamplerState", "Query", "Predicate", "HullShader", "DomainShader",
 };
 
 } // namespace

@@ -102,11 +102,6 @@ std::string checkShader(const void* bytes, SIZE_T length, ID3D11ClassLinkage* li
     return {};
 }
 
-bool sameSemantic(const std::string& a, const char* b) {
-    return a.size() == std::strlen(b) &&
-           std::equal(a.begin(), a.end(), b, [](char x, char y) { return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y)); });
-}
-
 } // namespace
 
 template <class Object, class Interface, class Desc>
@@ -196,6 +191,14 @@ HRESULT Device::CreatePixelShader(const void* pBytecode, SIZE_T length, ID3D11Cl
 
 HRESULT Device::CreateComputeShader(const void* pBytecode, SIZE_T length, ID3D11ClassLinkage* pLinkage, ID3D11ComputeShader** ppShader) {
     return createShader<ComputeShader>(*this, "CreateComputeShader", pBytecode, length, pLinkage, D3D12_SHVER_COMPUTE_SHADER, ppShader);
+}
+
+HRESULT Device::CreateHullShader(const void* pBytecode, SIZE_T length, ID3D11ClassLinkage* pLinkage, ID3D11HullShader** ppShader) {
+    return createShader<HullShader>(*this, "CreateHullShader", pBytecode, length, pLinkage, D3D12_SHVER_HULL_SHADER, ppShader);
+}
+
+HRESULT Device::CreateDomainShader(const void* pBytecode, SIZE_T length, ID3D11ClassLinkage* pLinkage, ID3D11DomainShader** ppShader) {
+    return createShader<DomainShader>(*this, "CreateDomainShader", pBytecode, length, pLinkage, D3D12_SHVER_DOMAIN_SHADER, ppShader);
 }
 
 HRESULT Device::CreateGeometryShader(const void* pBytecode, SIZE_T length, ID3D11ClassLinkage* pLinkage, ID3D11GeometryShader** ppShader) {

@@ -165,6 +165,47 @@ bool requestOf(const D3D11_UNORDERED_ACCESS_VIEW_DESC& d, Request& r) {
     }
 }
 
+// The description a view made without one reports: the whole resource, as resolved (shader-resource
+// views; the other kinds report their format only).
+template <class Desc>
+void describeWhole(const Request&, Desc& d) {
+    d = Desc{};
+}
+
+void describeWhole(const Request& r, D3D11_SHADER_RESOURCE_VIEW_DESC& d) {
+    d = {};
+    d.Format = r.format;
+    switch (r.dimension) {
+    case kBuffer:
+        d.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+        d.Buffer.FirstElement = r.firstElement;
+        d.Buffer.NumElements = r.elementCount;
+        break;
+    case k1D:
+        d.ViewDimension = r.isArray ? D3D11_SRV_DIMENSION_TEXTURE1DARRAY : D3D11_SRV_DIMENSION_TEXTURE1D;
+        d.Texture1DArray = {r.firstMip, r.mipCount, r.firstSlice, r.sliceCount};
+        break;
+    case k3D:
+        d.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE3D;
+        d.Texture3D = {r.firstMip, r.mipCount};
+        break;
+    default:
+        if (r.isCube && r.sliceCount > 6) {
+            d.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBEARRAY;
+            d.TextureCubeArray = {r.firstMip, r.mipCount, r.firstSlice, r.sliceCount / 6};
+        } else if (r.isCube) {
+            d.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
+            d.TextureCube = {r.firstMip, r.mipCount};
+        } else if (r.isMultisampled) {
+            d.ViewDimension = r.isArray ? D3D11_SRV_DIMENSION_TEXTURE2DMSARRAY : D3D11_SRV_DIMENSION_TEXTURE2DMS;
+            d.Texture2DMSArray = {r.firstSlice, r.sliceCount};
+        } else {
+            d.ViewDimension = r.isArray ? D3D11_SRV_DIMENSION_TEXTURE2DARRAY : D3D11_SRV_DIMENSION_TEXTURE2D;
+            d.Texture2DArray = {r.firstMip, r.mipCount, r.firstSlice, r.sliceCount};
+        }
+    }
+}
+
 template <class Object, class Interface, class Desc>
 HRESULT makeView(Device& device, const char* call, ID3D11Resource* resource, const Desc* pDesc, Interface** out,
                  UINT bindFlag, const char* bindName, bool allowCube,
@@ -192,8 +233,12 @@ HRESULT makeView(Device& device, const char* call, ID3D11Resource* resource, con
     }
     if (!out) return S_FALSE;
     Desc desc{};
-    if (pDesc) desc = *pDesc;
-    else desc.Format = r.format;
+    if (pDesc) {
+        desc = *pDesc;
+    } else {
+        describeWhole(r, desc);
+        desc.Format = r.format;
+    }
     *out = new Object(device, *core, rangeOf(*core, r), desc);
     return S_OK;
 }

@@ -2,27 +2,43 @@
 // The device children without memory: shaders, input layouts, state objects and queries.
 
 #include "child.h"
+#include "container.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace d3dref {
 
-// Shaders keep the bytes they were created from.
-template <class Leaf, Kind K>
-class ShaderObject : public Child<Leaf> {
+// Every shader keeps the bytes it was created from and their reflection, which draws check the
+// bound state against. The bytes were checked to be a whole container when the shader was made.
+class ShaderCode {
 public:
-    ShaderObject(Device& device, const void* bytes, SIZE_T length)
-        : Child<Leaf>(device, K), bytes_(static_cast<const BYTE*>(bytes), static_cast<const BYTE*>(bytes) + length) {}
+    ShaderCode(const void* bytes, SIZE_T length)
+        : bytes_(static_cast<const BYTE*>(bytes), static_cast<const BYTE*>(bytes) + length),
+          reflection_(shader::read(bytes, length).value().reflection) {}
+    virtual ~ShaderCode() = default;
     const std::vector<BYTE>& bytes() const { return bytes_; }
+    const shader::Reflection& reflection() const { return reflection_; }
 
 private:
     std::vector<BYTE> bytes_;
+    shader::Reflection reflection_;
+};
+
+template <class Leaf, Kind K>
+class ShaderObject : public Child<Leaf>, public ShaderCode {
+public:
+    ShaderObject(Device& device, const void* bytes, SIZE_T length) : Child<Leaf>(device, K), ShaderCode(bytes, length) {}
 };
 
 using VertexShader = ShaderObject<ID3D11VertexShader, Kind::VertexShader>;
 using PixelShader = ShaderObject<ID3D11PixelShader, Kind::PixelShader>;
 using ComputeShader = ShaderObject<ID3D11ComputeShader, Kind::ComputeShader>;
+using HullShader = ShaderObject<ID3D11HullShader, Kind::HullShader>;
+using DomainShader = ShaderObject<ID3D11DomainShader, Kind::DomainShader>;
 
 struct StreamOutEntry {
     UINT stream;
@@ -46,6 +62,13 @@ private:
     std::vector<UINT> strides_;
     UINT rasterizedStream_;
 };
+
+// Semantic names compare without regard to case.
+inline bool sameSemantic(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
 
 struct InputElement {
     std::string semanticName;

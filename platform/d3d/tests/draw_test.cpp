@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace d3dtest;
@@ -220,6 +221,137 @@ TEST_F(DebugDraws, InfoQueueHonoursDenyListAndBreakSeverities) {
     EXPECT_EQ(message->ID, D3D11_MESSAGE_ID_REF_DRAW_SHADER_MISSING);
     EXPECT_EQ(message->Severity, D3D11_MESSAGE_SEVERITY_ERROR);
     EXPECT_STREQ(message->pDescription, "draw without a vertex shader");
+}
+
+const char* const kTessellationShaders = R"(
+struct Point { float4 position : POSITION; };
+struct Patch { float edges[3] : SV_TessFactor; float inside : SV_InsideTessFactor; };
+cbuffer factors : register(b0) { float4 level; };
+Patch patch_constants(InputPatch<Point, 3> patch) {
+    Patch p;
+    p.edges[0] = level.x; p.edges[1] = level.x; p.edges[2] = level.x; p.inside = level.y;
+    return p;
+}
+[domain("tri")] [partitioning("integer")] [outputtopology("triangle_cw")] [outputcontrolpoints(3)]
+[patchconstantfunc("patch_constants")]
+Point hull_main(InputPatch<Point, 3> patch, uint id : SV_OutputControlPointID) { return patch[id]; }
+[domain("tri")]
+float4 domain_main(Patch p, float3 uvw : SV_DomainLocation, const OutputPatch<Point, 3> patch) : SV_Position {
+    return patch[0].position * uvw.x + patch[1].position * uvw.y + patch[2].position * uvw.z;
+}
+)";
+
+TEST_F(Draws, HullAndDomainShadersAreMadeBoundAndRecorded) {
+    const std::vector<BYTE> hsCode = compileShader(kTessellationShaders, "hull_main", "hs_5_0");
+    const std::vector<BYTE> dsCode = compileShader(kTessellationShaders, "domain_main", "ds_5_0");
+    Com<ID3D11HullShader> hs;
+    Com<ID3D11DomainShader> ds;
+    EXPECT_EQ(device->CreateHullShader(dsCode.data(), dsCode.size(), nullptr, hs.put()), E_INVALIDARG);
+    EXPECT_EQ(device->CreateDomainShader(hsCode.data(), hsCode.size(), nullptr, ds.put()), E_INVALIDARG);
+    EXPECT_EQ(device->CreateHullShader(hsCode.data(), hsCode.size() - 4, nullptr, hs.put()), E_INVALIDARG);
+    EXPECT_EQ(device->CreateHullShader(hsCode.data(), hsCode.size(), nullptr, nullptr), S_FALSE);
+    ASSERT_EQ(device->CreateHullShader(hsCode.data(), hsCode.size(), nullptr, hs.put()), S_OK);
+    ASSERT_EQ(device->CreateDomainShader(dsCode.data(), dsCode.size(), nullptr, ds.put()), S_OK);
+
+    Com<ID3D11Buffer> factors = buffer(16, D3D11_BIND_CONSTANT_BUFFER);
+    ID3D11Buffer* bound[] = {factors.get()};
+    context->HSSetShader(hs.get(), nullptr, 0);
+    context->HSSetConstantBuffers(0, 1, bound);
+    context->DSSetShader(ds.get(), nullptr, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_3_CONTROL_POINT_PATCHLIST);
+    const size_t refusals = messageCount();
+    context->Draw(3, 0);
+    EXPECT_EQ(messageCount(), refusals);
+    const d3dref::DrawRecord& r = inspect->DrawRecords().at(0);
+    EXPECT_EQ(r.stages[d3dref::StageHull].shader, id(hs.get()));
+    ASSERT_EQ(r.stages[d3dref::StageHull].constantBuffers.size(), 1u);
+    EXPECT_EQ(r.stages[d3dref::StageHull].constantBuffers[0], id(factors.get()));
+    EXPECT_EQ(r.stages[d3dref::StageDomain].shader, id(ds.get()));
+    EXPECT_TRUE(r.stages[d3dref::StageDomain].constantBuffers.empty());
+
+    Com<ID3D11HullShader> boundHull;
+    Com<ID3D11Buffer> boundFactors;
+    context->HSGetShader(boundHull.put(), nullptr, nullptr);
+    context->HSGetConstantBuffers(0, 1, boundFactors.put());
+    EXPECT_EQ(boundHull.get(), hs.get());
+    EXPECT_EQ(boundFactors.get(), factors.get());
+    context->ClearState();
+    Com<ID3D11DomainShader> boundDomain;
+    context->DSGetShader(boundDomain.put(), nullptr, nullptr);
+    EXPECT_FALSE(boundDomain);
+}
+
+// Views, constant buffers and the input layout are checked against the shaders bound at the draw.
+TEST_F(Draws, BoundStateIsCheckedAgainstTheShadersReflection) {
+    const std::vector<BYTE> psCode = compileShader(R"(
+Texture2D picture : register(t1);
+SamplerState picture__qxs_sampler__ : register(s1);
+cbuffer material : register(b2) { float4x4 transform; float4 tint; };
+float4 fragment_main(float4 position : SV_Position) : SV_Target {
+    return mul(transform, picture.Sample(picture__qxs_sampler__, position.xy)) * tint;
+})", "fragment_main", "ps_5_0");
+    const std::vector<BYTE> vsCode = compileShader(
+        "float4 vertex_main(float3 position : POSITION, float3 normal : NORMAL) : SV_Position { return float4(position + normal, 1.0); }",
+        "vertex_main", "vs_5_0");
+    Com<ID3D11PixelShader> textured;
+    Com<ID3D11VertexShader> withNormals;
+    ASSERT_EQ(device->CreatePixelShader(psCode.data(), psCode.size(), nullptr, textured.put()), S_OK);
+    ASSERT_EQ(device->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, withNormals.put()), S_OK);
+
+    Com<ID3D11Texture2D> flat, layered;
+    D3D11_TEXTURE2D_DESC d = texture2D(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_SHADER_RESOURCE);
+    ASSERT_EQ(device->CreateTexture2D(&d, nullptr, flat.put()), S_OK);
+    d.ArraySize = 2;
+    ASSERT_EQ(device->CreateTexture2D(&d, nullptr, layered.put()), S_OK);
+    Com<ID3D11ShaderResourceView> flatView, layeredView;
+    ASSERT_EQ(device->CreateShaderResourceView(flat.get(), nullptr, flatView.put()), S_OK);
+    ASSERT_EQ(device->CreateShaderResourceView(layered.get(), nullptr, layeredView.put()), S_OK);
+    // Views made without a description report the whole resource they see.
+    D3D11_SHADER_RESOURCE_VIEW_DESC described;
+    flatView->GetDesc(&described);
+    EXPECT_EQ(described.ViewDimension, D3D11_SRV_DIMENSION_TEXTURE2D);
+    EXPECT_EQ(described.Texture2D.MipLevels, 1u);
+    layeredView->GetDesc(&described);
+    EXPECT_EQ(described.ViewDimension, D3D11_SRV_DIMENSION_TEXTURE2DARRAY);
+    EXPECT_EQ(described.Texture2DArray.ArraySize, 2u);
+    EXPECT_EQ(described.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
+
+    Com<ID3D11Buffer> whole = buffer(80, D3D11_BIND_CONSTANT_BUFFER), tooSmall = buffer(64, D3D11_BIND_CONSTANT_BUFFER);
+
+    struct Case {
+        const char* name;
+        ID3D11ShaderResourceView* view;
+        ID3D11Buffer* constants;
+        ID3D11VertexShader* vertexShader;
+        std::vector<D3D11_MESSAGE_ID> expected;
+    } cases[] = {
+        {"all fit", flatView.get(), whole.get(), vs.get(), {}},
+        {"nothing bound is not checked", nullptr, nullptr, vs.get(), {}},
+        {"array view for a 2D texture", layeredView.get(), whole.get(), vs.get(), {D3D11_MESSAGE_ID_REF_DRAW_SRV_DIMENSION}},
+        {"constant buffer too small", flatView.get(), tooSmall.get(), vs.get(), {D3D11_MESSAGE_ID_REF_DRAW_CONSTANT_BUFFER_SIZE}},
+        {"layout lacks an input of the bound vertex shader", flatView.get(), whole.get(), withNormals.get(),
+         {D3D11_MESSAGE_ID_REF_DRAW_INPUT_LAYOUT_MISMATCH}},
+        {"every problem once", layeredView.get(), tooSmall.get(), withNormals.get(),
+         {D3D11_MESSAGE_ID_REF_DRAW_SRV_DIMENSION, D3D11_MESSAGE_ID_REF_DRAW_CONSTANT_BUFFER_SIZE, D3D11_MESSAGE_ID_REF_DRAW_INPUT_LAYOUT_MISMATCH}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = messageCount();
+        context->PSSetShader(textured.get(), nullptr, 0);
+        context->PSSetShaderResources(1, 1, &c.view);
+        context->PSSetConstantBuffers(2, 1, &c.constants);
+        context->VSSetShader(c.vertexShader, nullptr, 0);
+        context->Draw(3, 0);
+        const auto messages = inspect->Messages();
+        std::vector<D3D11_MESSAGE_ID> raised;
+        for (size_t i = before; i < messages.size(); ++i) raised.push_back(messages[i].id);
+        std::sort(raised.begin(), raised.end());
+        EXPECT_EQ(raised, c.expected);
+    }
+    const auto messages = inspect->Messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const d3dref::Message& m) {
+        return m.text == "vertex shader: input NORMAL0 is missing from the bound input layout";
+    }));
 }
 
 TEST_F(Draws, DebugInterfacesNeedTheDebugFlag) {

@@ -17,7 +17,7 @@ namespace d3dref {
 // The byte DiscardView writes over a view's contents.
 inline constexpr BYTE kDiscardMarker = 0xDD;
 
-enum Stage { StageVertex = 0, StageGeometry, StagePixel, StageCompute, StageCount };
+enum Stage { StageVertex = 0, StageHull, StageDomain, StageGeometry, StagePixel, StageCompute, StageCount };
 
 enum class DrawKind {
     Draw,
