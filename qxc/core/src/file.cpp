@@ -98,16 +98,21 @@ void File::ResolveForReading(bool noThrow) {
             error_ = kNotFound;
         }
     }
-    if (found) {
-        std::fclose(found);
-    }
+    // The stream that proved the file exists is the one Open uses.
+    foundStream_ = found;
 }
 
 bool File::MeasureLength() {
-    const long current = std::ftell(stream_);
-    std::fseek(stream_, 0, SEEK_END);
-    const long end = std::ftell(stream_);
-    std::fseek(stream_, current, SEEK_SET);
+    long end = -1;
+    struct stat info{};
+    if (fstat(fileno(stream_), &info) == 0 && S_ISREG(info.st_mode)) {
+        end = info.st_size > std::numeric_limits<long>::max() ? -1 : static_cast<long>(info.st_size);
+    } else {
+        const long current = std::ftell(stream_);
+        std::fseek(stream_, 0, SEEK_END);
+        end = std::ftell(stream_);
+        std::fseek(stream_, current, SEEK_SET);
+    }
     if (end < 0 || end > std::numeric_limits<std::int32_t>::max()) {
         return false;
     }
@@ -121,7 +126,8 @@ void File::Open(bool noThrow) {
         CreateDirectories(resolvedPath_);
     }
     if (!memory_ && !stream_) {
-        stream_ = OpenPath(resolvedPath_, ModeText(mode_));
+        stream_ = foundStream_ ? foundStream_ : OpenPath(resolvedPath_, ModeText(mode_));
+        foundStream_ = nullptr;
         if (!stream_) {
             error_ = kNotFound;
             if (!noThrow) {
@@ -301,11 +307,19 @@ void File::Close() {
         std::fclose(stream_);
         stream_ = nullptr;
     }
+    if (foundStream_) {
+        std::fclose(foundStream_);
+        foundStream_ = nullptr;
+    }
 }
 
 AssetFile::AssetFile(const std::string& name, bool noThrow) : File(name, kRead, kDataPaths, false) {
     if (error_ != kOk) {
         return;
+    }
+    // Read once whole and closed: straight into the memory copy, without a stream buffer.
+    if (foundStream_) {
+        std::setvbuf(foundStream_, nullptr, _IONBF, 0);
     }
     Open(noThrow);
     if (stream_) {

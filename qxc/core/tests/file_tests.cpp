@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "qxc/file.h"
+#include "qxc/folder_listing.h"
 #include "qxc/io_exception.h"
 #include "qxc/os_impl.h"
 #include "temp_dir.h"
@@ -273,6 +275,52 @@ TEST_F(QxcFile, FileBeyondTheLengthRangeIsRefused) {
     AssetFile file("big.bin", true);
     EXPECT_EQ(file.GetError(), File::kNotFound);
     EXPECT_FALSE(file.Opened());
+}
+
+TEST_F(QxcFile, FolderListingRulesOutOnlyNamesNoSearchedRootHolds) {
+    File::AddDataPath("a");
+    dir_.write("w/a/meshes/lod/first", "1");
+    dir_.write("w/meshes/lod/second", "2");
+    const QXC::FolderListing listing("meshes/lod/");
+    struct Case { const char* name; bool mayExist; bool exists; };
+    const Case cases[] = {
+        {"first", true, true}, {"second", true, true}, {"third", false, false},
+        // Names below a subfolder and level-of-detail caches written while loading are always tried.
+        {"sub/third", true, false}, {"third.lod", true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(listing.MayContain(c.name), c.mayExist) << c.name;
+        EXPECT_EQ(File::Exists(std::string("meshes/lod/") + c.name), c.exists) << c.name;
+    }
+    EXPECT_FALSE(QXC::FolderListing("meshes/none/").MayContain("first"));
+}
+
+TEST_F(QxcFile, FolderListingTriesEverythingWhenARootCannotBeListed) {
+    dir_.write("w/meshes/lod/first", "1");
+    if (geteuid() != 0) {
+        const std::string folder = (dir_.path() / "w/meshes/lod").string();
+        ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
+        EXPECT_TRUE(QXC::FolderListing("meshes/lod/").MayContain("other"));
+        chmod(folder.c_str(), 0700);
+    }
+    // An empty data-path entry over an empty working directory: the search itself decides.
+    File::ClearDataPaths();
+    File::AddDataPath("");
+    EXPECT_TRUE(QXC::FolderListing("meshes/lod/").MayContain("other"));
+}
+
+TEST_F(QxcFile, ReadingKeepsTheFoundFileForOpen) {
+    dir_.write("w/x.txt", "abc");
+    File file("x.txt", File::kRead, File::kDataPaths, false);
+    EXPECT_FALSE(file.Opened());
+    // Removed after resolving: the file found is still the one read.
+    fs::remove(dir_.path() / "w/x.txt");
+    file.Open(false);
+    ASSERT_TRUE(file.Opened());
+    EXPECT_EQ(file.GetLength(), 3);
+    EXPECT_EQ(file.GetContents(), std::string("abc", 4));
+    file.Close();
+    EXPECT_THROW(file.Open(false), QXC::FileNotExistsException);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The room file (static meshes sorted into rooms, sky, irradiance and occluders) and the
 // mesh-flag file.
 #include <algorithm>
+#include <unordered_map>
 
+#include "qxc/folder_listing.h"
 #include "qxc/material.h"
 #include "qxc/mesh.h"
 #include "qxc/mesh3.h"
@@ -22,26 +24,44 @@ bool Contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
-XRoom* RoomNamed(SceneHandler& scene, const std::string& name) {
-    for (XRoom* room : scene.rooms) {
-        if (room->GetName() == name) {
-            return room;
-        }
+// The first listed room of each name, kept up to date by RoomNamed while the room file is read.
+using RoomIndex = std::unordered_map<std::string, XRoom*>;
+
+RoomIndex IndexRooms(const std::vector<XRoom*>& rooms) {
+    RoomIndex index;
+    for (XRoom* room : rooms) {
+        index.emplace(room->GetName(), room);
     }
-    auto* room = new XRoom(name);
-    room->index = static_cast<int>(scene.rooms.size());
-    scene.rooms.push_back(room);
-    return room;
+    return index;
+}
+
+XRoom* RoomNamed(SceneHandler& scene, RoomIndex& index, const std::string& name) {
+    const auto [slot, added] = index.emplace(name, nullptr);
+    if (added) {
+        slot->second = new XRoom(name);
+        slot->second->index = static_cast<int>(scene.rooms.size());
+        scene.rooms.push_back(slot->second);
+    }
+    return slot->second;
+}
+
+// LoadMesh3(prefix + name) without report, not opening a file the listing of its folder lacks.
+Mesh3* LoadLevelOfDetail(SceneHandler& scene, const FolderListing& folder, const char* prefix,
+                         const std::string& name) {
+    if (folder.MayContain(name)) {
+        return scene.LoadMesh3(prefix + name, nullptr, nullptr, false, false);
+    }
+    return scene.LoadListedMesh3(prefix + name);
 }
 
 // Puts the node where its material and room name say; false when it belongs nowhere.
-bool PlaceRoomMesh(SceneHandler& scene, Mesh& node, const std::string& roomName) {
+bool PlaceRoomMesh(SceneHandler& scene, RoomIndex& index, Mesh& node, const std::string& roomName) {
     if (node.materials[0] && node.materials[0]->isOccluder) {
         node.worldTransforms[0] = node.localTransform;
         node.CalculateStaticAABB();
         scene.occluderMeshes.push_back(&node);
     } else if (Contains(roomName, "xRoom")) {
-        XRoom* room = RoomNamed(scene, roomName);
+        XRoom* room = RoomNamed(scene, index, roomName);
         node.room = room;
         node.userData = room;
         node.CalculateStaticAABB();
@@ -105,6 +125,9 @@ QXC_Status SceneHandler::ReadRooms() {
         return QXC_OK;
     }
     MeshFactory* factory = GetMeshFactory();
+    RoomIndex roomIndex = IndexRooms(rooms);
+    const FolderListing lodFolder("meshes/lod/");
+    const FolderListing lod2Folder("meshes/lod2/");
     std::string line;
     while (file.NextLine(line)) {
         LineFields fields(line);
@@ -116,8 +139,8 @@ QXC_Status SceneHandler::ReadRooms() {
             Mesh* node = factory->Create(nodeName, nullptr, nullptr);
             fields.Matrix(node->localTransform);
             node->geometryLevels[0] = LoadMesh3(geometryName, nullptr, nullptr, false, true);
-            node->geometryLevels[1] = LoadMesh3("lod/" + geometryName, nullptr, nullptr, false, false);
-            node->geometryLevels[2] = LoadMesh3("lod2/" + geometryName, nullptr, nullptr, false, false);
+            node->geometryLevels[1] = LoadLevelOfDetail(*this, lodFolder, "lod/", geometryName);
+            node->geometryLevels[2] = LoadLevelOfDetail(*this, lod2Folder, "lod2/", geometryName);
             node->geometry = node->geometryLevels[0];
             node->SetMaterials(LoadMaterial(materialName), LoadMaterial(materialName));
             if (g_os && (!node->materials[0] || node->materials[0]->GetName() != materialName)) {
@@ -134,7 +157,7 @@ QXC_Status SceneHandler::ReadRooms() {
                     std::copy(std::begin(node->materials[0]->textureParameters[0]),
                               std::end(node->materials[0]->textureParameters[0]), node->geometry->texCoordScale);
                 }
-                if (!PlaceRoomMesh(*this, *node, roomName)) {
+                if (!PlaceRoomMesh(*this, roomIndex, *node, roomName)) {
                     delete node;
                 }
             }

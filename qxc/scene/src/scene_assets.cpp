@@ -85,6 +85,42 @@ bool ReadBezierMeshFile(Mesh3& geometry, File& file) {
     return true;
 }
 
+Mesh3* SceneHandler::FindListedGeometry(const std::string& name) {
+    for (bool rebuilt = false;; rebuilt = true) {
+        if (indexedGeometries_ > geometries.size()) {
+            geometryIndex_.clear();
+            indexedGeometries_ = 0;
+        }
+        for (; indexedGeometries_ < geometries.size(); ++indexedGeometries_) {
+            if (const Mesh3* geometry = geometries[indexedGeometries_]) {
+                geometryIndex_.emplace(geometry->name, indexedGeometries_);
+            }
+        }
+        const auto found = geometryIndex_.find(name);
+        if (found == geometryIndex_.end()) {
+            return nullptr;
+        }
+        Mesh3* geometry = geometries[found->second];
+        if (geometry && geometry->name == name) {
+            return geometry;
+        }
+        if (rebuilt) {
+            return nullptr;
+        }
+        // An entry was replaced or renamed in place: index the list afresh.
+        geometryIndex_.clear();
+        indexedGeometries_ = 0;
+    }
+}
+
+Mesh3* SceneHandler::LoadListedMesh3(const std::string& name) {
+    Mesh3* geometry = File::IsSafeRelativeName(name) ? FindListedGeometry("meshes/" + name) : nullptr;
+    if (geometry) {
+        ++geometry->useCount;
+    }
+    return geometry;
+}
+
 Mesh3* SceneHandler::LoadMesh3(const std::string& name, Node* /*parent*/, Actor* actor, bool bezier, bool report) {
     const std::string path = (bezier ? "bezier_meshes/" : "meshes/") + name;
     if (!File::IsSafeRelativeName(name)) {
@@ -95,11 +131,9 @@ Mesh3* SceneHandler::LoadMesh3(const std::string& name, Node* /*parent*/, Actor*
         }
         return nullptr;
     }
-    for (Mesh3* geometry : geometries) {
-        if (geometry->name == path) {
-            ++geometry->useCount;
-            return geometry;
-        }
+    if (Mesh3* geometry = FindListedGeometry(path)) {
+        ++geometry->useCount;
+        return geometry;
     }
     AssetFile file(path, true);
     if (!file.Opened()) {

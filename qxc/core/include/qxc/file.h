@@ -47,8 +47,8 @@ public:
     // segment. Readers check such names before opening or writing them.
     static bool IsSafeRelativeName(const std::string& name);
 
-    // Reading only resolves the path and checks the file exists; writing and appending open
-    // at once, creating missing folders. Throws FileNotExistsException (a file that cannot be
+    // Reading resolves the path and checks the file exists, keeping it open for Open; writing
+    // and appending open at once, creating missing folders. Throws FileNotExistsException (a file that cannot be
     // opened, unless noThrow; an empty path always) and FileNotValidWorkingDirectoryException.
     File(const std::string& name, int mode, int location, bool noThrow);
     virtual ~File();
@@ -87,6 +87,8 @@ protected:
     std::string name_;
     int location_;
     std::FILE* stream_ = nullptr;
+    // Reading: the file opened while resolving the path, taken over by Open.
+    std::FILE* foundStream_ = nullptr;
     std::int32_t length_ = -1;
     int error_ = kOk;
     std::unique_ptr<char[]> memory_;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,9 @@ public:
     // "meshes/" + name read through the geometry factory and listed. Null when missing (logged
     // when `report`), refused by the reader, or the name leaves the data folders.
     Mesh3* LoadMesh3(const std::string& name, Node* parent, Actor* actor, bool bezier, bool report);
+    // LoadMesh3 without report of a geometry name known to have no file under "meshes/": the
+    // listed geometry of that path (its use count raised), else null; opens nothing.
+    Mesh3* LoadListedMesh3(const std::string& name);
     // The listed material of that name, else a new one read from its files and listed, else
     // material 0 (created as "missing_mat" when the list is empty). Null only without a
     // material factory.
@@ -378,6 +382,12 @@ private:
     // the caller lists it. None when the factory gives none.
     Mesh3* CreateBuiltInGeometry(const std::string& name, const std::function<void(Mesh3&)>& build, float lodThreshold);
 
+    // The first listed geometry of that name, null when none. The list only grows while loading;
+    // the index follows it and is rebuilt when it no longer matches.
+    Mesh3* FindListedGeometry(const std::string& name);
+
+    std::unordered_map<std::string, std::size_t> geometryIndex_;
+    std::size_t indexedGeometries_ = 0;
     // The current actor's nodes without a parent, settled when the actor is finished.
     std::vector<Node*> looseNodes_;
     std::map<std::int32_t, FactoryBase*> factories_;
