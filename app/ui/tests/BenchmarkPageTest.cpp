@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <d3dref/system.h>
 #include <tfw/descriptor.h>
 
 #include <ui/BenchmarkPage.h>
@@ -57,6 +58,42 @@ TEST_F(BenchmarkPageTest, LoadTestGetsTheContextOfTheFirstInterface) {
         EXPECT_EQ(service.calls(), std::vector<std::string>{c.expected});
         EXPECT_EQ(stack()->currentWidget(), page.findChild<LoadingScreen*>()) << "loading screen in front";
     }
+}
+
+// A Direct3D 11 device or swap chain that cannot be made is never lent: the test loads with no
+// context, as a Metal one, and the next test starts normally.
+TEST_F(BenchmarkPageTest, FailedDirect3D11ContextIsNotLent) {
+    struct Case {
+        const char* name;
+        bool adapter;
+        bool faultOnDevice;
+    };
+    // The native child is no window the reference machine knows, so even with an adapter and no
+    // fault the swap chain is refused.
+    static const Case kCases[] = {
+        {"no adapter", false, false},
+        {"device creation fails", true, true},
+        {"swap chain refused", true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        d3dref::resetSystem();
+        if (c.adapter) {
+            d3dref::setSystem({{d3dref::AdapterDesc{}}});
+        }
+        if (c.faultOnDevice) {
+            d3dref::injectFault(d3dref::Call::D3D11CreateDevice, E_OUTOFMEMORY);
+        }
+        service.clearCalls();
+        start(tfw::ApiDefinition::DX);
+        EXPECT_EQ(service.calls(), std::vector<std::string>{"loadTest null 1280 720"});
+        page.showRenderSurface();
+        EXPECT_EQ(stack()->currentWidget(), page.findChild<QWidget*>(QStringLiteral("nativeSurface")));
+
+        start(tfw::ApiDefinition::GL);
+        EXPECT_EQ(service.calls().back(), "loadTest context 1280 720") << "the next test";
+    }
+    d3dref::resetSystem();
 }
 
 TEST_F(BenchmarkPageTest, SecondTestReplacesTheFirstSurface) {
