@@ -3,6 +3,9 @@
 #include <ui/testing/QtPrinters.h>
 
 #include <QAction>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
@@ -22,6 +25,25 @@ tfw::Graphics graphicsFor(tfw::ApiDefinition::Type type) {
     tfw::Graphics graphics;
     graphics.versions.push_back(tfw::ApiDefinition(type, 4, 3));
     return graphics;
+}
+
+// What `xset q` shows of the screen saver and DPMS: "timeout <seconds>; DPMS <state>", where the
+// state is "Enabled", "Disabled" or "absent" (the test server has no DPMS extension).
+QString xsetSaverAndDpms() {
+    QProcess xset;
+    xset.start(QStringLiteral("xset"), {QStringLiteral("q")});
+    if (!xset.waitForFinished(10000) || xset.exitCode() != 0)
+        return QStringLiteral("xset failed");
+    const QString out = QString::fromLocal8Bit(xset.readAllStandardOutput());
+    const QString timeout = QRegularExpression(QStringLiteral("timeout:\\s+(\\d+)")).match(out).captured(1);
+    QString dpms = QRegularExpression(QStringLiteral("DPMS is (\\w+)")).match(out).captured(1);
+    if (out.contains(QStringLiteral("does not have the DPMS Extension")))
+        dpms = QStringLiteral("absent");
+    return QStringLiteral("timeout %1; DPMS %2").arg(timeout, dpms);
+}
+
+void runXset(const QStringList& arguments) {
+    QProcess::execute(QStringLiteral("xset"), arguments);
 }
 
 class BenchmarkPageTest : public ::testing::Test {
@@ -162,6 +184,34 @@ TEST_F(BenchmarkPageTest, PointerLeavingStopsTheRun) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&page, &leave);
     EXPECT_EQ(service.count("stopTests"), 1u);
+}
+
+TEST_F(BenchmarkPageTest, XsetShowsSaverAndDpmsSuspendedWhileShownThenAsBefore) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xset")).isEmpty())
+        GTEST_SKIP() << "xset (x11-xserver-utils) is not installed";
+    struct Case {
+        const char* name;
+        QStringList saver;
+    };
+    const Case kCases[] = {
+        {"saver on", {QStringLiteral("s"), QStringLiteral("600"), QStringLiteral("600")}},
+        {"saver off by the user", {QStringLiteral("s"), QStringLiteral("off")}},
+        {"short timeout", {QStringLiteral("s"), QStringLiteral("37"), QStringLiteral("600")}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        runXset(c.saver);
+        const QString before = xsetSaverAndDpms();
+        ASSERT_TRUE(before.startsWith(QStringLiteral("timeout "))) << before.toStdString();
+        start(tfw::ApiDefinition::METAL);
+        ASSERT_TRUE(page.isVisible());
+        const QString shown = xsetSaverAndDpms();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("timeout 0; "))) << shown.toStdString();
+        EXPECT_FALSE(shown.endsWith(QStringLiteral("Enabled"))) << shown.toStdString();
+        page.hide();
+        EXPECT_EQ(xsetSaverAndDpms(), before);
+    }
+    runXset({QStringLiteral("s"), QStringLiteral("600"), QStringLiteral("600")});
 }
 
 } // namespace
