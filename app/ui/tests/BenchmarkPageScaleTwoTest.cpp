@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QPushButton>
 #include <QThread>
 
 #include <tfw/descriptor.h>
@@ -41,6 +42,24 @@ TEST(BenchmarkPageScaleTwoTest, LoadTestGetsTheSizeInDevicePixels) {
         page.startTest("gl_5_high", "/nonexistent.png", graphics, QThread::currentThread());
         EXPECT_EQ(page.devicePixelRatio(), 2);
         EXPECT_EQ(service.calls(), std::vector<std::string>{c.expected});
+    }
+}
+
+TEST(BenchmarkPageScaleTwoTest, ControlPanelTakesTheLargePictures) {
+    QtUI::BenchmarkPage page;
+    EXPECT_TRUE(page.styleSheet().contains(
+        QStringLiteral("QLabel#logoLabel{ border-image: url(:/retina_logo.png) 0 0 0 0 stretch stretch; }")));
+    EXPECT_FALSE(page.styleSheet().contains(QStringLiteral(":/logo.png")));
+    for (const char* name : {"skip", "stop"}) {
+        SCOPED_TRACE(name);
+        const QString button = QString::fromLatin1(name);
+        const auto* widget = page.findChild<QPushButton*>(button + QStringLiteral("Button"));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->styleSheet(),
+                  QStringLiteral("QPushButton#%1Button     {         border-image: url(:/retina_%1.png) 0 0 0 0 stretch stretch;     }"
+                                 "         QPushButton#%1Button:hover     {         border-image: url(:/retina_%1_hover.png) 0 0 0 0 "
+                                 "stretch stretch;     }")
+                      .arg(button));
     }
 }
 

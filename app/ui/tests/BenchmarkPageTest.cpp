@@ -3,6 +3,8 @@
 #include <ui/testing/QtPrinters.h>
 
 #include <QAction>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -166,6 +168,27 @@ TEST_F(BenchmarkPageTest, KeysReachTheActions) {
     QTest::keyClick(&page, Qt::Key_Space);
     QTest::keyClick(&page, Qt::Key_Space);
     EXPECT_EQ(service.count("skipTest"), 1u);
+}
+
+TEST_F(BenchmarkPageTest, HiddenControlPanelButtonsTriggerTheActions) {
+    auto* panel = page.findChild<QWidget*>(QStringLiteral("controlPanel"));
+    ASSERT_NE(panel, nullptr);
+    start(tfw::ApiDefinition::METAL);
+    page.showRenderSurface();
+    EXPECT_FALSE(panel->isVisible()) << "never shown";
+    EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("topLine"))->isVisibleTo(panel));
+    auto* progress = page.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->value(), 50);
+    EXPECT_EQ(progress->text(), QString());
+    EXPECT_TRUE(page.styleSheet().contains(QStringLiteral("QLabel#logoLabel { border-image: url(:/logo.png); }")));
+
+    page.findChild<QPushButton*>(QStringLiteral("skipButton"))->click();
+    EXPECT_EQ(service.count("skipTest"), 1u);
+    start(tfw::ApiDefinition::METAL);
+    page.showRenderSurface();
+    page.findChild<QPushButton*>(QStringLiteral("stopButton"))->click();
+    EXPECT_EQ(service.count("stopTests"), 1u);
 }
 
 TEST_F(BenchmarkPageTest, CloseWhileRunningIsRefusedAndStops) {
