@@ -138,6 +138,33 @@ TEST_F(BenchmarkPageTest, VulkanSurfaceIsANativeChildCoveringThePage) {
     EXPECT_EQ(surface->size(), page.size());
 }
 
+// The window the Vulkan context draws into, as the X server sees it: a mapped child window of
+// the page with the page's size.
+TEST_F(BenchmarkPageTest, XwininfoSeesTheVulkanSurfaceAsAMappedChildOfThePage) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
+    start(tfw::ApiDefinition::VULKAN);
+    page.showRenderSurface();
+    auto* surface = page.findChild<QWidget*>(QStringLiteral("nativeSurface"));
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTest::qWait(100);
+    const auto xwininfo = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("xwininfo"), arguments);
+        process.waitForFinished(10000);
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    };
+    const QString surfaceId = QStringLiteral("0x%1").arg(surface->winId(), 0, 16);
+    const QString tree =
+        xwininfo({QStringLiteral("-tree"), QStringLiteral("-id"), QStringLiteral("0x%1").arg(page.winId(), 0, 16)});
+    const QString size = QStringLiteral("%1x%2+").arg(page.width()).arg(page.height());
+    const QRegularExpression line(QStringLiteral("^\\s*%1 .*\\s%2").arg(QRegularExpression::escape(surfaceId), size),
+                                  QRegularExpression::MultilineOption);
+    EXPECT_TRUE(line.match(tree).hasMatch()) << tree.toStdString();
+    EXPECT_TRUE(xwininfo({QStringLiteral("-id"), surfaceId}).contains(QStringLiteral("Map State: IsViewable")));
+}
+
 TEST_F(BenchmarkPageTest, EachLoadedTestAcceptsOneSkipOrStop) {
     start(tfw::ApiDefinition::METAL);
     page.stopAction()->trigger();
