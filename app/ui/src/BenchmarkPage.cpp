@@ -3,10 +3,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QX11Info>
+
+#include <utility>
 
 #include <service/BenchmarkService.h>
 #include <testfw/contexts/DxBareGraphicsContext.h>
@@ -26,7 +32,19 @@ namespace {
 
 const char* const kStyleSheet =
     "QWidget, #contentWidget, #controlPanel { background-color: #000000; }\n"
-    "QLabel#topLine { background-color: #58AD25; }\n";
+    "QLabel#topLine { background-color: #58AD25; }\n"
+    "QProgressBar { border: none; text-align: left; background-color: #28475c; color: #FFFFFF; font-size: 14px; }\n"
+    "QProgressBar::chunk { background-color: #4389b9; }\n"
+    "QPushButton#skipButton { border-image: url(:/skip.png); }\n"
+    "QPushButton#skipButton:hover { border-image: url(:/skip_hover.png); }\n"
+    "QPushButton#stopButton { border-image: url(:/stop.png); }\n"
+    "QPushButton#stopButton:hover { border-image: url(:/stop_hover.png); }\n";
+const char* const kLogoRule = "QLabel#logoLabel { border-image: url(:/logo.png); }\n";
+const char* const kRetinaLogoRule = "QLabel#logoLabel{ border-image: url(:/retina_logo.png) 0 0 0 0 stretch stretch; }";
+const char* const kRetinaButtonRules =
+    "QPushButton#<name>Button     {         border-image: url(:/retina_<name>.png) 0 0 0 0 stretch stretch;     }"
+    "         QPushButton#<name>Button:hover     {         border-image: url(:/retina_<name>_hover.png) 0 0 0 0 stretch "
+    "stretch;     }";
 
 constexpr int kKeepAwakeIntervalMs = 5000;
 constexpr int kKeepAwakeKey = 73;
@@ -39,7 +57,6 @@ BenchmarkPage::BenchmarkPage() {
     resize(1280, 720);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusPolicy(Qt::StrongFocus);
-    setStyleSheet(QString::fromLatin1(kStyleSheet));
 
     stop = new QAction(QStringLiteral("stopTests"), this);
     stop->setObjectName(QStringLiteral("stopAction"));
@@ -56,6 +73,7 @@ BenchmarkPage::BenchmarkPage() {
     layout->setObjectName(QStringLiteral("verticalLayout_2"));
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(makeControlPanel());
     stackedWidget = new QStackedWidget(this);
     stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
     layout->addWidget(stackedWidget);
@@ -67,6 +85,58 @@ BenchmarkPage::BenchmarkPage() {
     keepAwakeTimer->setInterval(kKeepAwakeIntervalMs);
     connect(keepAwakeTimer, &QTimer::timeout, this, &BenchmarkPage::avoidSleep);
     keepAwakeTimer->start();
+}
+
+// A progress bar, skip and stop buttons and the logo above the test; hidden, kept for its buttons.
+QWidget* BenchmarkPage::makeControlPanel() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("controlPanel"));
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto* column = new QVBoxLayout(panel);
+    column->setObjectName(QStringLiteral("verticalLayout"));
+    column->setSpacing(0);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout();
+    row->setObjectName(QStringLiteral("horizontalLayout_3"));
+    row->setSpacing(20);
+    row->setContentsMargins(10, 10, 10, 10);
+    column->addLayout(row);
+
+    auto* progressBar = new QProgressBar(panel);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setFixedHeight(33);
+    progressBar->setOrientation(Qt::Horizontal);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(50);
+    progressBar->setFormat(QString());
+    row->addWidget(progressBar);
+    const bool retina = devicePixelRatioF() > 1.0;
+    const std::pair<const char*, QAction*> buttons[] = {{"skip", skip}, {"stop", stop}};
+    for (const auto& [name, action] : buttons) {
+        auto* button = new QPushButton(panel);
+        button->setObjectName(QString::fromLatin1(name) + QStringLiteral("Button"));
+        button->setFixedSize(90, 33);
+        button->setIconSize(QSize(90, 33));
+        if (retina) {
+            button->setStyleSheet(QString::fromLatin1(kRetinaButtonRules).replace(QStringLiteral("<name>"), QString::fromLatin1(name)));
+        }
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        row->addWidget(button);
+    }
+    auto* logo = new QLabel(panel);
+    logo->setObjectName(QStringLiteral("logoLabel"));
+    logo->setFixedSize(244, 44);
+    row->addWidget(logo);
+
+    auto* topLine = new QLabel(panel);
+    topLine->setObjectName(QStringLiteral("topLine"));
+    topLine->setFixedHeight(4);
+    topLine->hide();
+    column->addWidget(topLine);
+
+    setStyleSheet(QString::fromLatin1(kStyleSheet) + QString::fromLatin1(retina ? kRetinaLogoRule : kLogoRule));
+    panel->hide();
+    return panel;
 }
 
 // The context refers to the surface: it goes first. A page deleted while visible gets no hide

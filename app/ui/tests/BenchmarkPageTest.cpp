@@ -3,10 +3,16 @@
 #include <ui/testing/QtPrinters.h>
 
 #include <QAction>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
 
+#include <d3dref/system.h>
 #include <tfw/descriptor.h>
 
 #include <ui/BenchmarkPage.h>
@@ -21,6 +27,25 @@ tfw::Graphics graphicsFor(tfw::ApiDefinition::Type type) {
     tfw::Graphics graphics;
     graphics.versions.push_back(tfw::ApiDefinition(type, 4, 3));
     return graphics;
+}
+
+// What `xset q` shows of the screen saver and DPMS: "timeout <seconds>; DPMS <state>", where the
+// state is "Enabled", "Disabled" or "absent" (the test server has no DPMS extension).
+QString xsetSaverAndDpms() {
+    QProcess xset;
+    xset.start(QStringLiteral("xset"), {QStringLiteral("q")});
+    if (!xset.waitForFinished(10000) || xset.exitCode() != 0)
+        return QStringLiteral("xset failed");
+    const QString out = QString::fromLocal8Bit(xset.readAllStandardOutput());
+    const QString timeout = QRegularExpression(QStringLiteral("timeout:\\s+(\\d+)")).match(out).captured(1);
+    QString dpms = QRegularExpression(QStringLiteral("DPMS is (\\w+)")).match(out).captured(1);
+    if (out.contains(QStringLiteral("does not have the DPMS Extension")))
+        dpms = QStringLiteral("absent");
+    return QStringLiteral("timeout %1; DPMS %2").arg(timeout, dpms);
+}
+
+void runXset(const QStringList& arguments) {
+    QProcess::execute(QStringLiteral("xset"), arguments);
 }
 
 class BenchmarkPageTest : public ::testing::Test {
@@ -59,6 +84,42 @@ TEST_F(BenchmarkPageTest, LoadTestGetsTheContextOfTheFirstInterface) {
     }
 }
 
+// A Direct3D 11 device or swap chain that cannot be made is never lent: the test loads with no
+// context, as a Metal one, and the next test starts normally.
+TEST_F(BenchmarkPageTest, FailedDirect3D11ContextIsNotLent) {
+    struct Case {
+        const char* name;
+        bool adapter;
+        bool faultOnDevice;
+    };
+    // The native child is no window the reference machine knows, so even with an adapter and no
+    // fault the swap chain is refused.
+    static const Case kCases[] = {
+        {"no adapter", false, false},
+        {"device creation fails", true, true},
+        {"swap chain refused", true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        d3dref::resetSystem();
+        if (c.adapter) {
+            d3dref::setSystem({{d3dref::AdapterDesc{}}});
+        }
+        if (c.faultOnDevice) {
+            d3dref::injectFault(d3dref::Call::D3D11CreateDevice, E_OUTOFMEMORY);
+        }
+        service.clearCalls();
+        start(tfw::ApiDefinition::DX);
+        EXPECT_EQ(service.calls(), std::vector<std::string>{"loadTest null 1280 720"});
+        page.showRenderSurface();
+        EXPECT_EQ(stack()->currentWidget(), page.findChild<QWidget*>(QStringLiteral("nativeSurface")));
+
+        start(tfw::ApiDefinition::GL);
+        EXPECT_EQ(service.calls().back(), "loadTest context 1280 720") << "the next test";
+    }
+    d3dref::resetSystem();
+}
+
 TEST_F(BenchmarkPageTest, SecondTestReplacesTheFirstSurface) {
     start(tfw::ApiDefinition::GL);
     start(tfw::ApiDefinition::GL);
@@ -75,6 +136,33 @@ TEST_F(BenchmarkPageTest, VulkanSurfaceIsANativeChildCoveringThePage) {
     EXPECT_TRUE(surface->testAttribute(Qt::WA_NativeWindow));
     EXPECT_EQ(stack()->currentWidget(), surface);
     EXPECT_EQ(surface->size(), page.size());
+}
+
+// The window the Vulkan context draws into, as the X server sees it: a mapped child window of
+// the page with the page's size.
+TEST_F(BenchmarkPageTest, XwininfoSeesTheVulkanSurfaceAsAMappedChildOfThePage) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
+    start(tfw::ApiDefinition::VULKAN);
+    page.showRenderSurface();
+    auto* surface = page.findChild<QWidget*>(QStringLiteral("nativeSurface"));
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTest::qWait(100);
+    const auto xwininfo = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("xwininfo"), arguments);
+        process.waitForFinished(10000);
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    };
+    const QString surfaceId = QStringLiteral("0x%1").arg(surface->winId(), 0, 16);
+    const QString tree =
+        xwininfo({QStringLiteral("-tree"), QStringLiteral("-id"), QStringLiteral("0x%1").arg(page.winId(), 0, 16)});
+    const QString size = QStringLiteral("%1x%2+").arg(page.width()).arg(page.height());
+    const QRegularExpression line(QStringLiteral("^\\s*%1 .*\\s%2").arg(QRegularExpression::escape(surfaceId), size),
+                                  QRegularExpression::MultilineOption);
+    EXPECT_TRUE(line.match(tree).hasMatch()) << tree.toStdString();
+    EXPECT_TRUE(xwininfo({QStringLiteral("-id"), surfaceId}).contains(QStringLiteral("Map State: IsViewable")));
 }
 
 TEST_F(BenchmarkPageTest, EachLoadedTestAcceptsOneSkipOrStop) {
@@ -109,6 +197,27 @@ TEST_F(BenchmarkPageTest, KeysReachTheActions) {
     EXPECT_EQ(service.count("skipTest"), 1u);
 }
 
+TEST_F(BenchmarkPageTest, HiddenControlPanelButtonsTriggerTheActions) {
+    auto* panel = page.findChild<QWidget*>(QStringLiteral("controlPanel"));
+    ASSERT_NE(panel, nullptr);
+    start(tfw::ApiDefinition::METAL);
+    page.showRenderSurface();
+    EXPECT_FALSE(panel->isVisible()) << "never shown";
+    EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("topLine"))->isVisibleTo(panel));
+    auto* progress = page.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->value(), 50);
+    EXPECT_EQ(progress->text(), QString());
+    EXPECT_TRUE(page.styleSheet().contains(QStringLiteral("QLabel#logoLabel { border-image: url(:/logo.png); }")));
+
+    page.findChild<QPushButton*>(QStringLiteral("skipButton"))->click();
+    EXPECT_EQ(service.count("skipTest"), 1u);
+    start(tfw::ApiDefinition::METAL);
+    page.showRenderSurface();
+    page.findChild<QPushButton*>(QStringLiteral("stopButton"))->click();
+    EXPECT_EQ(service.count("stopTests"), 1u);
+}
+
 TEST_F(BenchmarkPageTest, CloseWhileRunningIsRefusedAndStops) {
     start(tfw::ApiDefinition::METAL);
     page.showRenderSurface();
@@ -125,6 +234,34 @@ TEST_F(BenchmarkPageTest, PointerLeavingStopsTheRun) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&page, &leave);
     EXPECT_EQ(service.count("stopTests"), 1u);
+}
+
+TEST_F(BenchmarkPageTest, XsetShowsSaverAndDpmsSuspendedWhileShownThenAsBefore) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xset")).isEmpty())
+        GTEST_SKIP() << "xset (x11-xserver-utils) is not installed";
+    struct Case {
+        const char* name;
+        QStringList saver;
+    };
+    const Case kCases[] = {
+        {"saver on", {QStringLiteral("s"), QStringLiteral("600"), QStringLiteral("600")}},
+        {"saver off by the user", {QStringLiteral("s"), QStringLiteral("off")}},
+        {"short timeout", {QStringLiteral("s"), QStringLiteral("37"), QStringLiteral("600")}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        runXset(c.saver);
+        const QString before = xsetSaverAndDpms();
+        ASSERT_TRUE(before.startsWith(QStringLiteral("timeout "))) << before.toStdString();
+        start(tfw::ApiDefinition::METAL);
+        ASSERT_TRUE(page.isVisible());
+        const QString shown = xsetSaverAndDpms();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("timeout 0; "))) << shown.toStdString();
+        EXPECT_FALSE(shown.endsWith(QStringLiteral("Enabled"))) << shown.toStdString();
+        page.hide();
+        EXPECT_EQ(xsetSaverAndDpms(), before);
+    }
+    runXset({QStringLiteral("s"), QStringLiteral("600"), QStringLiteral("600")});
 }
 
 } // namespace

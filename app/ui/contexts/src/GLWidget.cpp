@@ -1,7 +1,6 @@
 #include "ui/contexts/GLWidget.h"
 
 #include <QOpenGLContext>
-#include <QtDebug>
 
 #include <mutex>
 
@@ -15,9 +14,7 @@ GLWidget::GLWidget(const QGLFormat& format, QWidget* parent) : QGLWidget(format,
     });
 }
 
-GLWidget::~GLWidget() {
-    qDebug("~GLWidget()");
-}
+GLWidget::~GLWidget() = default;
 
 void GLWidget::handOverContext(QThread* thread) {
     // A context current on two threads at once is refused by the window system.

@@ -125,7 +125,7 @@ TEST_F(GLWidgetTest, FirstPaintInitialisesOnceAndPaintsNothing) {
     EXPECT_EQ(initialised.count(), 1);
 }
 
-TEST_F(GLWidgetTest, DestructorWritesToTheDebugLog) {
+TEST_F(GLWidgetTest, DestructorWritesNothingToTheDebugLog) {
     static QStringList messages;
     messages.clear();
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
@@ -134,7 +134,7 @@ TEST_F(GLWidgetTest, DestructorWritesToTheDebugLog) {
     });
     delete new GLWidget(QGLFormat(), window_.get());
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(messages.contains(QStringLiteral("~GLWidget()"))) << messages.join('|').toStdString();
+    EXPECT_FALSE(messages.contains(QStringLiteral("~GLWidget()"))) << messages.join('|').toStdString();
 }
 
 TEST_F(GLWidgetTest, WrongThreadIsRefusedInsteadOfAborting) {

@@ -55,6 +55,7 @@ private slots:
     void avoidSleep();
 
 private:
+    QWidget* makeControlPanel();
     QWidget* makeNativeSurface();
     // Stops the tests when one runs; answers whether it did.
     bool stopRunning();
