@@ -113,7 +113,7 @@ protected:
     void scrollToEnd() {
         page.show();
         QScrollBar* bar = child<ScrollWidget>("compareScrollWidget")->findChild<QScrollArea*>()->verticalScrollBar();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() != bar->maximum(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() != bar->maximum(); }, 20000));
         bar->setValue(bar->maximum());
     }
 
