@@ -159,11 +159,11 @@ TEST_F(ResultsEndToEndTest, RunsAreListedNewestFirstOpenTheirDetailAndStayAfterA
     ASSERT_EQ(sessions.size(), 3);
     EXPECT_EQ(sessions[0], QStringLiteral("Best results"));
     EXPECT_GT(sessions[1], sessions[2]) << "newest first";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return window->findChild<TestWidget*>() != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->findChild<TestWidget*>() != nullptr; }, 10000));
     const QImage before = resultsShot();
     before.save(QStringLiteral("results_e2e_before.png"));
 
-    TestWidget* result = window->findChild<TestWidget*>();
+    TestWidget* result = part("resultsPage")->findChild<TestWidget*>();
     click(result->findChild<QWidget*>(QStringLiteral("onscreenResultWidget")));
     ASSERT_TRUE(QTest::qWaitFor([this] { return part("diagramPanel")->isVisible(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([this] { return part("diagramPanel")->findChildren<QLabel*>().size() > 2; }, 10000))
@@ -180,7 +180,7 @@ TEST_F(ResultsEndToEndTest, RunsAreListedNewestFirstOpenTheirDetailAndStayAfterA
     EXPECT_EQ(historyTexts(), sessions) << "the same sessions after a restart";
     click(historyRow(1));
     ASSERT_TRUE(QTest::qWaitFor([this] { return historyRow(1)->isSelected(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return window->findChild<TestWidget*>() != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->findChild<TestWidget*>() != nullptr; }, 10000));
     const QImage after = resultsShot();
     after.save(QStringLiteral("results_e2e_after.png"));
     EXPECT_LE(ui_testing::differingShare(before, after), 0.002) << "the tab looks as it did before the restart";
