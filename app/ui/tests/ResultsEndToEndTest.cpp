@@ -9,7 +9,6 @@
 #include <ui/testing/QtPrinters.h>
 
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -120,12 +119,11 @@ protected:
         }
         return texts;
     }
+    // Clicks through Qt's own event path: the display is shared with tests running beside this one,
+    // whose windows may cover the spot a pointer click would land on.
     static void click(QWidget* widget) {
-        const QPoint native = widget->mapToGlobal(widget->rect().center()) * widget->devicePixelRatioF();
-        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                                    {QStringLiteral("mousemove"), QString::number(native.x()),
-                                     QString::number(native.y()), QStringLiteral("click"), QStringLiteral("1")}),
-                  0);
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
     QImage resultsShot() {
         QTest::qWait(300);
