@@ -2,12 +2,13 @@
 // service on loopback, the encrypted results database in temporary folders and the probe test
 // library installed as vtrl_5 in a temporary plug-in folder. After the run the tab lists the best
 // results and the sessions newest first, the newest selected; a result opens its detail page; a new window and
-// service over the same folders list the same sessions.
+// service over the same folders list the same sessions. Clearing the history in the settings empties the tab.
 
 #include <gtest/gtest.h>
 
 #include <ui/testing/QtPrinters.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include <ui/ResultsHistoryItemWidget.h>
 #include <ui/SelectableScrollWidget.h>
 #include <ui/TestWidget.h>
+#include <ui/testing/ModalWatcher.h>
 #include <ui/testing/ReferenceImage.h>
 #include <ui/testing/WindowCapture.h>
 
@@ -125,6 +127,24 @@ protected:
         ASSERT_NE(widget, nullptr);
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
+    void runOnce(int sessionsAfter) {
+        service->setAllTestsSelection();
+        service->setTestSelection("gl_5_high", true);
+        service->runSelectedTests();
+        const bool ended = QTest::qWaitFor(
+            [this, sessionsAfter] {
+                return window->isVisible() && part("resultsPage")->isVisible() &&
+                       history()->count() == sessionsAfter + 1 && historyRow(1)->isSelected();
+            },
+            120000);
+        if (!ended) {
+            ui_testing::captureWindow(window.get(), QStringLiteral("results_e2e_run_failed.png"));
+            QWidget* modal = QApplication::activeModalWidget();
+            FAIL() << "the run ends on the results tab with its session listed and selected; results page shown "
+                   << part("resultsPage")->isVisible() << ", " << history()->count() << " rows, modal window "
+                   << (modal ? modal->windowTitle().toStdString() : "none");
+        }
+    }
     QImage resultsShot() {
         QTest::qWait(300);
         QWidget* page = part("resultsPage");
@@ -142,16 +162,7 @@ protected:
 TEST_F(ResultsEndToEndTest, RunsAreListedNewestFirstOpenTheirDetailAndStayAfterARestart) {
     ASSERT_NO_FATAL_FAILURE(openProgram());
     for (int run = 1; run <= 2; ++run) {
-        service->setAllTestsSelection();
-        service->setTestSelection("gl_5_high", true);
-        service->runSelectedTests();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this, run] {
-                return window->isVisible() && part("resultsPage")->isVisible() && history()->count() == run + 1 &&
-                       historyRow(1)->isSelected();
-            },
-            120000))
-            << "run " << run << " ends on the results tab with its session listed and selected";
+        ASSERT_NO_FATAL_FAILURE(runOnce(run)) << "run " << run;
     }
     const QStringList sessions = historyTexts();
     ASSERT_EQ(sessions.size(), 3);
@@ -182,6 +193,37 @@ TEST_F(ResultsEndToEndTest, RunsAreListedNewestFirstOpenTheirDetailAndStayAfterA
     const QImage after = resultsShot();
     after.save(QStringLiteral("results_e2e_after.png"));
     EXPECT_LE(ui_testing::differingShare(before, after), 0.002) << "the tab looks as it did before the restart";
+}
+
+TEST_F(ResultsEndToEndTest, ClearingTheHistoryInTheSettingsEmptiesTheResultsTab) {
+    ASSERT_NO_FATAL_FAILURE(openProgram());
+    ASSERT_NO_FATAL_FAILURE(runOnce(1));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->findChild<TestWidget*>() != nullptr; }, 10000));
+
+    click(part("settingsButton"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return part("optionsPage")->isVisible(); }, 10000));
+    auto title = std::make_shared<QString>();
+    ui_testing::onNextModal([title](QWidget* box) {
+        *title = box->windowTitle();
+        box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+    });
+    click(part("clearResultHistoryButton"));
+    ASSERT_TRUE(QTest::qWaitFor([title] { return !title->isEmpty(); }, 10000)) << "the confirmation box";
+    EXPECT_EQ(*title, QStringLiteral("Clear History"));
+
+    click(part("resultsButton"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->isVisible() && history()->count() <= 1; }, 30000))
+        << "only the best-results row is left, now " << history()->count() << " rows";
+    EXPECT_EQ(historyTexts(), QStringList{QStringLiteral("Best results")});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->findChild<TestWidget*>() == nullptr; }, 10000))
+        << "no result is shown";
+
+    closeProgram();
+    ASSERT_NO_FATAL_FAILURE(openProgram());
+    click(part("resultsButton"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->isVisible(); }, 30000));
+    QTest::qWait(500);
+    EXPECT_LE(history()->count(), 1) << "the history stays empty after a restart";
 }
 
 } // namespace
