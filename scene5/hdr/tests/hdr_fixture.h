@@ -36,6 +36,17 @@ inline std::string SourceFile(const std::string& relative)
     return text.str();
 }
 
+// The scene's common header and the two HDR shaders, from the source tree into
+// shaders/scene5/ of the folder.
+inline void CopyHdrShaders(const QXC::Testing::DataFolder& folder)
+{
+    for (const char* file : {"common.h", "hdr_reduction_pass1.shader", "hdr_reduction_pass2.shader"}) {
+        const std::string text = SourceFile(std::string("data/shaders/scene5/") + file);
+        ASSERT_FALSE(text.empty()) << file;
+        folder.Write(std::string("shaders/scene5/") + file, text);
+    }
+}
+
 class HdrRecordingTest : public ::testing::Test
 {
 protected:
@@ -44,11 +55,9 @@ protected:
         os = QXC::Testing::RecordingOS::Install();
         folder = std::make_unique<QXC::Testing::DataFolder>();
         QXC::File::SetWritePath(folder->Path().string());
-        for (const char* file : {"common.h", "hdr_reduction_pass1.shader", "hdr_reduction_pass2.shader"}) {
-            const std::string text = SourceFile(std::string("data/shaders/scene5/") + file);
-            ASSERT_FALSE(text.empty()) << file;
-            folder->Write(std::string("shaders/scene5/") + file, text);
-        }
+        CopyHdrShaders(*folder);
+        if (HasFatalFailure())
+            return;
         backend = std::make_unique<ngl::testing::RecordingBackend>();
         NGL_context_descriptor context;
         context.m_api = NGL_OPENGL;
