@@ -52,6 +52,7 @@ HDRProcessor::HDRProcessor() = default;
 void HDRProcessor::Init(SceneBase* scene, int32_t width, int32_t height, int32_t downsample)
 {
     m_scene = scene;
+    m_save_mode = scene && scene->m_hdr_save_luminance_values;
     m_width = width;
     m_height = height;
     m_downsample = downsample;
@@ -222,7 +223,11 @@ void HDRProcessor::ComputeHDR(uint32_t command_buffer)
         return;
     if (m_save_mode)
         RecordLuminance();
+    RecordPasses(command_buffer);
+}
 
+void HDRProcessor::RecordPasses(uint32_t command_buffer)
+{
     UniformValues values{};
     Transitions::Get()
         .TransitionTexture(m_input_texture, NGL_COMPUTE_SHADER_RESOURCE)
@@ -271,7 +276,7 @@ void HDRProcessor::WarmUp(uint32_t command_buffer, uint32_t input_texture)
         ::BeginCommandBuffer(command_buffer);
         m_hdr.exposure_mode = pass.mode;
         m_exposure_shader = pass.shader;
-        ComputeHDR(command_buffer);
+        RecordPasses(command_buffer);
         ::EndCommandBuffer(command_buffer);
         ::SubmitCommandBuffer(command_buffer);
     }

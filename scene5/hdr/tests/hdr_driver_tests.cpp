@@ -447,8 +447,14 @@ TYPED_TEST(HdrDriverTest, PlaybackOfASavedRunReproducesItsExposuresFrameByFrame)
     std::vector<Exposure> saved;
     {
         HDRProcessor recorder;
-        recorder.SetSaveMode(true);
+        this->scene->m_hdr_save_luminance_values = true;
         this->Init(recorder);
+        this->scene->m_hdr_save_luminance_values = false;
+        ASSERT_TRUE(recorder.IsSaveMode());
+        // The warm-up is no frame and records nothing.
+        recorder.WarmUp(0, inputs[0]);
+        recorder.ResetAdaptation();
+        EXPECT_TRUE(recorder.GetLuminanceValues().empty());
         for (int frame = 0; frame < kFrames; ++frame)
             saved.push_back(this->Frame(recorder, input_at(frame), shot, frame * 40, cut_at(frame)));
         recorder.SaveLuminanceValues(file);

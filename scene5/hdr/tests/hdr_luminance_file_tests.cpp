@@ -49,6 +49,14 @@ protected:
         hdr.SetInputTexture(5);
     }
 
+    // The scene's setting, taken by Init.
+    void InitInSaveMode(bool save_mode)
+    {
+        scene->m_hdr_save_luminance_values = save_mode;
+        hdr.Init(scene.get(), 1920, 1080, 4);
+        ASSERT_EQ(hdr.IsSaveMode(), save_mode);
+    }
+
     std::string ReadFile(const std::string& name) const
     {
         std::ifstream in(folder->Path() / name, std::ios::binary);
@@ -73,7 +81,11 @@ TEST_F(HdrLuminanceFileTest, FileNameCarriesTheTier)
 
 TEST_F(HdrLuminanceFileTest, SaveModeRecordsOnePairPerFrameAndPlaybackFollowsIt)
 {
-    hdr.SetSaveMode(true);
+    InitInSaveMode(true);
+    // The warm-up is no frame: it records nothing.
+    hdr.WarmUp(2, 5);
+    hdr.ResetAdaptation();
+    EXPECT_TRUE(hdr.GetLuminanceValues().empty());
     // The exposure buffer's z as the GPU would leave it after each frame.
     const float adapted[] = {0.5f, 0.45f, 0.41f, 0.38f};
     const int32_t times[] = {0, 40, 80, 120};
@@ -96,6 +108,7 @@ TEST_F(HdrLuminanceFileTest, SaveModeRecordsOnePairPerFrameAndPlaybackFollowsIt)
     EXPECT_EQ(ReadFile(kFile), FileBytes(step, {{0, -1.0f}, {40, 0.5f}, {80, 0.45f}, {120, 0.41f}}));
 
     HDRProcessor player;
+    scene->m_hdr_save_luminance_values = false;
     player.Init(scene.get(), 1920, 1080, 4);
     player.LoadLuminanceValues(kFile);
     EXPECT_TRUE(os->Logged(std::string("Loaded predefined luminance values from ") + kFile));
@@ -115,7 +128,7 @@ TEST_F(HdrLuminanceFileTest, SaveModeRecordsOnePairPerFrameAndPlaybackFollowsIt)
 
 TEST_F(HdrLuminanceFileTest, FailedReadBackRecordsMinusOne)
 {
-    hdr.SetSaveMode(true);
+    InitInSaveMode(true);
     hdr.Update(WithMode(HDRProcessor::kAdaptive), 0);
     NoCut();
     hdr.Update(WithMode(HDRProcessor::kAdaptive), 40);
@@ -205,12 +218,12 @@ TEST_F(HdrLuminanceFileTest, AMissingFileLogsOnceAndLoadsNothing)
 TEST_F(HdrLuminanceFileTest, SaveModeRefusesToLoadAndOnlySaveModeWrites)
 {
     folder->Write(kFile, FileBytes(0.04f, {{0, 0.5f}}));
-    hdr.SetSaveMode(true);
+    InitInSaveMode(true);
     hdr.LoadLuminanceValues(kFile);
     EXPECT_TRUE(os->Logged("Cannot load predefined luminance values in save mode"));
     EXPECT_TRUE(hdr.GetLuminanceValues().empty());
 
-    hdr.SetSaveMode(false);
+    InitInSaveMode(false);
     const std::string other = "scene5_luminance_values_other.bin";
     hdr.SaveLuminanceValues(other);
     EXPECT_FALSE(std::filesystem::exists(folder->Path() / other));
@@ -221,7 +234,7 @@ TEST_F(HdrLuminanceFileTest, AFileThatCannotBeCreatedIsReported)
 {
     folder->Write("blocked", "a file where a folder is needed");
     QXC::File::SetWritePath((folder->Path() / "blocked" / "out").string());
-    hdr.SetSaveMode(true);
+    InitInSaveMode(true);
     hdr.SaveLuminanceValues(kFile);
     EXPECT_TRUE(os->Logged(std::string("SaveLuminanceValues - Can not create: ") + kFile));
 }

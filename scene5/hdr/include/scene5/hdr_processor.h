@@ -42,15 +42,16 @@ public:
     // Every id 0, no scene, `last_time` -1, the HDRValues defaults.
     HDRProcessor();
 
-    // Stores the scene (read for its camera-cut track; may be null), the size and the downsample
-    // factor, computes the sample counts, builds the reduction shader, creates the values and
+    // Stores the scene (read for its camera-cut track and its save-luminance setting; may be
+    // null), the size and the downsample factor, takes the save mode from the scene, computes the
+    // sample counts, builds the reduction shader, creates the values and
     // exposure buffers (registered with the state tracker), the two compute jobs and the two
     // exposure shaders; the automatic one is in use.
     void Init(SceneBase* scene, int32_t width, int32_t height, int32_t downsample);
     // New sample counts for the size and a reduction shader with their defines.
     void Resize(int32_t width, int32_t height);
-    // Save mode records the adapted luminance of every frame instead of playing it back.
-    void SetSaveMode(bool save_mode) { m_save_mode = save_mode; }
+    // Save mode (the scene's "hdr_save_luminance_values") records the adapted luminance of every
+    // frame instead of playing it back.
     bool IsSaveMode() const { return m_save_mode; }
 
     // The frame's values at the animation time: chooses the mode and shader of this frame and
@@ -64,7 +65,8 @@ public:
     void ResetAdaptation() { m_last_time = -1; }
     // Both jobs rebuild their pipelines at their next dispatch.
     void ReloadShaders();
-    // One automatic and one adaptive pass, each in its own submitted command buffer.
+    // One automatic and one adaptive pass, each in its own submitted command buffer; they are no
+    // frames, so save mode records nothing for them.
     void WarmUp(uint32_t command_buffer, uint32_t input_texture);
 
     // Playback: reads a luminance file through the data paths. Nothing in save mode.
@@ -117,6 +119,7 @@ private:
     // Stores the adapted luminance the exposure buffer holds (the previous frame's) under
     // `last_time`, or -1.
     void RecordLuminance();
+    void RecordPasses(uint32_t command_buffer);
 
     SceneBase* m_scene = nullptr;
     int32_t m_downsample = 4;
