@@ -10,6 +10,7 @@
 
 #include "qxc/actor.h"
 #include "qxc/env_probe.h"
+#include "qxc/math_utils.h"
 #include "qxc/scene_handler.h"
 #include "qxc/testing/recording_os.h"
 #include "qxc/xroom.h"
@@ -278,6 +279,26 @@ TEST_F(FrustumCullTest, FarPlaneOffAcceptsObjectsBeyondIt)
         culler.SetFarPlaneEnabled(far_plane);
         culler.Cull(camera);
         EXPECT_EQ(Listed(culler), far_plane ? (Names{"near"}) : (Names{"beyond", "near"})) << far_plane;
+    }
+}
+
+TEST_F(FrustumCullTest, PlanesFollowTheMinusOneToOneConventionWhateverTheDepthFlag)
+{
+    QXC::XRoom* room = s.AddRoom("only", BoxAround({0.0f, 0.0f, 0.0f}, {50.0f, 50.0f, 50.0f}));
+    s.AddMesh(room, "just_beyond_near", BoxAround({0.0f, 0.0f, -0.3f}, {0.1f, 0.1f, 0.1f}));
+    s.AddMesh(room, "just_before_near", BoxAround({0.0f, 0.0f, -0.1f}, {0.05f, 0.05f, 0.05f}));
+    s.AddMesh(room, "behind", BoxAround({0.0f, 0.0f, 2.0f}, kSmall));
+    for (bool zero_to_one : {false, true}) {
+        QXC::SetZeroToOneDepth(zero_to_one);
+        const QXC::Camera camera = CameraLookingAt({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 0.25f, 100.0f);
+        FrustumCull culler(&s.scene, &filter);
+        culler.Cull(camera);
+        const bool flag_after = QXC::IsZeroToOneDepth();
+        QXC::SetZeroToOneDepth(false);
+        EXPECT_EQ(flag_after, zero_to_one);
+        EXPECT_EQ(Listed(culler), Names{"just_beyond_near"}) << zero_to_one;
+        // The depth range is measured from the near plane: the room reaches 50 beyond the eye.
+        EXPECT_NEAR(culler.GetFar(), 49.75f + 5.0f, 1e-3f) << zero_to_one;
     }
 }
 
