@@ -69,7 +69,7 @@ void FrustumCull::ResetInstanceCounter()
     FrustumCullCount::Reset();
 }
 
-void FrustumCull::ClearOutputs()
+void FrustumCull::Reset()
 {
     for (std::vector<Mesh*>& bucket : buckets)
         bucket.clear();
@@ -85,14 +85,9 @@ void FrustumCull::ClearOutputs()
     m_far = -FLT_MAX;
 }
 
-void FrustumCull::Reset()
-{
-    ClearOutputs();
-}
-
 void FrustumCull::Cull(const QXC::Camera& camera)
 {
-    ClearOutputs();
+    Reset();
     m_current_room = nullptr;
     if (m_can_cull) {
         // The culling planes are always those of the -1 to 1 depth convention.
@@ -219,8 +214,13 @@ void FrustumCull::FollowConnection(QXC::XRoom* room, const QXC::XRoomLink& link,
     }
     if (link.value != 1)
         return;
-    // The path holds this room, so the depth is at least 1 and at most the room count.
-    std::vector<QXC::Vector4>& edge_planes = m_portal_planes[m_room_path.size() - 1];
+    // The path holds this room, so the depth is at least 1 and, for rooms of the scene's list, at
+    // most the room count. Growing here moves the inner lists, whose buffers (the callers' planes)
+    // stay where they are.
+    const size_t depth = m_room_path.size() - 1;
+    if (depth >= m_portal_planes.size())
+        m_portal_planes.resize(depth + 1);
+    std::vector<QXC::Vector4>& edge_planes = m_portal_planes[depth];
     if (BuildPortalPlanes(link, planes, count, edge_planes))
         VisitRoom(other, edge_planes.data(), static_cast<int>(edge_planes.size()), true);
 }

@@ -121,7 +121,6 @@ private:
     void SortMeshes(std::vector<Mesh*>& bucket, RenderListCompare compare);
     void SortShaftLights();
     static void StableSort(std::vector<SortItem>& items, RenderListCompare compare);
-    void ClearOutputs();
     float NearPlaneDistance(const QXC::Vector3& point) const;
 
     QXC::SceneHandler* m_scene;
