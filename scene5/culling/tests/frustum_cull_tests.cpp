@@ -13,6 +13,7 @@
 #include "qxc/math_utils.h"
 #include "qxc/scene_handler.h"
 #include "qxc/testing/recording_os.h"
+#include "qxc/xportal.h"
 #include "qxc/xroom.h"
 #include "scene5/frustum_cull.h"
 #include "scene5/light.h"
@@ -145,6 +146,30 @@ TEST_F(FrustumCullTest, TwoPortalPathsListEachMeshOnce)
                                                      static_cast<Mesh*>(room_b->meshes[2])}));
     const Names filtered = Filtered();
     EXPECT_EQ(std::count(filtered.begin(), filtered.end(), "b_centre"), 1);
+}
+
+TEST_F(FrustumCullTest, DegeneratePortalsNeitherFailNorHideLessThanTheyShould)
+{
+    BuildTwoRooms();
+    const QXC::Camera camera = CameraLookingAt({-5.0f, 0.0f, 0.0f}, {5.0f, 0.0f, 0.0f});
+    const struct {
+        const char* name;
+        std::vector<QXC::Vector3> points;
+        bool b_listed;
+    } cases[] = {
+        {"no points", {}, false},
+        {"a point outside the view", {{0.0f, 0.0f, 40.0f}}, false},
+        {"a repeated corner", {{0.0f, -1.0f, -1.0f}, {0.0f, 1.0f, -1.0f}, {0.0f, 1.0f, -1.0f}, {0.0f, 1.0f, 1.0f},
+                               {0.0f, -1.0f, 1.0f}}, true},
+    };
+    for (const auto& c : cases) {
+        s.scene.portals[0]->points = c.points;
+        FrustumCull culler(&s.scene, &filter);
+        culler.Cull(camera);
+        const Names listed = Listed(culler);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), "b_centre"), c.b_listed ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), "b_corner"), 0) << c.name;
+    }
 }
 
 TEST_F(FrustumCullTest, ACycleOfRoomsTerminatesAndListsEachMeshOnce)
