@@ -1,6 +1,7 @@
 #pragma once
 // An environment probe, kept in "probe.json".
 
+#include <cstdint>
 #include <string>
 
 #include "qxc/aabb.h"
@@ -19,6 +20,8 @@ public:
     Vector3 position;
     Vector3 halfExtent;
     Vector3 samplingPosition;
+    // The frame counter of the scene engine's culler that last listed the probe.
+    std::uint32_t cullStamp = 0;
 };
 
 } // namespace QXC
