@@ -22,11 +22,14 @@ struct NGL_statistics;
 
 namespace QXC {
 class OS;
-struct KeyframeNode;
 }
 
 namespace tfw {
 class Descriptor;
+}
+
+namespace VTRL {
+class CcTrack;
 }
 
 namespace ORQ {
@@ -56,7 +59,7 @@ public:
     void onCancel() override { finished_ = true; }
 
     virtual NGL_statistics* GetPipelineStatistics() = 0;
-    virtual QXC::KeyframeNode* GetCcTrack() { return nullptr; }
+    virtual VTRL::CcTrack* GetCcTrack() { return nullptr; }
     // Creates the graphics layer's context for the host context's type.
     virtual bool InitRenderAPI();
     virtual QXC::QXC_Status InitScene() = 0;
