@@ -60,6 +60,13 @@ public:
                                         ngl::CurrentInstance() != nullptr);
     }
 
+    QXC::QXC_Status Init() override {
+        if (onInit) {
+            onInit();
+        }
+        return TestScene::Init();
+    }
+
     void Render() override {
         TestScene::Render();
         FrameNote note;
@@ -72,6 +79,7 @@ public:
         orq_testing::TestPlatform::AdvanceMs(frameMs + (pause == pausesMs.end() ? 0.0 : pause->second));
     }
 
+    std::function<void()> onInit;
     double frameMs = 100.0;
     // Extra clock time in the frame of that frame count.
     std::map<uint32_t, double> pausesMs;
