@@ -9,6 +9,7 @@
 #include "orq/time_component.h"
 #include "qxc/os.h"
 #include "scene5/scene_base.h"
+#include "testfw/GraphicsContext.h"
 
 namespace VTRL {
 
@@ -30,12 +31,14 @@ void PlatformLog(const char* format, Args... args) {
 
 SceneTestBase::SceneTestBase() = default;
 
-SceneTestBase::~SceneTestBase() {
-    DeleteScene();
-    ORQ::TestBaseGFX::terminate();
-}
+// The host may be gone by now: the scene and the rest go without touching it.
+SceneTestBase::~SceneTestBase() { DeleteScene(); }
 
 bool SceneTestBase::terminate() {
+    // The scene's graphics objects go with the host context current; the test base releases it.
+    if (scene_ && ctx_) {
+        ctx_->makeCurrent();
+    }
     DeleteScene();
     return ORQ::TestBaseGFX::terminate();
 }

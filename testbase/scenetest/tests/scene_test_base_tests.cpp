@@ -51,7 +51,10 @@ TEST_F(SceneTestBaseTest, LoadsRunsAndTerminatesTheSceneInTheHarnessOrder) {
     EXPECT_LT(IndexOf(lines, "Loading scene: scene.xml"), IndexOf(lines, "Init scene..."));
     EXPECT_LT(IndexOf(lines, "Init scene..."), lines.size());
 
+    notes.hostEvents.clear();
     EXPECT_TRUE(test->terminate());
+    // Run left the host context released; the scene and the rest go with it current.
+    EXPECT_EQ(notes.hostEvents, (Strings{"makeCurrent", "~scene", "makeCurrent", "doneCurrent"}));
     EXPECT_EQ(test->GetScene(), nullptr);
     EXPECT_EQ(test->GetPipelineStatistics(), nullptr);
     EXPECT_EQ(test->GetCcTrack(), nullptr);

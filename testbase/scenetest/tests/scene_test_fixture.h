@@ -46,6 +46,8 @@ struct SceneNotes {
     // Whether the test's components and the graphics layer's context still existed when the
     // scene was deleted; empty while it lives.
     std::vector<std::pair<bool, bool>> deletedWith;
+    // The host context's calls, with "~scene" where the scene was deleted.
+    std::vector<std::string> hostEvents;
 };
 
 class ScriptedScene : public VTRL::Testing::TestScene {
@@ -55,6 +57,7 @@ public:
         UpdateFreeCamera();
     }
     ~ScriptedScene() override {
+        notes_.hostEvents.push_back("~scene");
         notes_.events = events;
         notes_.deletedWith.emplace_back(owner_.GetComponent("TimeComponent") != nullptr,
                                         ngl::CurrentInstance() != nullptr);
@@ -189,12 +192,12 @@ public:
         return group;
     }
 
+    SceneNotes notes;
     orq_testing::TestPlatform platform;
     ngl::testing::RecordingBackend recorder;
-    orq_testing::FakeHostContext host;
+    orq_testing::FakeHostContext host{GraphicsContext::CONTEXT_GL, &notes.hostEvents};
     std::filesystem::path folder;
     tfw::Descriptor descriptor;
-    SceneNotes notes;
 };
 
 } // namespace vtrl_tests
