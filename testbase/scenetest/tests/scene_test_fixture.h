@@ -21,7 +21,6 @@
 #include "ngl/testing/recording_backend.h"
 #include "orq_testing/fake_host.h"
 #include "orq_testing/test_platform.h"
-#include "qxc/file.h"
 #include "scene5/testing/test_scene.h"
 #include "testfw/InputSource.h"
 #include "tfw/descriptor.h"

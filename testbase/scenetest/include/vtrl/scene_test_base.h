@@ -47,10 +47,10 @@ public:
     static constexpr float kMinTurn = 0.1f;
 
     SceneTestBase();
-    // Deletes the scene, then releases what the test base holds.
+    // Deletes the scene, then the test base releases the rest; the host is not touched.
     ~SceneTestBase() override;
 
-    // Deletes the scene, then the test base's terminate.
+    // Deletes the scene with the host context current, then the test base's terminate.
     bool terminate() override;
 
     NGL_statistics* GetPipelineStatistics() override;
@@ -80,7 +80,6 @@ public:
     virtual std::string GetTextureFormat();
 
     bool IsAnimationPaused() const { return animationPaused_; }
-    float GetAnimationSpeed() const { return animationSpeed_; }
 
 protected:
     // The graphics layer's API id and the compressed formats it supports (each counts above 0).
