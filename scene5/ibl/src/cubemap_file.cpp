@@ -105,8 +105,7 @@ std::vector<uint8_t> WriteCubemapFile(uint32_t size, uint32_t mip_count, const s
     std::vector<uint8_t> out;
     WriteField<uint32_t>(out, CubemapHeader::kDefaultVersion);
     WriteField<uint32_t>(out, 0);
-    // Channel names r, g, b, e in the low half, their bit counts 9, 9, 9, 5 in the high half.
-    WriteField<uint64_t>(out, 0x0509090965626772ull);
+    WriteField<uint64_t>(out, kCubemapPixelFormat);
     WriteField<uint32_t>(out, 0);  // linear colour space
     WriteField<uint32_t>(out, 0);  // channel type
     WriteField<uint32_t>(out, size);

@@ -55,7 +55,7 @@ TEST(CubemapFile, ShortHeaderKeepsTheDefaults)
     const std::vector<uint8_t> file = WriteCubemapFile(16, 5, {});
     const CubemapHeader header = ReadCubemapHeader(file.data(), 26);
     EXPECT_EQ(header.version, CubemapHeader::kDefaultVersion);
-    EXPECT_EQ(header.pixel_format, 0x0509090965626772ull);
+    EXPECT_EQ(header.pixel_format, kCubemapPixelFormat);
     // Height starts at 24 and is cut: every later field keeps its default.
     EXPECT_EQ(header.height, 1u);
     EXPECT_EQ(header.width, 1u);

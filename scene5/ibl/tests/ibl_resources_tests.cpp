@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +107,18 @@ TEST_F(IblResourcesTest, CubemapLoadsEveryFaceOfEveryLevel)
     // Cube, RGB9E5, nine levels, sampled only, 54 face images.
     EXPECT_EQ(calls[0], "GenTexture(0, ibl.pvr, 1, 27, 256x256x1, 9, 1, false, 54 subresources) = true, " +
                             std::to_string(texture));
+}
+
+TEST_F(IblResourcesTest, AuthoredSceneCubemapLoads)
+{
+    std::ifstream in(VANTREL_SOURCE_DIR "qxc/testdata/scenes/scene5/ibl.pvr", std::ios::binary);
+    ASSERT_TRUE(in);
+    folder.Write("ibl.pvr", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    uint32_t texture = 0, size = 0;
+    ASSERT_EQ(LoadCubemap("ibl.pvr", texture, size), 0) << ::testing::PrintToString(os->Lines());
+    EXPECT_EQ(size, 32u);
+    EXPECT_EQ(Calls().at(0), "GenTexture(0, ibl.pvr, 1, 27, 32x32x1, 6, 1, false, 36 subresources) = true, " +
+                                 std::to_string(texture));
 }
 
 TEST_F(IblResourcesTest, CubemapFailuresLeaveNoTexture)

@@ -36,6 +36,10 @@ struct CubemapImages
     std::vector<std::vector<uint8_t>> images;
 };
 
+// The pixel format written: the predefined shared-exponent RGB9E5 code, by which the asset
+// core's image reader knows the file too.
+constexpr uint64_t kCubemapPixelFormat = 19;
+
 // The largest face side and the most pixel bytes (all levels and faces) a file may declare.
 constexpr uint32_t kMaxCubemapSize = 8192;
 #ifndef SCENE5_CUBEMAP_MAX_BYTES
