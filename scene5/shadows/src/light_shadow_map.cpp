@@ -1,5 +1,6 @@
 #include "scene5/light_shadow_map.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ngl/ngl_table.h"
@@ -109,6 +110,7 @@ LightShadowMap::LightShadowMap(QXC::SceneHandler* scene, Light* light, const std
     ::GenTexture(texture, descriptor, nullptr);
     Transitions::Get().RegisterTexture(texture, descriptor);
 
+    ShaderFactory* factory = ShaderFactory::GetInstance();
     const uint32_t face_count = kind == kOmni ? kCubeFaces : 1;
     const int32_t viewport[4] = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     for (uint32_t i = 0; i < face_count; ++i) {
@@ -123,14 +125,13 @@ LightShadowMap::LightShadowMap(QXC::SceneHandler* scene, Light* light, const std
         job.m_attachments = {attachment};
         job.m_subpasses = {{name + "::" + std::to_string(i), {NGL_DEPTH_ATTACHMENT}}};
         job.m_load_shader_callback = ShaderFactory::LoadShaderCallback;
-        job.m_user_data = ShaderFactory::GetInstance();
+        job.m_user_data = factory;
         const uint32_t id = ::GenJob(job);
         jobs.push_back(id);
         ::DepthState(id, NGL_DEPTH_LESS_WITH_BIAS, 1);
         ::ViewportScissor(id, viewport, viewport);
     }
 
-    ShaderFactory* factory = ShaderFactory::GetInstance();
     const ShaderDescriptor caster("shadow_caster.vert", "shadow_caster.frag");
     caster_shader = CasterShader(factory, caster);
     caster_shader_alpha_test = CasterShader(factory, ShaderDescriptor(caster).AddDefine("ALPHA_TEST"));
@@ -316,11 +317,9 @@ void AssignShadowMaps(QXC::SceneHandler& scene, Scene5ShadowMeshFilter* filter, 
             if (!light || !light->shape || !light->shape->castShadow)
                 continue;
             const std::string key = shared_name ? shared_name(*light) : light->GetName();
-            ShadowMap* found = nullptr;
-            for (const auto& map : maps) {
-                if (!found && map->GetLightName() == key)
-                    found = map.get();
-            }
+            const auto existing = std::find_if(maps.begin(), maps.end(),
+                                               [&](const auto& map) { return map->GetLightName() == key; });
+            ShadowMap* found = existing != maps.end() ? existing->get() : nullptr;
             if (!found) {
                 const int32_t side = light->shape->lightType == kOmniLightType ? size / 2 : size;
                 if (std::unique_ptr<LightShadowMap> made = InitShadowMap(&scene, light, filter, side, make_culler, key)) {

@@ -1,6 +1,7 @@
-// The BRDF table rendered by "integrate_brdf.frag" on llvmpipe and lavapipe against a CPU
-// evaluation of the same split-sum integral with 16 times the samples. Tolerance 0.03 per
-// channel: the shader's 256-sample estimate, the 10-bit target and the 8-bit read-back.
+// The image-based lighting resources on llvmpipe and lavapipe: the BRDF table rendered by
+// "integrate_brdf.frag" against a CPU evaluation of the same split-sum integral with 16 times
+// the samples (tolerance 0.03 per channel: the shader's 256-sample estimate, the 10-bit target
+// and the 8-bit read-back), and the authored cube map uploaded.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "qxc/file.h"
 #include "scene5/ibl_resources.h"
 #include "scene5/testing/driver_test.h"
 
@@ -138,6 +140,16 @@ TEST_P(BrdfLutDriverTest, TableMatchesTheCpuIntegral)
         ++checked;
     }
     EXPECT_GE(checked, 8);
+}
+
+// The authored scene's cube map: six RGB9E5 faces of every level taken by the driver.
+TEST_P(BrdfLutDriverTest, AuthoredCubemapUploads)
+{
+    QXC::File::AddDataPath(VANTREL_SOURCE_DIR "qxc/testdata/scenes/scene5/");
+    uint32_t texture = 0, size = 0;
+    EXPECT_EQ(LoadCubemap("ibl.pvr", texture, size), 0) << Log();
+    EXPECT_NE(texture, 0u);
+    EXPECT_EQ(size, 32u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BrdfLutDriverTest,
