@@ -15,11 +15,11 @@ float RadicalInverse(int i)
 {
     float result = 0.0;
     float scale = 0.5;
-    int n = i;
+    float n = float(i);
     [loop] for (int bit = 0; bit < kSampleBits; bit++)
     {
-        int half_n = n / 2;
-        if (n - half_n * 2 == 1)
+        float half_n = floor(n * 0.5);
+        if (n - half_n * 2.0 > 0.5)
             result += scale;
         scale *= 0.5;
         n = half_n;

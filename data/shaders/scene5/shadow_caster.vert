@@ -12,13 +12,19 @@ out float2 v_uv;
 in float4 in_bone_index;
 in float4 in_bone_weight;
 uniform float4 bones[MAX_BONES];
+#if PARABOLOID
+uniform float4x4 view;
+#else
 uniform float4x4 vp;
+#endif
+#else
+#if PARABOLOID
+uniform float4x4 mv;
 #else
 uniform float4x4 mvp;
 #endif
+#endif
 #if PARABOLOID
-uniform float4x4 view;
-uniform float4x4 mv;
 uniform float4 depth_parameters;
 #endif
 
