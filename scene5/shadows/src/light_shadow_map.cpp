@@ -13,6 +13,7 @@
 #include "qxc/scene_handler.h"
 #include "qxc/texture.h"
 #include "scene5/light.h"
+#include "scene5/mesh.h"
 #include "scene5/mesh3.h"
 #include "scene5/mesh_filter.h"
 #include "scene5/scene_log.h"
@@ -227,14 +228,14 @@ void LightShadowMap::Render(uint32_t command_buffer)
 
 void LightShadowMap::DrawCasters(uint32_t command_buffer, uint32_t face)
 {
-    static const std::vector<QXC::Mesh*> kNoMeshes;
+    static const std::vector<Mesh*> kNoMeshes;
     Transitions::Get().TransitionSubresource(attachments[face], NGL_DEPTH_ATTACHMENT).Flush(command_buffer);
     ::Begin(jobs[face], command_buffer);
     DrawMeshes(face, culler ? culler->GetBucket(0) : kNoMeshes);
     ::End(jobs[face]);
 }
 
-void LightShadowMap::WarmUp(uint32_t command_buffer, const std::vector<QXC::Mesh*>& meshes)
+void LightShadowMap::WarmUp(uint32_t command_buffer, const std::vector<Mesh*>& meshes)
 {
     SceneLog("Warmup shadow map: %s", name.c_str());
     for (uint32_t i = 0; i < faces.size(); ++i) {
@@ -252,9 +253,9 @@ void LightShadowMap::ReloadShaders()
         ::DeleteRenderers(job);
 }
 
-void LightShadowMap::DrawMeshes(uint32_t face, const std::vector<QXC::Mesh*>& meshes)
+void LightShadowMap::DrawMeshes(uint32_t face, const std::vector<Mesh*>& meshes)
 {
-    for (QXC::Mesh* mesh : meshes) {
+    for (Mesh* mesh : meshes) {
         auto* geometry = dynamic_cast<Mesh3*>(mesh->geometry);
         if (!mesh->visible || !geometry)
             continue;

@@ -13,10 +13,10 @@
 #include "qxc/light_shape.h"
 #include "qxc/material.h"
 #include "qxc/math_utils.h"
-#include "qxc/mesh.h"
 #include "qxc/testing/recording_os.h"
 #include "scene5/light.h"
 #include "scene5/light_shadow_map.h"
+#include "scene5/mesh.h"
 #include "scene5/mesh3.h"
 #include "scene5/mesh_filter.h"
 #include "scene5/shader_factory.h"
@@ -35,10 +35,10 @@ class FakeCuller : public ShadowCasterCuller
 public:
     void Cull(const QXC::Camera& camera) override { cameras.push_back(camera); }
     uint32_t GetVisibleActorCount() const override { return actor_count; }
-    const std::vector<QXC::Mesh*>& GetBucket(int32_t) const override { return bucket; }
+    const std::vector<Mesh*>& GetBucket(int32_t) const override { return bucket; }
 
     std::vector<QXC::Camera> cameras;
-    std::vector<QXC::Mesh*> bucket;
+    std::vector<Mesh*> bucket;
     uint32_t actor_count = 0;
 };
 
@@ -132,7 +132,7 @@ protected:
         return texts;
     }
 
-    QXC::Mesh* AddCaster(const std::string& name, int32_t opacity, bool two_sided, bool skinned)
+    Mesh* AddCaster(const std::string& name, int32_t opacity, bool two_sided, bool skinned)
     {
         auto geometry = std::make_unique<Mesh3>(name + "_geometry");
         geometry->vertex_buffer = 40 + static_cast<uint32_t>(meshes.size());
@@ -145,7 +145,7 @@ protected:
         auto material = std::make_unique<QXC::Material>(name + "_material");
         material->opacityMode = opacity;
         material->twoSided = two_sided;
-        auto mesh = std::make_unique<QXC::Mesh>(name, nullptr, nullptr);
+        auto mesh = std::make_unique<Mesh>(name, nullptr, nullptr);
         mesh->geometry = geometry.get();
         mesh->currentMaterial = material.get();
         geometries.push_back(std::move(geometry));
@@ -164,7 +164,7 @@ protected:
     std::vector<std::unique_ptr<Light>> lights;
     std::vector<std::unique_ptr<Mesh3>> geometries;
     std::vector<std::unique_ptr<QXC::Material>> materials;
-    std::vector<std::unique_ptr<QXC::Mesh>> meshes;
+    std::vector<std::unique_ptr<Mesh>> meshes;
 };
 
 TEST_F(LightShadowMapTest, OmniLightGetsAHalfSizeCubeWithSixFaceJobs)
@@ -442,10 +442,10 @@ TEST_F(LightShadowMapTest, CastersAreDrawnWithTheirShaderCullModeAndShadowBuffer
     Light* spot = AddLight("spot", 2, 60.0f, 5.0f);
     auto map = MakeMap(spot, 64);
     map->Update(0);
-    QXC::Mesh* opaque = AddCaster("opaque", QXC::Material::OPACITY_OPAQUE, false, false);
-    QXC::Mesh* cutout = AddCaster("cutout", QXC::Material::OPACITY_ALPHA_TEST, true, false);
-    QXC::Mesh* skinned = AddCaster("skinned", QXC::Material::OPACITY_ALPHA_TEST, false, true);
-    QXC::Mesh* hidden = AddCaster("hidden", QXC::Material::OPACITY_OPAQUE, false, false);
+    Mesh* opaque = AddCaster("opaque", QXC::Material::OPACITY_OPAQUE, false, false);
+    Mesh* cutout = AddCaster("cutout", QXC::Material::OPACITY_ALPHA_TEST, true, false);
+    Mesh* skinned = AddCaster("skinned", QXC::Material::OPACITY_ALPHA_TEST, false, true);
+    Mesh* hidden = AddCaster("hidden", QXC::Material::OPACITY_OPAQUE, false, false);
     hidden->visible = false;
     culler->bucket = {opaque, cutout, skinned, hidden};
     // The face was sampled by the lighting: drawing moves it back to a depth attachment.
@@ -496,7 +496,7 @@ TEST_F(LightShadowMapTest, WarmUpDrawsEveryFaceAndResetsItsState)
     auto map = MakeMap(lamp, 64);
     map->Update(0);
     map->Render(0);
-    QXC::Mesh* mesh = AddCaster("rock", QXC::Material::OPACITY_OPAQUE, false, false);
+    Mesh* mesh = AddCaster("rock", QXC::Material::OPACITY_OPAQUE, false, false);
     backend->ClearCalls();
     map->WarmUp(0, {mesh});
     EXPECT_TRUE(os->Logged("Warmup shadow map: shadow::lamp"));

@@ -11,9 +11,9 @@
 #include "qxc/light_shape.h"
 #include "qxc/material.h"
 #include "qxc/math_utils.h"
-#include "qxc/mesh.h"
 #include "scene5/light.h"
 #include "scene5/light_shadow_map.h"
+#include "scene5/mesh.h"
 #include "scene5/mesh3.h"
 #include "scene5/mesh_filter.h"
 #include "scene5/testing/driver_test.h"
@@ -29,13 +29,13 @@ constexpr float kCasterHalfSide = 0.5f;
 class OneCasterCuller : public ShadowCasterCuller
 {
 public:
-    explicit OneCasterCuller(QXC::Mesh* mesh) : m_bucket{mesh} {}
+    explicit OneCasterCuller(Mesh* mesh) : m_bucket{mesh} {}
     void Cull(const QXC::Camera&) override {}
     uint32_t GetVisibleActorCount() const override { return 1; }
-    const std::vector<QXC::Mesh*>& GetBucket(int32_t) const override { return m_bucket; }
+    const std::vector<Mesh*>& GetBucket(int32_t) const override { return m_bucket; }
 
 private:
-    std::vector<QXC::Mesh*> m_bucket;
+    std::vector<Mesh*> m_bucket;
 };
 
 class ShadowDriverTest : public Testing::DriverTest
@@ -59,7 +59,7 @@ TEST_P(ShadowDriverTest, SpotShadowHoldsTheCasterDepth)
     geometry.indexBuffers[0] = {0, 1, 2, 0, 2, 3};
     ASSERT_TRUE(geometry.UploadMesh(0)) << Log();
     QXC::Material material("stone");
-    QXC::Mesh mesh("square", nullptr, nullptr);
+    Mesh mesh("square", nullptr, nullptr);
     mesh.geometry = &geometry;
     mesh.currentMaterial = &material;
 

@@ -22,18 +22,18 @@
 #include "vtrl/transitions.h"
 
 namespace QXC {
-class Mesh;
 class SceneHandler;
 }  // namespace QXC
 
 namespace VTRL {
 
 class Light;
+class Mesh;
 class MeshFilter;
 class Scene5ShadowMeshFilter;
 
-// What a shadow map needs of its frustum culler. The scene's culler, built over the scene and
-// the shadow mesh filter with its far plane enabled, stands behind it.
+// What a shadow map needs of its frustum culler. The scene's VTRL::FrustumCull, built over the
+// scene and the shadow mesh filter with its far plane enabled, stands behind it.
 class ShadowCasterCuller
 {
 public:
@@ -43,7 +43,7 @@ public:
     // Actors the last Cull found visible.
     virtual uint32_t GetVisibleActorCount() const = 0;
     // The meshes of the bucket after the last Cull, in drawing order.
-    virtual const std::vector<QXC::Mesh*>& GetBucket(int32_t bucket) const = 0;
+    virtual const std::vector<Mesh*>& GetBucket(int32_t bucket) const = 0;
 };
 
 // Builds the caster culler of a new shadow map (scene, shadow mesh filter).
@@ -102,7 +102,7 @@ public:
     // Draws the bucket's casters into face i with the current camera.
     void DrawCasters(uint32_t command_buffer, uint32_t face);
     // Draws the meshes into every face as DrawCasters does and resets every face to state 0.
-    void WarmUp(uint32_t command_buffer, const std::vector<QXC::Mesh*>& meshes);
+    void WarmUp(uint32_t command_buffer, const std::vector<Mesh*>& meshes);
     // Drops the jobs' pipelines so that the next draw rebuilds them.
     void ReloadShaders();
 
@@ -137,7 +137,7 @@ public:
     std::vector<ShadowFace> faces;
 
 private:
-    void DrawMeshes(uint32_t face, const std::vector<QXC::Mesh*>& meshes);
+    void DrawMeshes(uint32_t face, const std::vector<Mesh*>& meshes);
 };
 
 // The shadow map of a light of type 0, 1 or 2, named "shadow::" + light name, size x size (the
