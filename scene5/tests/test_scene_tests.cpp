@@ -396,7 +396,7 @@ TEST_F(Scene5TestSceneData, LightingFilesLoadThroughTheirReaders)
     EXPECT_EQ(ibl.width, 32u);
     EXPECT_EQ(ibl.height, 32u);
     EXPECT_EQ(ibl.mipCount, 5u);
-    EXPECT_EQ(ibl.format, QXC::FORMAT_RGBA8888);
+    EXPECT_EQ(ibl.format, QXC::FORMAT_RGB9E5);
     // Six faces of 32, 16, 8, 4, 2 and 1 texels square.
     EXPECT_EQ(ibl.dataSize, 6u * 4u * (1024 + 256 + 64 + 16 + 4 + 1));
 
