@@ -50,42 +50,53 @@ void D3D12_command_context::Barrier(const D3D12_resource_manager& resources, con
             NGL_log_callback("DX12 - Barrier: the command buffer is not being recorded");
         return;
     }
-    // Texture 0 stands for the back buffer, whose transitions the command contexts make.
-    auto texture_of = [&](const NGL_texture_barrier& b) -> const D3D12_texture* {
-        const D3D12_texture* texture = b.m_texture > 0 ? resources.Texture(static_cast<uint32_t>(b.m_texture)) : nullptr;
-        if (b.m_texture != 0 && (!texture || !texture->m_resource))
-            NGL_log_callback("DX12 - Barrier: texture %d names no texture", b.m_texture);
-        return texture && texture->m_resource ? texture : nullptr;
+    // Entries that name no subresource are left out before grouping. Texture 0 stands for the
+    // back buffer, whose transitions the command contexts make.
+    struct Planned
+    {
+        const NGL_texture_barrier* barrier;
+        const D3D12_texture* texture;
     };
-
-    using Key = std::tuple<int32_t, int32_t, int32_t>;
-    std::map<Key, uint32_t> counts;
-    for (const NGL_texture_barrier& b : textures)
-        ++counts[Key{b.m_texture, b.m_old_state, b.m_new_state}];
-    auto whole = [&](const Key& key, const D3D12_texture& texture) {
-        const uint32_t count = counts[key];
-        return count > 1 && count >= texture.SubresourceCount();
-    };
-    for (const auto& [key, count] : counts) {
-        const auto& [id, old_state, new_state] = key;
-        const D3D12_texture* texture = id > 0 ? resources.Texture(static_cast<uint32_t>(id)) : nullptr;
-        if (texture && texture->m_resource && whole(key, *texture))
-            Plan(m_pending_barriers, texture->m_resource.Get(), D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES,
-                 D3D12_ConvertResourceState(static_cast<NGL_resource_state>(old_state)),
-                 D3D12_ConvertResourceState(static_cast<NGL_resource_state>(new_state)));
-    }
+    std::vector<Planned> valid;
     for (const NGL_texture_barrier& b : textures) {
-        const D3D12_texture* texture = texture_of(b);
-        if (!texture || whole(Key{b.m_texture, b.m_old_state, b.m_new_state}, *texture))
+        if (b.m_texture == 0)
             continue;
-        if (b.m_level < 0 || b.m_layer < 0 || b.m_face < 0 || static_cast<uint32_t>(b.m_level) >= texture->m_levels ||
-            static_cast<uint32_t>(b.m_layer) >= texture->m_layers || static_cast<uint32_t>(b.m_face) >= texture->m_faces) {
+        const D3D12_texture* texture = b.m_texture > 0 ? resources.Texture(static_cast<uint32_t>(b.m_texture)) : nullptr;
+        if (!texture || !texture->m_resource) {
+            NGL_log_callback("DX12 - Barrier: texture %d names no texture", b.m_texture);
+        } else if (b.m_level < 0 || b.m_layer < 0 || b.m_face < 0 || static_cast<uint32_t>(b.m_level) >= texture->m_levels ||
+                   static_cast<uint32_t>(b.m_layer) >= texture->m_layers || static_cast<uint32_t>(b.m_face) >= texture->m_faces) {
             NGL_log_callback("DX12 - Barrier: texture %d has no level %d, layer %d, face %d", b.m_texture, b.m_level, b.m_layer,
                              b.m_face);
-            continue;
+        } else {
+            valid.push_back({&b, texture});
         }
-        Plan(m_pending_barriers, texture->m_resource.Get(),
-             texture->Subresource(static_cast<uint32_t>(b.m_level), static_cast<uint32_t>(b.m_layer), static_cast<uint32_t>(b.m_face)),
+    }
+
+    using Key = std::tuple<int32_t, int32_t, int32_t>;
+    auto key_of = [](const NGL_texture_barrier& b) { return Key{b.m_texture, b.m_old_state, b.m_new_state}; };
+    std::map<Key, std::pair<uint32_t, const D3D12_texture*>> counts;
+    for (const Planned& p : valid) {
+        auto& entry = counts[key_of(*p.barrier)];
+        ++entry.first;
+        entry.second = p.texture;
+    }
+    auto whole = [&](const Key& key) {
+        const auto& [count, texture] = counts[key];
+        return count > 1 && count >= texture->SubresourceCount();
+    };
+    for (const auto& [key, entry] : counts) {
+        if (whole(key))
+            Plan(m_pending_barriers, entry.second->m_resource.Get(), D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES,
+                 D3D12_ConvertResourceState(static_cast<NGL_resource_state>(std::get<1>(key))),
+                 D3D12_ConvertResourceState(static_cast<NGL_resource_state>(std::get<2>(key))));
+    }
+    for (const Planned& p : valid) {
+        const NGL_texture_barrier& b = *p.barrier;
+        if (whole(key_of(b)))
+            continue;
+        Plan(m_pending_barriers, p.texture->m_resource.Get(),
+             p.texture->Subresource(static_cast<uint32_t>(b.m_level), static_cast<uint32_t>(b.m_layer), static_cast<uint32_t>(b.m_face)),
              D3D12_ConvertResourceState(static_cast<NGL_resource_state>(b.m_old_state)),
              D3D12_ConvertResourceState(static_cast<NGL_resource_state>(b.m_new_state)));
     }
