@@ -71,6 +71,7 @@ protected:
 
     // Resources the device holds alive.
     UINT LiveResources() { return m_inspect->LiveObjectsByKind()["ID3D12Resource"]; }
+    UINT64 IdOf(ID3D12Resource* resource) { return m_inspect->ObjectId(resource); }
 
     D3D12_backend::ComPtr<ID3D12ReferenceInspection> m_inspect;
 };
@@ -102,7 +103,6 @@ protected:
     {
         return Descriptor(m_backend->m_heaps->m_global_view_heap, index, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
     }
-    UINT64 IdOf(ID3D12Resource* resource) { return m_inspect->ObjectId(resource); }
 
     D3D12_backend::D3D12_backend* m_backend = nullptr;
     D3D12_backend::D3D12_resource_manager* m_resources = nullptr;
