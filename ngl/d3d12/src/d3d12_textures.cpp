@@ -208,6 +208,11 @@ bool D3D12_resource_manager::GenTexture(uint32_t& id, NGL_texture_descriptor& de
     auto texture = std::make_unique<D3D12_texture>();
     SetDescriptor(*texture, descriptor);
     ComputeLayout(*texture, descriptor, data ? data->size() : 0);
+    // A format or type without a Direct3D 12 resource (both logged above) cannot be created.
+    if (texture->m_format == DXGI_FORMAT_UNKNOWN || texture->m_bits_per_pixel == 0 || descriptor.m_type > NGL_RENDER_BUFFER) {
+        id = NGL_REFUSED_ID;
+        return false;
+    }
     if (data && !CheckTextureData(*texture, *data)) {
         id = NGL_REFUSED_ID;
         return false;

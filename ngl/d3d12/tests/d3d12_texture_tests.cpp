@@ -269,16 +269,21 @@ TEST_F(D3D12ResourceTest, BadTextureCallsAreRefused)
         uint32_t id;
         NGL_texture_descriptor descriptor;
         TextureData data;
-        std::string log;
+        std::vector<std::string> log;
     };
     NGL_texture_descriptor cube = TextureDescriptor(NGL_TEXTURE_CUBE, NGL_R8_G8_B8_A8_UNORM, 4, 4);
     cube.m_name = "cube";
+    NGL_texture_descriptor volume = plain;
+    volume.m_type = static_cast<NGL_texture_type>(4);
     const Case table[] = {
-        {"renderable with data", 0, Renderable(NGL_R8_G8_B8_A8_UNORM, 4, 4), good, "DX12 - Illegal texture!"},
-        {"renderable with data, rebuild", existing, Renderable(NGL_R8_G8_B8_A8_UNORM, 4, 4), good, "DX12 - Illegal texture!"},
-        {"id beyond the list", 99, plain, good, "DX12 - Illegal texture id: 99"},
-        {"fewer vectors than faces", 0, cube, {Pattern(64, 0), Pattern(64, 1), Pattern(64, 2)}, "DX12 - Texture data has 3 images, 6 needed: cube"},
-        {"too short a vector", existing, plain, {Pattern(60, 0)}, "DX12 - Texture data of level 0 is too short: test texture"},
+        {"renderable with data", 0, Renderable(NGL_R8_G8_B8_A8_UNORM, 4, 4), good, {"DX12 - Illegal texture!"}},
+        {"renderable with data, rebuild", existing, Renderable(NGL_R8_G8_B8_A8_UNORM, 4, 4), good, {"DX12 - Illegal texture!"}},
+        {"id beyond the list", 99, plain, good, {"DX12 - Illegal texture id: 99"}},
+        {"fewer vectors than faces", 0, cube, {Pattern(64, 0), Pattern(64, 1), Pattern(64, 2)}, {"DX12 - Texture data has 3 images, 6 needed: cube"}},
+        {"too short a vector", existing, plain, {Pattern(60, 0)}, {"DX12 - Texture data of level 0 is too short: test texture"}},
+        {"unsupported format", 0, TextureDescriptor(NGL_TEXTURE_2D, NGL_ETC2_RGB8, 4, 4), {},
+         {"DX12 - Unsupported texture NGL format: 28\n", "DX12: Unsupported texture format: 28\n"}},
+        {"unsupported type", existing, volume, {}, {"DX12: Unsupported texture type: 4\n"}},
     };
     const uint32_t count = m_resources->TextureCount();
     for (const Case& c : table) {
@@ -286,9 +291,9 @@ TEST_F(D3D12ResourceTest, BadTextureCallsAreRefused)
         uint32_t id = c.id;
         NGL_texture_descriptor descriptor = c.descriptor;
         TextureData data = c.data;
-        EXPECT_FALSE(GenTexture(id, descriptor, &data)) << c.name;
+        EXPECT_FALSE(GenTexture(id, descriptor, data.empty() ? nullptr : &data)) << c.name;
         EXPECT_EQ(id, 0xbadf00du) << c.name;
-        EXPECT_EQ(LoggedLines(), std::vector<std::string>{c.log}) << c.name;
+        EXPECT_EQ(LoggedLines(), c.log) << c.name;
     }
     EXPECT_EQ(m_resources->TextureCount(), count) << "nothing was appended";
     EXPECT_EQ(IdOf(m_resources->Texture(existing)->m_resource.Get()), existing_resource) << "a refused rebuild keeps the texture";
