@@ -220,15 +220,16 @@ bool D3D12_resource_manager::GenTexture(uint32_t& id, NGL_texture_descriptor& de
     texture->m_descriptor.m_num_levels = texture->m_levels;
     descriptor.m_num_levels = texture->m_levels;
 
+    // A rebuild keeps the record, which others may point to.
     if (id == 0) {
         id = static_cast<uint32_t>(m_textures.size());
-        m_textures.push_back(nullptr);
+        m_textures.push_back(std::move(texture));
     } else {
         RetireTexture(*m_textures[id]);
+        *m_textures[id] = std::move(*texture);
     }
-    texture->m_id = id;
-    m_textures[id] = std::move(texture);
     D3D12_texture& record = *m_textures[id];
+    record.m_id = id;
 
     const D3D12_RESOURCE_STATES initial = InitialState(descriptor, record.m_is_color);
     record.m_state = initial;

@@ -350,11 +350,13 @@ TEST_F(D3D12ResourceTest, ARebuiltTextureReleasesItsResourceAndViewsAfterTheFenc
     const uint32_t old_view = m_resources->Texture(id)->m_view_index;
     const uint32_t old_target = m_resources->Texture(id)->m_rtv_indices[0];
     const UINT live = LiveResources();
+    const D3D12_texture* record = m_resources->Texture(id);
 
     BeginCommandBuffer(0);  // may still name the old texture
     descriptor.m_width = 32;
     ASSERT_TRUE(GenTexture(id, descriptor, nullptr));
     const D3D12_texture& rebuilt = *m_resources->Texture(id);
+    EXPECT_EQ(&rebuilt, record) << "the record stays";
     EXPECT_EQ(rebuilt.m_resource->GetDesc().Width, 32u);
     EXPECT_NE(rebuilt.m_view_index, old_view);
     EXPECT_NE(rebuilt.m_rtv_indices[0], old_target);
