@@ -254,8 +254,7 @@ void D3D12_resource_manager::UploadTexture(D3D12_texture& texture, const std::ve
     m_backend.m_device->GetCopyableFootprints(&desc, 0, subresources, 0, nullptr, nullptr, nullptr, &total);
     ComPtr<ID3D12Resource> upload = CreateBuffer(total, D3D12_HEAP_TYPE_UPLOAD, D3D12_RESOURCE_FLAG_NONE, D3D12_RESOURCE_STATE_GENERIC_READ);
 
-    std::vector<std::vector<uint8_t>> temporaries;
-    temporaries.reserve(subresources);  // the pointers below stay valid
+    std::vector<std::vector<uint8_t>> temporaries;  // widened data, alive until the copy is recorded
     std::vector<D3D12_SUBRESOURCE_DATA> sources(subresources);
     const uint32_t images = texture.ImageCount();
     for (uint32_t k = 0; k < images * texture.m_levels; ++k) {

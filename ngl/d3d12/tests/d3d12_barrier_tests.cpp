@@ -199,7 +199,6 @@ TEST_F(D3D12BarrierTest, AScriptedRunLeavesNoStateFaults)
             std::vector<uint8_t> pixels;
             ASSERT_TRUE(GetTextureContent(m_plain, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, NGL_SHADER_RESOURCE, &width, &height, &pixels));
             EXPECT_EQ(pixels[0], 255);
-            m_resources->Texture(m_plain)->m_state = kTarget;  // the record follows the renderable start state again
         }
         CustomAction(0, -1);
     }
