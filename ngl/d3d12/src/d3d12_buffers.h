@@ -14,8 +14,6 @@ class D3D12_resource_manager;
 
 struct D3D12_vertex_buffer : D3D12_resource, NGL_vertex_buffer
 {
-    D3D12_vertex_buffer() : D3D12_resource(D3D12_resource_kind::vertex_buffer) {}
-
     // global_view_heap index of a view of the range (byte offset, byte count; 0xFFFFFFFF for the
     // rest of the buffer): the whole-buffer view for the whole range, else a cached range view.
     // kNoDescriptor with a log line for a buffer without storage views, a range outside it or a
@@ -40,8 +38,6 @@ private:
 
 struct D3D12_index_buffer : D3D12_resource, NGL_index_buffer
 {
-    D3D12_index_buffer() : D3D12_resource(D3D12_resource_kind::index_buffer) {}
-
     uint32_t m_index_size = 0;  // bytes: 2 or 4
     uint64_t m_size = 0;
     D3D12_INDEX_BUFFER_VIEW m_view{};

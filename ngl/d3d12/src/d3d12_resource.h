@@ -1,5 +1,5 @@
 // The head every resource record of the Direct3D 12 back end starts with: its id, the resource,
-// its format, its kind and the state the back end tracks for it.
+// its format and the state the back end tracks for it.
 #pragma once
 
 #include <cstdint>
@@ -11,22 +11,11 @@ namespace D3D12_backend {
 // Marks a descriptor index that was never taken.
 inline constexpr uint32_t kNoDescriptor = UINT32_MAX;
 
-enum class D3D12_resource_kind : uint32_t
-{
-    texture = 1,
-    vertex_buffer = 2,  // also storage buffers
-    index_buffer = 3,
-    upload_page = 4,
-};
-
 struct D3D12_resource
 {
-    explicit D3D12_resource(D3D12_resource_kind kind) : m_kind(kind) {}
-
     uint32_t m_id = 0;
     ComPtr<ID3D12Resource> m_resource;
     DXGI_FORMAT m_format = DXGI_FORMAT_UNKNOWN;  // of the resource, or of the views of a buffer
-    D3D12_resource_kind m_kind;
     // Updated by the back end's own transitions (AddResourceBarrier, AddTextureBarrier) and when
     // the resource is created or read back; the callers' Barrier lists leave it alone.
     D3D12_RESOURCE_STATES m_state = D3D12_RESOURCE_STATE_COMMON;

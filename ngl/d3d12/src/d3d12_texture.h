@@ -13,8 +13,6 @@ namespace D3D12_backend {
 
 struct D3D12_texture : D3D12_resource, NGL_texture
 {
-    D3D12_texture() : D3D12_resource(D3D12_resource_kind::texture) {}
-
     uint32_t m_type = 0;  // 0 two-dimensional, 1 cube, 2 array, 3 two-dimensional without shader access
     uint32_t m_width = 1;
     uint32_t m_height = 1;
