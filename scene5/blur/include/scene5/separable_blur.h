@@ -124,7 +124,7 @@ public:
     const uint32_t* GetOutputTextureAddress() const { return &m_output_texture; }
     uint32_t GetIntermediateTexture() const { return m_intermediate_texture; }
     uint32_t GetHorizontalJob(uint32_t level) const;
-    void DeleteRenderers();
+    virtual void DeleteRenderers();
 
     SeparableBlur& VerticalPass() { return *m_vertical_pass; }
     SeparableBlur& HorizontalPass() { return *m_horizontal_pass; }
