@@ -4,8 +4,8 @@
 in float2 v_uv;
 out float4 out_color { color(0) };
 uniform sampler2D<float> texture_unit0;
-uniform uint gauss_lod_level;
 uniform float2 inv_resolution;
+uniform uint gauss_lod_level;
 
 const float2 kTaps[KS] = {PACKED_GAUSS_OFFSETS};
 

@@ -8,10 +8,9 @@
 in float2 v_uv;
 out float4 out_color { color(0) };
 uniform sampler2D<float> input_texture;
-uniform uint gauss_lod_level;
-uniform float2 inv_resolution;
 uniform float4 bloom_parameters;
 uniform float4 color_correction;
+uniform float2 inv_resolution;
 #if defined(EXPOSURE_MANUAL)
 uniform float2 hdr_exposure;
 
@@ -27,6 +26,7 @@ float Exposure()
     return hdr_exposure[0].y;
 }
 #endif
+uniform uint gauss_lod_level;
 
 float3 BrightPart(float3 color)
 {

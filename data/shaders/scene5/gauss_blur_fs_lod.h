@@ -5,8 +5,8 @@
 // INPUT_SWIZZLE names the blurred channels, BLUR_TYPE their type, PREC_TYPE its precision.
 #if defined(TYPE_fragment)
 uniform sampler2D<PREC_TYPE> texture_unit0;
-uniform uint gauss_lod_level;
 uniform float2 inv_resolution;
+uniform uint gauss_lod_level;
 
 BLUR_TYPE GaussBlur(float2 texcoord)
 {
