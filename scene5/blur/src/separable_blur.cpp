@@ -171,10 +171,16 @@ void SeparableBlur::UpdateViewports()
 
 uint32_t SeparableBlur::Render(uint32_t command_buffer, uint32_t level, bool end_job)
 {
-    Transitions::Get()
-        .TransitionTextureLevel(m_input_texture, level, NGL_SHADER_RESOURCE)
-        .TransitionTextureLevel(m_output_texture, level, NGL_COLOR_ATTACHMENT)
-        .Flush(command_buffer);
+    // The shader samples the whole input texture, so with several levels every level of it must
+    // be readable, not only the one blurred.
+    Transitions& transitions = Transitions::Get();
+    if (m_level_count > 1) {
+        for (uint32_t l = 0; l < m_level_count; ++l)
+            transitions.TransitionTextureLevel(m_input_texture, l, NGL_SHADER_RESOURCE);
+    } else {
+        transitions.TransitionTextureLevel(m_input_texture, level, NGL_SHADER_RESOURCE);
+    }
+    transitions.TransitionTextureLevel(m_output_texture, level, NGL_COLOR_ATTACHMENT).Flush(command_buffer);
     const uint32_t job = m_jobs.at(level);
     ::BlendState(job, 0, NGL_BLEND_DISABLED, 15);
 

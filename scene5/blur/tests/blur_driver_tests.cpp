@@ -77,6 +77,30 @@ TEST_P(BlurOnDriver, OnePassOverAnImpulseGivesTheGaussianWeights)
     }
 }
 
+TEST_P(BlurOnDriver, LevelFormBlursOneMipLevelInItsOwnTexels)
+{
+    // Level 1 of a 48 x 32 texture is 24 x 16: offsets come from inv_resolution of that level.
+    constexpr uint32_t kWidth = 24, kHeight = 16, kX = 11, kY = 7;
+    const uint32_t input = Target("levels", 2 * kWidth, 2 * kHeight, NGL_R8_G8_B8_A8_UNORM, false, 2);
+    const uint32_t output = Target("blurred levels", 2 * kWidth, 2 * kHeight, NGL_R8_G8_B8_A8_UNORM, false, 2);
+    DrawDot(input, kWidth, kHeight, kX, kX, kY, kY, 1.0f, 1);
+    SeparableBlur blur;
+    blur.SetPrecision("half");
+    blur.SetChannels(4);
+    blur.Init("levels", 0, &shapes, input, output, 2 * kWidth, 2 * kHeight, 3, NGL_R8_G8_B8_A8_UNORM, 2);
+    ASSERT_EQ(blur.ShaderCache().count({3u, 1u}), 1u);
+    blur.Render(0, 1, true);
+    const std::vector<float> texels = Read(output, kWidth, kHeight, 1, 2);
+    const std::vector<float> w = GaussWeights(3, true);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const int offset = int(x) - int(kX);
+            const float expected = y == kY && std::abs(offset) <= 3 ? w[static_cast<size_t>(offset + 3)] : 0.0f;
+            ASSERT_NEAR(At(texels, kWidth, x, y), expected, kTolerance + kRelativeTolerance * expected) << x << ", " << y;
+        }
+    }
+}
+
 TEST_P(BlurOnDriver, FragmentBlurOfAnImpulseIsTheProductOfTheWeights)
 {
     constexpr uint32_t kWidth = 31, kHeight = 25, kX = 15, kY = 12;

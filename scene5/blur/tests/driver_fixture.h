@@ -178,13 +178,14 @@ protected:
 
     // A renderable texture registered with the tracker; readable ones can be read back.
     uint32_t Target(const char* name, uint32_t width, uint32_t height, NGL_format format = NGL_R8_G8_B8_A8_UNORM,
-                    bool readable = false)
+                    bool readable = false, uint32_t levels = 1)
     {
         NGL_texture_descriptor descriptor;
         descriptor.m_name = name;
         descriptor.m_format = format;
         descriptor.m_wrap_mode = 1;
-        descriptor.m_filter = 1;
+        descriptor.m_filter = levels > 1 ? 3 : 1;
+        descriptor.m_num_levels = levels;
         descriptor.m_is_renderable = true;
         descriptor.m_readable = readable;
         descriptor.m_width = width;
@@ -197,13 +198,14 @@ protected:
         return id;
     }
 
-    // One full-screen draw of the shader into the texture, which the previous passes may read.
+    // One full-screen draw of the shader into the texture's level, of that level's size.
     void DrawInto(uint32_t texture, uint32_t width, uint32_t height, const ShaderDescriptor& shader,
-                  const UniformValues& uniforms)
+                  const UniformValues& uniforms, uint32_t level = 0)
     {
         NGL_job_descriptor job;
         NGL_attachment attachment;
         attachment.m_texture = static_cast<int32_t>(texture);
+        attachment.m_level = static_cast<int32_t>(level);
         attachment.m_load_action = NGL_LOAD_DISCARD;
         attachment.m_store_action = NGL_STORE_KEEP;
         job.m_attachments = {attachment};
@@ -219,15 +221,16 @@ protected:
         ::End(id);
     }
 
-    // A block of texels of the value on black, over a width x height target.
-    void DrawDot(uint32_t texture, uint32_t width, uint32_t height, float x0, float x1, float y0, float y1, float value)
+    // A block of texels of the value on black, over a width x height level of the target.
+    void DrawDot(uint32_t texture, uint32_t width, uint32_t height, float x0, float x1, float y0, float y1, float value,
+                 uint32_t level = 0)
     {
-        Transitions::Get().TransitionTexture(texture, NGL_COLOR_ATTACHMENT).Flush(0);
+        Transitions::Get().TransitionTextureLevel(texture, level, NGL_COLOR_ATTACHMENT).Flush(0);
         ShaderDescriptor shader("gauss_blur_fs.vert", "pattern.frag");
         shader.AddDefine("PATTERN", 0).AddDefine("SIZE_X", float(width)).AddDefine("SIZE_Y", float(height));
         shader.AddDefine("DOT_X0", x0).AddDefine("DOT_X1", x1).AddDefine("DOT_Y0", y0).AddDefine("DOT_Y1", y1);
         shader.AddDefine("VALUE", value);
-        DrawInto(texture, width, height, shader, UniformValues{});
+        DrawInto(texture, width, height, shader, UniformValues{}, level);
     }
 
     void DrawGradient(uint32_t texture, uint32_t width, uint32_t height)
@@ -238,18 +241,23 @@ protected:
         DrawInto(texture, width, height, shader, UniformValues{});
     }
 
-    // The texture's level 0 as RGBA8 texels in [0, 1], row by row as the texture stores them,
+    // The texture's level (of level_count, all made readable) as RGBA8 texels in [0, 1], row by row as the texture stores them,
     // after the recorded work has run; a new command buffer is begun for later work. The copy is
     // drawn into the corner of a square target whose side is a multiple of 8, which the Vulkan
     // read-back keeps whole (rows bottom-up).
-    std::vector<float> Read(uint32_t texture, uint32_t width, uint32_t height)
+    std::vector<float> Read(uint32_t texture, uint32_t width, uint32_t height, uint32_t level = 0,
+                            uint32_t level_count = 1)
     {
         const uint32_t side = (std::max(width, height) + 7) / 8 * 8;
         const uint32_t copy = Target("read back", side, side, NGL_R8_G8_B8_A8_UNORM, true);
-        Transitions::Get().TransitionTexture(texture, NGL_SHADER_RESOURCE).Flush(0);
+        for (uint32_t l = 0; l < level_count; ++l)
+            Transitions::Get().TransitionTextureLevel(texture, l, NGL_SHADER_RESOURCE);
+        Transitions::Get().Flush(0);
         UniformValues uniforms{};
         uniforms[static_cast<size_t>(FindUniformSlot("input_texture"))] = &texture;
-        DrawInto(copy, width, height, ShaderDescriptor("gauss_blur_fs.vert", "copy.frag"), uniforms);
+        ShaderDescriptor shader("gauss_blur_fs.vert", "copy.frag");
+        shader.AddDefine("LEVEL", static_cast<float>(level));
+        DrawInto(copy, width, height, shader, uniforms);
         ::EndCommandBuffer(0);
         ::SubmitCommandBuffer(0);
         ::Finish();

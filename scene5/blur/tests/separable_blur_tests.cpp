@@ -173,6 +173,14 @@ TEST_F(SeparableBlurTest, ShadersAreCachedPerKernelAndDimension)
     EXPECT_EQ(blur.ShaderCache().count({6u, 1280u}), 1u);
     EXPECT_EQ(factory->Descriptors().size(), registered + 1);
 
+    // A second blur of the same (ks, dimension) gets the same shader from the factory.
+    SeparableBlur second;
+    second.SetChannels(3);
+    second.SetPrecision("float");
+    second.Init("other", 0, &shapes, input, output, 1920, 1080, 9, NGL_R8_G8_B8_A8_UNORM, 1);
+    EXPECT_EQ(second.Shader(), first);
+    EXPECT_EQ(factory->Descriptors().size(), registered + 1);
+
     // Back at 1920 wide with the same kernel the shader is not selected again; the next kernel
     // change is, and the earliest shader comes from the cache without a new registration.
     blur.Resize(6, 0, 0, 1920, 1080);
@@ -239,7 +247,7 @@ TEST_F(SeparableBlurTest, RenderMovesTheLevelsThenDrawsTheQuad)
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].rfind("GenJob(pass, 0, 1, 1)", 0), 0u) << jobs[0];
 
-    // The output level was read before; the input level was written.
+    // The output level was read before; the input levels were written.
     Transitions::Get().TransitionTextureLevel(output, 1, NGL_SHADER_RESOURCE).Flush(0);
     backend->ClearCalls();
     const uint32_t job = blur.Render(5, 1, false);
@@ -250,14 +258,17 @@ TEST_F(SeparableBlurTest, RenderMovesTheLevelsThenDrawsTheQuad)
             order.push_back(call.slot);
     }
     EXPECT_EQ(order, (std::vector<Slot>{Slot::Barrier, Slot::BlendState, Slot::Begin, Slot::Draw}));
+    // The shader samples the whole input: both of its levels become readable.
     const auto barrier = CallsOf(Slot::Barrier).at(0);
-    ASSERT_EQ(barrier.texture_barriers.size(), 2u);
-    EXPECT_EQ(barrier.texture_barriers[0].m_texture, static_cast<int32_t>(input));
-    EXPECT_EQ(barrier.texture_barriers[0].m_level, 1);
-    EXPECT_EQ(barrier.texture_barriers[0].m_new_state, NGL_SHADER_RESOURCE);
-    EXPECT_EQ(barrier.texture_barriers[1].m_texture, static_cast<int32_t>(output));
-    EXPECT_EQ(barrier.texture_barriers[1].m_level, 1);
-    EXPECT_EQ(barrier.texture_barriers[1].m_new_state, NGL_COLOR_ATTACHMENT);
+    ASSERT_EQ(barrier.texture_barriers.size(), 3u);
+    for (int32_t l = 0; l < 2; ++l) {
+        EXPECT_EQ(barrier.texture_barriers[l].m_texture, static_cast<int32_t>(input));
+        EXPECT_EQ(barrier.texture_barriers[l].m_level, l);
+        EXPECT_EQ(barrier.texture_barriers[l].m_new_state, NGL_SHADER_RESOURCE);
+    }
+    EXPECT_EQ(barrier.texture_barriers[2].m_texture, static_cast<int32_t>(output));
+    EXPECT_EQ(barrier.texture_barriers[2].m_level, 1);
+    EXPECT_EQ(barrier.texture_barriers[2].m_new_state, NGL_COLOR_ATTACHMENT);
     EXPECT_EQ(TextsOf(Slot::BlendState), std::vector<std::string>{"BlendState(" + std::to_string(job) + ", 0, 0, 15)"});
     EXPECT_EQ(TextsOf(Slot::Begin), std::vector<std::string>{"Begin(" + std::to_string(job) + ", 5)"});
     EXPECT_EQ(TextsOf(Slot::Draw).at(0), "Draw(" + std::to_string(job) + ", 2, " + std::to_string(blur.Shader()) + ", 1, [" +

@@ -47,8 +47,9 @@ public:
     const uint32_t* GetOutputTextureAddress() const { return &m_output_texture; }
     uint32_t GetJob(uint32_t level) const { return m_jobs.at(level); }
 
-    // Moves the input level to fragment-shader reading and the output level to colour
-    // attachment, then draws the quad into the level; the job is ended when end_job is set.
+    // Moves the input level (with several levels: every input level, as the shader samples the
+    // whole texture) to fragment-shader reading and the output level to colour attachment, then
+    // draws the quad into the level; the job is ended when end_job is set.
     uint32_t Render(uint32_t command_buffer, uint32_t level, bool end_job);
     // The jobs' pipelines are built again at their next draw.
     void DeleteRenderers();
