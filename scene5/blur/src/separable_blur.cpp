@@ -54,7 +54,6 @@ void SeparableBlur::Init(const std::string& name, int direction, const Shapes* s
     m_level_count = level_count;
     m_input_texture = input_texture;
     m_output_texture = output_texture;
-    m_output_format = output_format;
 
     switch (m_channels) {
     case 1: m_input_mask = "V.x"; m_blur_type = m_precision; break;

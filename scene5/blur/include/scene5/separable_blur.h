@@ -91,7 +91,6 @@ private:
     uint32_t m_level_count = 0;
     uint32_t m_input_texture = 0;
     uint32_t m_output_texture = 0;
-    NGL_format m_output_format = NGL_NO_FORMAT;
     uint32_t m_shader = 0;
     std::vector<uint32_t> m_jobs;
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> m_shader_cache;
