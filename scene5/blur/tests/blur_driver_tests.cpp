@@ -40,19 +40,24 @@ TEST_P(BlurOnDriver, OnePassOverAnImpulseGivesTheGaussianWeights)
         int channels;
         int direction;
         uint32_t ks;
+        NGL_format format;
     };
-    const Case cases[] = {{"float", 3, 1, 4}, {"half", 4, 0, 6}, {"float", 4, 0, 1}};
+    // The last case is the ambient-occlusion form: one half-precision channel into R8.
+    const Case cases[] = {{"float", 3, 1, 4, NGL_R8_G8_B8_A8_UNORM},
+                          {"half", 4, 0, 6, NGL_R8_G8_B8_A8_UNORM},
+                          {"float", 4, 0, 1, NGL_R8_G8_B8_A8_UNORM},
+                          {"half", 1, 1, 9, NGL_R8_UNORM}};
     constexpr uint32_t kSize = 33, kCentre = 16;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.precision) + (c.direction == 1 ? " vertical" : " horizontal") + " ks " +
                      std::to_string(c.ks));
         const uint32_t input = Target("impulse", kSize, kSize);
-        const uint32_t output = Target("blurred", kSize, kSize);
+        const uint32_t output = Target("blurred", kSize, kSize, c.format);
         DrawDot(input, kSize, kSize, kCentre, kCentre, kCentre, kCentre, 1.0f);
         SeparableBlur blur;
         blur.SetPrecision(c.precision);
         blur.SetChannels(c.channels);
-        blur.Init("blur", c.direction, &shapes, input, output, kSize, kSize, c.ks, NGL_R8_G8_B8_A8_UNORM, 1);
+        blur.Init("blur", c.direction, &shapes, input, output, kSize, kSize, c.ks, c.format, 1);
         blur.Render(0, 0, true);
         const std::vector<float> texels = Read(output, kSize, kSize);
 
