@@ -194,6 +194,16 @@ uint32_t Bloom::RenderUp(uint32_t command_buffer, uint32_t i)
     return blur->RenderUpsample(command_buffer, 0);
 }
 
+BloomDownsampleBlur* Bloom::DownBlur(uint32_t i) const
+{
+    return i < m_down_blurs.size() ? m_down_blurs[i].get() : nullptr;
+}
+
+BloomUpsampleBlur* Bloom::UpBlur(uint32_t i) const
+{
+    return i < m_up_blurs.size() ? m_up_blurs[i].get() : nullptr;
+}
+
 uint32_t Bloom::GetLevelBlurOutput(uint32_t i) const
 {
     return m_level_blurs.at(i)->GetOutputTexture();

@@ -62,7 +62,8 @@ void BloomDownsampleBlur::BuildShaderAndJobs(const std::string& fragment_shader,
     descriptor.AddDefine("PACKED_GAUSS_OFFSETS", FormatFloat2List(m_tap_offsets));
     m_shader = ShaderCode(descriptor);
 
-    m_ring_output = GenTargetTexture(TargetDescriptor(m_name + "::blur", m_format, 3, m_level_count, m_width, m_height));
+    m_ring_output =
+        GenTargetTexture(TargetDescriptor(m_name + "::blur", m_format, 3, m_level_count, m_width, m_height));
     m_output_texture = m_ring_output;
 
     m_jobs.clear();

@@ -109,12 +109,14 @@ TEST_F(BloomTest, FullBloomAt1080LinesHasFourHalvedLevelsAndKernelNine)
     ASSERT_EQ(resized.size(), 8u);
     EXPECT_EQ(resized[0], "ResizeTexture([" + std::to_string(bloom.BrightTextures()[0]) + "], [640, 360, 1]) = true");
     const std::vector<std::string> viewports = TextsOf(Slot::ViewportScissor);
-    EXPECT_NE(std::find(viewports.begin(), viewports.end(),
-                        "ViewportScissor(" + std::to_string(bloom.BrightJob()) + ", [0, 0, 640, 360], [0, 0, 640, 360])"),
-              viewports.end());
-    EXPECT_NE(std::find(viewports.begin(), viewports.end(),
-                        "ViewportScissor(" + std::to_string(bloom.Chain().Jobs()[2]) + ", [0, 0, 80, 45], [0, 0, 80, 45])"),
-              viewports.end());
+    EXPECT_NE(
+        std::find(viewports.begin(), viewports.end(),
+                  "ViewportScissor(" + std::to_string(bloom.BrightJob()) + ", [0, 0, 640, 360], [0, 0, 640, 360])"),
+        viewports.end());
+    EXPECT_NE(
+        std::find(viewports.begin(), viewports.end(),
+                  "ViewportScissor(" + std::to_string(bloom.Chain().Jobs()[2]) + ", [0, 0, 80, 45], [0, 0, 80, 45])"),
+        viewports.end());
 }
 
 TEST_F(BloomTest, FullBloomKernelIsAtLeastThree)

@@ -101,7 +101,8 @@ TEST_P(BlurOnDriver, LevelFormBlursOneMipLevelInItsOwnTexels)
         for (uint32_t x = 0; x < kWidth; ++x) {
             const int offset = int(x) - int(kX);
             const float expected = y == kY && std::abs(offset) <= 3 ? w[static_cast<size_t>(offset + 3)] : 0.0f;
-            ASSERT_NEAR(At(texels, kWidth, x, y), expected, kTolerance + kRelativeTolerance * expected) << x << ", " << y;
+            ASSERT_NEAR(At(texels, kWidth, x, y), expected, kTolerance + kRelativeTolerance * expected)
+                << x << ", " << y;
         }
     }
 }
@@ -151,11 +152,13 @@ TEST_P(BlurOnDriver, ChainHalvesEachTextureAveragingItsTexels)
             for (uint32_t x = 0; x < s; ++x) {
                 for (int channel = 0; channel < 3; ++channel) {
                     const std::vector<float>& above = levels[i - 1];
-                    const float mean = (At(above, 2 * s, 2 * x, 2 * y, channel) + At(above, 2 * s, 2 * x + 1, 2 * y, channel) +
-                                        At(above, 2 * s, 2 * x, 2 * y + 1, channel) +
-                                        At(above, 2 * s, 2 * x + 1, 2 * y + 1, channel)) /
-                                       4.0f;
-                    ASSERT_NEAR(At(levels[i], s, x, y, channel), mean, kTolerance) << x << ", " << y << " / " << channel;
+                    const float mean =
+                        (At(above, 2 * s, 2 * x, 2 * y, channel) + At(above, 2 * s, 2 * x + 1, 2 * y, channel) +
+                         At(above, 2 * s, 2 * x, 2 * y + 1, channel) +
+                         At(above, 2 * s, 2 * x + 1, 2 * y + 1, channel)) /
+                        4.0f;
+                    ASSERT_NEAR(At(levels[i], s, x, y, channel), mean, kTolerance)
+                        << x << ", " << y << " / " << channel;
                 }
             }
         }

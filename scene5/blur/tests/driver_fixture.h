@@ -241,10 +241,10 @@ protected:
         DrawInto(texture, width, height, shader, UniformValues{});
     }
 
-    // The texture's level (of level_count, all made readable) as RGBA8 texels in [0, 1], row by row as the texture stores them,
-    // after the recorded work has run; a new command buffer is begun for later work. The copy is
-    // drawn into the corner of a square target whose side is a multiple of 8, which the Vulkan
-    // read-back keeps whole (rows bottom-up).
+    // The texture's level (of level_count, all made readable) as RGBA8 texels in [0, 1], row by row as the texture
+    // stores them, after the recorded work has run; a new command buffer is begun for later work. The copy is drawn
+    // into the corner of a square target whose side is a multiple of 8, which the Vulkan read-back keeps whole (rows
+    // bottom-up).
     std::vector<float> Read(uint32_t texture, uint32_t width, uint32_t height, uint32_t level = 0,
                             uint32_t level_count = 1)
     {

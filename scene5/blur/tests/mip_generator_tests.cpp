@@ -37,8 +37,8 @@ protected:
     {
         std::vector<std::string> texts;
         for (size_t j = 0; j < sizes.size(); ++j) {
-            texts.push_back("ViewportScissor(" + std::to_string(chain.Jobs()[j]) + ", [0, 0, " + sizes[j] + "], [0, 0, " +
-                            sizes[j] + "])");
+            texts.push_back("ViewportScissor(" + std::to_string(chain.Jobs()[j]) + ", [0, 0, " + sizes[j] +
+                            "], [0, 0, " + sizes[j] + "])");
         }
         return texts;
     }

@@ -126,8 +126,9 @@ TEST_F(RingBlurTest, ResizeMovesTheOutputAndEveryLevelViewport)
     ASSERT_EQ(blur.Jobs().size(), 2u);
     backend->ClearCalls();
     blur.Resize(99, 30, 16);
-    EXPECT_EQ(TextsOf(Slot::ResizeTexture),
-              std::vector<std::string>{"ResizeTexture([" + std::to_string(blur.GetOutput()) + "], [30, 16, 0]) = true"});
+    EXPECT_EQ(
+        TextsOf(Slot::ResizeTexture),
+        std::vector<std::string>{"ResizeTexture([" + std::to_string(blur.GetOutput()) + "], [30, 16, 0]) = true"});
     const std::string j0 = std::to_string(blur.Jobs()[0]), j1 = std::to_string(blur.Jobs()[1]);
     EXPECT_EQ(TextsOf(Slot::ViewportScissor),
               (std::vector<std::string>{"ViewportScissor(" + j0 + ", [0, 0, 30, 16], [0, 0, 30, 16])",

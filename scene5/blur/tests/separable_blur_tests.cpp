@@ -111,8 +111,9 @@ TEST_F(SeparableBlurTest, UnrolledCodeHasOneReadPerPairAndTheKernelRaisedToTwo)
     const std::vector<float> o = PairGaussOffsets(100, 2, taps);
     std::string expected;
     for (size_t i = 0; i < 3; ++i) {
-        expected += "s += " + FormatFloatList({w[i]}, false) + " * INPUT_MASK(texture( texture_unit0, texcoord + float2(" +
-                    FormatFloatList({o[i]}, false) + ", 0.0))); ";
+        expected += "s += " + FormatFloatList({w[i]}, false) +
+                    " * INPUT_MASK(texture( texture_unit0, texcoord + float2(" + FormatFloatList({o[i]}, false) +
+                    ", 0.0))); ";
     }
     EXPECT_EQ(code, expected);
     EXPECT_NE(code.find("float2(" + FormatFloatList({2.0f * (1.0f / 100.0f)}, false) + ", 0.0)"), std::string::npos)
@@ -135,7 +136,8 @@ TEST_F(SeparableBlurTest, HalfPrecisionSuffixesEveryWeightAndVerticalOffsetsUseT
     EXPECT_EQ(Count(code, "h * INPUT_MASK"), 10u) << code;
     EXPECT_EQ(Count(code, "s += "), 10u);
     EXPECT_EQ(Define(half.Shader(), "VERTICAL"), "1");
-    EXPECT_NE(code.find("texcoord + float2(0.0, " + FormatFloatList({9.0f * (1.0f / 40.0f)}, false) + ")"), std::string::npos)
+    EXPECT_NE(code.find("texcoord + float2(0.0, " + FormatFloatList({9.0f * (1.0f / 40.0f)}, false) + ")"),
+              std::string::npos)
         << code;
     EXPECT_EQ(half.ShaderCache().count({9u, 40u}), 1u);
 
@@ -155,7 +157,8 @@ TEST_F(SeparableBlurTest, ShadersAreCachedPerKernelAndDimension)
     blur.SetPrecision("float");
     blur.Init("bloom::blur_h", 0, &shapes, input, output, 1920, 1080, 9, NGL_R8_G8_B8_A8_UNORM, 1);
     const uint32_t first = blur.Shader();
-    EXPECT_NE(Define(first, "UNROLLED_BLUR").find(FormatFloatList({9.0f * (1.0f / 1920.0f)}, false)), std::string::npos);
+    EXPECT_NE(Define(first, "UNROLLED_BLUR").find(FormatFloatList({9.0f * (1.0f / 1920.0f)}, false)),
+              std::string::npos);
     const size_t registered = factory->Descriptors().size();
 
     // A second request of the same (ks, dimension) is the cached shader.
@@ -213,9 +216,10 @@ TEST_F(SeparableBlurTest, SeveralLevelsShareOneShaderScaledByInvResolution)
 
     // One job per level, each with its level's viewport; resizing keeps the shader.
     EXPECT_EQ(TextsOf(Slot::ViewportScissor),
-              (std::vector<std::string>{"ViewportScissor(" + std::to_string(blur.GetJob(0)) + ", [0, 0, 64, 32], [0, 0, 64, 32])",
-                                        "ViewportScissor(" + std::to_string(blur.GetJob(1)) + ", [0, 0, 32, 16], [0, 0, 32, 16])",
-                                        "ViewportScissor(" + std::to_string(blur.GetJob(2)) + ", [0, 0, 16, 8], [0, 0, 16, 8])"}));
+              (std::vector<std::string>{
+                  "ViewportScissor(" + std::to_string(blur.GetJob(0)) + ", [0, 0, 64, 32], [0, 0, 64, 32])",
+                  "ViewportScissor(" + std::to_string(blur.GetJob(1)) + ", [0, 0, 32, 16], [0, 0, 32, 16])",
+                  "ViewportScissor(" + std::to_string(blur.GetJob(2)) + ", [0, 0, 16, 8], [0, 0, 16, 8])"}));
     blur.Resize(3, 0, 0, 6, 2);
     EXPECT_EQ(blur.Shader(), shader);
     ASSERT_EQ(blur.InverseSizes().size(), 3u);
@@ -271,8 +275,8 @@ TEST_F(SeparableBlurTest, RenderMovesTheLevelsThenDrawsTheQuad)
     EXPECT_EQ(barrier.texture_barriers[2].m_new_state, NGL_COLOR_ATTACHMENT);
     EXPECT_EQ(TextsOf(Slot::BlendState), std::vector<std::string>{"BlendState(" + std::to_string(job) + ", 0, 0, 15)"});
     EXPECT_EQ(TextsOf(Slot::Begin), std::vector<std::string>{"Begin(" + std::to_string(job) + ", 5)"});
-    EXPECT_EQ(TextsOf(Slot::Draw).at(0), "Draw(" + std::to_string(job) + ", 2, " + std::to_string(blur.Shader()) + ", 1, [" +
-                                             std::to_string(shapes.quad.vertex_buffer) + "], " +
+    EXPECT_EQ(TextsOf(Slot::Draw).at(0), "Draw(" + std::to_string(job) + ", 2, " + std::to_string(blur.Shader()) +
+                                             ", 1, [" + std::to_string(shapes.quad.vertex_buffer) + "], " +
                                              std::to_string(shapes.quad.index_buffer) + ", 2)");
     backend->ClearCalls();
     blur.Render(5, 0, true);
@@ -292,8 +296,10 @@ TEST_F(SeparableBlurTest, FragmentBlurMakesItsTexturesAndResizesThem)
     blur.Init("bloom", &shapes, input, 96, 54, 9, NGL_R8_G8_B8_A8_UNORM, 1);
     const std::vector<std::string> textures = TextsOf(Slot::GenTexture);
     ASSERT_EQ(textures.size(), 2u);
-    EXPECT_EQ(textures[0].rfind("GenTexture(0, bloom::blur_v, 0, 10, 96x54x1, 1, 1, true, null)", 0), 0u) << textures[0];
-    EXPECT_EQ(textures[1].rfind("GenTexture(0, bloom::blur_h, 0, 10, 96x54x1, 1, 1, true, null)", 0), 0u) << textures[1];
+    EXPECT_EQ(textures[0].rfind("GenTexture(0, bloom::blur_v, 0, 10, 96x54x1, 1, 1, true, null)", 0), 0u)
+        << textures[0];
+    EXPECT_EQ(textures[1].rfind("GenTexture(0, bloom::blur_h, 0, 10, 96x54x1, 1, 1, true, null)", 0), 0u)
+        << textures[1];
     EXPECT_EQ(Transitions::Get().GetTextureState(blur.GetIntermediateTexture()), NGL_COLOR_ATTACHMENT);
     EXPECT_NE(blur.GetOutputTexture(), blur.GetIntermediateTexture());
     EXPECT_EQ(*blur.GetOutputTextureAddress(), blur.GetOutputTexture());

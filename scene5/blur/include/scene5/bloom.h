@@ -97,8 +97,8 @@ public:
     const MipGenerator& Chain() const { return *m_mip_generator; }
     FragmentBlur& LevelBlur(uint32_t i) { return *m_level_blurs.at(i); }
     // Null for entry 0 and in the full bloom.
-    BloomDownsampleBlur* DownBlur(uint32_t i) const { return i < m_down_blurs.size() ? m_down_blurs[i].get() : nullptr; }
-    BloomUpsampleBlur* UpBlur(uint32_t i) const { return i < m_up_blurs.size() ? m_up_blurs[i].get() : nullptr; }
+    BloomDownsampleBlur* DownBlur(uint32_t i) const;
+    BloomUpsampleBlur* UpBlur(uint32_t i) const;
 
     // The scene passes kernel = viewport height * 9 / 1080 and the sizes of initialisation.
     void ResizeFull(uint32_t kernel_size, uint32_t width, uint32_t height);

@@ -44,7 +44,6 @@ public:
     void SetKernelSize(uint32_t ks);
     void SetInputTexture(uint32_t texture) { m_input_texture = texture; }
     uint32_t GetOutputTexture() const { return m_output_texture; }
-    const uint32_t* GetOutputTextureAddress() const { return &m_output_texture; }
     uint32_t GetJob(uint32_t level) const { return m_jobs.at(level); }
 
     // Moves the input level (with several levels: every input level, as the shader samples the
