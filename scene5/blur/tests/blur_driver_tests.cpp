@@ -270,6 +270,42 @@ TEST_P(BloomOnDriver, MobileBloomOfABrightDotGlowsAroundIt)
     EXPECT_GT(At(glow, 16, 7, 7), At(glow, 16, 15, 15) + 0.01f);
 }
 
+TEST_P(BloomOnDriver, AutomaticExposureReadsTheExposureBufferLikeTheManualPair)
+{
+    // The exposure pass's buffer: (exposure, 2^exposure) in its first element, left in the
+    // compute-write state the tracker starts storage buffers in.
+    NGL_vertex_descriptor layout;
+    layout.m_attribs = {{"hdr_exposure", NGL_R32_G32_B32_A32_FLOAT, 0}};
+    layout.m_stride = 16;
+    layout.m_unordered_access = true;
+    const float exposure[4] = {-1.0f, 0.5f, 0.0f, 0.0f};
+    ASSERT_TRUE(::GenVertexBuffer(hdr.exposure_buffer, layout, 1, exposure)) << Log();
+    Transitions::Get().RegisterBuffer(hdr.exposure_buffer, layout);
+    hdr.manual_exposure = QXC::Vector2(-1.0f, 0.5f);
+
+    for (BloomVariant variant : {BloomVariant::kFull, BloomVariant::kMobile}) {
+        SCOPED_TRACE(variant == BloomVariant::kFull ? "full" : "mobile");
+        const uint32_t size = variant == BloomVariant::kFull ? kSize / 2 : kSize / 4;
+        Bloom bloom(variant);
+        if (variant == BloomVariant::kFull)
+            bloom.InitFull(&shapes, &hdr, size, size, 4, 4, NGL_R8_G8_B8_A8_UNORM);
+        else
+            bloom.InitMobile(&shapes, &hdr, size, size, 5, 15, 8, NGL_R8_G8_B8_A8_UNORM);
+        bloom.SetColorCorrection(QXC::Vector4(1.0f, 1.0f, 0.0f, 1.0f));
+        hdr.exposure_mode = 0;
+        bloom.RenderBrightPass(0, lighting);
+        const std::vector<float> manual = Read(bloom.BrightTextures()[0], size, size);
+        hdr.exposure_mode = 1;
+        bloom.RenderBrightPass(0, lighting);
+        const std::vector<float> automatic = Read(bloom.BrightTextures()[0], size, size);
+        EXPECT_EQ(Transitions::Get().GetBufferState(hdr.exposure_buffer), NGL_SHADER_RESOURCE);
+        EXPECT_GT(At(manual, size, size / 2, size / 2), 0.3f);
+        EXPECT_EQ(automatic, manual);
+        Transitions::Get().TransitionBuffer(hdr.exposure_buffer, NGL_COMPUTE_SHADER_UNORDERED_ACCESS).Flush(0);
+        Transitions::Get().TransitionTexture(lighting, NGL_COLOR_ATTACHMENT).Flush(0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, BlurOnDriver, ::testing::Values(Api::kOpenGL, Api::kVulkan), testing::ApiName);
 INSTANTIATE_TEST_SUITE_P(Drivers, BloomOnDriver, ::testing::Values(Api::kOpenGL, Api::kVulkan), testing::ApiName);
 
