@@ -1,0 +1,72 @@
+// Test support: the graphics layer created on a software driver under an X server (Xvfb), for
+// checks that draw real frames: OpenGL 4.5 on llvmpipe in a hidden GLFW window, or Vulkan on
+// lavapipe in an X11 window with the validation layer loaded and a readable swap chain. Every
+// message the graphics layer logs is kept; Complaints() gives the driver's own error reports.
+//
+//   DriverContext context(GetParam(), 64, 64);
+//   ASSERT_TRUE(context.Created()) << context.MessagesText();
+//   ... draw through the table, read back with GetTextureContent ...
+//   EXPECT_EQ(DriverContext::Complaints(), std::vector<std::string>{});
+//
+// One context at a time, on the test's thread (GLFW's rule for the OpenGL one).
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ngl/ngl.h"
+
+class GraphicsContext;
+
+namespace ngl::testing {
+
+enum class Driver
+{
+    Llvmpipe,  // OpenGL, API id 0
+    Lavapipe,  // Vulkan, API id 6
+};
+
+// "llvmpipe" or "lavapipe", usable as a test-name suffix.
+std::string DriverName(Driver driver);
+// Both drivers, for parameterised tests.
+std::vector<Driver> SoftwareDrivers();
+// The name in test output (found by the test framework's printer).
+inline void PrintTo(Driver driver, std::ostream* stream)
+{
+    *stream << DriverName(driver);
+}
+
+class DriverContext
+{
+public:
+    // Registers the driver's back end, opens the window of the size and creates the context
+    // (validation on, the window's size as the system size). On lavapipe a missing validation
+    // layer counts as a failure to create.
+    DriverContext(Driver driver, int width, int height);
+    // Destroys the graphics context, then the window.
+    ~DriverContext();
+    DriverContext(const DriverContext&) = delete;
+    DriverContext& operator=(const DriverContext&) = delete;
+
+    bool Created() const { return m_created; }
+    Driver GetDriver() const { return m_driver; }
+    NGL_api Api() const { return m_driver == Driver::Lavapipe ? NGL_VULKAN : NGL_OPENGL; }
+    // The host window: swapBuffers shows an OpenGL frame; Vulkan presents through the table.
+    ::GraphicsContext& Host() { return *m_host; }
+
+    // Every message since creation (kept after destruction until the next context), oldest first.
+    static const std::vector<std::string>& Messages();
+    static std::string MessagesText();
+    // OpenGL debug messages of type ERROR and the validation layer's messages (the loader's debug
+    // notes, which arrive through the same callback, left out).
+    static std::vector<std::string> Complaints();
+
+private:
+    Driver m_driver;
+    std::unique_ptr<::GraphicsContext> m_host;
+    bool m_created = false;
+};
+
+}  // namespace ngl::testing

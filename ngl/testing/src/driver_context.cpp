@@ -1,0 +1,149 @@
+#include "ngl/testing/driver_context.h"
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <thread>
+
+#include <testfw/host/ContextDescriptor.h>
+#include <testfw/host/GlTestContext.h>
+#include <testfw/host/VulkanTestWindow.h>
+
+#include "ngl/gl/gl_backend.h"
+#include "ngl/ngl_table.h"
+#include "ngl/vulkan/vk_backend.h"
+
+namespace ngl::testing {
+
+namespace {
+
+std::vector<std::string>& Lines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void CaptureLog(const char* format, ...)
+{
+    char text[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    Lines().push_back(text);
+}
+
+// Xvfb resets itself when its last client disconnects and refuses connections meanwhile; one
+// connection held for the rest of the program keeps the next window from racing that reset.
+// lavapipe keeps a few bytes past vkDestroyDevice; kept loaded, it stays nameable in leak reports,
+// where the sanitizer suppressions list it.
+void KeepDisplayAndDriver()
+{
+    static Display* const display = XOpenDisplay(nullptr);
+    static void* const driver = dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+    (void)display;
+    (void)driver;
+}
+
+std::unique_ptr<::GraphicsContext> OpenWindow(Driver driver, int width, int height)
+{
+    std::unique_ptr<::GraphicsContext> host;
+    // Another test program may just have closed the server's last connection (see above).
+    for (int attempt = 0; attempt < 10 && !(host && host->isValid()); ++attempt) {
+        if (attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (driver == Driver::Lavapipe)
+            host = std::make_unique<testfw::host::VulkanTestWindow>(width, height);
+        else
+            host = std::make_unique<testfw::host::GlTestContext>(width, height);
+    }
+    return host;
+}
+
+// The back end lists every installed layer while it creates the instance.
+bool HasValidationLayer()
+{
+    for (const std::string& line : Lines()) {
+        if (line == "Installed Layer: VK_LAYER_KHRONOS_validation")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string DriverName(Driver driver)
+{
+    return driver == Driver::Lavapipe ? "lavapipe" : "llvmpipe";
+}
+
+std::vector<Driver> SoftwareDrivers()
+{
+    return {Driver::Llvmpipe, Driver::Lavapipe};
+}
+
+DriverContext::DriverContext(Driver driver, int width, int height) : m_driver(driver)
+{
+    Lines().clear();
+    KeepDisplayAndDriver();
+    if (driver == Driver::Lavapipe)
+        VULKAN::RegisterVulkanBackend();
+    else
+        OGL4::RegisterOpenGLBackend();
+    m_host = OpenWindow(driver, width, height);
+    if (!m_host->isValid()) {
+        Lines().push_back("no window: run under an X server");
+        return;
+    }
+    testfw::host::ContextSettings settings;
+    settings.validation_layer = true;
+    settings.framebuffer_width = width;
+    settings.framebuffer_height = height;
+    settings.screenshot_frames = {1};
+    settings.log_function = CaptureLog;
+    NGL_context_descriptor descriptor;
+    m_created = testfw::host::FillContextDescriptor(*m_host, settings, descriptor) && ::CreateContext(descriptor);
+    if (m_created && driver == Driver::Lavapipe && !HasValidationLayer()) {
+        Lines().push_back("the validation layer is not installed");
+        ::DestroyContext();
+        m_created = false;
+    }
+}
+
+DriverContext::~DriverContext()
+{
+    if (m_created)
+        ::DestroyContext();
+    m_host.reset();
+}
+
+const std::vector<std::string>& DriverContext::Messages()
+{
+    return Lines();
+}
+
+std::string DriverContext::MessagesText()
+{
+    std::string text;
+    for (const std::string& line : Lines())
+        text += line + "\n";
+    return text;
+}
+
+std::vector<std::string> DriverContext::Complaints()
+{
+    std::vector<std::string> complaints;
+    for (const std::string& line : Lines()) {
+        const bool gl_error = line.find("type=ERROR") != std::string::npos;
+        const bool validation = line.find("Validation layer:") != std::string::npos &&
+                                line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0;
+        if (gl_error || validation)
+            complaints.push_back(line);
+    }
+    return complaints;
+}
+
+}  // namespace ngl::testing
