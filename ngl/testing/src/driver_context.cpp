@@ -15,6 +15,8 @@
 #include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
 #include "ngl/vulkan/vk_backend.h"
+#include "vk_instance.h"
+#include "vk_jobs.h"
 
 namespace ngl::testing {
 
@@ -118,6 +120,29 @@ DriverContext::~DriverContext()
     if (m_created)
         ::DestroyContext();
     m_host.reset();
+}
+
+bool DriverContext::BuildRenderer(uint32_t job, uint32_t subpass, uint32_t shader_code,
+                                  const std::vector<uint32_t>& vertex_buffers) const
+{
+    VULKAN::VK_instance* instance = m_created && m_driver == Driver::Lavapipe ? VULKAN::Instance() : nullptr;
+    VULKAN::VK_job* record = instance ? instance->m_jobs.Find(job) : nullptr;
+    if (!record)
+        return false;
+    // The renderer key as Draw sets it.
+    NGL_pipeline_state& requested = record->m_requested_state;
+    requested.m_layout_sum = 0;
+    for (uint32_t id : vertex_buffers) {
+        if (const VULKAN::VK_vertex_buffer* buffer = instance->m_vertex_buffers.Find(id))
+            requested.m_layout_sum += int32_t(buffer->m_layout_sum);
+    }
+    requested.m_shader_code = int32_t(shader_code);
+    requested.m_subpass = int32_t(subpass);
+    requested.m_primitive = NGL_TRIANGLES;
+    requested.m_cull_mode = NGL_CULL_NONE;
+    record->m_current_subpass = subpass;
+    return record->FindRenderer() ||
+           record->CreateRenderer(uint32_t(vertex_buffers.size()), vertex_buffers.data()) != nullptr;
 }
 
 const std::vector<std::string>& DriverContext::Messages()

@@ -11,6 +11,7 @@
 // One context at a time, on the test's thread (GLFW's rule for the OpenGL one).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -62,6 +63,13 @@ public:
     // OpenGL debug messages of type ERROR and the validation layer's messages (the loader's debug
     // notes, which arrive through the same callback, left out).
     static std::vector<std::string> Complaints();
+
+    // Lavapipe only: builds, without drawing, the renderer that a triangle draw of the shader code
+    // with the vertex buffers would use in the job's subpass: the job's shader callback, the
+    // SPIR-V compile and reflection, the set and pipeline layouts and the graphics (or compute)
+    // pipeline. False, after the back end's log line, when it refuses; also on llvmpipe.
+    bool BuildRenderer(uint32_t job, uint32_t subpass, uint32_t shader_code,
+                       const std::vector<uint32_t>& vertex_buffers) const;
 
 private:
     Driver m_driver;
