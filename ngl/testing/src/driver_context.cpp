@@ -14,6 +14,7 @@
 
 #include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
+#include "driver_context_d3d11.h"
 #include "ngl/vulkan/vk_backend.h"
 #include "vk_instance.h"
 #include "vk_jobs.h"
@@ -79,7 +80,11 @@ bool HasValidationLayer()
 
 std::string DriverName(Driver driver)
 {
-    return driver == Driver::Lavapipe ? "lavapipe" : "llvmpipe";
+    switch (driver) {
+    case Driver::Lavapipe: return "lavapipe";
+    case Driver::ReferenceDevice: return "reference";
+    default: return "llvmpipe";
+    }
 }
 
 std::vector<Driver> SoftwareDrivers()
@@ -87,9 +92,15 @@ std::vector<Driver> SoftwareDrivers()
     return {Driver::Llvmpipe, Driver::Lavapipe};
 }
 
-DriverContext::DriverContext(Driver driver, int width, int height) : m_driver(driver)
+DriverContext::DriverContext(Driver driver, int width, int height)
+    : m_driver(driver), m_reference(nullptr, DestroyReferenceHost)
 {
     Lines().clear();
+    if (driver == Driver::ReferenceDevice) {
+        m_reference.reset(CreateReferenceContext(width, height, CaptureLog));
+        m_created = m_reference != nullptr;
+        return;
+    }
     KeepDisplayAndDriver();
     if (driver == Driver::Lavapipe)
         VULKAN::RegisterVulkanBackend();
@@ -119,12 +130,28 @@ DriverContext::~DriverContext()
 {
     if (m_created)
         ::DestroyContext();
+    if (m_reference) {
+        for (const std::string& text : ReferenceDeviceMessages(*m_reference))
+            Lines().push_back("Device message: " + text);
+    }
+    m_reference.reset();
     m_host.reset();
+}
+
+NGL_api DriverContext::Api() const
+{
+    switch (m_driver) {
+    case Driver::Lavapipe: return NGL_VULKAN;
+    case Driver::ReferenceDevice: return NGL_DIRECT3D_11;
+    default: return NGL_OPENGL;
+    }
 }
 
 bool DriverContext::BuildRenderer(uint32_t job, uint32_t subpass, uint32_t shader_code,
                                   const std::vector<uint32_t>& vertex_buffers) const
 {
+    if (m_created && m_driver == Driver::ReferenceDevice)
+        return BuildReferenceRenderer(job, subpass, shader_code, vertex_buffers);
     VULKAN::VK_instance* instance = m_created && m_driver == Driver::Lavapipe ? VULKAN::Instance() : nullptr;
     VULKAN::VK_job* record = instance ? instance->m_jobs.Find(job) : nullptr;
     if (!record)
@@ -163,9 +190,10 @@ std::vector<std::string> DriverContext::Complaints()
     std::vector<std::string> complaints;
     for (const std::string& line : Lines()) {
         const bool gl_error = line.find("type=ERROR") != std::string::npos;
+        const bool device = line.rfind("Device message: ", 0) == 0;
         const bool validation = line.find("Validation layer:") != std::string::npos &&
                                 line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0;
-        if (gl_error || validation)
+        if (gl_error || validation || device)
             complaints.push_back(line);
     }
     return complaints;

@@ -483,14 +483,14 @@ TEST_F(SceneShaderLibraryTest, VulkanTextGivesValidSpirv)
     PrintWarningCount("Vulkan");
 }
 
-// The scene's render targets as the Vulkan back end gets them, in the jobs the shaders are drawn in:
+// The scene's render targets as a back end gets them, in the jobs the shaders are drawn in:
 // the deferred main job of three subpasses, and a job of one colour target for the other passes.
-class VulkanSceneJobs
+class SceneJobs
 {
 public:
     static constexpr int32_t kSize = 64;
 
-    VulkanSceneJobs()
+    SceneJobs()
     {
         const NGL_format kMainTargets[] = {NGL_R8_G8_B8_A8_UNORM, NGL_R8_G8_B8_A8_UNORM, NGL_R8_G8_B8_A8_UNORM,
                                            NGL_R16_G16_FLOAT,     NGL_D24_UNORM,         NGL_R11_G11_B10_FLOAT,
@@ -570,38 +570,64 @@ private:
     }
 };
 
-TEST_F(SceneShaderLibraryTest, LavapipeBuildsThePipelineOfEveryShader)
+// Builds the renderer of every row under every configuration through the driver's back end; the
+// back end's own messages (validation layer, reference device) must stay silent.
+void BuildEveryRenderer(ngl::testing::Driver driver, const ApiProperties& expected)
 {
-    ngl::testing::DriverContext context(ngl::testing::Driver::Lavapipe, VulkanSceneJobs::kSize, VulkanSceneJobs::kSize);
-    ASSERT_TRUE(context.Created()) << "run under xvfb-run\n" << context.MessagesText();
-    const ApiProperties api{NGL_VULKAN, ::GetInteger(NGL_ORIGIN), ::GetInteger(NGL_DEPTH_RANGE),
-                            ::GetInteger(NGL_SUBPASS_SUPPORT)};
-    ASSERT_EQ(api.origin, kVulkan.origin);
-    ASSERT_EQ(api.depth_range, kVulkan.depth_range);
-    ASSERT_EQ(api.subpass_support, kVulkan.subpass_support);
-    const VulkanSceneJobs jobs;
-    ASSERT_NE(jobs.main_job, NGL_REFUSED_ID) << context.MessagesText();
-    ASSERT_NE(jobs.single_job, NGL_REFUSED_ID) << context.MessagesText();
-    for (const Configuration& config : kConfigurations) {
-        ShaderFactory::DestroyInstance();
-        factory = ShaderFactory::CreateInstance();
-        SetupEnvironment(*factory, api, config);
-        ::DeleteRenderers(jobs.main_job);
-        ::DeleteRenderers(jobs.single_job);
-        for (const Row& row : SceneRows(config)) {
-            SCOPED_TRACE(std::string(config.name) + " / " + row.label);
-            const size_t first = ngl::testing::DriverContext::Messages().size();
-            const uint32_t code = factory->AddDescriptor(row.descriptor);
-            const bool built = context.BuildRenderer(jobs.JobOf(row.pass), VulkanSceneJobs::SubpassOf(row.pass), code,
-                                                     {jobs.VerticesOf(row.descriptor)});
-            const std::vector<std::string>& messages = ngl::testing::DriverContext::Messages();
-            std::string log;
-            for (size_t i = first; i < messages.size(); ++i)
-                log += messages[i] + "\n";
-            EXPECT_TRUE(built) << log;
+    {
+        ngl::testing::DriverContext context(driver, SceneJobs::kSize, SceneJobs::kSize);
+        ASSERT_TRUE(context.Created()) << context.MessagesText();
+        const ApiProperties api{expected.api, ::GetInteger(NGL_ORIGIN), ::GetInteger(NGL_DEPTH_RANGE),
+                                ::GetInteger(NGL_SUBPASS_SUPPORT)};
+        ASSERT_EQ(::GetInteger(NGL_API), expected.api);
+        ASSERT_EQ(api.origin, expected.origin);
+        ASSERT_EQ(api.depth_range, expected.depth_range);
+        ASSERT_EQ(api.subpass_support, expected.subpass_support);
+        const SceneJobs jobs;
+        ASSERT_NE(jobs.main_job, NGL_REFUSED_ID) << context.MessagesText();
+        ASSERT_NE(jobs.single_job, NGL_REFUSED_ID) << context.MessagesText();
+        for (const Configuration& config : kConfigurations) {
+            ShaderFactory::DestroyInstance();
+            ShaderFactory* factory = ShaderFactory::CreateInstance();
+            SetupEnvironment(*factory, api, config);
+            ::DeleteRenderers(jobs.main_job);
+            ::DeleteRenderers(jobs.single_job);
+            for (const Row& row : SceneRows(config)) {
+                SCOPED_TRACE(std::string(config.name) + " / " + row.label);
+                const size_t first = ngl::testing::DriverContext::Messages().size();
+                const uint32_t code = factory->AddDescriptor(row.descriptor);
+                const bool built = context.BuildRenderer(jobs.JobOf(row.pass), SceneJobs::SubpassOf(row.pass), code,
+                                                         {jobs.VerticesOf(row.descriptor)});
+                const std::vector<std::string>& messages = ngl::testing::DriverContext::Messages();
+                std::string log;
+                for (size_t i = first; i < messages.size(); ++i)
+                    log += messages[i] + "\n";
+                // The reference device's compiler validates glslang's SPIR-V, which gives GatherCmp
+                // a Bias operand that spirv-val refuses (the point-sampled shadow filter, see the
+                // HLSL test): those shaders are listed, not failed.
+                if (!built && driver == ngl::testing::Driver::ReferenceDevice &&
+                    log.find("Image Operand Bias can only be used with ImplicitLod opcodes") != std::string::npos) {
+                    std::cout << "[not built] " << config.name << " / " << row.label
+                              << ": the reference compiler refuses glslang's GatherCmp\n";
+                    continue;
+                }
+                EXPECT_TRUE(built) << log;
+                EXPECT_EQ(log.find("mismatch"), std::string::npos) << log;
+            }
         }
+        ShaderFactory::DestroyInstance();
     }
     EXPECT_EQ(ngl::testing::DriverContext::Complaints(), std::vector<std::string>{});
+}
+
+TEST_F(SceneShaderLibraryTest, LavapipeBuildsThePipelineOfEveryShader)
+{
+    BuildEveryRenderer(ngl::testing::Driver::Lavapipe, kVulkan);
+}
+
+TEST_F(SceneShaderLibraryTest, Direct3D11BuildsTheRendererOfEveryShaderOnTheReferenceDevice)
+{
+    BuildEveryRenderer(ngl::testing::Driver::ReferenceDevice, kDirect3D11);
 }
 
 TEST_F(SceneShaderLibraryTest, HlslPassesTheHlslFrontEnd)
