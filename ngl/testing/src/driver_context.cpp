@@ -12,9 +12,9 @@
 #include <testfw/host/GlTestContext.h>
 #include <testfw/host/VulkanTestWindow.h>
 
+#include "driver_context_d3d11.h"
 #include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
-#include "driver_context_d3d11.h"
 #include "ngl/vulkan/vk_backend.h"
 #include "vk_instance.h"
 #include "vk_jobs.h"

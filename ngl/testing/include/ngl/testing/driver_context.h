@@ -46,11 +46,11 @@ inline void PrintTo(Driver driver, std::ostream* stream)
 class DriverContext
 {
 public:
-    // Registers the driver's back end, opens the window of the size and creates the context
-    // (validation on, the window's size as the system size). On lavapipe a missing validation
-    // layer counts as a failure to create.
+    // Registers the driver's back end, opens the window (the reference device: its host) of the
+    // size and creates the context (validation on, that size as the system size). On lavapipe a
+    // missing validation layer counts as a failure to create.
     DriverContext(Driver driver, int width, int height);
-    // Destroys the graphics context, then the window.
+    // Destroys the graphics context, then the window or host.
     ~DriverContext();
     DriverContext(const DriverContext&) = delete;
     DriverContext& operator=(const DriverContext&) = delete;
