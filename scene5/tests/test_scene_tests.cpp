@@ -98,10 +98,10 @@ protected:
         QXC::OS::Release(&QXC::g_os);
     }
 
-    QXC::QXC_Status Load(const std::string& settings_file)
+    QXC::QXC_Status Load(const std::string& settings_file, const std::string& texture_type = "ETC2")
     {
         scene = std::make_unique<Scene5TestScene>();
-        scene->SetTextureType("ETC2");
+        scene->SetTextureType(texture_type);
         scene->progressSink = &progress;
         return scene->Process(std::numeric_limits<uint32_t>::max(), settings_file);
     }
@@ -160,6 +160,18 @@ TEST_F(Scene5TestSceneData, LoadsCleanlyWithBothTiers)
         TearDown();
         SetUp();
     }
+}
+
+// The set ships its images for ETC2 only; with the harness's default type the image folder is
+// missing, so the version-8 placeholder is an empty list entry and every texture is reported.
+TEST_F(Scene5TestSceneData, LoadsWithoutImagesOfTheDefaultTextureType)
+{
+    ASSERT_EQ(Load("scene_5_high.xml", "888"), QXC::QXC_OK);
+    EXPECT_EQ(scene->GetImageFolder(), "images_888/");
+    EXPECT_TRUE(os->Logged("Warning!: Can not read texture: crate.png"));
+    for (QXC::Material* material : scene->materials)
+        for (QXC::Texture* texture : material->textures)
+            EXPECT_EQ(texture, nullptr) << material->GetName();
 }
 
 TEST_F(Scene5TestSceneData, HoldsTheRoomsMeshesAndMaterialsByName)
