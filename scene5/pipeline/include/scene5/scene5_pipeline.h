@@ -70,6 +70,8 @@ private:
     // Steps of the third command buffer.
     void RecordEntryTransitions(uint32_t command_buffer);
     void RecordGBuffer();
+    // The visible mesh buckets 0, 1 and 2 into the main job.
+    void RenderGBufferBuckets();
     void RecordForwardTransitions(uint32_t command_buffer);
 
     uint32_t m_frame_command_buffers[kCommandBuffersPerFrame] = {0, 0, 0};
@@ -79,7 +81,6 @@ private:
     NGL_job_descriptor m_forward_descriptor;
     std::vector<NGL_texture_barrier> m_entry_transitions;
     std::vector<NGL_texture_barrier> m_final_states;
-    float m_wireframe_value = 0.0f;
 };
 
 }  // namespace VTRL
