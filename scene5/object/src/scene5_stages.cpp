@@ -256,6 +256,8 @@ void Scene5::RenderMeshList(uint32_t job, const QXC::Camera& camera, const std::
                          {s.aux_texture0, kAux0Slot},         {s.aux_texture1, kAux1Slot}};
         for (size_t i = 0; i < std::size(kTextures); ++i) {
             textures[i] = TextureId(*material, kTextures[i].texture_slot);
+            if (textures[i] == 0)
+                textures[i] = m_empty_slot_texture;
             values.Set(kTextures[i].slot, textures[i] != 0 ? &textures[i] : nullptr);
         }
         values.Set(s.alpha_test_threshold, &material->alphaTestThreshold);

@@ -20,6 +20,8 @@ constexpr int32_t kInput = NGL_READ_ONLY_INPUT_ATTACHMENT;
 constexpr int32_t kUnused = 2;
 constexpr int32_t kDepthWrite = NGL_DEPTH_ATTACHMENT;
 constexpr int32_t kDepthRead = NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE;
+// The transition state of textures read by fragment shaders.
+constexpr int32_t kShaderRead = 6;
 
 NGL_attachment Attachment(uint32_t texture, int32_t load, int32_t store)
 {
@@ -271,8 +273,10 @@ void Scene5Pipeline::RecordForwardTransitions(uint32_t command_buffer)
     Transitions& transitions = Transitions::Get();
     transitions.TransitionTexture(m_targets.lighting, NGL_COLOR_ATTACHMENT);
     transitions.TransitionTexture(m_targets.gbuffer_depth, NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE);
-    // The SSAO blur's output, and the transparency blur's with half-resolution transparency,
-    // move to 6 here once the blurs exist.
+    // What ApplySSAO reads: the SSAO blur's output once the blur exists, "ssao" until then. The
+    // transparency blur's output joins here with half-resolution transparency.
+    if (IsRenderSwitchOn(RenderSwitches::kSsao))
+        transitions.TransitionTexture(m_targets.ssao, kShaderRead);
     transitions.Flush(command_buffer);
 }
 

@@ -277,6 +277,9 @@ public:
     bool IsMotionBlurSkipped() const { return m_motion_blur_skip_frame; }
 
     Scene5RenderTargets m_targets;
+    // A 1 x 1 black texture the mesh draws give for a material's empty texture slots, so that
+    // every sampler a material's shader declares has a texture on every back end.
+    uint32_t m_empty_slot_texture = 0;
     uint32_t m_ibl_cube_map = 0;
     uint32_t m_ibl_cube_map_size = 0;
     Scene5Jobs m_jobs;
@@ -327,6 +330,7 @@ private:
     void LoadIblCubeMap();
     void CreateLightMeshes();
     void CreateRenderTargets();
+    void CreateEmptySlotTexture();
     void CreateJobs();
     QXC::QXC_Status UploadMeshes();
     QXC::QXC_Status InitMaterials();
