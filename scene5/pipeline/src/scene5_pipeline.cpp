@@ -188,38 +188,51 @@ void Scene5Pipeline::ExecutePipeline()
 
     ::Begin(m_main_job, third);
     RecordGBuffer();
+    OnStageRecorded("RenderMeshList (G-buffer)");
     ::NextSubpass(m_main_job);
     Blend(m_main_job, NGL_BLEND_ONE_ONE);
     RenderIrradianceVolumes(m_main_job);
+    OnStageRecorded("RenderIrradianceVolumes");
     ::NextSubpass(m_main_job);
     Blend(m_main_job, NGL_BLEND_MULTIPLY);
     NormalizeIndirectLighting(m_main_job);
+    OnStageRecorded("NormalizeIndirectLighting");
     Blend(m_main_job, NGL_BLEND_ONE_ONE);
     RenderLights(m_main_job);
+    OnStageRecorded("RenderLights");
     RenderImageBasedLighting(m_main_job);
     ::End(m_main_job);
+    OnStageRecorded("RenderImageBasedLighting");
     Transitions::Get().SetStates(m_final_states);
 
     DownsampleDepth(third);
+    OnStageRecorded("DownsampleDepth");
     RenderHalfResTransparency(third);
+    OnStageRecorded("RenderHalfResTransparency");
     RenderSSAO(third);
+    OnStageRecorded("RenderSSAO");
     RecordForwardTransitions(third);
 
     ::Begin(m_forward_job, third);
     Blend(m_forward_job, NGL_BLEND_MULTIPLY);
     ::DepthState(m_forward_job, NGL_DEPTH_DISABLED, 0);
     ApplySSAO(m_forward_job);
+    OnStageRecorded("ApplySSAO");
     Blend(m_forward_job, NGL_BLEND_DISABLED);
     ::DepthState(m_forward_job, NGL_DEPTH_TO_FAR, 0);
     if (QXC::Camera* camera = GetViewCamera())
         RenderMeshList(m_forward_job, *camera, skyMeshes);
+    OnStageRecorded("RenderMeshList (sky)");
     Blend(m_forward_job, NGL_BLEND_ONE_ONE);
     RenderEmissive(m_forward_job);
+    OnStageRecorded("RenderEmissive");
     RenderTransparent(m_forward_job);
     ::End(m_forward_job);
+    OnStageRecorded("RenderTransparent");
 
     // Adaptation and bloom join here once the HDR object and the blooms exist.
     RenderFinal(third);
+    OnStageRecorded("RenderFinal");
     // Then the probe debug drawing, motion blur and depth of field, once their objects exist.
     // The third stays open for the harness.
 }

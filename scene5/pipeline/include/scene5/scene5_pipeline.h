@@ -61,6 +61,11 @@ public:
     // The value the G-buffer shaders read as "wireframe" (1 during the wireframe draw).
     float GetWireframeValue() const { return m_wireframe_value; }
 
+protected:
+    // Called by ExecutePipeline after each stage has been recorded, with the stage's name; for
+    // measurements (the frame-rate benchmark times the stages from here). Does nothing.
+    virtual void OnStageRecorded(const char* /*stage*/) {}
+
 private:
     static void SetRenderTargetDefines(ShaderFactory& factory);
     void CreateMainJob(const int32_t* viewport);
