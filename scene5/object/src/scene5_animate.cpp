@@ -5,7 +5,7 @@
 //   4 the view camera (the free camera when on, near 0.1 and far 10000; else the active camera
 //     with its near and far) takes its clip planes and is updated
 //   5 switch 4: the camera's extra mesh list joins the visibility lists
-//   6 the camera and environment constants of the frame
+//   6 the camera and environment constants of the frame; the visible lists the stages draw
 //   7 the effect sizes; the transparent-work flag (switch 11 or 19)
 //   8 switch 13: the HDR object's exposure for the frame; the final pass's tone-mapping values
 //   9 the shadow mesh filter's all-casters flag (switch 28)
@@ -13,8 +13,11 @@
 //  11 switch 16: whether motion blur leaves the frame out
 //  12 switch 19: the particle systems advance
 //  13 every shadow map updates
-// Steps 5, 8, 10 and 12 and the depth range of step 4 belong to objects that the scene does not
-// have yet (visibility lists, HDR, global illumination, particle systems); they join there.
+// Steps 5, 8 (the HDR exposure), 10 and 12 and the depth range of step 4 belong to objects that
+// the scene does not have yet (the frustum culler's lists, HDR, global illumination, particle
+// systems); they join there. Until the culler exists the visible lists come from the rooms' and
+// actors' lists (scene5_visible_lists.cpp) and the tone-mapping values from the shot's manual
+// exposure.
 #include <cmath>
 
 #include "qxc/actor.h"

@@ -76,10 +76,8 @@ struct StageSlots
     int32_t attenuation_parameters = FindUniformSlot("attenuation_parameters");
     int32_t fire_time = FindUniformSlot("fire_time");
     int32_t sao_projection_scale = FindUniformSlot("sao_projection_scale");
-    int32_t environment_brdf = FindUniformSlot("environment_brdf");
     int32_t ibl_diffuse_intensity = FindUniformSlot("ibl_diffuse_intensity");
     int32_t ibl_reflection_intensity = FindUniformSlot("ibl_reflection_intensity");
-    int32_t m_envprobe_sh_atlas = FindUniformSlot("m_envprobe_sh_atlas");
     int32_t envprobe_index = FindUniformSlot("envprobe_index");
     int32_t envprobe_inv_half_extent = FindUniformSlot("envprobe_inv_half_extent");
     int32_t fog_parameters1 = FindUniformSlot("fog_parameters1");
@@ -142,14 +140,6 @@ struct TextureLevel
     uint32_t level = 0;
     uint32_t layer = 0;
     uint32_t face = 0;
-};
-
-// {buffer, byte offset, byte size}, as a buffer-subresource slot reads it.
-struct BufferRange
-{
-    uint32_t buffer = 0;
-    uint32_t offset = 0;
-    int32_t size = -1;
 };
 
 void DrawShape(uint32_t job, int32_t shader, const ShapeBuffers& shape, NGL_cull_mode cull, DrawValues& values)
