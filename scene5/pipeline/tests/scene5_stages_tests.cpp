@@ -699,3 +699,48 @@ TEST_F(StagesTest, SkyMeshesDrawWithoutTheViewTranslation)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StagesTest, TheForwardStagesSetTheirBlendAndDepthStatesAndTheFinalPassItsTransitions)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    Frame();
+    Frame();
+    const std::string f = std::to_string(scene->GetForwardJob());
+    // Runs of eight equal BlendState calls (attachments 0 to 7) shown as one "Blend n".
+    std::vector<std::string> states;
+    const std::vector<std::string> calls =
+        CallsBetween("Begin(" + f + ",", "End(" + f + ")", {"BlendState(", "DepthState(", "Draw("});
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const std::string& call = calls[i];
+        if (call.rfind("BlendState(" + f + ", 0, ", 0) == 0 && i + 7 < calls.size() &&
+            calls[i + 7].rfind("BlendState(" + f + ", 7, ", 0) == 0) {
+            states.push_back("Blend " + call.substr(call.find(", 0, ") + 5, 1));
+            i += 7;
+        } else if (call.rfind("Draw(", 0) == 0) {
+            if (states.empty() || states.back() != "Draw")
+                states.push_back("Draw");
+        } else {
+            states.push_back(call);
+        }
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{
+                          "Blend 4", "DepthState(" + f + ", 0, 0)", "Draw",  // SSAO applied
+                          "Blend 0", "DepthState(" + f + ", 5, 0)", "Draw",  // the sky
+                          "Blend 1", "DepthState(" + f + ", 3, 0)", "Draw",  // emissive
+                          "Blend 6", "DepthState(" + f + ", 2, 0)", "Draw",  // transparent
+                          "BlendState(" + f + ", 0, 5, 15)", "DepthState(" + f + ", 0, 0)", "Draw",  // composite
+                      }));
+
+    // A second frame: SSAO finds the half-resolution depth read already and moves the normals to
+    // 6 and "ssao" to 0; the forward job reads "ssao" over the read-only depth ("lighting" is an
+    // output already); the final pass reads "lighting" and writes "final", which stays an output.
+    const std::vector<std::string> barriers = Barriers();
+    for (const char* expected : {"gbuffer_normal/0:6 ssao/0:0 ", "gbuffer_depth/0:5 ssao/0:6 ", "lighting/0:6 "})
+        EXPECT_NE(std::find(barriers.begin(), barriers.end(), expected), barriers.end())
+            << expected << " in " << ::testing::PrintToString(barriers);
+}
+
+}  // namespace
