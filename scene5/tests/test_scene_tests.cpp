@@ -213,7 +213,7 @@ TEST_F(Scene5TestSceneData, HoldsTheRoomsMeshesAndMaterialsByName)
         {"neon_mat", {0, "main", 0, false, true, true, false}},
         {"screen_mat", {0, "main", 0, false, true, false, false}},
         {"fade_mat", {0, "main", 0, false, false, false, true}},
-        {"sky_mat", {1, "sky", 0, false, false, false, false}},
+        {"sky_mat", {1, "sky", 0, true, false, false, false}},
         {"hull_mat", {0, "main", 0, false, false, false, false}},
         {"engine_fire_mat", {6, "fire", 2, true, false, false, false}},
         {"engine_glow_mat", {0, "glow", 2, true, false, false, false}},
