@@ -28,7 +28,7 @@ uniform float4 light_pos;
 
 void main()
 {
-    int index = gl_VertexID / 4;
+    int index = int(uint(gl_VertexID) / 4u);
     int record = index * PARTICLE_UPLOAD_STRUCT_SIZE;
     float4 position = particle_upload_pool[record];
     float4 size_rotation_opacity = particle_upload_pool[record + 1];
