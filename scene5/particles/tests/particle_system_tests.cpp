@@ -10,6 +10,7 @@
 #include "ngl/ngl_table.h"
 #include "qxc/mesh.h"
 #include "qxc/testing/image_fixture_writers.h"
+#include "qxc/testing/track_writer.h"
 #include "scene5/mesh3.h"
 #include "scene5/particle_emitter.h"
 #include "scene5/particle_system.h"
@@ -282,6 +283,31 @@ TEST_F(ParticleSystemTest, SortKeepsTheOrderOfEqualDepthsAcrossMergedRuns)
         }
     }
     EXPECT_EQ(draws.size(), 5u);
+}
+
+TEST_F(ParticleSystemTest, RateTrackDrivesEmissionUnlessOverridden)
+{
+    using QXC::Testing::TrackTree;
+    // 100 particles per second from 0 s on, 0 from 1 s on.
+    const TrackTree track = TrackTree::Split(1.0f, TrackTree::Leaf({.type = 0, .start = 0.0f, .first = {100, 0, 0, 0}}),
+                                             TrackTree::Leaf({.type = 0, .start = 1.0f, .first = {0, 0, 0, 0}}));
+    driver.Data().Write("animations/smoke_rate_track", track.Bytes());
+    ParticleEmitter& smoke = AddEmitter("smoke", std::string(kTextures) + R"(, "emit_rate": 0)");
+    ParticleEmitter& dust = AddEmitter("dust", R"("emit_rate": 50)");
+    SetUpSystem();
+    EXPECT_TRUE(smoke.HasRateTrack());
+    EXPECT_FALSE(dust.HasRateTrack());
+    system->Update(20, {});
+    EXPECT_EQ(smoke.GetRingLength(), 2u);
+    EXPECT_EQ(dust.GetRingLength(), 1u);
+    system->Update(1100, {});
+    const uint32_t after_track = smoke.GetRingLength();
+    system->Update(1200, {});
+    EXPECT_EQ(smoke.GetRingLength(), after_track);
+    smoke.rate_override = true;
+    smoke.emit_rate = 50.0f;
+    system->Update(1220, {});
+    EXPECT_EQ(smoke.GetRingLength(), after_track + 1);
 }
 
 TEST_F(ParticleSystemTest, WarmUpIssuesOneEmptyBatch)
