@@ -1,5 +1,6 @@
 // Particle state files: a header word (the emitter count), then one block per emitter of 124
 // words and 50 words per particle slot, all 32-bit little-endian.
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <exception>
@@ -141,7 +142,6 @@ public:
     // Parses the block at the reader's position; false, with the failed check in `error`.
     bool Parse(const ParticleEmitter& emitter, WordReader& r, std::string& error)
     {
-        m_emitter = &emitter;
         if (r.Remaining() < kBlockHeaderWords) {
             error = "the file ends inside the block of emitter " + emitter.GetName();
             return false;
@@ -289,7 +289,7 @@ public:
     }
 
 private:
-    const ParticleEmitter* m_emitter = nullptr;
+    // Holds the block's fields; never linked to a system or a scene.
     ParticleEmitter m_state{nullptr, "", nullptr, nullptr};
     std::vector<Particle> m_particles;
     std::vector<bool> m_alive;

@@ -6,7 +6,6 @@
 // Used on the test thread that owns the graphics context.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,7 +14,6 @@
 #include "qxc/camera.h"
 
 namespace QXC {
-class Image;
 class Mesh;
 class Node;
 class Object;
