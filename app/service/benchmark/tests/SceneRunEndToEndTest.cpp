@@ -10,6 +10,7 @@
 
 #include "ServiceFixture.h"
 
+#include <cursors/Cursor.h>
 #include <records/Session.h>
 #include <testfw/host/GlTestContext.h>
 #include <testfw/host/VulkanTestWindow.h>
@@ -23,6 +24,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -231,6 +233,51 @@ protected:
             });
         }
         destroyService();
+        keepOutput();
+    }
+
+    // With VANTREL_RUN_OUTPUT set to a folder, the screenshots and the log of the run are copied
+    // there before the temporary folders go.
+    void keepOutput() {
+        const char* output = std::getenv("VANTREL_RUN_OUTPUT");
+        if (!output || !fs::is_directory(output)) {
+            return;
+        }
+        for (const auto& entry : fs::directory_iterator(dataDir_)) {
+            if (entry.path().extension() == ".tga") {
+                fs::copy_file(entry.path(), fs::path(output) / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
+            }
+        }
+        if (fs::exists(logPath())) {
+            fs::copy_file(logPath(), fs::path(output) / "run.log", fs::copy_options::overwrite_existing);
+        }
+    }
+
+    // Where the standard error of the run is captured.
+    std::string logPath() const { return folder_.file("run.log"); }
+
+    // The incompatibility text that the tests cursor shows for each test id.
+    std::map<std::string, std::string> shownIncompatibilities() {
+        Cursor* tests = nullptr;
+        onUi([&tests](auto& s) { tests = s.getTests(); });
+        EXPECT_TRUE(eventually([&tests](auto&) { return tests->getCount() > 0; }));
+        std::map<std::string, std::string> shown;
+        onUi([&](auto&) {
+            const auto text = [tests](std::int32_t column) {
+                const char* value = nullptr;
+                std::size_t length = 0;
+                tests->getString(column, &value, &length);
+                return std::string(value, length);
+            };
+            for (std::int32_t row = 0; row < tests->getCount(); ++row) {
+                tests->moveToPosition(row);
+                const std::string testId = text(1);
+                shown[testId] = text(4);
+            }
+            tests->release();
+        });
+        return shown;
     }
 
     // Runs the work on the command thread and waits for it.
@@ -398,6 +445,15 @@ protected:
 // is skipped while it runs, and both gl_5_normal runs complete. Direct3D tests are never started.
 TEST_F(SceneRunEndToEndTest, OpenGLRunsOnLlvmpipeStoreTheirResults) {
     startWithSceneSet();
+    std::map<std::string, std::string> shown = shownIncompatibilities();
+    for (const char* testId : {"dx_5_normal", "dx_5_high_off", "dx12_5_normal", "dx12_5_high_off"}) {
+        EXPECT_EQ(shown[testId], "ApiNotSupported") << testId;
+    }
+    for (const char* testId : {"gl_5_normal", "gl_5_normal_off", "vulkan_5_normal", "vulkan_5_normal_off"}) {
+        ASSERT_EQ(shown.count(testId), 1u) << testId;
+        EXPECT_EQ(shown[testId], "") << testId;
+    }
+    StderrCapture log(logPath());
     // Skip is pressed once the second test has rendered a few frames.
     driver_.onEvent("testLoaded", [this](BenchmarkService& s) {
         s.runTest();
@@ -432,7 +488,7 @@ TEST_F(SceneRunEndToEndTest, VulkanRunsOnLavapipeStoreTheirResults) {
     // leak reports, where the sanitizer suppressions list it.
     dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
     startWithSceneSet();
-    StderrCapture log(folder_.file("stderr.txt"));
+    StderrCapture log(logPath());
     runSelected({"vulkan_5_normal", "vulkan_5_normal_off"});
     const bool finished = driver_.waitFor("testsFinished", 240s);
     const std::vector<std::string> lines = log.end();
