@@ -6,7 +6,7 @@
 // core context, or a plain X11 window for Vulkan.
 //
 // GLFW belongs to the first thread that uses it, here the command thread of the service a test
-// makes: each test of this program runs in its own process (as ctest runs them).
+// makes: only one test of this program makes OpenGL contexts.
 
 #include "ServiceFixture.h"
 
