@@ -225,4 +225,17 @@ void SetImageBarrierMasks(VkPipelineStageFlags& source_stages, VkPipelineStageFl
         destination_stages = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
 }
 
+VkRect2D ClipScissor(const int32_t* rectangle)
+{
+    const auto clip = [](int32_t offset, int32_t size, int32_t& clipped_offset) {
+        const int64_t end = std::min<int64_t>(int64_t(offset) + std::max(0, size), INT32_MAX);
+        clipped_offset = std::max(0, offset);
+        return uint32_t(std::max<int64_t>(0, end - clipped_offset));
+    };
+    VkRect2D scissor = {};
+    scissor.extent.width = clip(rectangle[0], rectangle[2], scissor.offset.x);
+    scissor.extent.height = clip(rectangle[1], rectangle[3], scissor.offset.y);
+    return scissor;
+}
+
 }  // namespace VULKAN

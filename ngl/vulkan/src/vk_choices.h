@@ -51,4 +51,9 @@ int32_t SystemColorFormat(VkFormat format, std::string& name);
 void SetImageBarrierMasks(VkPipelineStageFlags& source_stages, VkPipelineStageFlags& destination_stages,
                           VkImageMemoryBarrier& barrier);
 
+// The scissor of an x, y, width, height rectangle: the part between 0 and the largest 32-bit
+// coordinate, which is all Vulkan accepts (a rectangle partly left of or above the target, as a
+// mosaic centred in a smaller window is, keeps its visible part). Negative sizes count as 0.
+VkRect2D ClipScissor(const int32_t* rectangle);
+
 }  // namespace VULKAN

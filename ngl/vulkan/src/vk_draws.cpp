@@ -2,6 +2,7 @@
 // buffer's rings and descriptor sets, push constants, viewport and scissor, queries.
 #include <algorithm>
 
+#include "vk_choices.h"
 #include "vk_commands.h"
 #include "vk_instance.h"
 #include "vk_renderers.h"
@@ -189,8 +190,7 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
         VK_COUNT(instance, m_viewports);
     }
     if (!std::equal(requested.m_scissor, requested.m_scissor + 4, applied.m_scissor)) {
-        const int32_t* s = requested.m_scissor;
-        const VkRect2D scissor = {{s[0], s[1]}, {uint32_t(std::max(0, s[2])), uint32_t(std::max(0, s[3]))}};
+        const VkRect2D scissor = ClipScissor(requested.m_scissor);
         vkCmdSetScissor(command_buffer, 0, 1, &scissor);
         VK_COUNT(instance, m_scissors);
     }

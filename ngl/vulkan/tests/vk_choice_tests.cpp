@@ -159,4 +159,29 @@ TEST(VulkanChoiceTest, BarrierMasksNameStagesThatPerformTheAccess)
     }
 }
 
+TEST(VulkanChoiceTest, ScissorKeepsTheVisiblePartOfTheRectangle)
+{
+    struct Case
+    {
+        int32_t rectangle[4];
+        VkRect2D scissor;
+    };
+    const Case cases[] = {
+        {{10, 20, 30, 40}, {{10, 20}, {30, 40}}},
+        {{-80, -45, 480, 270}, {{0, 0}, {400, 225}}},  // a 480 x 270 mosaic centred in 320 x 180
+        {{-50, 5, 30, 10}, {{0, 5}, {0, 10}}},        // wholly left of the target
+        {{0, 0, -5, 7}, {{0, 0}, {0, 7}}},
+        {{INT32_MAX - 2, 0, 10, 1}, {{INT32_MAX - 2, 0}, {2, 1}}},  // offset + size fits 32 bits
+    };
+    for (const Case& test : cases) {
+        const VkRect2D scissor = VULKAN::ClipScissor(test.rectangle);
+        SCOPED_TRACE(testing::Message() << test.rectangle[0] << "," << test.rectangle[1] << " " << test.rectangle[2]
+                                        << "x" << test.rectangle[3]);
+        EXPECT_EQ(scissor.offset.x, test.scissor.offset.x);
+        EXPECT_EQ(scissor.offset.y, test.scissor.offset.y);
+        EXPECT_EQ(scissor.extent.width, test.scissor.extent.width);
+        EXPECT_EQ(scissor.extent.height, test.scissor.extent.height);
+    }
+}
+
 }  // namespace

@@ -60,6 +60,9 @@ tfw::Descriptor ScriptedDataGateway::loadTestDescriptor(const std::string& testI
     if (libraries.count(testId)) {
         descriptor.preload_libs = libraries[testId];
     }
+    if (adjust) {
+        adjust(descriptor);
+    }
     return descriptor;
 }
 
@@ -125,6 +128,7 @@ void ServiceTest::makeService(bool realNetwork) {
     auto database = std::make_unique<ScriptedDataGateway>();
     database->behaviours = behaviours_;
     database->libraries = libraries_;
+    database->adjust = adjustDescriptor_;
     database_ = database.get();
     parts.dataGateway = std::move(database);
     if (!realNetwork) {
@@ -136,7 +140,7 @@ void ServiceTest::makeService(bool realNetwork) {
             return network;
         };
     }
-    parts.systemInfoGateway = glDeviceWithBattery();
+    parts.systemInfoGateway = makeSystemInfo_();
     auto runner = std::make_unique<SlowLoadRunner>();
     runner_ = runner.get();
     parts.testRunner = std::move(runner);

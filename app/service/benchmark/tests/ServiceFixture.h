@@ -62,13 +62,15 @@ public:
     std::atomic<int> logouts{0};
 };
 
-// The shipped descriptions, with a probe behaviour or other preloaded libraries per test id.
+// The shipped descriptions, with a probe behaviour or other preloaded libraries per test id, then
+// changed by `adjust` when it is set.
 class ScriptedDataGateway : public CommunityDataGateway {
 public:
     tfw::Descriptor loadTestDescriptor(const std::string& testId) override;
 
     std::map<std::string, std::string> behaviours;
     std::map<std::string, std::vector<std::string>> libraries;
+    std::function<void(tfw::Descriptor&)> adjust;
 };
 
 // A runner whose loads take a chosen extra time.
@@ -147,6 +149,9 @@ protected:
     SlowLoadRunner* runner_ = nullptr;
     std::map<std::string, std::string> behaviours_;
     std::map<std::string, std::vector<std::string>> libraries_;
+    std::function<void(tfw::Descriptor&)> adjustDescriptor_;
+    // The device the service is made with.
+    std::function<std::unique_ptr<ScriptedSystemInfoGateway>()> makeSystemInfo_ = glDeviceWithBattery;
     std::unique_ptr<BenchmarkServiceImpl> service_;
 };
 
