@@ -216,6 +216,24 @@ protected:
         ::Finish();
     }
 
+    // A 64 x 64 render target of the format, registered with the state tracker.
+    static uint32_t Target(const char* name, NGL_format format)
+    {
+        NGL_texture_descriptor descriptor;
+        descriptor.m_name = name;
+        descriptor.m_format = format;
+        descriptor.m_width = 64;
+        descriptor.m_height = 64;
+        descriptor.m_is_renderable = true;
+        descriptor.m_clear_value[0] = 1.0f;
+        // As the scene's G-buffer depth, which its lighting subpasses read.
+        descriptor.m_subpass_input = format == NGL_D24_UNORM;
+        uint32_t texture = 0;
+        EXPECT_TRUE(::GenTexture(texture, descriptor, nullptr));
+        Transitions::Get().RegisterTexture(texture, descriptor);
+        return texture;
+    }
+
     Coefficients ReadBuffer(const GlobalIllumination& gi, uint32_t probe)
     {
         std::vector<uint8_t> bytes;
@@ -281,7 +299,7 @@ TYPED_TEST(GiDriverTest, SkyOnlyProbeGivesTheConstantEnvironmentsCoefficients)
 TYPED_TEST(GiDriverTest, DirectionalLightOnAFloorLightsTheProbeFromBelow)
 {
     GlobalIllumination gi;
-    gi.Setup(2, 0, 0, false);
+    gi.Setup(2, this->Target("final", NGL_R8_G8_B8_A8_UNORM), this->Target("gbuffer_depth", NGL_D24_UNORM), false);
     TestMesh floor;
     MakeFloor(floor.geometry, 200.0f);
     ASSERT_TRUE(floor.geometry.UploadMesh(0)) << this->Log();
@@ -298,11 +316,23 @@ TYPED_TEST(GiDriverTest, DirectionalLightOnAFloorLightsTheProbeFromBelow)
     // Radiance 1 over the lower hemisphere, the sky's above: L00 = 2 pi Y00 (1 + sky),
     // L1-1 = pi * 0.488603 * (sky - 1); the sky is a thousandth of the floor and drops out.
     const double sky = gi.sky_color[0];
-    EXPECT_NEAR(c[0][0], 2.0 * kPi * 0.282095 * (1.0 + sky), 0.03);
+    EXPECT_NEAR(c[0][0], 2.0 * kPi * 0.282095 * (1.0 + sky), 0.03) << this->Log();
     EXPECT_NEAR(c[1][0], kPi * 0.488603 * (sky - 1.0), 0.03);
     for (int i : {2, 3, 4, 5, 7})
         EXPECT_NEAR(c[i][0], 0.0, 0.02) << i;
     LitResults()[TypeParam::kName] = c;
+
+    // The probe debug drawing with these coefficients.
+    QXC::Camera camera;
+    camera.Perspective(60.0f, 64, 64, 0.1f, 100.0f);
+    camera.LookAt(QXC::Vector3(1.0f, 1.0f, -2.0f), QXC::Vector3(1.0f, 1.0f, 0.0f), QXC::Vector3(0.0f, 1.0f, 0.0f));
+    camera.Update();
+    const int32_t viewport[4] = {0, 0, 64, 64};
+    ::BeginCommandBuffer(0);
+    gi.RenderProbes(0, viewport, camera, this->shapes.sphere);
+    ::EndCommandBuffer(0);
+    ::SubmitCommandBuffer(0);
+    ::Finish();
 
     // The same light with the GI meshes unlit (no light) leaves only the sky.
     gi.lights.clear();

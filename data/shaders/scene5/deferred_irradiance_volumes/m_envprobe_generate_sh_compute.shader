@@ -44,8 +44,8 @@ float3 FaceUp(int f)
     return float3(0.0, -1.0, 0.0);
 }
 
-// Unnormalised direction through the centre of texel (x, y) of cube face f, y counted in
-// memory rows as the face's viewport wrote them.
+// Unnormalised direction through the centre of texel (x, y) of cube face f; every back end
+// stores NDC y -1 of the face's viewport in its first row.
 float3 TexelDirection(int f, int x, int y)
 {
     float3 forward = FaceForward(f);
@@ -53,9 +53,6 @@ float3 TexelDirection(int f, int x, int y)
     float3 up = cross(right, forward);
     float u = (float(x) + 0.5) * (2.0 / float(kCell)) - 1.0;
     float v = (float(y) + 0.5) * (2.0 / float(kCell)) - 1.0;
-#if !defined(NGL_ORIGIN_LOWER_LEFT)
-    v = -v;
-#endif
     return forward + right * u + up * v;
 }
 
