@@ -33,6 +33,7 @@
 #include "scene5/shader_environment.h"
 #include "scene5/shader_factory.h"
 #include "scene5/shapes.h"
+#include "scene5/warmup_helper.h"
 #include "vtrl/transitions.h"
 
 namespace VTRL::testing {
@@ -338,6 +339,45 @@ TYPED_TEST(GiDriverTest, DirectionalLightOnAFloorLightsTheProbeFromBelow)
     gi.lights.clear();
     this->Run(gi, Pointers(probes), {probes[1].get()});
     EXPECT_LT(this->ReadBuffer(gi, 1)[0][0], 0.01f);
+}
+
+// Texture-atlas mode writes the same coefficients into row p of "gi_sh_atlas"; the Vulkan back
+// end reads back only 8-bit textures, so there the pass runs for the validation layer alone.
+TYPED_TEST(GiDriverTest, TextureAtlasModeWritesTheProbesRow)
+{
+    GlobalIllumination gi;
+    gi.Setup(4, 0, 0, true);
+    gi.sky_color[0] = gi.sky_color[1] = gi.sky_color[2] = 0.5f;
+    const auto probes = MakeProbes(4);
+    this->Run(gi, Pointers(probes), {probes[3].get(), probes[1].get()});
+    if (std::string(TypeParam::kName) != "OpenGL")
+        return;
+    for (uint32_t p : {1u, 3u}) {
+        const Coefficients c = this->ReadAtlas(gi, p);
+        EXPECT_NEAR(c[0][0], 0.5 * 0.282095 * 4.0 * kPi, 0.01) << p;
+        EXPECT_NEAR(c[3][1], 0.0, 0.005) << p;
+    }
+}
+
+// The work-group search on the device: every candidate within its limits builds and runs.
+TYPED_TEST(GiDriverTest, WarmUpPicksAWorkingSizeOnTheDevice)
+{
+    GlobalIllumination gi;
+    gi.Setup(4, 0, 0, false);
+    const auto probes = MakeProbes(4);
+    this->Run(gi, Pointers(probes), {probes[0].get()});
+    WarmupHelper helper;
+    gi.WarmUpGenerateSh(helper, 0);
+    ::Finish();
+    EXPECT_TRUE(this->os->Logged("Best result: ")) << this->Log();
+    EXPECT_FALSE(this->os->Logged("Invalid workgroup size")) << this->Log();
+    const uint32_t size = gi.GetShWorkgroupSize();
+    EXPECT_TRUE(size >= 8 && size <= 256 && (size & (size - 1)) == 0) << size;
+
+    // The chosen size still reduces correctly.
+    gi.sky_color[0] = gi.sky_color[1] = gi.sky_color[2] = 0.25f;
+    this->Run(gi, Pointers(probes), {probes[2].get()});
+    EXPECT_NEAR(this->ReadBuffer(gi, 2)[0][2], 0.25 * 0.282095 * 4.0 * kPi, 0.005);
 }
 
 TYPED_TEST(GiDriverTest, BothApisAgreeOnTheLitProbe)
