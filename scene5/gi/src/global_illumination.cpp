@@ -130,6 +130,15 @@ std::vector<QXC::EnvProbe> BuildProbes(const GI2Data& data, uint32_t limit)
     return probes;
 }
 
+std::vector<QXC::EnvProbe> LoadProbes(GI2Data& data, uint32_t limit)
+{
+    if (!data.LoadParameters("")) {
+        SceneLog("Can not load probes: %s", data.GetParameterFilename().c_str());
+        return {};
+    }
+    return BuildProbes(data, limit);
+}
+
 void GlobalIllumination::Setup(uint32_t probe_count, uint32_t color_target, uint32_t depth_target,
                                bool texture_atlas_mode)
 {

@@ -144,6 +144,25 @@ TEST_F(GlobalIlluminationTest, ProbesBeyondTheLimitAreDroppedAndLogged)
     EXPECT_EQ(TextsOf(Slot::Draw).size(), 6u * 32u);
 }
 
+TEST_F(GlobalIlluminationTest, ProbesFileOverTheLimitKeepsTheLimitAndAMissingFileIsLogged)
+{
+    GI2Data missing;
+    EXPECT_TRUE(LoadProbes(missing, 32).empty());
+    EXPECT_TRUE(os->Logged("Can not load probes: probes.json")) << LogText();
+
+    std::string list;
+    for (int i = 0; i < 40; ++i)
+        list += std::string(i ? ", " : "") + "[" + std::to_string(i) + ", 0, 0]";
+    folder->Write("probes.json",
+                  "{\"position\": [" + list + "], \"sampling_pos\": [" + list + "], \"half_extent\": [" + list + "]}");
+    GI2Data data;
+    const std::vector<QXC::EnvProbe> probes = LoadProbes(data, 32);
+    EXPECT_EQ(data.positions.size(), 40u);
+    ASSERT_EQ(probes.size(), 32u);
+    EXPECT_FLOAT_EQ(probes[31].position.x, 31.0f);
+    EXPECT_TRUE(os->Logged("Probes: 8 of 40 dropped, the limit is 32")) << LogText();
+}
+
 TEST_F(GlobalIlluminationTest, UvRefreshClearsTheAtlasThenDrawsSixFacesPerProbe)
 {
     GlobalIllumination gi;

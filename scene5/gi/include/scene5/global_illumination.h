@@ -34,6 +34,9 @@ struct ShapeBuffers;
 // The probes of "probes.json", at most `limit` of them (the lists are read up to the shortest
 // one); each probe's box is its position +- its half extent. Dropped probes are logged.
 std::vector<QXC::EnvProbe> BuildProbes(const GI2Data& data, uint32_t limit);
+// Reads "probes.json" (data-path search) into `data` and builds its probes as BuildProbes does;
+// a file that cannot be read logs "Can not load probes: probes.json" and gives no probes.
+std::vector<QXC::EnvProbe> LoadProbes(GI2Data& data, uint32_t limit);
 
 class GlobalIllumination
 {
