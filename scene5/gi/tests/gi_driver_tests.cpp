@@ -3,7 +3,8 @@
 // seeing only the sky (constant radiance), and a probe one unit above a large floor lit from
 // straight above by a directional light, so that the lower hemisphere has radiance 1 and the
 // upper one the sky's. The SH coefficients read back are checked against the integrals of these
-// environments and compared between the two APIs.
+// environments and against a CPU sum over the same texels, within a tolerance that holds both
+// APIs to the same values.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -146,11 +146,46 @@ struct VulkanDriver
 // Nine rgb coefficients of one probe.
 using Coefficients = std::array<std::array<float, 3>, 9>;
 
-// The lit-floor probe's coefficients per API, compared once both ran.
-std::map<std::string, Coefficients>& LitResults()
+// The real SH basis in the order L00, L1-1, L10, L11, L2-2, L2-1, L20, L21, L22.
+std::array<double, 9> Basis(double x, double y, double z)
 {
-    static std::map<std::string, Coefficients> results;
-    return results;
+    return {0.282095, 0.488603 * y, 0.488603 * z, 0.488603 * x, 1.092548 * x * y, 1.092548 * y * z,
+            0.315392 * (3.0 * z * z - 1.0), 1.092548 * x * z, 0.546274 * (x * x - y * y)};
+}
+
+// The probe camera's six 16 x 16 faces sampled at their texel centres, each texel weighted by
+// its solid angle and the sum scaled to 4 pi: radiance 1 below the horizon, `sky` above.
+Coefficients ReferenceFloorAndSky(double sky)
+{
+    const double forward[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const double up[6][3] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+    std::array<double, 9> sum{};
+    double weights = 0.0;
+    for (int f = 0; f < 6; ++f) {
+        const double* a = forward[f];
+        const double* b = up[f];
+        double right[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        const double u_up[3] = {right[1] * a[2] - right[2] * a[1], right[2] * a[0] - right[0] * a[2],
+                                right[0] * a[1] - right[1] * a[0]};
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const double u = (x + 0.5) / 8.0 - 1.0, v = (y + 0.5) / 8.0 - 1.0;
+                double d[3];
+                for (int k = 0; k < 3; ++k)
+                    d[k] = a[k] + right[k] * u + u_up[k] * v;
+                const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                const double weight = 1.0 / (length * length * length);
+                const double radiance = d[1] < 0.0 ? 1.0 : sky;
+                const std::array<double, 9> basis = Basis(d[0] / length, d[1] / length, d[2] / length);
+                for (int i = 0; i < 9; ++i)
+                    sum[i] += radiance * basis[i] * weight;
+                weights += weight;
+            }
+    }
+    Coefficients c{};
+    for (int i = 0; i < 9; ++i)
+        c[i].fill(float(sum[i] * 4.0 * kPi / weights));
+    return c;
 }
 
 template <typename Driver>
@@ -314,14 +349,15 @@ TYPED_TEST(GiDriverTest, DirectionalLightOnAFloorLightsTheProbeFromBelow)
     for (const auto& coefficient : c)
         for (float v : coefficient)
             EXPECT_TRUE(std::isfinite(v));
-    // Radiance 1 over the lower hemisphere, the sky's above: L00 = 2 pi Y00 (1 + sky),
-    // L1-1 = pi * 0.488603 * (sky - 1); the sky is a thousandth of the floor and drops out.
-    const double sky = gi.sky_color[0];
-    EXPECT_NEAR(c[0][0], 2.0 * kPi * 0.282095 * (1.0 + sky), 0.03) << this->Log();
-    EXPECT_NEAR(c[1][0], kPi * 0.488603 * (sky - 1.0), 0.03);
-    for (int i : {2, 3, 4, 5, 7})
-        EXPECT_NEAR(c[i][0], 0.0, 0.02) << i;
-    LitResults()[TypeParam::kName] = c;
+    // Radiance 1 over the lower hemisphere, the sky's above: close to L00 = 2 pi Y00 and
+    // L1-1 = -pi * 0.488603 (the sky is a thousandth of the floor), and within 0.003 of the same
+    // sum over the texels on the CPU, on either API; so both agree within 0.006.
+    EXPECT_NEAR(c[0][0], 2.0 * kPi * 0.282095, 0.03) << this->Log();
+    EXPECT_NEAR(c[1][0], -kPi * 0.488603, 0.03);
+    const Coefficients reference = ReferenceFloorAndSky(gi.sky_color[0]);
+    for (int i = 0; i < 9; ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(c[i][k], reference[i][k], 0.003) << i << " " << k;
 
     // The probe debug drawing with these coefficients.
     QXC::Camera camera;
@@ -378,18 +414,6 @@ TYPED_TEST(GiDriverTest, WarmUpPicksAWorkingSizeOnTheDevice)
     gi.sky_color[0] = gi.sky_color[1] = gi.sky_color[2] = 0.25f;
     this->Run(gi, Pointers(probes), {probes[2].get()});
     EXPECT_NEAR(this->ReadBuffer(gi, 2)[0][2], 0.25 * 0.282095 * 4.0 * kPi, 0.005);
-}
-
-TYPED_TEST(GiDriverTest, BothApisAgreeOnTheLitProbe)
-{
-    auto& results = LitResults();
-    if (results.size() < 2)
-        GTEST_SKIP() << "runs after both lit-floor tests";
-    const Coefficients& gl = results.at("OpenGL");
-    const Coefficients& vk = results.at("Vulkan");
-    for (int i = 0; i < 9; ++i)
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(gl[i][k], vk[i][k], 0.01) << i << " " << k;
 }
 
 }  // namespace
