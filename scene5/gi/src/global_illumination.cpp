@@ -27,7 +27,6 @@ constexpr const char* kGenerateShFile = "deferred_irradiance_volumes/m_envprobe_
 constexpr const char* kDirectLightFile = "deferred_irradiance_volumes/m_direct_light_evaluation.shader";
 constexpr const char* kVisualizeFile = "deferred_irradiance_volumes/m_envprobe_visualize.shader";
 constexpr const char* kShKey = "gi_gen_sh";
-constexpr int32_t kSpotLight = 2;
 
 size_t Slot(const char* name)
 {
@@ -346,8 +345,9 @@ void GlobalIllumination::EvaluateDirectLight(uint32_t command_buffer)
     for (const Light* light : lights) {
         if (!light)
             continue;
+        // Directional (0) and omni (1) lights; spot lights add nothing to the lightmap.
         const int32_t type = light->GetLightType();
-        if (type == kSpotLight || type < 0 || type > kSpotLight)
+        if (type != 0 && type != 1)
             continue;
         const auto* map = dynamic_cast<const LightShadowMap*>(light->GetShadowMap());
         const bool shadowed = map && light->castShadow && shadows;
@@ -493,6 +493,8 @@ void GlobalIllumination::RenderProbes(uint32_t command_buffer, const int32_t vie
 
 void GlobalIllumination::WarmUpGenerateSh(WarmupHelper& helper, uint32_t command_buffer)
 {
+    if (m_probe_count == 0)
+        return;
     // The trials reduce every other probe.
     const uint32_t groups = std::max(1u, m_probe_count / 2);
     std::fill(m_index_list.begin(), m_index_list.end(), 0u);
@@ -518,8 +520,6 @@ void GlobalIllumination::WarmUpGenerateSh(WarmupHelper& helper, uint32_t command
         BindShStorage(values.data());
         return ::Dispatch(m_sh_job, m_sh_shader, 1, groups, 1, values.data());
     };
-    if (m_probe_count == 0)
-        return;
     helper.SearchWorkgroupSize(search);
 }
 
