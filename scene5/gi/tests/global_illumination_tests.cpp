@@ -8,7 +8,9 @@
 
 #include "gi_recording_fixture.h"
 #include "scene5/gi2_data.h"
+#include "scene5/light_shadow_map.h"
 #include "scene5/shapes.h"
+#include "scene5/testing/test_scene.h"
 
 namespace VTRL::testing {
 namespace {
@@ -260,6 +262,45 @@ TEST_F(GiFrameTest, DirectLightTransferAndShDispatchAreRecordedInBufferTwo)
     EXPECT_EQ(Transitions::Get().GetBufferState(gi.GetShBuffer()), NGL_COMPUTE_SHADER_UNORDERED_ACCESS);
     EXPECT_EQ(Transitions::Get().GetTextureState(gi.GetEnvmapAtlas()), NGL_COMPUTE_SHADER_RESOURCE);
     EXPECT_EQ(Transitions::Get().GetTextureState(gi.GetLightmap()), NGL_SHADER_RESOURCE);
+}
+
+TEST_F(GiFrameTest, ShadowVariantsFollowTheShadowMapTheCastFlagAndTheShadowsFlag)
+{
+    TestLight directional(0), omni(1);
+    directional.light.castShadow = true;
+    omni.light.castShadow = true;
+    VTRL::Testing::TestScene scene;
+    const auto sun_map = InitShadowMap(&scene, &directional.light, nullptr, 64);
+    const auto omni_map = InitShadowMap(&scene, &omni.light, nullptr, 32);
+    ASSERT_TRUE(sun_map && omni_map);
+    directional.light.SetShadowMap(sun_map.get());
+    omni.light.SetShadowMap(omni_map.get());
+    gi.lights = {&directional.light, &omni.light};
+    const uint32_t* variants = gi.GetDirectLightShaders();
+    const auto shaders = [&] {
+        std::vector<std::string> codes;
+        for (const std::string& draw : TextsOf(Slot::Draw))
+            if (StartsWith(draw, "Draw(4, 2, "))
+                codes.push_back(draw.substr(11, draw.find(',', 11) - 11));
+        return codes;
+    };
+    const auto code = [&](int v) { return std::to_string(variants[v]); };
+
+    Frame({});
+    EXPECT_EQ(shaders(), (std::vector<std::string>{code(2), code(3)}));
+    // Both maps are read by the fragment shaders.
+    EXPECT_EQ(Transitions::Get().GetTextureState(sun_map->GetTexture()), NGL_SHADER_RESOURCE);
+    EXPECT_EQ(Transitions::Get().GetTextureState(omni_map->GetTexture()), NGL_SHADER_RESOURCE);
+
+    gi.shadows = false;
+    Frame({});
+    EXPECT_EQ(shaders(), (std::vector<std::string>{code(0), code(1)}));
+
+    gi.shadows = true;
+    directional.light.castShadow = false;
+    omni.light.SetShadowMap(nullptr);
+    Frame({});
+    EXPECT_EQ(shaders(), (std::vector<std::string>{code(0), code(1)})) << "no cast flag, no map: unshadowed";
 }
 
 TEST_F(GiFrameTest, NoVisibleProbeMeansNoDispatch)
