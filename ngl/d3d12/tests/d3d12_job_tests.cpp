@@ -539,3 +539,80 @@ TEST_F(D3D12JobTest, ScriptedFrameRepeatsWithoutGrowth)
     EXPECT_LE(m_inspect->LiveObjectCount(), live);
     EXPECT_TRUE(m_inspect->DebugLog().empty()) << m_inspect->DebugLog().front();
 }
+
+TEST_F(D3D12JobTest, PipelineDescriptionFollowsBlendDepthAndTargets)
+{
+    NGL_texture_descriptor big = Target(NGL_R8_G8_B8_A8_UNORM, 0, 0, 0, 1);
+    big.m_width = 1024;
+    big.m_height = 512;
+    big.m_num_levels = 3;
+    const uint32_t mipped = Texture(big);
+    NGL_attachment level2 = Attachment(mipped);
+    level2.m_level = 2;
+    const uint32_t small_job = GenJob(JobDescriptor({level2}, {{NGL_COLOR_ATTACHMENT}}));
+    EXPECT_EQ(Graphics(small_job).m_requested_state.m_viewport[2], 256);
+    EXPECT_EQ(Graphics(small_job).m_requested_state.m_viewport[3], 128);
+
+    const uint32_t second = Texture(Target(NGL_R8_G8_B8_A8_UNORM, 0, 0, 0, 1));
+    const uint32_t depth = Texture(Target(NGL_D24_UNORM, 1, 0, 0, 0));
+    const uint32_t job = GenJob(JobDescriptor({Attachment(0), Attachment(second), Attachment(depth)},
+                                              {{NGL_COLOR_ATTACHMENT, NGL_COLOR_ATTACHMENT, NGL_DEPTH_ATTACHMENT}}));
+    BeginCommandBuffer(0);
+    Begin(job, 0);
+    BlendState(job, 1, NGL_BLEND_SRC_ALPHA, 15);
+    DepthState(job, NGL_DEPTH_LESS_WITH_BIAS, 1);
+    DrawTriangle(job);
+    DepthState(job, NGL_DEPTH_LESS, 1);
+    DrawTriangle(job);
+    DepthState(job, NGL_DEPTH_TO_FAR, 1);
+    DrawTriangle(job);
+    End(job);
+    Submit();
+    const auto draws = m_inspect->Draws();
+    ASSERT_EQ(draws.size(), 3u);
+    const D3D12_GRAPHICS_PIPELINE_STATE_DESC& first = draws[0].pipeline->graphics;
+    EXPECT_EQ(first.NumRenderTargets, 2u);
+    EXPECT_EQ(first.RTVFormats[0], DXGI_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_FALSE(first.BlendState.IndependentBlendEnable) << "target 0's setting applies to all";
+    EXPECT_FALSE(first.BlendState.RenderTarget[0].BlendEnable);
+    EXPECT_TRUE(first.BlendState.RenderTarget[1].BlendEnable);
+    EXPECT_EQ(first.RasterizerState.CullMode, D3D12_CULL_MODE_NONE);
+    EXPECT_TRUE(first.DepthStencilState.DepthEnable);
+    EXPECT_EQ(first.RasterizerState.SlopeScaledDepthBias, 1.0f);
+    EXPECT_EQ(first.RasterizerState.DepthBiasClamp, 200.0f);
+    // The bias stays until the next Begin; depth function 5 draws at the far plane.
+    EXPECT_EQ(draws[1].pipeline->graphics.RasterizerState.SlopeScaledDepthBias, 1.0f);
+    // Less with the kept bias is the description of the first draw: its cached pipeline state.
+    EXPECT_EQ(draws[1].pipelineState, draws[0].pipelineState);
+    EXPECT_EQ(draws[2].viewports.at(0).MinDepth, 1.0f);
+    EXPECT_EQ(draws[2].viewports.at(0).MaxDepth, 1.0f);
+    EXPECT_EQ(draws[1].viewports.at(0).MinDepth, 0.0f);
+}
+
+TEST_F(D3D12JobTest, RenderersShareTheCacheAndReportUnmatchedInputs)
+{
+    NGL_vertex_descriptor positions;
+    positions.m_attribs = {{"in_position", NGL_R32_G32_B32_FLOAT, 0}};
+    positions.m_stride = 12;
+    uint32_t only_positions = 0;
+    ASSERT_TRUE(GenVertexBuffer(only_positions, positions, 3, nullptr));
+    const uint32_t first = GenJob(JobDescriptor({Attachment(0)}, {{NGL_COLOR_ATTACHMENT}}));
+    const uint32_t second = GenJob(JobDescriptor({Attachment(0)}, {{NGL_COLOR_ATTACHMENT}}));
+    const uint32_t texture = 0;
+    const void* values[2] = {&texture, &texture};
+    const uint32_t buffers[] = {only_positions};
+    LoggedLines().clear();
+    BeginCommandBuffer(0);
+    for (uint32_t job : {first, second}) {
+        Begin(job, 0);
+        Draw(job, NGL_TRIANGLES, kTexturedQuad, 1, buffers, m_indices, NGL_CULL_NONE, values);
+        End(job);
+    }
+    Submit();
+    // Two stages compiled for the first job, served from the cache for the second.
+    EXPECT_EQ(CountLogged("Shader loaded from cache"), 2u);
+    EXPECT_EQ(CountLogged("DX12 - InputLayoutReflection: Can not match vertex attrib in_uv with vertex input!\n"), 2u);
+    const auto draws = m_inspect->Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].pipeline->inputElements.size(), 1u);
+}
