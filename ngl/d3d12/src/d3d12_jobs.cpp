@@ -149,8 +149,7 @@ void D3D12_job::ResolveResourceUniforms(D3D12_renderer& renderer, const void** v
             if (kind == D3D_SIT_TEXTURE) {
                 index = texture->m_view_index;
                 if (ranged && texture->SubresourceCount() > 1) {
-                    const uint32_t subresource =
-                        texture_value[1] + (texture_value[3] + texture_value[2] * texture->m_faces) * texture->m_levels;
+                    const uint32_t subresource = texture->Subresource(texture_value[1], texture_value[2], texture_value[3]);
                     if (subresource < texture->m_subresource_view_indices.size())
                         index = texture->m_subresource_view_indices[subresource];
                 }
@@ -161,19 +160,17 @@ void D3D12_job::ResolveResourceUniforms(D3D12_renderer& renderer, const void** v
                 index = texture->m_uav_index;
             }
         } else if (record.m_type == NGL_BUFFER) {
-            uint32_t id = 0;
-            std::memcpy(&id, value, sizeof id);
-            D3D12_vertex_buffer* buffer = resources.VertexBuffer(id);
+            // {id} or, ranged, {id, byte offset, byte count (0xFFFFFFFF: the rest)}.
+            uint32_t words[3] = {0, 0, 0xFFFFFFFFu};
+            std::memcpy(words, value, (ranged ? 3 : 1) * sizeof(uint32_t));
+            D3D12_vertex_buffer* buffer = resources.VertexBuffer(words[0]);
             if (!buffer) {
-                NGL_log_callback("DX12: Illegal buffer id: %d for uniform: %s\n", static_cast<int>(id),
+                NGL_log_callback("DX12: Illegal buffer id: %d for uniform: %s\n", static_cast<int>(words[0]),
                                  record.m_name.c_str());
                 continue;
             }
-            uint64_t range[2] = {0, 0xFFFFFFFFu};
-            if (ranged)
-                std::memcpy(range, static_cast<const uint8_t*>(value) + 8, sizeof range);
-            const uint32_t offset = static_cast<uint32_t>(range[0]);
-            const uint32_t count = static_cast<uint32_t>(range[1]);
+            const uint32_t offset = words[1];
+            const uint32_t count = words[2];
             if (kind == D3D_SIT_STRUCTURED)
                 index = ranged ? buffer->GetRangeSRV(offset, count) : buffer->m_srv_index;
             else if (kind == D3D_SIT_UAV_RWSTRUCTURED)

@@ -56,7 +56,7 @@ const std::map<uint32_t, ShaderSpec>& Shaders()
         {kCompute,
          {"compute.hlsl",
           {{NGL_COMPUTE_SHADER, {"compute_main", "cs_5_0"}}},
-          {Uniform("weights", NGL_FLOAT4), Uniform("values_in", NGL_BUFFER), Uniform("values_out", NGL_BUFFER),
+          {Uniform("weights", NGL_FLOAT4), Uniform("values_in", NGL_BUFFER), Uniform("values_out", NGL_BUFFER_SUBRESOURCE),
            Uniform("image", NGL_TEXTURE)}}},
         {kDepthOnly,
          {"depth_only.hlsl",
@@ -458,7 +458,8 @@ TEST_F(D3D12JobTest, DispatchBindsBuffersImageAndConstants)
     const uint32_t texture = Texture(image);
     const uint32_t job = GenJob(JobDescriptor({}, {{}}, 1));
     const float weights[16] = {1, 2, 3, 4};
-    const void* values[4] = {weights, &in, &out, &texture};
+    const uint32_t out_range[3] = {out, 16, 32};  // elements 1 and 2
+    const void* values[4] = {weights, &in, out_range, &texture};
     std::vector<NGL_texture_barrier> none_textures;
     std::vector<NGL_buffer_barrier> buffers = {{static_cast<int32_t>(in), NGL_COMPUTE_SHADER_UNORDERED_ACCESS, NGL_COMPUTE_SHADER_RESOURCE}};
     BeginCommandBuffer(0);
@@ -483,6 +484,8 @@ TEST_F(D3D12JobTest, DispatchBindsBuffersImageAndConstants)
     EXPECT_EQ(table.descriptors[0].type, d3dref::DescriptorRecord::Type::ShaderResource);
     EXPECT_EQ(table.descriptors[1].resource, IdOf(m_resources->VertexBuffer(out)->m_resource.Get()));
     EXPECT_EQ(table.descriptors[1].type, d3dref::DescriptorRecord::Type::UnorderedAccess);
+    EXPECT_EQ(table.descriptors[1].uav.Buffer.FirstElement, 1u);
+    EXPECT_EQ(table.descriptors[1].uav.Buffer.NumElements, 2u);
     EXPECT_EQ(table.descriptors[2].resource, IdOf(m_resources->Texture(texture)->m_resource.Get()));
     EXPECT_EQ(Logged("DX12 - No compute shader attached in compute job!"), true);
 }
