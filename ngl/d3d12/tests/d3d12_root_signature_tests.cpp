@@ -288,3 +288,18 @@ TEST_F(D3D12RootSignatureTest, DomainStageTextureHasItsOwnTable)
     }
     EXPECT_EQ(Flags(records), (std::set<uint32_t>{D3D_SIT_TEXTURE * 4u + 2, D3D_SIT_SAMPLER * 4u + 2}));
 }
+
+TEST_F(D3D12RootSignatureTest, UnsupportedVariablesAreLoggedAndLeftOut)
+{
+    Build("unsupported_uniforms.hlsl", {{NGL_FRAGMENT_SHADER, "fragment_main", "ps_5_0"}},
+          {Uniform("colour", NGL_FLOAT4, 1), Uniform("direction", NGL_FLOAT4, 1), Uniform("rotation", NGL_FLOAT4X4, 1)});
+    EXPECT_TRUE(Logged("DX12 - Unsupported vector type: 3")) << ::testing::PrintToString(LoggedLines());
+    EXPECT_TRUE(Logged("DX12 - Unsupported matrix type: 2x2"));
+    ASSERT_EQ(Records(0, "colour").size(), 1u);
+    EXPECT_EQ(Records(0, "colour")[0]->m_size, 16u);
+    // Records of unsupported shapes have no bytes to copy.
+    for (const char* name : {"direction", "rotation"})
+        for (const D3D12_uniform* record : Records(0, name))
+            EXPECT_EQ(record->m_size, 0u) << name;
+    EXPECT_TRUE(m_signature.Bindings(0, NGL_FRAGMENT_SHADER).m_as_root_constants);
+}
