@@ -80,9 +80,8 @@ int32_t GetInteger(NGL_property property)
 constexpr int32_t kEndOfFrame = -1;
 constexpr int32_t kWindowChanged = 235173;
 
-// End of frame and window changes belong to the system buffers; other codes belong to jobs, which
-// this back end does not create yet.
-void CustomAction(uint32_t, int32_t action)
+// End of frame and window changes belong to the system buffers; other codes belong to the job.
+void CustomAction(uint32_t id, int32_t action)
 {
     D3D12_backend* instance = Instance();
     if (!instance)
@@ -92,7 +91,99 @@ void CustomAction(uint32_t, int32_t action)
         instance->m_resources->ReleaseRetired();
     } else if (action == kWindowChanged) {
         instance->m_system_buffers->Resize();
+    } else if (D3D12_job* job = instance->m_jobs.Find(id)) {
+        job->CustomAction(action);
     }
+}
+
+D3D12_job* FindJob(uint32_t id)
+{
+    D3D12_backend* instance = Instance();
+    return instance ? instance->m_jobs.Find(id) : nullptr;
+}
+
+D3D12_graphics_job* FindGraphicsJob(uint32_t id)
+{
+    D3D12_job* job = FindJob(id);
+    return job && !job->m_compute ? static_cast<D3D12_graphics_job*>(job) : nullptr;
+}
+
+uint32_t GenJob(const NGL_job_descriptor& descriptor)
+{
+    D3D12_backend* instance = Instance();
+    if (!instance)
+        return NGL_REFUSED_ID;
+    std::unique_ptr<D3D12_job> job;
+    if (descriptor.m_kind == 0)
+        job = std::make_unique<D3D12_graphics_job>(*instance, descriptor);
+    else
+        job = std::make_unique<D3D12_compute_job>(*instance, descriptor);
+    return instance->m_jobs.Append(std::move(job));
+}
+
+void Begin(uint32_t id, uint32_t command_buffer)
+{
+    if (D3D12_job* job = FindJob(id))
+        job->Begin(Instance()->GetCommandContext(command_buffer));
+}
+
+void NextSubpass(uint32_t id)
+{
+    if (D3D12_graphics_job* job = FindGraphicsJob(id))
+        job->NextSubpass();
+}
+
+void End(uint32_t id)
+{
+    if (D3D12_job* job = FindJob(id))
+        job->End();
+}
+
+void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
+{
+    D3D12_job* job = FindJob(id);
+    if (!job || attachment >= 8)
+        return;
+    job->m_requested_state.m_blend[attachment] = func;
+    job->m_requested_state.m_color_mask[attachment] = static_cast<int32_t>(color_mask);
+}
+
+void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
+{
+    if (D3D12_job* job = FindJob(id)) {
+        job->m_requested_state.m_depth_func = func;
+        job->m_requested_state.m_depth_write = depth_write;
+    }
+}
+
+void ViewportScissor(uint32_t id, const int32_t* viewport, const int32_t* scissor)
+{
+    D3D12_job* job = FindJob(id);
+    if (!job)
+        return;
+    if (viewport)
+        std::memcpy(job->m_requested_state.m_viewport, viewport, sizeof job->m_requested_state.m_viewport);
+    if (scissor)
+        std::memcpy(job->m_requested_state.m_scissor, scissor, sizeof job->m_requested_state.m_scissor);
+}
+
+void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
+          const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull, const void** values)
+{
+    if (D3D12_graphics_job* job = FindGraphicsJob(id))
+        job->Draw(primitive, shader_code, vertex_buffer_count, vertex_buffers, index_buffer, cull, values);
+}
+
+bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** values)
+{
+    D3D12_job* job = FindJob(id);
+    return job && job->m_compute && static_cast<D3D12_compute_job*>(job)->Dispatch(shader_code, x, y, z, values);
+}
+
+void DeleteRenderers(uint32_t id)
+{
+    if (D3D12_job* job = FindJob(id))
+        job->DeleteRenderers();
 }
 
 bool GenTexture(uint32_t& texture, NGL_texture_descriptor& descriptor, std::vector<std::vector<uint8_t>>* data)
@@ -148,6 +239,16 @@ ngl::Functions OwnFunctions()
     own.GetString = GetString;
     own.GetInteger = GetInteger;
     own.CustomAction = CustomAction;
+    own.GenJob = GenJob;
+    own.Begin = Begin;
+    own.NextSubpass = NextSubpass;
+    own.End = End;
+    own.BlendState = BlendState;
+    own.DepthState = DepthState;
+    own.ViewportScissor = ViewportScissor;
+    own.Draw = Draw;
+    own.Dispatch = Dispatch;
+    own.DeleteRenderers = DeleteRenderers;
     own.GenTexture = GenTexture;
     own.GenVertexBuffer = GenVertexBuffer;
     own.GenIndexBuffer = GenIndexBuffer;
@@ -226,6 +327,7 @@ D3D12_backend::~D3D12_backend()
             // Nothing more can complete; the queue's own wait below gives up the same way.
         }
     }
+    m_jobs.DeleteAll();
     m_command_contexts.clear();
     m_upload_context = nullptr;
     m_queue.reset();

@@ -1,6 +1,7 @@
 // D3D12_backend::D3D12_backend: the instance of the Direct3D 12 back end. It owns the device, the
 // direct queue and, through it, one command context per command-buffer number and the upload
-// context, the descriptor heaps, the resource manager and the system buffers on the window.
+// context, the descriptor heaps, the resource manager, the system buffers on the window, the
+// shader cache and the jobs.
 #pragma once
 
 #include <memory>
@@ -10,8 +11,11 @@
 #include "d3d12_com.h"
 #include "d3d12_command_queue.h"
 #include "d3d12_descriptor_heaps.h"
+#include "d3d12_jobs.h"
 #include "d3d12_resource_manager.h"
+#include "d3d12_shader_cache.h"
 #include "d3d12_system_buffers.h"
+#include "ngl/ngl_ids.h"
 #include "ngl/ngl_objects.h"
 
 namespace D3D12_backend {
@@ -41,6 +45,8 @@ public:
     std::unique_ptr<D3D12_descriptor_heaps> m_heaps;
     std::unique_ptr<D3D12_resource_manager> m_resources;
     std::unique_ptr<D3D12_system_buffers> m_system_buffers;
+    D3D12_shader_cache m_shader_cache;
+    NGL_id_list<D3D12_job> m_jobs{"job"};
     void* m_window = nullptr;
     int32_t m_system_width = 0;
     int32_t m_system_height = 0;

@@ -487,7 +487,8 @@ void CommandList::OMSetRenderTargets(UINT NumRenderTargetDescriptors, const D3D1
 }
 
 void CommandList::clearView(D3D12_CPU_DESCRIPTOR_HANDLE handle, D3D12_DESCRIPTOR_HEAP_TYPE type, const char* call,
-                            std::function<void(Device&, Resource&, UINT, UINT, UINT, UINT, UINT)> fill, UINT numRects, const D3D12_RECT* rects) {
+                            std::function<void(Device&, Resource&, DXGI_FORMAT, UINT, UINT, UINT, UINT, UINT)> fill, UINT numRects,
+                            const D3D12_RECT* rects) {
     const DescriptorRecord* slot = device().cpuSlot(handle, type, call);
     if (!slot) return;
     const DescriptorRecord view = *slot;
@@ -500,17 +501,20 @@ void CommandList::clearView(D3D12_CPU_DESCRIPTOR_HANDLE handle, D3D12_DESCRIPTOR
             return;
         }
         const D3D12_RESOURCE_STATES needed = view.type == Type::RenderTarget ? D3D12_RESOURCE_STATE_RENDER_TARGET : D3D12_RESOURCE_STATE_DEPTH_WRITE;
+        // A typeless resource is cleared in the format its view names.
+        DXGI_FORMAT format = view.type == Type::RenderTarget ? view.rtv.Format : view.dsv.Format;
+        if (!view.hasDesc || format == DXGI_FORMAT_UNKNOWN) format = resource->desc().Format;
         for (UINT sub : viewSubresources(*resource, view)) {
             if (!checkState(device, *resource, sub, needed, use)) continue;
             const SubresourceShape& shape = resource->shape(sub);
             if (areas.empty()) {
-                fill(device, *resource, sub, 0, 0, shape.width, shape.height);
+                fill(device, *resource, format, sub, 0, 0, shape.width, shape.height);
                 continue;
             }
             for (const D3D12_RECT& r : areas) {
                 const UINT x0 = static_cast<UINT>(std::clamp<int>(r.left, 0, shape.width)), x1 = static_cast<UINT>(std::clamp<int>(r.right, 0, shape.width));
                 const UINT y0 = static_cast<UINT>(std::clamp<int>(r.top, 0, shape.height)), y1 = static_cast<UINT>(std::clamp<int>(r.bottom, 0, shape.height));
-                if (x0 < x1 && y0 < y1) fill(device, *resource, sub, x0, y0, x1, y1);
+                if (x0 < x1 && y0 < y1) fill(device, *resource, format, sub, x0, y0, x1, y1);
             }
         }
     });
@@ -519,10 +523,10 @@ void CommandList::clearView(D3D12_CPU_DESCRIPTOR_HANDLE handle, D3D12_DESCRIPTOR
 void CommandList::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE RenderTargetView, const FLOAT ColorRGBA[4], UINT NumRects, const D3D12_RECT* pRects) {
     const std::array<FLOAT, 4> color{ColorRGBA[0], ColorRGBA[1], ColorRGBA[2], ColorRGBA[3]};
     clearView(RenderTargetView, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, "ClearRenderTargetView",
-              [color](Device& device, Resource& resource, UINT sub, UINT x0, UINT y0, UINT x1, UINT y1) {
+              [color](Device& device, Resource& resource, DXGI_FORMAT viewFormat, UINT sub, UINT x0, UINT y0, UINT x1, UINT y1) {
                   const FormatInfo* format = resource.format();
                   BYTE element[16] = {};
-                  if (!format || format->blockSize != 1 || !packColor(resource.desc().Format, color.data(), element)) {
+                  if (!format || format->blockSize != 1 || !packColor(viewFormat, color.data(), element)) {
                       device.report("ClearRenderTargetView: the format cannot be cleared");
                       return;
                   }
@@ -538,13 +542,13 @@ void CommandList::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE RenderTarget
 void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE DepthStencilView, D3D12_CLEAR_FLAGS ClearFlags, FLOAT Depth, UINT8 Stencil,
                                         UINT NumRects, const D3D12_RECT* pRects) {
     clearView(DepthStencilView, D3D12_DESCRIPTOR_HEAP_TYPE_DSV, "ClearDepthStencilView",
-              [=](Device&, Resource& resource, UINT sub, UINT x0, UINT y0, UINT x1, UINT y1) {
+              [=](Device&, Resource& resource, DXGI_FORMAT viewFormat, UINT sub, UINT x0, UINT y0, UINT x1, UINT y1) {
                   const FormatInfo* format = resource.format();
                   std::vector<BYTE>& bytes = resource.bytes(sub);
                   const SubresourceShape& shape = resource.shape(sub);
                   for (UINT y = y0; y < y1; ++y)
                       for (UINT x = x0; x < x1; ++x)
-                          packDepthStencil(resource.desc().Format, ClearFlags, Depth, Stencil,
+                          packDepthStencil(viewFormat, ClearFlags, Depth, Stencil,
                                            bytes.data() + size_t{y} * shape.rowBytes + size_t{x} * format->bytesPerElement);
               },
               NumRects, pRects);

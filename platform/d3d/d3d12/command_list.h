@@ -105,7 +105,7 @@ private:
     void setRootView(bool compute, UINT index, RootArgument::Kind kind, D3D12_GPU_VIRTUAL_ADDRESS address);
     void draw(DrawRecord12 record);
     void clearView(D3D12_CPU_DESCRIPTOR_HANDLE handle, D3D12_DESCRIPTOR_HEAP_TYPE type, const char* call,
-                   std::function<void(Device&, Resource&, UINT subresource, UINT x0, UINT y0, UINT x1, UINT y1)> fill,
+                   std::function<void(Device&, Resource&, DXGI_FORMAT viewFormat, UINT subresource, UINT x0, UINT y0, UINT x1, UINT y1)> fill,
                    UINT numRects, const D3D12_RECT* rects);
 
     D3D12_COMMAND_LIST_TYPE type_;

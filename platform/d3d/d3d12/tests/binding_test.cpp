@@ -404,5 +404,40 @@ TEST_F(Bindings12, DispatchesUseTheComputeBindings) {
     EXPECT_NE(log()[0].find("past the root signature"), std::string::npos) << log()[0];
 }
 
+// A typeless resource is cleared in the format of the view the clear names.
+TEST_F(Bindings12, ClearsOfTypelessResourcesUseTheViewFormat) {
+    auto depth = committed(D3D12_HEAP_TYPE_DEFAULT,
+                           CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R32_TYPELESS, 4, 2, 1, 1, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL),
+                           D3D12_RESOURCE_STATE_DEPTH_WRITE);
+    auto colour = committed(D3D12_HEAP_TYPE_DEFAULT,
+                            CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_TYPELESS, 4, 2, 1, 1, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
+                            D3D12_RESOURCE_STATE_RENDER_TARGET);
+    auto dsvs = heap(D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, false);
+    auto rtvs = heap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, false);
+    D3D12_DEPTH_STENCIL_VIEW_DESC dsv{};
+    dsv.Format = DXGI_FORMAT_D32_FLOAT;
+    dsv.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
+    device->CreateDepthStencilView(depth.Get(), &dsv, cpu(dsvs.Get(), 0));
+    D3D12_RENDER_TARGET_VIEW_DESC rtv{};
+    rtv.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+    device->CreateRenderTargetView(colour.Get(), &rtv, cpu(rtvs.Get(), 0));
+    list->ClearDepthStencilView(cpu(dsvs.Get(), 0), D3D12_CLEAR_FLAG_DEPTH, 0.75f, 0, 0, nullptr);
+    const FLOAT green[] = {0, 1, 0, 1};
+    list->ClearRenderTargetView(cpu(rtvs.Get(), 0), green, 0, nullptr);
+    run();
+    EXPECT_TRUE(log().empty()) << log().front();
+    const std::vector<BYTE> depthBytes = inspect->ResourceBytes(depth.Get(), 0);
+    ASSERT_EQ(depthBytes.size(), 4u * 2 * 4);
+    for (size_t at = 0; at < depthBytes.size(); at += 4) {
+        float value = 0;
+        std::memcpy(&value, depthBytes.data() + at, 4);
+        EXPECT_EQ(value, 0.75f) << at;
+    }
+    const std::vector<BYTE> colourBytes = inspect->ResourceBytes(colour.Get(), 0);
+    ASSERT_EQ(colourBytes.size(), 4u * 2 * 4);
+    EXPECT_EQ(std::vector<BYTE>(colourBytes.begin(), colourBytes.begin() + 4), (std::vector<BYTE>{0, 255, 0, 255}));
+}
+
 } // namespace
 } // namespace d3d12test
