@@ -69,7 +69,7 @@ private:
 };
 
 // gl_5_normal's shipped description at the bench size, on a fixed time step for a fixed number
-// of frames, reading the scene set the service would synchronise.
+// of frames, reading the test scene laid out as the service synchronises its scene set.
 std::optional<std::string> Config(int frames, const std::string& writePath) {
     std::ifstream file(GL5_NORMAL_DESCRIPTION);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
