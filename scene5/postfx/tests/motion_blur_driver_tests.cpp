@@ -19,9 +19,9 @@ template <typename Driver>
 class MotionBlurDriverTest : public PostfxDriverTest<Driver>
 {
 protected:
-    // K = 6, n = 4, 36 x 36 tiles; the longest velocity 1.25 * 6 / 216 texture units (7.5 pixels).
-    static constexpr int32_t kSize = 216;
-    static constexpr uint32_t kTiles = 36;
+    // K = 6, n = 4, 40 x 40 tiles; the longest velocity 1.25 * 6 / 240 texture units (7.5 pixels).
+    static constexpr int32_t kSize = 240;
+    static constexpr uint32_t kTiles = 40;
     static constexpr int32_t kStripe = 4;
 
     void SetUp() override
@@ -128,7 +128,7 @@ TYPED_TEST(MotionBlurDriverTest, MovingPatternIsSmearedAlongItsMotionAndAStillOn
         p[2] = 0.0f;
     });
     const uint32_t color = this->Upload(pattern, NGL_R8_G8_B8_A8_UNORM);
-    const float sideways = 0.025f;  // 5.4 pixels per frame, within the longest velocity
+    const float sideways = 0.025f;  // 6 pixels per frame, within the longest velocity
     const uint32_t moving = this->Upload(MakeImage(size, size, [&](int32_t, int32_t, float* p) {
                                              p[0] = sideways, p[1] = 0.0f;
                                          }),
@@ -168,25 +168,43 @@ TYPED_TEST(MotionBlurDriverTest, MovingPatternIsSmearedAlongItsMotionAndAStillOn
         EXPECT_NEAR(smeared.At(100, y)[0], smeared.At(100, 16)[0], 1) << y;
 }
 
-TYPED_TEST(MotionBlurDriverTest, WorkGroupSearchesRunCleanly)
+TYPED_TEST(MotionBlurDriverTest, EveryCandidateWorkGroupSizeGivesTheSameMaxima)
 {
-    const uint32_t velocity = this->Upload(Uniform(this->kSize, this->kSize, 0.01f, 0.0f, 0.0f), NGL_R32_G32_B32_A32_FLOAT);
+    // One moving pixel in the last tile and one in the first: the groups must cover the whole grid.
+    constexpr int32_t K = 6;
+    const int32_t last = int32_t(this->kTiles) - 1;
+    const Image field = MakeImage(this->kSize, this->kSize, [&](int32_t x, int32_t y, float* p) {
+        p[0] = p[1] = 0.0f;
+        if (x == last * K && y == last * K)
+            p[0] = 0.015f;
+        if (x == 2 && y == 0)
+            p[1] = 0.01f;
+    });
+    const uint32_t velocity = this->Upload(field, NGL_R32_G32_B32_A32_FLOAT);
     const uint32_t color = this->Upload(Uniform(this->kSize, this->kSize, 0.5f, 0.5f, 0.5f), NGL_R8_G8_B8_A8_UNORM);
-    this->blur.SetInputs(color, velocity, this->depth);
+    const float longest = this->blur.GetVelocityParams()->y;
+    for (uint32_t size : {8u, 16u, 32u, 64u, 128u, 256u}) {
+        this->blur.BuildTileMaxShader(size);
+        if (size <= 32)
+            this->blur.BuildNeighborMaxShader(size);
+        this->Frame(color, velocity);
+        const std::vector<float> tiles = this->TileMax();
+        ASSERT_EQ(tiles.size(), size_t(this->kTiles * this->kTiles * 2)) << this->Log();
+        EXPECT_EQ(tiles[1], 0.01f) << size;
+        EXPECT_EQ(tiles[tiles.size() - 2], 0.015f) << size;
+        const Readback neighbor = this->Read(*this->blur.GetNeighborMaxTexture(), this->kTiles, this->kTiles);
+        EXPECT_NEAR(neighbor.At(last - 1, last - 1)[0], this->Encoded(0.015f, longest), 1) << size;
+        EXPECT_NEAR(neighbor.At(1, 1)[1], this->Encoded(0.01f, longest), 1) << size;
+    }
+
+    // The measured search, kept to one candidate per pass on a software driver.
     WarmupHelper helper;
-    // Candidates up to 64 invocations keep the measurements short on a software driver.
-    helper.max_group_invocations = 64;
-    const uint32_t neighbor = this->blur.WarmUpNeighborMax(helper, 0);
-    const uint32_t tile = this->blur.WarmUpTileMax(helper, 0);
-    EXPECT_TRUE(this->os->Logged("Best result: ")) << this->Log();
-    EXPECT_EQ(this->blur.GetNeighborMaxGroupSize(), neighbor);
-    EXPECT_EQ(this->blur.GetTileMaxGroupSize(), tile);
-    // The chosen sizes still give the right tile maxima.
-    this->Frame(color, velocity);
-    const std::vector<float> tiles = this->TileMax();
-    ASSERT_FALSE(tiles.empty());
-    EXPECT_EQ(tiles[0], 0.01f);
-    EXPECT_EQ(tiles.back() , 0.0f);
+    helper.max_group_size_x = 8;
+    this->blur.SetInputs(color, velocity, this->depth);
+    EXPECT_EQ(this->blur.WarmUpNeighborMax(helper, 0), 8u);
+    EXPECT_EQ(this->blur.WarmUpTileMax(helper, 0), 8u);
+    EXPECT_TRUE(this->os->Logged("Best result: 8x8")) << this->Log();
+    EXPECT_TRUE(this->os->Logged("Best result: 8 ")) << this->Log();
 }
 
 }  // namespace

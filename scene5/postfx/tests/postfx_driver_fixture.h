@@ -258,9 +258,28 @@ protected:
         return texture;
     }
 
-    // The texture as RGBA8: copied by a full-screen pass into a readable target of the size,
-    // then read back.
+    // The texture as RGBA8, row y as row y of an upload: copied by a full-screen pass into a
+    // readable target of the size (widths a multiple of 8, which every back end reads whole),
+    // read back, and turned upside down when a marker image shows that the read-back rows run
+    // the other way.
     Readback Read(uint32_t texture, uint32_t width, uint32_t height)
+    {
+        if (rows_flipped < 0) {
+            rows_flipped = 0;
+            const Image marker = MakeImage(8, 8, [](int32_t, int32_t y, float* p) { p[0] = y == 0 ? 1.0f : 0.0f; });
+            rows_flipped = Read(Upload(marker, NGL_R8_G8_B8_A8_UNORM), 8, 8).At(0, 0)[0] < 128 ? 1 : 0;
+        }
+        Readback readback = ReadCopy(texture, width, height);
+        if (rows_flipped) {
+            Readback upright = readback;
+            for (uint32_t y = 0; y < readback.height; ++y)
+                std::memcpy(&upright.rgba[size_t(y) * width * 4], readback.At(0, readback.height - 1 - y), size_t(width) * 4);
+            return upright;
+        }
+        return readback;
+    }
+
+    Readback ReadCopy(uint32_t texture, uint32_t width, uint32_t height)
     {
         NGL_texture_descriptor descriptor;
         descriptor.m_name = "test read-back";
@@ -313,6 +332,8 @@ protected:
     }
 
     Driver driver;
+    // -1 until the first read-back finds out.
+    int rows_flipped = -1;
     QXC::Testing::RecordingOS* os = nullptr;
     std::unique_ptr<QXC::Testing::DataFolder> folder;
     ShaderFactory* factory = nullptr;
