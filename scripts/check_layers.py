@@ -99,6 +99,9 @@ def check_links(build, offences, unplaced):
             continue
         for dependency in target.get("dependencies", []):
             used_target = targets[dependency["id"]]
+            # A plug-in is never linked: depending on one only builds it for a test that loads it.
+            if used_target["type"] == "MODULE_LIBRARY":
+                continue
             used_source = used_target["paths"]["source"]
             used = layer_of(used_source)
             if used is None:

@@ -98,10 +98,10 @@ protected:
         QXC::OS::Release(&QXC::g_os);
     }
 
-    QXC::QXC_Status Load(const std::string& settings_file)
+    QXC::QXC_Status Load(const std::string& settings_file, const std::string& texture_type = "ETC2")
     {
         scene = std::make_unique<Scene5TestScene>();
-        scene->SetTextureType("ETC2");
+        scene->SetTextureType(texture_type);
         scene->progressSink = &progress;
         return scene->Process(std::numeric_limits<uint32_t>::max(), settings_file);
     }
@@ -162,6 +162,18 @@ TEST_F(Scene5TestSceneData, LoadsCleanlyWithBothTiers)
     }
 }
 
+// The set ships its images for ETC2 only; with the harness's default type the image folder is
+// missing, so the version-8 placeholder is an empty list entry and every texture is reported.
+TEST_F(Scene5TestSceneData, LoadsWithoutImagesOfTheDefaultTextureType)
+{
+    ASSERT_EQ(Load("scene_5_high.xml", "888"), QXC::QXC_OK);
+    EXPECT_EQ(scene->GetImageFolder(), "images_888/");
+    EXPECT_TRUE(os->Logged("Warning!: Can not read texture: crate.png"));
+    for (QXC::Material* material : scene->materials)
+        for (QXC::Texture* texture : material->textures)
+            EXPECT_EQ(texture, nullptr) << material->GetName();
+}
+
 TEST_F(Scene5TestSceneData, HoldsTheRoomsMeshesAndMaterialsByName)
 {
     ASSERT_EQ(Load("scene_5_high.xml"), QXC::QXC_OK);
@@ -201,7 +213,7 @@ TEST_F(Scene5TestSceneData, HoldsTheRoomsMeshesAndMaterialsByName)
         {"neon_mat", {0, "main", 0, false, true, true, false}},
         {"screen_mat", {0, "main", 0, false, true, false, false}},
         {"fade_mat", {0, "main", 0, false, false, false, true}},
-        {"sky_mat", {1, "sky", 0, false, false, false, false}},
+        {"sky_mat", {1, "sky", 0, true, false, false, false}},
         {"hull_mat", {0, "main", 0, false, false, false, false}},
         {"engine_fire_mat", {6, "fire", 2, true, false, false, false}},
         {"engine_glow_mat", {0, "glow", 2, true, false, false, false}},
@@ -396,7 +408,7 @@ TEST_F(Scene5TestSceneData, LightingFilesLoadThroughTheirReaders)
     EXPECT_EQ(ibl.width, 32u);
     EXPECT_EQ(ibl.height, 32u);
     EXPECT_EQ(ibl.mipCount, 5u);
-    EXPECT_EQ(ibl.format, QXC::FORMAT_RGBA8888);
+    EXPECT_EQ(ibl.format, QXC::FORMAT_RGB9E5);
     // Six faces of 32, 16, 8, 4, 2 and 1 texels square.
     EXPECT_EQ(ibl.dataSize, 6u * 4u * (1024 + 256 + 64 + 16 + 4 + 1));
 

@@ -57,6 +57,10 @@ bool InputComponent::IsMouseButtonDown(int button) const {
     return ready_ && button >= 0 && button < kButtonCount && current_->buttons[button] != 0;
 }
 
+bool InputComponent::IsMouseButtonPressed(int button) const {
+    return IsMouseButtonDown(button) && previous_->buttons[button] == 0;
+}
+
 int32_t InputComponent::GetMouseX() const { return ready_ ? current_->mouseX : 0; }
 int32_t InputComponent::GetMouseY() const { return ready_ ? current_->mouseY : 0; }
 int32_t InputComponent::GetPrevMouseX() const { return ready_ ? previous_->mouseX : 0; }

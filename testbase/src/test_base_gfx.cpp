@@ -81,7 +81,7 @@ int32_t TrackedState(uint32_t texture) {
 
 TestBaseGFX::TestBaseGFX() : createPlatform_([] { return static_cast<QXC::OS*>(QXC::OSImpl::Create("")); }) {}
 
-TestBaseGFX::~TestBaseGFX() { ReleaseAll(); }
+TestBaseGFX::~TestBaseGFX() { ReleaseAll(false); }
 
 bool TestBaseGFX::init() {
     hexrt::cpu_timer timer;
@@ -318,11 +318,15 @@ void TestBaseGFX::run() {
 }
 
 bool TestBaseGFX::terminate() {
-    ReleaseAll();
+    // The components' and the graphics layer's objects go with the host context current (run
+    // leaves it released); it is released again afterwards, as the host expects. The destructor
+    // does not touch the host, which may be gone by then.
+    ReleaseAll(true);
     return true;
 }
 
-void TestBaseGFX::ReleaseAll() {
+void TestBaseGFX::ReleaseAll(bool withContext) {
+    const bool madeCurrent = withContext && nglReady_ && ctx_ && ctx_->makeCurrent();
     for (auto& component : components_) {
         component.reset();
     }
@@ -335,6 +339,9 @@ void TestBaseGFX::ReleaseAll() {
     if (nglReady_) {
         DestroyContext();
         nglReady_ = false;
+    }
+    if (madeCurrent) {
+        ctx_->doneCurrent();
     }
     // Only the platform object this test installed is ours to release.
     if (platform_) {

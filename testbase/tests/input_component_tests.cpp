@@ -99,6 +99,22 @@ TEST_F(InputComponentTest, KeyIsPressedForExactlyOneFrame) {
     EXPECT_EQ(downPressed, (std::vector<std::pair<bool, bool>>{{true, true}, {true, false}, {true, false}}));
 }
 
+TEST_F(InputComponentTest, MouseButtonIsPressedForExactlyOneFrameOfEachHold) {
+    input->BeginFrame();
+    const std::vector<int32_t> button1 = {1, 1, 0, 1};  // down, held, up, down again
+    std::vector<std::pair<bool, bool>> downPressed;
+    for (int32_t down : button1) {
+        source.Push(Event::MOUSE_BUTTON, 1, down);
+        input->BeginFrame();
+        downPressed.emplace_back(input->IsMouseButtonDown(1), input->IsMouseButtonPressed(1));
+    }
+    EXPECT_EQ(downPressed,
+              (std::vector<std::pair<bool, bool>>{{true, true}, {true, false}, {false, false}, {true, true}}));
+    EXPECT_FALSE(input->IsMouseButtonPressed(0));
+    EXPECT_FALSE(input->IsMouseButtonPressed(3));
+    EXPECT_FALSE(input->IsMouseButtonPressed(-1));
+}
+
 TEST_F(InputComponentTest, KeyDownBeforeTheRunIsNotPressedInTheFirstFrame) {
     source.Push(Event::KEY, 258, 1);  // arrives while the test loads
     std::vector<std::pair<bool, bool>> downPressed;

@@ -341,6 +341,22 @@ TEST_F(TestBaseGfx, OffScreenRunPresentsTheMosaicAfterTheLoop) {
     EXPECT_TRUE(Contains(log->lines, "Screenshot captured: " + descriptor.env.write_path + "offscreen.tga"));
 }
 
+TEST_F(TestBaseGfx, TerminateAfterRunReleasesWithTheHostContextCurrent) {
+    descriptor.raw_config["max_rendered_frames"] = 1;
+    FakeHostContext host(GraphicsContext::CONTEXT_GL, &events);
+    SceneDouble& test = MakeScene(host);
+    ASSERT_TRUE(test.init());
+    test.run();
+    ASSERT_EQ(events.back(), "doneCurrent");
+    events.clear();
+    EXPECT_TRUE(test.terminate());
+    EXPECT_EQ(events, (std::vector<std::string>{"makeCurrent", "doneCurrent"}));
+    EXPECT_EQ(ngl::CurrentInstance(), nullptr);
+    events.clear();
+    EXPECT_TRUE(test.terminate());
+    EXPECT_TRUE(events.empty()) << "nothing left to release";
+}
+
 TEST_F(TestBaseGfx, CommandBuffersRotateByOneFrame) {
     descriptor.raw_config["max_rendered_frames"] = 3;
     FakeHostContext host;

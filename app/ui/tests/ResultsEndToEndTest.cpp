@@ -187,12 +187,23 @@ TEST_F(ResultsEndToEndTest, RunsAreListedNewestFirstOpenTheirDetailAndStayAfterA
     click(part("resultsButton"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->isVisible() && history()->count() == 3; }, 30000));
     EXPECT_EQ(historyTexts(), sessions) << "the same sessions after a restart";
-    click(historyRow(1));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return historyRow(1)->isSelected(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->findChild<TestWidget*>() != nullptr; }, 10000));
-    const QImage after = resultsShot();
+    // The list can still be rebuilt by late data after the restart, which drops a selection made
+    // before it; select again until the tab settles.
+    QImage after;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            if (!historyRow(1)->isSelected()) {
+                click(historyRow(1));
+            }
+            if (!historyRow(1)->isSelected() || part("resultsPage")->findChild<TestWidget*>() == nullptr) {
+                return false;
+            }
+            after = resultsShot();
+            return ui_testing::differingShare(before, after) <= 0.002;
+        },
+        30000);
     after.save(QStringLiteral("results_e2e_after.png"));
-    EXPECT_LE(ui_testing::differingShare(before, after), 0.002) << "the tab looks as it did before the restart";
+    EXPECT_TRUE(settled) << "the tab looks as it did before the restart";
 }
 
 TEST_F(ResultsEndToEndTest, ClearingTheHistoryInTheSettingsEmptiesTheResultsTab) {

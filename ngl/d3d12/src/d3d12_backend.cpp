@@ -33,6 +33,7 @@ void SubmitCommandBuffer(uint32_t command_buffer)
         const uint64_t fence_value = context.Submit();
         context.Retire(fence_value);
         instance->m_heaps->m_view_bind_heap.SubmitSegments(fence_value);
+        instance->m_resources->ReleaseRetired();
     }
 }
 
@@ -76,14 +77,61 @@ int32_t GetInteger(NGL_property property)
     }
 }
 
-// End of frame (-1) and window changes (235173) belong to the system buffers and other codes to
-// jobs, neither of which this back end creates yet: every code does nothing.
-void CustomAction(uint32_t, int32_t) {}
+constexpr int32_t kEndOfFrame = -1;
+constexpr int32_t kWindowChanged = 235173;
+
+// End of frame and window changes belong to the system buffers; other codes belong to jobs, which
+// this back end does not create yet.
+void CustomAction(uint32_t, int32_t action)
+{
+    D3D12_backend* instance = Instance();
+    if (!instance)
+        return;
+    if (action == kEndOfFrame) {
+        instance->m_system_buffers->Present();
+        instance->m_resources->ReleaseRetired();
+    } else if (action == kWindowChanged) {
+        instance->m_system_buffers->Resize();
+    }
+}
+
+bool GenTexture(uint32_t& texture, NGL_texture_descriptor& descriptor, std::vector<std::vector<uint8_t>>* data)
+{
+    D3D12_backend* instance = Instance();
+    return instance && instance->m_resources->GenTexture(texture, descriptor, data);
+}
+
+bool GenVertexBuffer(uint32_t& buffer, const NGL_vertex_descriptor& layout, uint32_t vertex_count, const void* data)
+{
+    D3D12_backend* instance = Instance();
+    return instance && instance->m_resources->GenVertexBuffer(buffer, layout, vertex_count, data);
+}
+
+bool GenIndexBuffer(uint32_t& buffer, NGL_format format, uint32_t index_count, const void* data)
+{
+    D3D12_backend* instance = Instance();
+    return instance && instance->m_resources->GenIndexBuffer(buffer, format, index_count, data);
+}
+
+bool GetTextureContent(uint32_t texture, uint32_t level, uint32_t layer, uint32_t face, NGL_format format,
+                       NGL_resource_state state, uint32_t* width, uint32_t* height, std::vector<uint8_t>* data)
+{
+    D3D12_backend* instance = Instance();
+    return instance && instance->m_resources->GetTextureContent(texture, level, layer, face, format, state, width, height, data);
+}
+
+void Barrier(uint32_t command_buffer, std::vector<NGL_texture_barrier>& textures, std::vector<NGL_buffer_barrier>& buffers)
+{
+    if (D3D12_backend* instance = Instance())
+        instance->GetCommandContext(command_buffer).Barrier(*instance->m_resources, textures, buffers);
+}
 
 void Finish()
 {
-    if (D3D12_backend* instance = Instance())
+    if (D3D12_backend* instance = Instance()) {
         instance->m_queue->SignalAndWait();
+        instance->m_resources->ReleaseRetired();
+    }
 }
 
 void DestroyContext()
@@ -100,6 +148,11 @@ ngl::Functions OwnFunctions()
     own.GetString = GetString;
     own.GetInteger = GetInteger;
     own.CustomAction = CustomAction;
+    own.GenTexture = GenTexture;
+    own.GenVertexBuffer = GenVertexBuffer;
+    own.GenIndexBuffer = GenIndexBuffer;
+    own.GetTextureContent = GetTextureContent;
+    own.Barrier = Barrier;
     own.Finish = Finish;
     own.DestroyContext = DestroyContext;
     return own;
@@ -176,6 +229,8 @@ D3D12_backend::~D3D12_backend()
     m_command_contexts.clear();
     m_upload_context = nullptr;
     m_queue.reset();
+    m_system_buffers.reset();
+    m_resources.reset();
     m_heaps.reset();
     m_device.Reset();
 }
@@ -257,6 +312,8 @@ bool D3D12_backend::Init(const NGL_context_descriptor& descriptor)
     m_queue = std::make_unique<D3D12_command_queue>(m_device.Get(), D3D12_COMMAND_LIST_TYPE_DIRECT);
     m_upload_context = &m_queue->CreateContext(false);
     m_heaps = std::make_unique<D3D12_descriptor_heaps>(m_device.Get(), *m_queue, *m_upload_context);
+    m_resources = std::make_unique<D3D12_resource_manager>(*this);
+    m_system_buffers = std::make_unique<D3D12_system_buffers>(*this, factory.Get(), *m_queue);
     factory.Reset();
     GetCommandContext(kInitialContexts - 1);
     return true;
@@ -267,6 +324,7 @@ D3D12_command_context& D3D12_backend::GetCommandContext(uint32_t command_buffer)
     while (m_command_contexts.size() <= command_buffer) {
         D3D12_command_context& context = m_queue->CreateContext(true);
         context.SetBindHeaps(m_heaps->m_view_bind_heap.Heap().Heap(), m_heaps->m_sampler_bind_heap.Heap().Heap());
+        context.m_system_buffers = m_system_buffers.get();
         m_command_contexts.push_back(&context);
     }
     return *m_command_contexts[command_buffer];

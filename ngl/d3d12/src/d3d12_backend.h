@@ -1,6 +1,6 @@
 // D3D12_backend::D3D12_backend: the instance of the Direct3D 12 back end. It owns the device, the
 // direct queue and, through it, one command context per command-buffer number and the upload
-// context.
+// context, the descriptor heaps, the resource manager and the system buffers on the window.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,8 @@
 #include "d3d12_com.h"
 #include "d3d12_command_queue.h"
 #include "d3d12_descriptor_heaps.h"
+#include "d3d12_resource_manager.h"
+#include "d3d12_system_buffers.h"
 #include "ngl/ngl_objects.h"
 
 namespace D3D12_backend {
@@ -37,6 +39,8 @@ public:
     std::unique_ptr<D3D12_command_queue> m_queue;
     D3D12_command_context* m_upload_context = nullptr;
     std::unique_ptr<D3D12_descriptor_heaps> m_heaps;
+    std::unique_ptr<D3D12_resource_manager> m_resources;
+    std::unique_ptr<D3D12_system_buffers> m_system_buffers;
     void* m_window = nullptr;
     int32_t m_system_width = 0;
     int32_t m_system_height = 0;

@@ -2,6 +2,9 @@
 
 #include <d3dref/win32.h>
 
+#include "d3d12_barriers.h"
+#include "d3d12_system_buffers.h"
+
 namespace D3D12_backend {
 
 namespace {
@@ -135,11 +138,17 @@ void D3D12_command_context::SetBindHeaps(ID3D12DescriptorHeap* views, ID3D12Desc
 
 void D3D12_command_context::End()
 {
-    // The present transition of the back buffer belongs to the system buffers, which this back
-    // end does not create yet: without a system colour buffer nothing is recorded for it.
+    if (m_back_buffer_used && m_system_buffers)
+        AddResourceBarrier(*this, &m_system_buffers->CurrentBackBuffer(), 0, D3D12_RESOURCE_STATE_PRESENT);
     m_back_buffer_used = false;
     ThrowIfFailed(m_list->Close());
     m_recording = false;
+}
+
+void D3D12_command_context::ReleaseList()
+{
+    if (!m_allocator_attached)
+        m_list.Reset();
 }
 
 void D3D12_command_context::CopyDescriptors(const std::vector<D3D12_CPU_DESCRIPTOR_HANDLE>& destinations,

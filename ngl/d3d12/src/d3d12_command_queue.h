@@ -10,10 +10,13 @@
 
 #include "d3d12_com.h"
 #include "d3d12_linear_allocator.h"
+#include "ngl/ngl_descriptors.h"
 
 namespace D3D12_backend {
 
 class D3D12_command_context;
+class D3D12_resource_manager;
+class D3D12_system_buffers;
 
 class D3D12_command_queue
 {
@@ -78,7 +81,15 @@ public:
 
     // Waits for the context's previous submission, takes an allocator and opens the list.
     void Begin();
+    // Moves the back buffer a job rendered into back to the present state, then closes the list.
     void End();
+    // The callers' transitions (texture and buffer ids of the resource manager), recorded with one
+    // ResourceBarrier call. Ids that name nothing are skipped with a log line.
+    void Barrier(const D3D12_resource_manager& resources, const std::vector<NGL_texture_barrier>& textures,
+                 const std::vector<NGL_buffer_barrier>& buffers);
+    // Drops the command list of an idle context, and with it what the recorded commands hold;
+    // the next Begin creates a new one.
+    void ReleaseList();
     // The shader-visible heaps every Begin sets on the list, view heap first.
     void SetBindHeaps(ID3D12DescriptorHeap* views, ID3D12DescriptorHeap* samplers);
     // Copies the staged descriptors, executes the list and signals; returns the fence value.
@@ -90,9 +101,12 @@ public:
     D3D12_linear_allocator* LinearAllocator() const { return m_linear_allocator.get(); }
     const D3D12_command_allocator_pool& AllocatorPool() const { return m_pool; }
     bool Recording() const { return m_recording; }
+    // Begun and not yet retired: what it recorded may still be submitted.
+    bool InUse() const { return m_allocator_attached; }
     int64_t LastSubmitted() const { return m_last_submitted; }
 
     bool m_back_buffer_used = false;
+    D3D12_system_buffers* m_system_buffers = nullptr;  // none without a window
     std::vector<D3D12_RESOURCE_BARRIER> m_pending_barriers;
     // Descriptor copies into the shader-visible heaps, made at Submit.
     std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> m_view_copy_destinations, m_view_copy_sources;

@@ -31,6 +31,12 @@ void D3D12_descriptor_heap::Create(ID3D12Device* device, const char* name, uint3
 
 bool D3D12_descriptor_heap::Allocate(uint32_t& index, D3D12_CPU_DESCRIPTOR_HANDLE& handle)
 {
+    if (!m_freed.empty()) {
+        index = m_freed.back();
+        m_freed.pop_back();
+        handle = GetCPUHandle(index);
+        return true;
+    }
     if (m_next_free >= m_capacity) {
         NGL_log_callback("DX12 - Descriptor heap %s is full (%u descriptors)", m_name, m_capacity);
         return false;
@@ -38,6 +44,12 @@ bool D3D12_descriptor_heap::Allocate(uint32_t& index, D3D12_CPU_DESCRIPTOR_HANDL
     index = m_next_free++;
     handle = GetCPUHandle(index);
     return true;
+}
+
+void D3D12_descriptor_heap::Free(uint32_t index)
+{
+    if (index < m_next_free)
+        m_freed.push_back(index);
 }
 
 D3D12_CPU_DESCRIPTOR_HANDLE D3D12_descriptor_heap::GetCPUHandle(uint32_t index) const

@@ -21,14 +21,18 @@ public:
     // Raises when the heap cannot be created. `name` appears in the exhaustion message.
     void Create(ID3D12Device* device, const char* name, uint32_t capacity, D3D12_DESCRIPTOR_HEAP_TYPE type,
                 D3D12_DESCRIPTOR_HEAP_FLAGS flags);
-    // The next index and its CPU handle; false with a log line when the heap is full.
+    // A freed index (the most recently freed first), else the next one, and its CPU handle; false
+    // with a log line when the heap is full.
     bool Allocate(uint32_t& index, D3D12_CPU_DESCRIPTOR_HANDLE& handle);
+    // Gives an index back; only once nothing the GPU still executes can name it.
+    void Free(uint32_t index);
     D3D12_CPU_DESCRIPTOR_HANDLE GetCPUHandle(uint32_t index) const;
     D3D12_GPU_DESCRIPTOR_HANDLE GetGPUHandle(uint32_t index) const;
 
     ID3D12DescriptorHeap* Heap() const { return m_heap.Get(); }
     uint32_t Capacity() const { return m_capacity; }
     uint32_t NextFree() const { return m_next_free; }
+    size_t FreedCount() const { return m_freed.size(); }
 
 private:
     const char* m_name = "";
@@ -38,6 +42,7 @@ private:
     D3D12_GPU_DESCRIPTOR_HANDLE m_gpu_start{};
     uint32_t m_increment = 0;
     uint32_t m_next_free = 0;
+    std::vector<uint32_t> m_freed;
 };
 
 class D3D12_view_bind_heap

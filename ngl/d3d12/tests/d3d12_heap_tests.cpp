@@ -67,7 +67,8 @@ TEST_F(D3D12HeapTest, AnExhaustedCpuHeapRefusesWithItsLog)
     D3D12_descriptor_heap& heap = m_backend->m_heaps->m_depth_attachment_heap;
     uint32_t index = 0;
     D3D12_CPU_DESCRIPTOR_HANDLE handle{};
-    for (uint32_t i = 0; i < 64; ++i) {
+    EXPECT_EQ(heap.NextFree(), 1u) << "the system depth buffer's view";
+    for (uint32_t i = heap.NextFree(); i < 64; ++i) {
         ASSERT_TRUE(heap.Allocate(index, handle));
         EXPECT_EQ(index, i);
         EXPECT_EQ(handle.ptr, heap.GetCPUHandle(i).ptr);

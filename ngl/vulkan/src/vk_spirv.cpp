@@ -75,28 +75,36 @@ void CompileGLSLToSpirv(NGL_shader_source* sources, VK_reflection_lists& lists)
             std::fputs("no shaders.\n", stdout);
             std::fflush(stdout);
         } else {
-            auto program = std::make_unique<glslang::TProgram>();
-            for (auto& shader : shaders)
-                program->addShader(shader.get());
-            if (!failed && !program->link(kMessages)) {
-                failed = true;
-                AppendInfo(messages, "shader link failed", program->getInfoLog());
+            // One program per stage: a pipeline takes one module per stage, and a joint link
+            // would refuse stages whose push-constant blocks (one block name in every stage)
+            // hold different members. The interface between the stages is the pipeline's to
+            // check.
+            std::vector<std::unique_ptr<glslang::TProgram>> programs;
+            for (auto& shader : shaders) {
+                programs.push_back(std::make_unique<glslang::TProgram>());
+                programs.back()->addShader(shader.get());
+                if (!failed && !programs.back()->link(kMessages)) {
+                    failed = true;
+                    AppendInfo(messages, "shader link failed", programs.back()->getInfoLog());
+                }
             }
             if (failed) {
                 PrintFailure(sources);
                 NGL_log_callback("%s", messages.c_str());
             } else {
                 for (int stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
-                    const glslang::TIntermediate* code = program->getIntermediate(EShLanguage(stage));
-                    if (!code)
-                        continue;
-                    std::vector<uint32_t> words;
-                    glslang::GlslangToSpv(*code, words);
-                    ReflectSpirv(words, stage, lists);
-                    sources[VK_compiler_stage_record[stage]].m_binary = std::move(words);
+                    for (const auto& program : programs) {
+                        const glslang::TIntermediate* code = program->getIntermediate(EShLanguage(stage));
+                        if (!code)
+                            continue;
+                        std::vector<uint32_t> words;
+                        glslang::GlslangToSpv(*code, words);
+                        ReflectSpirv(words, stage, lists);
+                        sources[VK_compiler_stage_record[stage]].m_binary = std::move(words);
+                    }
                 }
             }
-            program.reset();
+            programs.clear();
         }
         while (!shaders.empty())
             shaders.pop_back();

@@ -178,6 +178,15 @@ const ReflectionCase kReflectionCases[] = {
      {{nullptr, "uniformObjectPush", 10, 1000, 255, 1, 4, 3},
       {"uniformObjectPush", "colour", 11, 3, 0, 1, 4, 3},
       {"uniformObjectPush", "scale", 11, 0, 16, 1, 4, 3}}},
+    // One push-constant block name with other members in each stage: every stage is its own
+    // program, so no cross-stage link refuses it.
+    {"PushBlocksOfOneNameInTwoStages",
+     {{NGL_VERTEX_SHADER, "push_stage.vert"}, {NGL_FRAGMENT_SHADER, "push_stage.frag"}},
+     {{nullptr, "in_position", 0, 3, 0, 1, 0, -1}},
+     {{nullptr, "uniformObject", 10, 1000, 255, 1, 0, 3},
+      {"uniformObject", "model", 11, 4, 0, 1, 0, 3},
+      {nullptr, "uniformObject", 10, 1000, 255, 1, 4, 3},
+      {"uniformObject", "fade", 11, 0, 64, 1, 4, 3}}},
     {"SampledTexture",
      {{NGL_VERTEX_SHADER, "fullscreen.vert"}, {NGL_FRAGMENT_SHADER, "sampled_texture.frag"}},
      {},

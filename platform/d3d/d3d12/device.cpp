@@ -149,27 +149,40 @@ void Device::forgetHeap(UINT64 cpuBase, UINT64 gpuBase) {
     if (gpuBase) gpuHeaps_.erase(gpuBase);
 }
 
-DescriptorRecord* Device::cpuSlot(D3D12_CPU_DESCRIPTOR_HANDLE handle, D3D12_DESCRIPTOR_HEAP_TYPE type, const char* call) {
+DescriptorRecord* Device::findCpuSlot(D3D12_CPU_DESCRIPTOR_HANDLE handle, D3D12_DESCRIPTOR_HEAP_TYPE type, std::string& problem) {
     std::lock_guard lock(mutex_);
     auto found = cpuHeaps_.upper_bound(handle.ptr);
     if (found != cpuHeaps_.begin()) --found;
     if (found == cpuHeaps_.end() || handle.ptr < found->first || handle.ptr - found->first >= kHeapSpacing) {
-        report(std::string(call) + ": the descriptor handle is in no descriptor heap");
+        problem = "the descriptor handle is in no descriptor heap";
         return nullptr;
     }
     DescriptorHeap& heap = *found->second;
     const UINT64 offset = handle.ptr - found->first;
     const UINT64 index = offset / kDescriptorIncrement;
     if (offset % kDescriptorIncrement != 0 || index >= heap.desc().NumDescriptors) {
-        report(std::string(call) + ": descriptor index " + std::to_string(index) + " is past the end of a heap of " +
-               std::to_string(heap.desc().NumDescriptors));
+        problem = "descriptor index " + std::to_string(index) + " is past the end of a heap of " + std::to_string(heap.desc().NumDescriptors);
         return nullptr;
     }
     if (heap.desc().Type != type) {
-        report(std::string(call) + ": the descriptor handle is in a heap of another type");
+        problem = "the descriptor handle is in a heap of another type";
         return nullptr;
     }
     return &heap.slot(static_cast<UINT>(index));
+}
+
+DescriptorRecord* Device::cpuSlot(D3D12_CPU_DESCRIPTOR_HANDLE handle, D3D12_DESCRIPTOR_HEAP_TYPE type, const char* call) {
+    std::string problem;
+    DescriptorRecord* slot = findCpuSlot(handle, type, problem);
+    if (!slot) report(std::string(call) + ": " + problem);
+    return slot;
+}
+
+DescriptorRecord Device::CpuDescriptor(D3D12_CPU_DESCRIPTOR_HANDLE Handle, D3D12_DESCRIPTOR_HEAP_TYPE Type) {
+    std::lock_guard lock(mutex_);
+    std::string problem;
+    const DescriptorRecord* slot = findCpuSlot(Handle, Type, problem);
+    return slot ? *slot : DescriptorRecord{};
 }
 
 DescriptorHeap* Device::gpuHeap(D3D12_GPU_DESCRIPTOR_HANDLE handle, UINT& index) {

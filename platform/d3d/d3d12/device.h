@@ -89,6 +89,7 @@ public:
     std::vector<BYTE> STDMETHODCALLTYPE ResourceBytes(ID3D12Resource* pResource, UINT Subresource) override;
     D3D12_RESOURCE_STATES STDMETHODCALLTYPE TrackedState(ID3D12Resource* pResource, UINT Subresource) override;
     UINT64 STDMETHODCALLTYPE ObjectId(ID3D12Object* pObject) override;
+    DescriptorRecord STDMETHODCALLTYPE CpuDescriptor(D3D12_CPU_DESCRIPTOR_HANDLE Handle, D3D12_DESCRIPTOR_HEAP_TYPE Type) override;
     void STDMETHODCALLTYPE SetDeferredCompletion(BOOL Deferred) override;
     void STDMETHODCALLTYPE CompletePendingWork(UINT Count) override;
     UINT STDMETHODCALLTYPE PendingWorkCount() override;
@@ -129,6 +130,7 @@ private:
         if (out) *out = nullptr;
         return E_NOTIMPL;
     }
+    DescriptorRecord* findCpuSlot(D3D12_CPU_DESCRIPTOR_HANDLE handle, D3D12_DESCRIPTOR_HEAP_TYPE type, std::string& problem);
     void writeDescriptor(D3D12_CPU_DESCRIPTOR_HANDLE handle, D3D12_DESCRIPTOR_HEAP_TYPE type, const char* call,
                          DescriptorRecord record);
     bool completeOne();

@@ -96,9 +96,11 @@ bool SceneHandler::ReadTextureLine(Material* material, const std::vector<std::st
         LogUnreadableTexture(file);
     }
 
+    // The list keeps an empty entry for each built-in texture whose image failed to load (the
+    // version-8 placeholder of an image folder without it, for one); those name nothing.
     Texture* texture = nullptr;
     for (Texture* listed : textures) {
-        if (listed->name == resolved) {
+        if (listed && listed->name == resolved) {
             texture = listed;
             break;
         }

@@ -55,6 +55,9 @@ private:
             return;
         }
         for (Texture* texture : scene_->textures) {
+            if (!texture) {
+                continue;
+            }
             delete texture->image;
             texture->image = nullptr;
         }

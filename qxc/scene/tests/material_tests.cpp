@@ -394,4 +394,27 @@ TEST_F(QxcReadMaterial, ColourTexturesFollowTheSrgbSettingBelowVersion8) {
     EXPECT_FALSE(material.textures[3]->srgb);
 }
 
+// A version-8 scene whose image folder lacks the placeholder keeps an empty entry in its texture
+// list; texture lines after it still find, share or miss their images without touching it.
+TEST_F(QxcReadMaterial, TextureLinesSkipTheEmptyPlaceholderEntry) {
+    scene_->SetTextureType("888");
+    WriteImage("rock.png");
+    scene_->CreateSpecialObjects();
+    ASSERT_EQ(scene_->textures.size(), 1u);
+    ASSERT_EQ(scene_->textures[0], nullptr) << "no " << ImagePath("no_texture.tga");
+
+    Write("materials/first", "color rock.png 1 1 1 1\nnormal sand.png 1 1 1 1\n");
+    Write("materials/second", "mask rock.png 1 1 1 1\n");
+    Material first("first");
+    Material second("second");
+    ASSERT_TRUE(scene_->ReadMaterial(&first, "first"));
+    ASSERT_TRUE(scene_->ReadMaterial(&second, "second"));
+    ASSERT_NE(first.textures[0], nullptr);
+    EXPECT_EQ(first.textures[0]->name, ImagePath("rock.png"));
+    EXPECT_EQ(second.textures[2], first.textures[0]) << "shared through the list";
+    EXPECT_EQ(first.textures[3], nullptr);
+    EXPECT_TRUE(os_->Logged("Warning!: Can not read texture: sand.png"));
+    EXPECT_EQ(scene_->textures.size(), 2u);
+}
+
 } // namespace

@@ -103,6 +103,11 @@ TEST(VulkanGeneration, PushConstantsShareOneBudgetFragmentFirst)
                            "uniformObject1_0\n{\n   uniform mediump vec4 t;"});
     ExpectValid(vertex, {"layout( offset = 96 ) uniform highp vec4 c;", "layout( offset = 112 ) uniform highp vec4 d;",
                          "uniformObject0_0\n{\n   uniform highp vec4 e;\n   uniform mediump vec4 h;"});
+    // Each stage names its own push-constant block: linked into one program, two blocks of one
+    // name with different members are refused.
+    EXPECT_NE(fragment.code.find("layout(push_constant) uniform uniformObject1_push\n"), std::string::npos)
+        << fragment.code;
+    EXPECT_NE(vertex.code.find("layout(push_constant) uniform uniformObject0_push\n"), std::string::npos) << vertex.code;
 }
 
 TEST(VulkanGeneration, SetsFollowTheUsedGroups)

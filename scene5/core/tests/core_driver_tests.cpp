@@ -1,5 +1,6 @@
-// The shapes and the workgroup-size search on the OpenGL back end over llvmpipe, with shaders
-// authored in the scene shading language and built by the shader factory. Needs an X server.
+// The shapes and the workgroup-size search on real drivers (the OpenGL back end over llvmpipe, the
+// Vulkan back end over lavapipe with the validation layer), with shaders authored in the scene
+// shading language and built by the shader factory. Needs an X server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include <testfw/host/GlTestContext.h>
-
-#include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
+#include "ngl/testing/driver_context.h"
 #include "qxc/testing/data_folder.h"
 #include "qxc/testing/recording_os.h"
 #include "scene5/shader_factory.h"
@@ -54,57 +53,33 @@ public:
     }
 };
 
-std::vector<std::string>& GraphicsLog()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void CaptureGraphicsLog(const char* format, ...)
-{
-    char text[2048];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    GraphicsLog().push_back(text);
-}
-
-class CoreDriverTest : public ::testing::Test
+class CoreDriverTest : public ::testing::TestWithParam<ngl::testing::Driver>
 {
 protected:
     void SetUp() override
     {
-        GraphicsLog().clear();
         QXC::OS::Release(&QXC::g_os);
         os = new RecordingClockOS;
         QXC::g_os = os;
-        OGL4::RegisterOpenGLBackend();
-        context = std::make_unique<testfw::host::GlTestContext>(64, 64);
-        ASSERT_TRUE(context->isValid()) << "no OpenGL context; run under xvfb-run";
-        NGL_context_descriptor descriptor;
-        descriptor.m_api = NGL_OPENGL;
-        descriptor.m_major_version = 4;
-        descriptor.m_minor_version = 5;
-        descriptor.m_enable_validation = true;
-        descriptor.m_system_width = 64;
-        descriptor.m_system_height = 64;
-        descriptor.m_log_function = CaptureGraphicsLog;
-        ASSERT_TRUE(::CreateContext(descriptor));
+        context = std::make_unique<ngl::testing::DriverContext>(GetParam(), 64, 64);
+        ASSERT_TRUE(context->Created()) << "run under xvfb-run\n" << context->MessagesText();
+        ASSERT_EQ(::GetInteger(NGL_API), context->Api());
         folder.Write("shaders/quad.vert", kQuadVertex);
         folder.Write("shaders/quad.frag", kQuadFragment);
         folder.Write("shaders/index.comp", kIndexCompute);
         factory = ShaderFactory::CreateInstance();
-        factory->AddShaderDirectory("shaders").SetVersionHeader("#version 450 core\n");
+        factory->AddShaderDirectory("shaders").SetVersionHeader(
+            context->Api() == NGL_VULKAN ? "#version 310 es\n#extension GL_OES_shader_io_blocks : require\n"
+                                         : "#version 450 core\n");
     }
 
     void TearDown() override
     {
-        ::DestroyContext();
-        ShaderFactory::DestroyInstance();
-        for (const std::string& line : GraphicsLog())
-            EXPECT_EQ(line.find("type=ERROR"), std::string::npos) << line;
         context.reset();
+        ShaderFactory::DestroyInstance();
+        if (!HasFatalFailure()) {
+            EXPECT_EQ(ngl::testing::DriverContext::Complaints(), std::vector<std::string>{});
+        }
         QXC::OS::Release(&QXC::g_os);
     }
 
@@ -123,18 +98,16 @@ protected:
         std::string text;
         for (const std::string& line : os->Lines())
             text += line + "\n";
-        for (const std::string& line : GraphicsLog())
-            text += line + "\n";
-        return text;
+        return text + ngl::testing::DriverContext::MessagesText();
     }
 
     QXC::Testing::RecordingOS* os = nullptr;
     QXC::Testing::DataFolder folder;
-    std::unique_ptr<testfw::host::GlTestContext> context;
+    std::unique_ptr<ngl::testing::DriverContext> context;
     ShaderFactory* factory = nullptr;
 };
 
-TEST_F(CoreDriverTest, QuadFillsTheWholeTarget)
+TEST_P(CoreDriverTest, QuadFillsTheWholeTarget)
 {
     Shapes shapes;
     shapes.Init();
@@ -144,6 +117,7 @@ TEST_F(CoreDriverTest, QuadFillsTheWholeTarget)
     target.m_format = NGL_R8_G8_B8_A8_UNORM;
     target.m_width = target.m_height = kTargetSize;
     target.m_is_renderable = true;
+    target.m_readable = true;
     target.m_clear_value[3] = 0.0f;
     uint32_t texture = 0;
     ASSERT_TRUE(::GenTexture(texture, target, nullptr));
@@ -189,7 +163,7 @@ TEST_F(CoreDriverTest, QuadFillsTheWholeTarget)
     EXPECT_NEAR(std::abs(int(last_row_v) - int(first_row_v)), 255.0 * (height - 1) / height, 2.0);
 }
 
-TEST_F(CoreDriverTest, SearchMeasuresAuthoredComputeShaderAndKeepsAValidSize)
+TEST_P(CoreDriverTest, SearchMeasuresAuthoredComputeShaderAndKeepsAValidSize)
 {
     WarmupHelper helper;
     ASSERT_GT(helper.max_group_invocations, 0u);
@@ -228,7 +202,7 @@ TEST_F(CoreDriverTest, SearchMeasuresAuthoredComputeShaderAndKeepsAValidSize)
     EXPECT_EQ(helper.GetOverride("index_pass").x, chosen);
     EXPECT_TRUE(os->Logged("Best result: " + std::to_string(chosen) + " -> ")) << Log();
     EXPECT_FALSE(os->Logged("Invalid workgroup size")) << Log();
-    // 2048 is beyond llvmpipe's invocation limit: skipped without a message.
+    // 2048 is beyond both drivers' invocation limits: skipped without a message.
     EXPECT_FALSE(os->Logged("Workgroup size: 2048")) << Log();
     EXPECT_EQ(os->CountOf("Workgroup size: 256"), 1) << Log();
 
@@ -241,6 +215,9 @@ TEST_F(CoreDriverTest, SearchMeasuresAuthoredComputeShaderAndKeepsAValidSize)
     for (uint32_t i = 0; i < kElements; ++i)
         ASSERT_EQ(floats[i * 4], static_cast<float>(i)) << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(SoftwareDrivers, CoreDriverTest, ::testing::ValuesIn(ngl::testing::SoftwareDrivers()),
+                         [](const auto& info) { return ngl::testing::DriverName(info.param); });
 
 }  // namespace
 }  // namespace VTRL

@@ -5,16 +5,19 @@
 //   4 the view camera (the free camera when on, near 0.1 and far 10000; else the active camera
 //     with its near and far) takes its clip planes and is updated
 //   5 switch 4: the camera's extra mesh list joins the visibility lists
-//   6 the camera and environment constants of the frame
+//   6 the camera and environment constants of the frame; the visible lists the stages draw
 //   7 the effect sizes; the transparent-work flag (switch 11 or 19)
-//   8 switch 13: the HDR object's exposure for the frame
+//   8 switch 13: the HDR object's exposure for the frame; the final pass's tone-mapping values
 //   9 the shadow mesh filter's all-casters flag (switch 28)
 //  10 switch 10: the global-illumination object's lights, shadow flag and sun
 //  11 switch 16: whether motion blur leaves the frame out
 //  12 switch 19: the particle systems advance
 //  13 every shadow map updates
-// Steps 5, 8, 10 and 12 and the depth range of step 4 belong to objects that the scene does not
-// have yet (visibility lists, HDR, global illumination, particle systems); they join there.
+// Steps 5, 8 (the HDR exposure), 10 and 12 and the depth range of step 4 belong to objects that
+// the scene does not have yet (the frustum culler's lists, HDR, global illumination, particle
+// systems); they join there. Until the culler exists the visible lists come from the rooms' and
+// actors' lists (scene5_visible_lists.cpp) and the tone-mapping values from the shot's manual
+// exposure.
 #include <cmath>
 
 #include "qxc/actor.h"
@@ -59,6 +62,8 @@ void Scene5::Animate()
     m_has_transparent_work = IsRenderSwitchOn(RenderSwitches::kHalfResTransparency) ||
                              IsRenderSwitchOn(RenderSwitches::kParticleSystems);
 
+    UpdateToneMapping();
+
     if (m_shadow_mesh_filter)
         m_shadow_mesh_filter->SetAllCasters(IsRenderSwitchOn(RenderSwitches::kShadowMeshFilter) ? 1 : 0);
 
@@ -97,6 +102,7 @@ void Scene5::UpdateRoomActors()
 void Scene5::UpdateViewCamera()
 {
     QXC::Camera* camera = m_free_camera ? m_free_camera.get() : activeCamera;
+    m_view_camera = camera;
     if (!camera)
         return;
     // Without the free camera the planes stay those of the scene base until the visibility lists
@@ -105,12 +111,17 @@ void Scene5::UpdateViewCamera()
         camera->SetNearFar(kFreeCameraNear, kFreeCameraFar);
     camera->Update();
     UpdateFrameConstants(*camera);
+    CollectVisibleLists(*camera);
 }
 
 void Scene5::UpdateFrameConstants(QXC::Camera& camera)
 {
     FrameConstants& constants = m_frame_constants;
+    constants.previous_view_projection = m_has_previous_frame ? constants.view_projection : camera.viewProjection;
+    m_has_previous_frame = true;
     constants.view_projection = camera.viewProjection;
+    if (!camera.viewProjection.Invert(constants.inverse_view_projection))
+        constants.inverse_view_projection = QXC::Matrix4x4();
     constants.view_position = QXC::Vector4(camera.eye, 1.0f);
     QXC::Vector3 direction = camera.center - camera.eye;
     direction.Normalize();
@@ -131,6 +142,8 @@ void Scene5::UpdateFrameConstants(QXC::Camera& camera)
         constants.fog_parameters1 = values.fog_parameters1;
         constants.fog_parameters2 = values.fog_parameters2;
         constants.sky_color = QXC::Vector4(values.gi_sky_color, values.gi_sky_intensity);
+        constants.color_correction = QXC::Vector4(values.contrast, values.contrast_center, values.saturation, 0.0f);
+        constants.sharpen_filter = QXC::Vector4(values.sharpen_strength, values.sharpen_limit, 0.0f, 0.0f);
     }
 }
 

@@ -1,5 +1,6 @@
 // Scene5::Init: the loaded scene becomes a renderable one.
 #include <set>
+#include <vector>
 #include <string>
 
 #include "ngl/ngl_table.h"
@@ -132,6 +133,7 @@ QXC::QXC_Status Scene5::Init()
 
     SceneLog("Create render targets and renderers...");
     CreateRenderTargets();
+    CreateEmptySlotTexture();
     CreateJobs();
 
     SceneLog("Init meshes...");
@@ -287,11 +289,29 @@ void Scene5::CreateRenderTargets()
         descriptor.m_subpass_input = row.input;
         // The transient (subpass-local) flag.
         descriptor.m_reserved = row.transient && subpasses;
+        // The 8-bit targets that outlive their job can be read back (screenshots, checks).
+        descriptor.m_readable = row.format == NGL_R8_G8_B8_A8_UNORM && !descriptor.m_reserved;
         descriptor.m_sample_count = 1;
         uint32_t& id = m_targets.*row.id;
         ::GenTexture(id, descriptor, nullptr);
         Transitions::Get().RegisterTexture(id, descriptor);
     }
+}
+
+void Scene5::CreateEmptySlotTexture()
+{
+    NGL_texture_descriptor descriptor;
+    descriptor.m_name = "empty_material_slot";
+    descriptor.m_type = NGL_TEXTURE_2D;
+    descriptor.m_format = NGL_R8_G8_B8_A8_UNORM;
+    descriptor.m_wrap_mode = 1;
+    descriptor.m_filter = 0;
+    descriptor.m_num_levels = 1;
+    descriptor.m_width = 1;
+    descriptor.m_height = 1;
+    // What an unbound texture unit gives: black with full alpha.
+    std::vector<std::vector<uint8_t>> texel = {{0, 0, 0, 255}};
+    ::GenTexture(m_empty_slot_texture, descriptor, &texel);
 }
 
 void Scene5::CreateJobs()
@@ -334,7 +354,8 @@ QXC::QXC_Status Scene5::UploadMeshes()
         return !mesh3 || !uploaded.insert(mesh3).second || mesh3->UploadMesh(0);
     };
     for (QXC::Mesh* mesh : m_upload_meshes) {
-        if (!upload(mesh->geometry)) {
+        // The level-of-detail geometries are drawn in place of level 0 at a distance.
+        if (!upload(mesh->geometry) || !upload(mesh->geometryLevels[1]) || !upload(mesh->geometryLevels[2])) {
             SceneLog("Can not upload mesh to NGL: %s", mesh->GetName().c_str());
             return QXC::QXC_UNKNOWNERROR;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ngl/ngl_table.h"
+#include "qxc/camera.h"
 #include "scene5/scene_log.h"
 #include "scene5/shader_factory.h"
 #include "vtrl/transitions.h"
@@ -19,6 +20,8 @@ constexpr int32_t kInput = NGL_READ_ONLY_INPUT_ATTACHMENT;
 constexpr int32_t kUnused = 2;
 constexpr int32_t kDepthWrite = NGL_DEPTH_ATTACHMENT;
 constexpr int32_t kDepthRead = NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE;
+// The transition state of textures read by fragment shaders.
+constexpr int32_t kShaderRead = 6;
 
 NGL_attachment Attachment(uint32_t texture, int32_t load, int32_t store)
 {
@@ -169,13 +172,13 @@ void Scene5Pipeline::ExecutePipeline()
 {
     const uint32_t shadows = m_frame_command_buffers[0];
     ::BeginCommandBuffer(shadows);
-    // Stage: the shadow maps.
+    // Stage: the shadow maps, once they render.
     ::EndCommandBuffer(shadows);
     ::SubmitCommandBuffer(shadows);
 
     const uint32_t compute = m_frame_command_buffers[1];
     ::BeginCommandBuffer(compute);
-    // Stage: the global-illumination compute passes.
+    // Stage: the global-illumination compute passes, once the global-illumination object exists.
     ::EndCommandBuffer(compute);
     ::SubmitCommandBuffer(compute);
 
@@ -185,33 +188,53 @@ void Scene5Pipeline::ExecutePipeline()
 
     ::Begin(m_main_job, third);
     RecordGBuffer();
+    OnStageRecorded("RenderMeshList (G-buffer)");
     ::NextSubpass(m_main_job);
     Blend(m_main_job, NGL_BLEND_ONE_ONE);
-    // Stage: the irradiance volumes.
+    RenderIrradianceVolumes(m_main_job);
+    OnStageRecorded("RenderIrradianceVolumes");
     ::NextSubpass(m_main_job);
     Blend(m_main_job, NGL_BLEND_MULTIPLY);
-    // Stage: the indirect light normalised.
+    NormalizeIndirectLighting(m_main_job);
+    OnStageRecorded("NormalizeIndirectLighting");
     Blend(m_main_job, NGL_BLEND_ONE_ONE);
-    // Stages: the lights, the image-based lighting.
+    RenderLights(m_main_job);
+    OnStageRecorded("RenderLights");
+    RenderImageBasedLighting(m_main_job);
     ::End(m_main_job);
+    OnStageRecorded("RenderImageBasedLighting");
     Transitions::Get().SetStates(m_final_states);
 
-    // Stages: depth downsample, half-resolution transparency, SSAO.
+    DownsampleDepth(third);
+    OnStageRecorded("DownsampleDepth");
+    RenderHalfResTransparency(third);
+    OnStageRecorded("RenderHalfResTransparency");
+    RenderSSAO(third);
+    OnStageRecorded("RenderSSAO");
     RecordForwardTransitions(third);
 
     ::Begin(m_forward_job, third);
     Blend(m_forward_job, NGL_BLEND_MULTIPLY);
     ::DepthState(m_forward_job, NGL_DEPTH_DISABLED, 0);
-    // Stage: SSAO applied.
+    ApplySSAO(m_forward_job);
+    OnStageRecorded("ApplySSAO");
     Blend(m_forward_job, NGL_BLEND_DISABLED);
     ::DepthState(m_forward_job, NGL_DEPTH_TO_FAR, 0);
-    // Stage: the sky meshes.
+    if (QXC::Camera* camera = GetViewCamera())
+        RenderMeshList(m_forward_job, *camera, skyMeshes);
+    OnStageRecorded("RenderMeshList (sky)");
     Blend(m_forward_job, NGL_BLEND_ONE_ONE);
-    // Stages: emissive, transparent.
+    RenderEmissive(m_forward_job);
+    OnStageRecorded("RenderEmissive");
+    RenderTransparent(m_forward_job);
     ::End(m_forward_job);
+    OnStageRecorded("RenderTransparent");
 
-    // Stages, into the third: adaptation, bloom, final, probe debug, motion blur (prepare and
-    // render), depth of field. The third stays open for the harness.
+    // Adaptation and bloom join here once the HDR object and the blooms exist.
+    RenderFinal(third);
+    OnStageRecorded("RenderFinal");
+    // Then the probe debug drawing, motion blur and depth of field, once their objects exist.
+    // The third stays open for the harness.
 }
 
 void Scene5Pipeline::RecordEntryTransitions(uint32_t command_buffer)
@@ -230,7 +253,7 @@ void Scene5Pipeline::RecordGBuffer()
     if (!replace) {
         Blend(m_main_job, NGL_BLEND_DISABLED);
         ::DepthState(m_main_job, NGL_DEPTH_LESS, 1);
-        // Stage: the visible mesh buckets 0, 1 and 2 of the main mesh filter.
+        RenderGBufferBuckets();
     }
     if (replace || overlay) {
         ::CustomAction(0, kWireframeBegin);
@@ -243,10 +266,19 @@ void Scene5Pipeline::RecordGBuffer()
             ::DepthState(m_main_job, NGL_DEPTH_LESS, 1);
             ::LineWidth(m_main_job, 1.0f);
         }
-        // Stage: buckets 0, 1 and 2 again.
+        RenderGBufferBuckets();
         m_wireframe_value = 0.0f;
         ::CustomAction(0, kWireframeEnd);
     }
+}
+
+void Scene5Pipeline::RenderGBufferBuckets()
+{
+    QXC::Camera* camera = GetViewCamera();
+    if (!camera)
+        return;
+    for (int bucket = 0; bucket < 3; ++bucket)
+        RenderMeshList(m_main_job, *camera, m_visible.buckets[bucket]);
 }
 
 void Scene5Pipeline::RecordForwardTransitions(uint32_t command_buffer)
@@ -254,8 +286,10 @@ void Scene5Pipeline::RecordForwardTransitions(uint32_t command_buffer)
     Transitions& transitions = Transitions::Get();
     transitions.TransitionTexture(m_targets.lighting, NGL_COLOR_ATTACHMENT);
     transitions.TransitionTexture(m_targets.gbuffer_depth, NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE);
-    // The SSAO blur's output, and the transparency blur's with half-resolution transparency,
-    // move to 6 here once the blurs exist.
+    // What ApplySSAO reads: the SSAO blur's output once the blur exists, "ssao" until then. The
+    // transparency blur's output joins here with half-resolution transparency.
+    if (IsRenderSwitchOn(RenderSwitches::kSsao))
+        transitions.TransitionTexture(m_targets.ssao, kShaderRead);
     transitions.Flush(command_buffer);
 }
 

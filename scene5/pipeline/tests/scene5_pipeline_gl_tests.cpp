@@ -1,9 +1,10 @@
 // The newest scene's initialisation and three frames on the OpenGL back end over llvmpipe, at a
-// small viewport, with the authored test scene: no back-end error, and "final" and
-// "gbuffer_depth" read back as their clear values after frames without render stages. Needs an
-// X server.
+// small viewport, with the authored test scene, the second with the wireframe overlay: no
+// back-end error, "final" holds a drawn image and "gbuffer_depth" the scene's depth. Needs an X
+// server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,7 @@ TEST(Scene5PipelineGl, TheTestSceneInitialisesAndRecordsThreeFrames)
     QXC::Testing::DataFolder folder;
     QXC::File::SetWritePath(folder.Path().string());
     QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
+    QXC::File::AddDataPath(VANTREL_SHADER_DATA_PATH);
     QXC::File::AddDataPath("scene5");
 
     OGL4::RegisterOpenGLBackend();
@@ -95,19 +97,21 @@ TEST(Scene5PipelineGl, TheTestSceneInitialisesAndRecordsThreeFrames)
                                         &width, &height, &final));
         EXPECT_EQ(width, static_cast<uint32_t>(kSize));
         ASSERT_FALSE(final.empty());
-        for (size_t i = 0; i < final.size(); ++i)
-            ASSERT_LE(final[i], 1) << i;
+        EXPECT_TRUE(std::any_of(final.begin(), final.end(), [](uint8_t value) { return value > 1; }));
 
-        // The main job clears the depth to its clear value every frame.
+        // The G-buffer pass wrote depth nearer than the clear value 1 somewhere.
         std::vector<uint8_t> depth;
         ASSERT_TRUE(::GetTextureContent(scene->m_targets.gbuffer_depth, 0, 0, 0, NGL_D24_UNORM,
                                         NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE, &width, &height, &depth));
         ASSERT_EQ(depth.size(), size_t{kSize} * kSize * sizeof(float));
+        size_t nearer = 0;
         for (size_t i = 0; i < depth.size() / sizeof(float); ++i) {
             float value = 0.0f;
             std::memcpy(&value, depth.data() + i * sizeof(float), sizeof(float));
-            ASSERT_NEAR(value, 1.0f, 1.0f / 255.0f) << i;
+            if (value < 1.0f)
+                ++nearer;
         }
+        EXPECT_GT(nearer, 0u);
         scene.reset();
     }
     ::DestroyContext();

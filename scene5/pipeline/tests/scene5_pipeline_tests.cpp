@@ -487,22 +487,34 @@ TEST_F(PipelineTest, EachFrameSubmitsTheFirstTwoBuffersAndLeavesTheThirdOpen)
                 if (text.rfind(prefix, 0) == 0)
                     skeleton.push_back(text.substr(0, text.find(')') + 1));
         }
-        const std::vector<std::string> expected = {
+        std::vector<std::string> expected = {
             "BeginCommandBuffer(" + a + ")", "EndCommandBuffer(" + a + ")", "SubmitCommandBuffer(" + a + ")",
             "BeginCommandBuffer(" + b + ")", "EndCommandBuffer(" + b + ")", "SubmitCommandBuffer(" + b + ")",
             "BeginCommandBuffer(" + c + ")", "Barrier(" + c + ")", "Begin(" + m + ", " + c + ")",
             "NextSubpass(" + m + ")",        "NextSubpass(" + m + ")",        "End(" + m + ")",
-            // The lighting subpass leaves "lighting" and "gbuffer_depth" in the forward job's
-            // states, so its flush has nothing to record until the blurs add their outputs.
-            "Begin(" + f + ", " + c + ")",   "End(" + f + ")",
         };
+        // The depth chain (SSAO is on), the half-resolution transparency, SSAO, the forward job
+        // ("lighting" back from the final pass's read state) and the final pass, each after its
+        // barrier.
+        const auto& jobs = scene->m_jobs;
+        std::vector<uint32_t> stage_jobs = jobs.depth_downsample;
+        stage_jobs.push_back(*jobs.transp_render);
+        stage_jobs.push_back(*jobs.ssao);
+        stage_jobs.push_back(scene->GetForwardJob());
+        stage_jobs.push_back(*jobs.final);
+        for (uint32_t job : stage_jobs) {
+            expected.push_back("Barrier(" + c + ")");
+            expected.push_back("Begin(" + std::to_string(job) + ", " + c + ")");
+            expected.push_back("End(" + std::to_string(job) + ")");
+        }
         // Barrier texts carry their lists; compare up to the command buffer.
         for (std::string& text : skeleton)
             if (text.rfind("Barrier(", 0) == 0)
                 text = text.substr(0, text.find(',')) + ")";
         EXPECT_EQ(skeleton, expected);
         auto& transitions = VTRL::Transitions::Get();
-        EXPECT_EQ(transitions.GetTextureState(scene->m_targets.lighting), NGL_COLOR_ATTACHMENT);
+        // The final pass reads "lighting".
+        EXPECT_EQ(transitions.GetTextureState(scene->m_targets.lighting), 6);
         EXPECT_EQ(transitions.GetTextureState(scene->m_targets.gbuffer_depth),
                   NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE);
         EXPECT_EQ(transitions.GetTextureState(scene->m_targets.gbuffer_color), NGL_READ_ONLY_INPUT_ATTACHMENT);

@@ -2,7 +2,8 @@
 // every shader the newest scene registers, under the switch sets the scene runs with, and each
 // generated stage handed to an outside judge: the OpenGL driver (software rasteriser) compiles
 // and links the GLSL, glslang with spirv-val takes the Vulkan text, and glslang's HLSL front end
-// the Direct3D text. Compiler warnings are printed, one line each.
+// the Direct3D text. On lavapipe the Vulkan back end builds every shader's renderer (pipeline and
+// layouts) under the validation layer. Compiler warnings are printed, one line each.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,7 +18,9 @@
 #include "gl_driver_judge.h"
 #include "glslang_judge.h"
 #include "hlsl_judge.h"
+#include "ngl/ngl_ids.h"
 #include "ngl/ngl_table.h"
+#include "ngl/testing/driver_context.h"
 #include "ngl/testing/recording_backend.h"
 #include "qxc/file.h"
 #include "qxc/testing/recording_os.h"
@@ -478,6 +481,153 @@ TEST_F(SceneShaderLibraryTest, VulkanTextGivesValidSpirv)
         }
     }
     PrintWarningCount("Vulkan");
+}
+
+// The scene's render targets as a back end gets them, in the jobs the shaders are drawn in:
+// the deferred main job of three subpasses, and a job of one colour target for the other passes.
+class SceneJobs
+{
+public:
+    static constexpr int32_t kSize = 64;
+
+    SceneJobs()
+    {
+        const NGL_format kMainTargets[] = {NGL_R8_G8_B8_A8_UNORM, NGL_R8_G8_B8_A8_UNORM, NGL_R8_G8_B8_A8_UNORM,
+                                           NGL_R16_G16_FLOAT,     NGL_D24_UNORM,         NGL_R11_G11_B10_FLOAT,
+                                           NGL_R16_FLOAT};
+        NGL_job_descriptor main = MainJob();
+        // Colour, normal, specular, depth and the indirect weight are read as input attachments.
+        const bool kInputs[] = {true, true, true, false, true, false, true};
+        for (size_t i = 0; i < main.m_attachments.size(); ++i)
+            main.m_attachments[i].m_texture = int32_t(Target(kMainTargets[i], kInputs[i]));
+        main.m_load_shader_callback = ShaderFactory::LoadShaderCallback;
+        main_job = ::GenJob(main);
+
+        NGL_job_descriptor single;
+        NGL_attachment output;
+        output.m_texture = int32_t(Target(NGL_R8_G8_B8_A8_UNORM));
+        single.m_attachments = {output};
+        single.m_subpasses = {{"single", {NGL_COLOR_ATTACHMENT}}};
+        single.m_load_shader_callback = ShaderFactory::LoadShaderCallback;
+        single_job = ::GenJob(single);
+
+        // Every attribute of the scene's meshes, interleaved as the mesh upload lays them out.
+        NGL_vertex_descriptor layout;
+        const std::pair<const char*, NGL_format> kAttributes[] = {
+            {"in_position", NGL_R32_G32_B32_FLOAT},        {"in_texcoord0_", NGL_R32_G32_FLOAT},
+            {"in_texcoord1_", NGL_R32_G32_FLOAT},          {"in_texcoord2_", NGL_R32_G32_FLOAT},
+            {"in_texcoord3_", NGL_R32_G32_FLOAT},          {"in_normal", NGL_R32_G32_B32_FLOAT},
+            {"in_tangent", NGL_R32_G32_B32_FLOAT},         {"in_color", NGL_R32_G32_B32_FLOAT},
+            {"in_bone_index", NGL_R32_G32_B32_A32_FLOAT},  {"in_bone_weight", NGL_R32_G32_B32_A32_FLOAT},
+        };
+        const uint32_t kComponents[] = {3, 2, 2, 2, 2, 3, 3, 3, 4, 4};
+        uint32_t offset = 0;
+        for (size_t i = 0; i < std::size(kAttributes); ++i) {
+            layout.m_attribs.push_back({kAttributes[i].first, kAttributes[i].second, offset});
+            offset += kComponents[i] * 4;
+        }
+        layout.m_stride = offset;
+        const std::vector<float> zeros(3 * offset / 4, 0.0f);
+        EXPECT_TRUE(::GenVertexBuffer(mesh_vertices, layout, 3, zeros.data()));
+        // The full-screen quad of the procedural shapes.
+        NGL_vertex_descriptor quad;
+        quad.m_attribs = {{"in_position", NGL_R32_G32_FLOAT, 0}, {"in_texcoord0_", NGL_R32_G32_FLOAT, 12}};
+        quad.m_stride = 20;
+        EXPECT_TRUE(::GenVertexBuffer(quad_vertices, quad, 3, zeros.data()));
+    }
+
+    uint32_t JobOf(Pass pass) const { return pass == Pass::Single ? single_job : main_job; }
+    // What the scene draws the shader with: the full-screen quad for the screen-space passes.
+    uint32_t VerticesOf(const ShaderDescriptor& descriptor) const
+    {
+        static const std::set<std::string> kQuadPasses = {
+            "apply_ssao.vert", "bilateral_upsample.vert", "depth_downsample.vert",   "final.vert", "ibl.vert",
+            "light_directional.vert", "normalize_indirect.vert", "sao.vert", "debug/debug_view.vert"};
+        return kQuadPasses.count(descriptor.StageFile(NGL_VERTEX_SHADER)) ? quad_vertices : mesh_vertices;
+    }
+    static uint32_t SubpassOf(Pass pass)
+    {
+        return pass == Pass::IndirectLighting ? 1 : pass == Pass::DirectLighting ? 2 : 0;
+    }
+
+    uint32_t main_job = 0;
+    uint32_t single_job = 0;
+    uint32_t mesh_vertices = 0;
+    uint32_t quad_vertices = 0;
+
+private:
+    static uint32_t Target(NGL_format format, bool input = false)
+    {
+        NGL_texture_descriptor descriptor;
+        descriptor.m_name = "scene target";
+        descriptor.m_format = format;
+        descriptor.m_width = descriptor.m_height = kSize;
+        descriptor.m_is_renderable = true;
+        descriptor.m_subpass_input = input;
+        uint32_t id = 0;
+        EXPECT_TRUE(::GenTexture(id, descriptor, nullptr)) << format;
+        return id;
+    }
+};
+
+// Builds the renderer of every row under every configuration through the driver's back end; the
+// back end's own messages (validation layer, reference device) must stay silent.
+void BuildEveryRenderer(ngl::testing::Driver driver, const ApiProperties& expected)
+{
+    {
+        ngl::testing::DriverContext context(driver, SceneJobs::kSize, SceneJobs::kSize);
+        ASSERT_TRUE(context.Created()) << context.MessagesText();
+        const ApiProperties api{expected.api, ::GetInteger(NGL_ORIGIN), ::GetInteger(NGL_DEPTH_RANGE),
+                                ::GetInteger(NGL_SUBPASS_SUPPORT)};
+        ASSERT_EQ(::GetInteger(NGL_API), expected.api);
+        ASSERT_EQ(api.origin, expected.origin);
+        ASSERT_EQ(api.depth_range, expected.depth_range);
+        ASSERT_EQ(api.subpass_support, expected.subpass_support);
+        const SceneJobs jobs;
+        ASSERT_NE(jobs.main_job, NGL_REFUSED_ID) << context.MessagesText();
+        ASSERT_NE(jobs.single_job, NGL_REFUSED_ID) << context.MessagesText();
+        for (const Configuration& config : kConfigurations) {
+            ShaderFactory::DestroyInstance();
+            ShaderFactory* factory = ShaderFactory::CreateInstance();
+            SetupEnvironment(*factory, api, config);
+            ::DeleteRenderers(jobs.main_job);
+            ::DeleteRenderers(jobs.single_job);
+            for (const Row& row : SceneRows(config)) {
+                SCOPED_TRACE(std::string(config.name) + " / " + row.label);
+                const size_t first = ngl::testing::DriverContext::Messages().size();
+                const uint32_t code = factory->AddDescriptor(row.descriptor);
+                const bool built = context.BuildRenderer(jobs.JobOf(row.pass), SceneJobs::SubpassOf(row.pass), code,
+                                                         {jobs.VerticesOf(row.descriptor)});
+                const std::vector<std::string>& messages = ngl::testing::DriverContext::Messages();
+                std::string log;
+                for (size_t i = first; i < messages.size(); ++i)
+                    log += messages[i] + "\n";
+                // The reference device's compiler validates glslang's SPIR-V, which gives GatherCmp
+                // a Bias operand that spirv-val refuses (the point-sampled shadow filter, see the
+                // HLSL test): those shaders are listed, not failed.
+                if (!built && driver == ngl::testing::Driver::ReferenceDevice &&
+                    log.find("Image Operand Bias can only be used with ImplicitLod opcodes") != std::string::npos) {
+                    std::cout << "[not built] " << config.name << " / " << row.label
+                              << ": the reference compiler refuses glslang's GatherCmp\n";
+                    continue;
+                }
+                EXPECT_TRUE(built) << log;
+                EXPECT_EQ(log.find("mismatch"), std::string::npos) << log;
+            }
+        }
+        ShaderFactory::DestroyInstance();
+    }
+    EXPECT_EQ(ngl::testing::DriverContext::Complaints(), std::vector<std::string>{});
+}
+
+TEST_F(SceneShaderLibraryTest, LavapipeBuildsThePipelineOfEveryShader)
+{
+    BuildEveryRenderer(ngl::testing::Driver::Lavapipe, kVulkan);
+}
+
+TEST_F(SceneShaderLibraryTest, Direct3D11BuildsTheRendererOfEveryShaderOnTheReferenceDevice)
+{
+    BuildEveryRenderer(ngl::testing::Driver::ReferenceDevice, kDirect3D11);
 }
 
 TEST_F(SceneShaderLibraryTest, HlslPassesTheHlslFrontEnd)

@@ -1,17 +1,14 @@
-// Committed textures drawn on a full-screen quad by the OpenGL back end on llvmpipe, through the
-// shader factory; the rendered pixels are read back and compared with the texels.
+// Committed textures drawn on a full-screen quad through the shader factory, by the OpenGL back end
+// on llvmpipe and by the Vulkan back end on lavapipe (validation layer on); the rendered pixels are
+// read back and compared with the texels.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <testfw/host/GlTestContext.h>
-
-#include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
+#include "ngl/testing/driver_context.h"
 #include "qxc/image.h"
 #include "qxc/os.h"
 #include "qxc/testing/data_folder.h"
@@ -27,6 +24,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kSide = 4;
+// The Vulkan back end reads targets back in widths of multiples of 8; the quad is drawn into a
+// kSide x kSide viewport of the target, one pixel per texel.
+constexpr uint32_t kTargetSide = 8;
 constexpr uint32_t kColorTexture = 18;  // the factory's uniform id of "color_texture"
 
 constexpr const char* kVertex =
@@ -39,50 +39,30 @@ constexpr const char* kFragment =
     "uniform sampler2D<float> color_texture;\n"
     "void main()\n{\n    result = texture(color_texture, v_uv);\n}\n";
 
-std::vector<std::string> g_graphics_log;
-
-void CaptureGraphicsLog(const char* format, ...)
-{
-    char text[2048];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    g_graphics_log.push_back(text);
-}
-
-class TextureRenderTest : public ::testing::Test
+class TextureRenderTest : public ::testing::TestWithParam<ngl::testing::Driver>
 {
 protected:
     void SetUp() override
     {
         os = QXC::Testing::RecordingOS::Install();
-        OGL4::RegisterOpenGLBackend();
-        context = std::make_unique<testfw::host::GlTestContext>(64, 64);
-        ASSERT_TRUE(context->isValid()) << "no OpenGL context; run under xvfb-run";
-        NGL_context_descriptor descriptor;
-        descriptor.m_api = NGL_OPENGL;
-        descriptor.m_major_version = 4;
-        descriptor.m_minor_version = 5;
-        descriptor.m_system_width = 64;
-        descriptor.m_system_height = 64;
-        descriptor.m_enable_validation = true;
-        descriptor.m_log_function = CaptureGraphicsLog;
-        g_graphics_log.clear();
-        ASSERT_TRUE(::CreateContext(descriptor));
+        context = std::make_unique<ngl::testing::DriverContext>(GetParam(), 64, 64);
+        ASSERT_TRUE(context->Created()) << "run under xvfb-run\n" << context->MessagesText();
 
         folder.Write("shaders/quad.vert", kVertex);
         folder.Write("shaders/quad.frag", kFragment);
         ShaderFactory* factory = ShaderFactory::CreateInstance();
-        factory->AddShaderDirectory("shaders").SetVersionHeader("#version 450 core\n");
+        factory->AddShaderDirectory("shaders").SetVersionHeader(
+            context->Api() == NGL_VULKAN ? "#version 310 es\n#extension GL_OES_shader_io_blocks : require\n"
+                                         : "#version 450 core\n");
         shader = factory->AddDescriptor(ShaderDescriptor("quad.vert", "quad.frag"));
 
         NGL_texture_descriptor target_descriptor;
         target_descriptor.m_name = "target";
         target_descriptor.m_format = NGL_R8_G8_B8_A8_UNORM;
-        target_descriptor.m_width = kSide;
-        target_descriptor.m_height = kSide;
+        target_descriptor.m_width = kTargetSide;
+        target_descriptor.m_height = kTargetSide;
         target_descriptor.m_is_renderable = true;
+        target_descriptor.m_readable = true;
         ASSERT_TRUE(::GenTexture(target, target_descriptor, nullptr));
 
         NGL_job_descriptor job_descriptor;
@@ -107,11 +87,11 @@ protected:
 
     void TearDown() override
     {
-        for (const std::string& line : g_graphics_log)
-            EXPECT_EQ(line.find("type=ERROR"), std::string::npos) << line;
-        ::DestroyContext();
-        ShaderFactory::DestroyInstance();
         context.reset();
+        ShaderFactory::DestroyInstance();
+        if (!HasFatalFailure()) {
+            EXPECT_EQ(ngl::testing::DriverContext::Complaints(), std::vector<std::string>{});
+        }
         QXC::OS::Release(&QXC::g_os);
     }
 
@@ -135,21 +115,35 @@ protected:
         return texture->GetId();
     }
 
-    // The target after drawing the quad with the texture, bottom row first.
+    // The quad's pixels after drawing it with the texture, bottom row (v = 0) first.
     Bytes Draw(uint32_t texture)
     {
         std::vector<const void*> values(kBuiltinUniformCount, nullptr);
         values[kColorTexture] = &texture;
+        ::BeginCommandBuffer(0);
         ::Begin(job, 0);
+        const int32_t viewport[4] = {0, 0, kSide, kSide};
+        ::ViewportScissor(job, viewport, viewport);
         ::Draw(job, NGL_TRIANGLES, shader, 1, &quad, quad_indices, NGL_CULL_NONE, values.data());
         ::End(job);
+        ::EndCommandBuffer(0);
+        ::SubmitCommandBuffer(0);
+        ::Finish();
         uint32_t width = 0, height = 0;
         Bytes pixels;
         EXPECT_TRUE(::GetTextureContent(target, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, NGL_COLOR_ATTACHMENT, &width,
                                         &height, &pixels));
-        EXPECT_EQ(width, kSide);
-        EXPECT_EQ(height, kSide);
-        return pixels;
+        EXPECT_EQ(width, kTargetSide);
+        EXPECT_EQ(height, kTargetSide);
+        // The viewport's rows, v = 0 first. An upper-left origin puts the viewport and the quad's
+        // v = 0 at the top of the target, which the bottom-up read-back gives last.
+        const bool top_down = ::GetInteger(NGL_ORIGIN) != NGL_ORIGIN_LOWER_LEFT;
+        Bytes texels;
+        for (uint32_t t = 0; t < kSide && pixels.size() == size_t{width} * height * 4; ++t) {
+            const uint8_t* row = &pixels[size_t{top_down ? height - 1 - t : t} * width * 4];
+            texels.insert(texels.end(), row, row + kSide * 4);
+        }
+        return texels;
     }
 
     std::string LogText() const
@@ -157,13 +151,11 @@ protected:
         std::string text;
         for (const std::string& line : os->Lines())
             text += line + "\n";
-        for (const std::string& line : g_graphics_log)
-            text += line + "\n";
-        return text;
+        return text + ngl::testing::DriverContext::MessagesText();
     }
 
     QXC::Testing::RecordingOS* os = nullptr;
-    std::unique_ptr<testfw::host::GlTestContext> context;
+    std::unique_ptr<ngl::testing::DriverContext> context;
     QXC::Testing::DataFolder folder;
     TextureFactory textures;
     uint32_t shader = 0;
@@ -173,7 +165,7 @@ protected:
     uint32_t quad_indices = 0;
 };
 
-TEST_F(TextureRenderTest, UncompressedTexelsReachTheTarget)
+TEST_P(TextureRenderTest, UncompressedTexelsReachTheTarget)
 {
     Bytes texels;
     for (uint32_t i = 0; i < kSide * kSide; ++i)
@@ -184,21 +176,21 @@ TEST_F(TextureRenderTest, UncompressedTexelsReachTheTarget)
     EXPECT_EQ(Draw(texture), texels) << LogText();
 }
 
-TEST_F(TextureRenderTest, DxtTexelsAreDecodedOnTheTarget)
+TEST_P(TextureRenderTest, DxtTexelsAreDecodedOnTheTarget)
 {
-    // One DXT1 block: colour 0 pure red, colour 1 pure blue (565), rows of indices 0, 1, 1, 0.
-    const Bytes block = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0x55, 0x00};
+    // One DXT1 block: colour 0 pure red, colour 1 pure blue (565), rows of indices 0, 1, 1, 1.
+    const Bytes block = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0x55, 0x55};
     const uint32_t texture = Commit("badge", QXC::FORMAT_DXT1, block);
     ASSERT_NE(texture, 0u) << LogText();
     const Bytes red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
     Bytes expected;
-    for (const Bytes* row : {&red, &blue, &blue, &red})
+    for (const Bytes* row : {&red, &blue, &blue, &blue})
         for (uint32_t x = 0; x < kSide; ++x)
             expected.insert(expected.end(), row->begin(), row->end());
     EXPECT_EQ(Draw(texture), expected) << LogText();
 }
 
-TEST_F(TextureRenderTest, RgbSkyIsWidenedToTheDeclaredRgba)
+TEST_P(TextureRenderTest, RgbSkyIsWidenedToTheDeclaredRgba)
 {
     Bytes rgb, expected;
     for (uint32_t i = 0; i < kSide * kSide; ++i) {
@@ -211,6 +203,9 @@ TEST_F(TextureRenderTest, RgbSkyIsWidenedToTheDeclaredRgba)
     ASSERT_NE(texture, 0u) << LogText();
     EXPECT_EQ(Draw(texture), expected) << LogText();
 }
+
+INSTANTIATE_TEST_SUITE_P(SoftwareDrivers, TextureRenderTest, ::testing::ValuesIn(ngl::testing::SoftwareDrivers()),
+                         [](const auto& info) { return ngl::testing::DriverName(info.param); });
 
 }  // namespace
 }  // namespace VTRL

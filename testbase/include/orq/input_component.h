@@ -36,6 +36,8 @@ public:
     bool IsKeyPressed(int key) const;
     // False for buttons outside 0..2.
     bool IsMouseButtonDown(int button) const;
+    // Down now and up in the previous frame.
+    bool IsMouseButtonPressed(int button) const;
     int32_t GetMouseX() const;
     int32_t GetMouseY() const;
     int32_t GetPrevMouseX() const;

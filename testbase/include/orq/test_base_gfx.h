@@ -22,11 +22,14 @@ struct NGL_statistics;
 
 namespace QXC {
 class OS;
-struct KeyframeNode;
 }
 
 namespace tfw {
 class Descriptor;
+}
+
+namespace VTRL {
+class CcTrack;
 }
 
 namespace ORQ {
@@ -50,13 +53,14 @@ public:
     void run() override;
     std::string result() override { return resultText_; }
     // Deletes the components, destroys the graphics layer's context, releases the platform
-    // object, the data paths and the resource-state tracker. Safe to call again.
+    // object, the data paths and the resource-state tracker, with the host context made current
+    // for it and released after. Safe to call again.
     bool terminate() override;
     void setInputSource(tfw::InputSource* source) override;
     void onCancel() override { finished_ = true; }
 
     virtual NGL_statistics* GetPipelineStatistics() = 0;
-    virtual QXC::KeyframeNode* GetCcTrack() { return nullptr; }
+    virtual VTRL::CcTrack* GetCcTrack() { return nullptr; }
     // Creates the graphics layer's context for the host context's type.
     virtual bool InitRenderAPI();
     virtual QXC::QXC_Status InitScene() = 0;
@@ -133,7 +137,8 @@ protected:
 private:
     // Leaves the code and, unless one exists, a failure result; always false.
     bool FailInit(QXC::QXC_Status code);
-    void ReleaseAll();
+    // Makes the host context current around the release when `withContext` is set.
+    void ReleaseAll(bool withContext);
 
     QXC::OS* platform_ = nullptr;  // the one init installed, until released
 };

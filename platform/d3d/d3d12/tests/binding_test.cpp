@@ -94,6 +94,22 @@ TEST_F(Bindings12, HeapsHandOutHandlesAndCheckTheirBounds) {
     EXPECT_EQ(log().size(), 2u);
 }
 
+TEST_F(Bindings12, InspectionShowsWhatACpuSlotHoldsWithoutEntries) {
+    auto views = heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 4, false);
+    auto texture = committed(D3D12_HEAP_TYPE_DEFAULT, CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 4, 4, 1, 1),
+                             D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    device->CreateShaderResourceView(texture.Get(), nullptr, cpu(views.Get(), 2));
+    const d3dref::DescriptorRecord slot = inspect->CpuDescriptor(cpu(views.Get(), 2), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    EXPECT_EQ(slot.type, Type::ShaderResource);
+    EXPECT_EQ(slot.resource, inspect->ObjectId(texture.Get()));
+    EXPECT_EQ(inspect->CpuDescriptor(cpu(views.Get(), 1), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV).type, Type::Empty);
+    for (const auto& [handle, type] : {std::pair{cpu(views.Get(), 4), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV},
+                                       std::pair{cpu(views.Get(), 2), D3D12_DESCRIPTOR_HEAP_TYPE_RTV},
+                                       std::pair{D3D12_CPU_DESCRIPTOR_HANDLE{7}, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV}})
+        EXPECT_EQ(inspect->CpuDescriptor(handle, type).type, Type::Empty);
+    EXPECT_TRUE(log().empty());
+}
+
 TEST_F(Bindings12, CopyDescriptorsCopiesRecordsIncludingNullViews) {
     auto source = heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 4, false);
     auto visible = heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 8, true);

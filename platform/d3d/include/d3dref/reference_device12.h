@@ -139,6 +139,9 @@ struct ID3D12ReferenceInspection : public IUnknown {
     // The state the device tracks for a subresource (as of the work executed so far).
     virtual D3D12_RESOURCE_STATES STDMETHODCALLTYPE TrackedState(ID3D12Resource* pResource, UINT Subresource) = 0;
     virtual UINT64 STDMETHODCALLTYPE ObjectId(ID3D12Object* pObject) = 0;
+    // What the slot a CPU handle names in a heap of the type holds; an empty record (and no log
+    // entry) for a handle in no such heap.
+    virtual d3dref::DescriptorRecord STDMETHODCALLTYPE CpuDescriptor(D3D12_CPU_DESCRIPTOR_HANDLE Handle, D3D12_DESCRIPTOR_HEAP_TYPE Type) = 0;
     // Deferred completion: executed work stays pending (nothing of it happens) until it is waited
     // for or advanced. Turning the mode off completes everything pending.
     virtual void STDMETHODCALLTYPE SetDeferredCompletion(BOOL Deferred) = 0;

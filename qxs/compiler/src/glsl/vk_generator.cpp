@@ -48,8 +48,10 @@ bool QXSVKGenerator::EmitGlobal(QXSASTNode* node)
 bool QXSVKGenerator::EmitInterfaceBlock(QXSVulkanInterfaceNode* node)
 {
     out << "layout(";
+    // Block names are per stage: glslang links the stages of a program and refuses blocks of one
+    // name whose members differ, which each stage's own push constants do.
     if (node->group == kQXSPushConstantGroup)
-        out << "push_constant) uniform uniformObject";
+        out << "push_constant) uniform uniformObject" << program->stage << "_push";
     else
         out << "std140, binding = " << node->binding << ", set = " << node->set << ") uniform uniformObject"
             << program->stage << "_" << node->set;

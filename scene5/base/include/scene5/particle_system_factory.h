@@ -1,6 +1,6 @@
-// The factory of the scene's particle emitters (object type 9). The particle system that will
-// create the emitters is not built yet: until then the factory creates nothing, so the scene
-// reader skips every emitter line and the scene still loads.
+// The factory of the scene's particle emitters (object type 9): each emitter is created by the
+// scene's particle system. Without a system it creates nothing, so the scene reader skips every
+// emitter line and the scene still loads.
 #pragma once
 
 #include <string>
@@ -17,7 +17,7 @@ public:
     // The system is not owned; it may be null.
     explicit ParticleSystemFactory(ParticleSystem* system) : m_system(system) {}
 
-    // Null: no emitter is made yet.
+    // ParticleSystem::CreateEmitter of the system; null without a system.
     QXC::Object* Create(const std::string& name, QXC::Node* parent, QXC::Object* user_data) override;
 
     ParticleSystem* GetParticleSystem() const { return m_system; }

@@ -26,10 +26,12 @@
 
 namespace QXC {
 class Camera;
+class Mesh;
 }
 
 namespace VTRL {
 
+class Light;
 class LightFactory;
 class MaterialFactory;
 class Mesh3Factory;
@@ -104,6 +106,46 @@ struct FrameConstants
     QXC::Vector4 fog_parameters2;
     // The GI sky colour with its intensity as w.
     QXC::Vector4 sky_color;
+    // (contrast, contrast centre, saturation, 0) and (sharpen strength, sharpen limit, 0, 0).
+    QXC::Vector4 color_correction;
+    QXC::Vector4 sharpen_filter;
+    // The view-projection of the frame before (this frame's in the first), and the inverse of
+    // this frame's.
+    QXC::Matrix4x4 previous_view_projection;
+    QXC::Matrix4x4 inverse_view_projection;
+};
+
+// An irradiance probe as the lighting stages draw it: its box and its index in the probe data.
+struct IrradianceProbe
+{
+    int32_t index = 0;
+    QXC::Vector3 center;
+    QXC::Vector3 half_extent;
+};
+
+// What the frame's stages draw: the main mesh filter's four buckets (0 to 2 opaque, 1 also
+// emissive, 3 transparent), the visible lights, those of them with light shafts, and the visible
+// irradiance probes split by whether their box reaches the camera's near plane.
+struct VisibleLists
+{
+    static constexpr int kBucketCount = 4;
+
+    std::vector<QXC::Mesh*> buckets[kBucketCount];
+    std::vector<Light*> lights;
+    std::vector<Light*> shaft_lights;
+    std::vector<IrradianceProbe> near_probes;
+    std::vector<IrradianceProbe> far_probes;
+};
+
+// The exposure and tone-mapping values the final pass reads, in the shaders' layout.
+struct ToneMappingValues
+{
+    QXC::Vector4 abcd;
+    QXC::Vector4 efw_tau;
+    float tonemap_white = 1.0f;
+    // (exposure, 2^exposure).
+    float exposure[2] = {0.0f, 1.0f};
+    QXC::Vector4 bloom_parameters;
 };
 
 class Scene5 : public SceneBase
@@ -196,6 +238,30 @@ public:
     // texture into the command buffer.
     void IntegrateBrdfLut(uint32_t command_buffer);
 
+    // The frame's stages, in frame order. Each records into the job or command buffer it is
+    // given and does nothing when its switch or list says so; they keep no state between frames.
+    // A shader override of -1 draws every mesh with its material's code.
+    void RenderMeshList(uint32_t job, const QXC::Camera& camera, const std::vector<QXC::Mesh*>& meshes,
+                        int32_t shader_override = -1);
+    void RenderIrradianceVolumes(uint32_t job);
+    void NormalizeIndirectLighting(uint32_t job);
+    // Logs "Unkown light type: %d" for a light of another type than 0, 1 and 2 and skips it.
+    void RenderLights(uint32_t job);
+    void RenderImageBasedLighting(uint32_t job);
+    void DownsampleDepth(uint32_t command_buffer);
+    void RenderHalfResTransparency(uint32_t command_buffer);
+    void RenderSSAO(uint32_t command_buffer);
+    void ApplySSAO(uint32_t job);
+    void RenderEmissive(uint32_t job);
+    void RenderTransparent(uint32_t job);
+    void RenderFinal(uint32_t command_buffer);
+
+    // The camera the frame is seen from (the free camera when on); null before the first Animate.
+    QXC::Camera* GetViewCamera() const { return m_view_camera; }
+    const VisibleLists& GetVisibleLists() const { return m_visible; }
+    // The final pass's exposure values of this frame.
+    const ToneMappingValues& GetToneMappingValues() const { return m_tone_mapping; }
+
     // The factories, owned by the scene.
     TextureFactory& Textures() { return *m_texture_factory; }
     MaterialFactory& Materials() { return *m_material_factory; }
@@ -211,6 +277,9 @@ public:
     bool IsMotionBlurSkipped() const { return m_motion_blur_skip_frame; }
 
     Scene5RenderTargets m_targets;
+    // A 1 x 1 black texture the mesh draws give for a material's empty texture slots, so that
+    // every sampler a material's shader declares has a texture on every back end.
+    uint32_t m_empty_slot_texture = 0;
     uint32_t m_ibl_cube_map = 0;
     uint32_t m_ibl_cube_map_size = 0;
     Scene5Jobs m_jobs;
@@ -236,6 +305,8 @@ public:
     std::unique_ptr<Scene5MainMeshFilter> m_main_mesh_filter;
     std::unique_ptr<Scene5ShadowMeshFilter> m_shadow_mesh_filter;
     int32_t m_debug_view_mode = 0;
+    // Filled by Animate; the stages read it. Public so that tests can shape a frame's lists.
+    VisibleLists m_visible;
     // Set by the constructor, read by the frame's passes.
     float m_scale_values[3] = {4096.0f, 16384.0f, 262144.0f};
 
@@ -247,6 +318,8 @@ protected:
 
     RenderSwitches m_render_switches;
     int32_t m_tier_level = -1;
+    // What the G-buffer shaders read as "debug_wireframe_mode": 1 during the wireframe draw.
+    float m_wireframe_value = 0.0f;
     EffectSizes m_effect_sizes;
 
 private:
@@ -257,6 +330,7 @@ private:
     void LoadIblCubeMap();
     void CreateLightMeshes();
     void CreateRenderTargets();
+    void CreateEmptySlotTexture();
     void CreateJobs();
     QXC::QXC_Status UploadMeshes();
     QXC::QXC_Status InitMaterials();
@@ -268,6 +342,8 @@ private:
     void UpdateViewCamera();
     void UpdateFrameConstants(QXC::Camera& camera);
     void UpdateMotionBlurSkip();
+    void CollectVisibleLists(const QXC::Camera& camera);
+    void UpdateToneMapping();
 
     std::unique_ptr<TextureFactory> m_texture_factory;
     std::unique_ptr<Mesh3Factory> m_mesh3_factory;
@@ -279,6 +355,9 @@ private:
     std::optional<DepthOfFieldSetup> m_depth_of_field;
     std::unique_ptr<QXC::Camera> m_free_camera;
     FrameConstants m_frame_constants;
+    bool m_has_previous_frame = false;
+    QXC::Camera* m_view_camera = nullptr;
+    ToneMappingValues m_tone_mapping;
     bool m_has_transparent_work = false;
     bool m_motion_blur_skip_frame = false;
 };

@@ -61,6 +61,11 @@ public:
     // The value the G-buffer shaders read as "wireframe" (1 during the wireframe draw).
     float GetWireframeValue() const { return m_wireframe_value; }
 
+protected:
+    // Called by ExecutePipeline after each stage has been recorded, with the stage's name; for
+    // measurements (the frame-rate benchmark times the stages from here). Does nothing.
+    virtual void OnStageRecorded(const char* /*stage*/) {}
+
 private:
     static void SetRenderTargetDefines(ShaderFactory& factory);
     void CreateMainJob(const int32_t* viewport);
@@ -70,6 +75,8 @@ private:
     // Steps of the third command buffer.
     void RecordEntryTransitions(uint32_t command_buffer);
     void RecordGBuffer();
+    // The visible mesh buckets 0, 1 and 2 into the main job.
+    void RenderGBufferBuckets();
     void RecordForwardTransitions(uint32_t command_buffer);
 
     uint32_t m_frame_command_buffers[kCommandBuffersPerFrame] = {0, 0, 0};
@@ -79,7 +86,6 @@ private:
     NGL_job_descriptor m_forward_descriptor;
     std::vector<NGL_texture_barrier> m_entry_transitions;
     std::vector<NGL_texture_barrier> m_final_states;
-    float m_wireframe_value = 0.0f;
 };
 
 }  // namespace VTRL

@@ -1,7 +1,7 @@
 // A light's shadow map as the scene object creates and animates it: the light it belongs to,
 // the mesh filter its culling uses, its size and depth format. The scene owns every shadow map
-// and lights that share a name share one; the light keeps a pointer to it. The rendering of the
-// map (its camera, culling, textures and jobs) builds on this record.
+// and lights that share a name share one; the light keeps a pointer to it. VTRL::LightShadowMap
+// (scene5/light_shadow_map.h) extends it with the map's camera, culling, texture and jobs.
 // Used on the test thread only.
 #pragma once
 
@@ -37,8 +37,8 @@ public:
     // The animation time of the last Update.
     uint32_t GetTimeMs() const { return m_time_ms; }
 
-    // Set by the scene for a frame in which a visible light uses the map.
-    bool needed_this_frame = false;
+    // Set by the scene for a frame in which a visible light uses the map; cleared by rendering.
+    bool force_render = false;
 
 private:
     std::string m_light_name;

@@ -1,0 +1,10 @@
+// Full-screen quad of the downsample chain.
+in float2 in_position;
+in float2 in_texcoord0_;
+out float2 v_uv;
+
+void main()
+{
+    v_uv = in_texcoord0_;
+    gl_Position = float4(in_position, 0.0, 1.0);
+}

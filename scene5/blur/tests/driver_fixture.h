@@ -1,0 +1,290 @@
+// The blur passes on real back ends: OpenGL over llvmpipe and Vulkan over lavapipe with the
+// validation layer, each with the scene's shader environment; test patterns are drawn with
+// shaders of tests/shaders and read back through a readable RGBA8 copy. Needs an X server.
+// A test fails on any validation message, OpenGL error report or shader compile report.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <testfw/host/ContextDescriptor.h>
+#include <testfw/host/GlTestContext.h>
+#include <testfw/host/VulkanTestWindow.h>
+
+#include "ngl/gl/gl_backend.h"
+#include "ngl/ngl_table.h"
+#include "ngl/vulkan/vk_backend.h"
+#include "qxc/file.h"
+#include "qxc/testing/recording_os.h"
+#include "scene5/shader_descriptor.h"
+#include "scene5/shader_environment.h"
+#include "scene5/shader_factory.h"
+#include "scene5/shader_uniforms.h"
+#include "scene5/shapes.h"
+#include "vtrl/transitions.h"
+
+namespace VTRL::testing {
+
+enum class Api
+{
+    kOpenGL,
+    kVulkan,
+};
+
+inline std::string ApiName(const ::testing::TestParamInfo<Api>& info)
+{
+    return info.param == Api::kOpenGL ? "OpenGL" : "Vulkan";
+}
+
+inline std::vector<std::string>& GraphicsLog()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+inline void CaptureGraphicsLog(const char* format, ...)
+{
+    char text[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    GraphicsLog().push_back(text);
+}
+
+// Xvfb resets when its last client disconnects and refuses connections meanwhile: one
+// connection held for the whole program keeps the windows of later tests from racing the reset.
+// lavapipe stays loaded so that what it keeps past device destruction is named in leak reports.
+extern "C" {
+struct _XDisplay;
+_XDisplay* XOpenDisplay(const char* name);
+int XCloseDisplay(_XDisplay* display);
+}
+
+class DisplayKeeper : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_display = XOpenDisplay(nullptr);
+        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+    }
+    void TearDown() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+private:
+    _XDisplay* m_display = nullptr;
+};
+
+inline ::testing::Environment* const g_display_keeper = ::testing::AddGlobalTestEnvironment(new DisplayKeeper);
+
+class BlurDriverTest : public ::testing::TestWithParam<Api>
+{
+protected:
+    static constexpr int kWindowSize = 64;
+
+    void SetUp() override
+    {
+        GraphicsLog().clear();
+        os = QXC::Testing::RecordingOS::Install();
+        QXC::File::ClearDataPaths();
+        QXC::File::SetWorkingDirectory(VANTREL_SOURCE_DIR);
+        QXC::File::AddDataPath("data");
+
+        NGL_context_descriptor descriptor;
+        if (GetParam() == Api::kOpenGL) {
+            OGL4::RegisterOpenGLBackend();
+            gl_context = std::make_unique<testfw::host::GlTestContext>(kWindowSize, kWindowSize);
+            ASSERT_TRUE(gl_context->isValid()) << "no OpenGL context; run under xvfb-run";
+            descriptor.m_api = NGL_OPENGL;
+            descriptor.m_major_version = 4;
+            descriptor.m_minor_version = 5;
+            descriptor.m_enable_validation = true;
+            descriptor.m_system_width = kWindowSize;
+            descriptor.m_system_height = kWindowSize;
+            descriptor.m_log_function = CaptureGraphicsLog;
+        } else {
+            VULKAN::RegisterVulkanBackend();
+            for (int attempt = 0; attempt < 10 && !(window && window->isValid()); ++attempt) {
+                if (attempt)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                window = std::make_unique<testfw::host::VulkanTestWindow>(kWindowSize, kWindowSize);
+            }
+            ASSERT_TRUE(window->isValid()) << "no X11 display; run under xvfb-run";
+            testfw::host::ContextSettings settings;
+            settings.validation_layer = true;
+            settings.framebuffer_width = kWindowSize;
+            settings.framebuffer_height = kWindowSize;
+            settings.log_function = CaptureGraphicsLog;
+            ASSERT_TRUE(testfw::host::FillContextDescriptor(*window, settings, descriptor));
+        }
+        ASSERT_TRUE(::CreateContext(descriptor)) << Log();
+        factory = ShaderFactory::CreateInstance();
+        SetupShaderEnvironment(*factory, ShaderEnvironmentSettings{});
+        factory->AddShaderDirectory("scene5/blur/tests/shaders");
+        Transitions::Release();
+        shapes.Init();
+        ::BeginCommandBuffer(0);
+    }
+
+    void TearDown() override
+    {
+        ::DestroyContext();
+        ShaderFactory::DestroyInstance();
+        Transitions::Release();
+        // The layer's loader notes show that validation ran.
+        if (GetParam() == Api::kVulkan) {
+            EXPECT_TRUE(std::any_of(GraphicsLog().begin(), GraphicsLog().end(), [](const std::string& line) {
+                return line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) == 0;
+            }));
+        }
+        for (const std::string& line : GraphicsLog()) {
+            EXPECT_EQ(line.find("type=ERROR"), std::string::npos) << line;
+            if (line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0) {
+                EXPECT_EQ(line.find("Validation layer:"), std::string::npos) << line;
+            }
+        }
+        for (const std::string& line : os->Lines()) {
+            EXPECT_EQ(line.find("compile fail"), std::string::npos) << Log();
+            EXPECT_EQ(line.find("rror"), std::string::npos) << line;
+        }
+        window.reset();
+        gl_context.reset();
+        QXC::File::ClearDataPaths();
+        QXC::OS::Release(&QXC::g_os);
+    }
+
+    std::string Log() const
+    {
+        std::string text;
+        for (const std::string& line : os->Lines())
+            text += line + "\n";
+        for (const std::string& line : GraphicsLog())
+            text += line + "\n";
+        return text;
+    }
+
+    // A renderable texture registered with the tracker; readable ones can be read back.
+    uint32_t Target(const char* name, uint32_t width, uint32_t height, NGL_format format = NGL_R8_G8_B8_A8_UNORM,
+                    bool readable = false, uint32_t levels = 1)
+    {
+        NGL_texture_descriptor descriptor;
+        descriptor.m_name = name;
+        descriptor.m_format = format;
+        descriptor.m_wrap_mode = 1;
+        descriptor.m_filter = levels > 1 ? 3 : 1;
+        descriptor.m_num_levels = levels;
+        descriptor.m_is_renderable = true;
+        descriptor.m_readable = readable;
+        descriptor.m_width = width;
+        descriptor.m_height = height;
+        for (float& value : descriptor.m_clear_value)
+            value = 0.0f;
+        uint32_t id = 0;
+        EXPECT_TRUE(::GenTexture(id, descriptor, nullptr)) << Log();
+        Transitions::Get().RegisterTexture(id, descriptor);
+        return id;
+    }
+
+    // One full-screen draw of the shader into the texture's level, of that level's size.
+    void DrawInto(uint32_t texture, uint32_t width, uint32_t height, const ShaderDescriptor& shader,
+                  const UniformValues& uniforms, uint32_t level = 0)
+    {
+        NGL_job_descriptor job;
+        NGL_attachment attachment;
+        attachment.m_texture = static_cast<int32_t>(texture);
+        attachment.m_level = static_cast<int32_t>(level);
+        attachment.m_load_action = NGL_LOAD_DISCARD;
+        attachment.m_store_action = NGL_STORE_KEEP;
+        job.m_attachments = {attachment};
+        job.m_subpasses = {{"test pass", {NGL_COLOR_ATTACHMENT}}};
+        job.m_load_shader_callback = ShaderFactory::LoadShaderCallback;
+        const uint32_t id = ::GenJob(job);
+        const int32_t rect[4] = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+        ::ViewportScissor(id, rect, rect);
+        UniformValues values = uniforms;
+        ::Begin(id, 0);
+        ::Draw(id, NGL_TRIANGLES, factory->AddDescriptor(shader), 1, &shapes.quad.vertex_buffer,
+               shapes.quad.index_buffer, NGL_CULL_NONE, values.data());
+        ::End(id);
+    }
+
+    // A block of texels of the value on black, over a width x height level of the target.
+    void DrawDot(uint32_t texture, uint32_t width, uint32_t height, float x0, float x1, float y0, float y1, float value,
+                 uint32_t level = 0)
+    {
+        Transitions::Get().TransitionTextureLevel(texture, level, NGL_COLOR_ATTACHMENT).Flush(0);
+        ShaderDescriptor shader("gauss_blur_fs.vert", "pattern.frag");
+        shader.AddDefine("PATTERN", 0).AddDefine("SIZE_X", float(width)).AddDefine("SIZE_Y", float(height));
+        shader.AddDefine("DOT_X0", x0).AddDefine("DOT_X1", x1).AddDefine("DOT_Y0", y0).AddDefine("DOT_Y1", y1);
+        shader.AddDefine("VALUE", value);
+        DrawInto(texture, width, height, shader, UniformValues{}, level);
+    }
+
+    void DrawGradient(uint32_t texture, uint32_t width, uint32_t height)
+    {
+        Transitions::Get().TransitionTexture(texture, NGL_COLOR_ATTACHMENT).Flush(0);
+        ShaderDescriptor shader("gauss_blur_fs.vert", "pattern.frag");
+        shader.AddDefine("PATTERN", 1).AddDefine("SIZE_X", float(width)).AddDefine("SIZE_Y", float(height));
+        DrawInto(texture, width, height, shader, UniformValues{});
+    }
+
+    // The texture's level (of level_count, all made readable) as RGBA8 texels in [0, 1], row by row as the texture
+    // stores them, after the recorded work has run; a new command buffer is begun for later work. The copy is drawn
+    // into the corner of a square target whose side is a multiple of 8, which the Vulkan read-back keeps whole (rows
+    // bottom-up).
+    std::vector<float> Read(uint32_t texture, uint32_t width, uint32_t height, uint32_t level = 0,
+                            uint32_t level_count = 1)
+    {
+        const uint32_t side = (std::max(width, height) + 7) / 8 * 8;
+        const uint32_t copy = Target("read back", side, side, NGL_R8_G8_B8_A8_UNORM, true);
+        for (uint32_t l = 0; l < level_count; ++l)
+            Transitions::Get().TransitionTextureLevel(texture, l, NGL_SHADER_RESOURCE);
+        Transitions::Get().Flush(0);
+        UniformValues uniforms{};
+        uniforms[static_cast<size_t>(FindUniformSlot("input_texture"))] = &texture;
+        ShaderDescriptor shader("gauss_blur_fs.vert", "copy.frag");
+        shader.AddDefine("LEVEL", static_cast<float>(level));
+        DrawInto(copy, width, height, shader, uniforms);
+        ::EndCommandBuffer(0);
+        ::SubmitCommandBuffer(0);
+        ::Finish();
+        uint32_t w = 0, h = 0;
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(::GetTextureContent(copy, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, NGL_COLOR_ATTACHMENT, &w, &h, &pixels))
+            << Log();
+        EXPECT_EQ(w, side);
+        EXPECT_EQ(h, side);
+        ::BeginCommandBuffer(0);
+        std::vector<float> texels(size_t{width} * height * 4, -1.0f);
+        if (w != side || h != side || pixels.size() < size_t{side} * side * 4)
+            return texels;
+        const bool bottom_up = GetParam() == Api::kVulkan;
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint32_t row = bottom_up ? side - 1 - y : y;
+            for (uint32_t x = 0; x < width * 4; ++x)
+                texels[size_t{y} * width * 4 + x] = pixels[size_t{row} * side * 4 + x] / 255.0f;
+        }
+        return texels;
+    }
+
+    QXC::Testing::RecordingOS* os = nullptr;
+    std::unique_ptr<testfw::host::GlTestContext> gl_context;
+    std::unique_ptr<testfw::host::VulkanTestWindow> window;
+    ShaderFactory* factory = nullptr;
+    Shapes shapes;
+};
+
+}  // namespace VTRL::testing

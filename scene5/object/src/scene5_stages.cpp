@@ -1,0 +1,650 @@
+// Scene5's render stages: the mesh draws, the deferred light volumes and full-screen lighting
+// passes, the half-resolution depth chain, SSAO, the forward composites and the final image.
+// Every draw gets a value list of the uniform table; slots a stage does not fill stay null.
+//
+// The effect objects the stages hand work to (shadow maps, HDR exposure, blooms, the SSAO and
+// transparency blurs, motion blur, depth of field, global illumination, particles, light
+// shafts) join where the comments name them; until they exist their steps are left out and the
+// values they would give stay null.
+#include <algorithm>
+#include <cmath>
+
+#include "light_constants.h"
+#include "ngl/ngl_table.h"
+#include "qxc/camera.h"
+#include "qxc/light_shape.h"
+#include "qxc/mesh.h"
+#include "qxc/texture.h"
+#include "scene5/environment.h"
+#include "scene5/light.h"
+#include "scene5/material.h"
+#include "scene5/mesh.h"
+#include "scene5/mesh3.h"
+#include "scene5/scene5.h"
+#include "scene5/scene5_mesh.h"
+#include "scene5/scene_log.h"
+#include "scene5/shapes.h"
+#include "vtrl/transitions.h"
+
+namespace VTRL {
+
+namespace {
+
+constexpr uint32_t kAllChannels = 15;
+constexpr float kDegreesToRadians = 0.0174533f;
+// Transition states.
+constexpr int32_t kColorAttachment = NGL_COLOR_ATTACHMENT;
+constexpr int32_t kShaderRead = 6;
+// Material texture slots.
+constexpr int kColorSlot = 0;
+constexpr int kSpecularSlot = 2;
+constexpr int kNormalSlot = 3;
+constexpr int kEmissiveSlot = 4;
+constexpr int kAux0Slot = 5;
+constexpr int kAux1Slot = 6;
+
+// The uniform-table slots the stages fill, looked up once.
+struct StageSlots
+{
+    int32_t view_pos = FindUniformSlot("view_pos");
+    int32_t view_dir = FindUniformSlot("view_dir");
+    int32_t vp = FindUniformSlot("vp");
+    int32_t prev_vp = FindUniformSlot("prev_vp");
+    int32_t view = FindUniformSlot("view");
+    int32_t vp_inv = FindUniformSlot("vp_inv");
+    int32_t depth_parameters = FindUniformSlot("depth_parameters");
+    int32_t corners = FindUniformSlot("corners");
+    int32_t model = FindUniformSlot("model");
+    int32_t mv = FindUniformSlot("mv");
+    int32_t mvp = FindUniformSlot("mvp");
+    int32_t prev_mvp = FindUniformSlot("prev_mvp");
+    int32_t bones = FindUniformSlot("bones");
+    int32_t prev_bones = FindUniformSlot("prev_bones");
+    int32_t color_texture = FindUniformSlot("color_texture");
+    int32_t normal_texture = FindUniformSlot("normal_texture");
+    int32_t specular_texture = FindUniformSlot("specular_texture");
+    int32_t emissive_texture = FindUniformSlot("emissive_texture");
+    int32_t emissive_intensity = FindUniformSlot("emissive_intensity");
+    int32_t aux_texture0 = FindUniformSlot("aux_texture0");
+    int32_t aux_texture1 = FindUniformSlot("aux_texture1");
+    int32_t alpha_test_threshold = FindUniformSlot("alpha_test_threshold");
+    int32_t dither_value = FindUniformSlot("dither_value");
+    int32_t light_pos = FindUniformSlot("light_pos");
+    int32_t light_dir = FindUniformSlot("light_dir");
+    int32_t light_color = FindUniformSlot("light_color");
+    int32_t spot_cos = FindUniformSlot("spot_cos");
+    int32_t attenuation_parameters = FindUniformSlot("attenuation_parameters");
+    int32_t fire_time = FindUniformSlot("fire_time");
+    int32_t sao_projection_scale = FindUniformSlot("sao_projection_scale");
+    int32_t ibl_diffuse_intensity = FindUniformSlot("ibl_diffuse_intensity");
+    int32_t ibl_reflection_intensity = FindUniformSlot("ibl_reflection_intensity");
+    int32_t envprobe_index = FindUniformSlot("envprobe_index");
+    int32_t envprobe_inv_half_extent = FindUniformSlot("envprobe_inv_half_extent");
+    int32_t fog_parameters1 = FindUniformSlot("fog_parameters1");
+    int32_t fog_parameters2 = FindUniformSlot("fog_parameters2");
+    int32_t fog_color = FindUniformSlot("fog_color");
+    int32_t hdr_abcd = FindUniformSlot("hdr_abcd");
+    int32_t hdr_efw_tau = FindUniformSlot("hdr_efw_tau");
+    int32_t hdr_tonemap_white = FindUniformSlot("hdr_tonemap_white");
+    int32_t hdr_exposure = FindUniformSlot("hdr_exposure");
+    int32_t bloom_parameters = FindUniformSlot("bloom_parameters");
+    int32_t color_correction = FindUniformSlot("color_correction");
+    int32_t sharpen_filter = FindUniformSlot("sharpen_filter");
+    int32_t tap_offsets = FindUniformSlot("tap_offsets");
+    int32_t min_ideal_max_texture_density = FindUniformSlot("min_ideal_max_texture_density");
+    int32_t orig_texture_size = FindUniformSlot("orig_texture_size");
+    int32_t debug_frusum_ids = FindUniformSlot("debug_frusum_ids");
+    int32_t debug_wireframe_mode = FindUniformSlot("debug_wireframe_mode");
+    int32_t debug_mesh_lod_index = FindUniformSlot("debug_mesh_lod_index");
+    int32_t gbuffer_depth_texture = FindUniformSlot("gbuffer_depth_texture");
+    int32_t gbuffer_normal_texture = FindUniformSlot("gbuffer_normal_texture");
+    int32_t lighting_texture = FindUniformSlot("lighting_texture");
+    int32_t ssao_texture = FindUniformSlot("ssao_texture");
+    int32_t envmap0 = FindUniformSlot("envmap0");
+    int32_t indirect_weight_texture = FindUniformSlot("indirect_weight_texture");
+    int32_t inv_resolution = FindUniformSlot("inv_resolution");
+    int32_t lod_level = FindUniformSlot("lod_level");
+    int32_t input_texture = FindUniformSlot("input_texture");
+    int32_t input_texture_lod = FindUniformSlot("input_texture_lod");
+};
+
+const StageSlots& Slots()
+{
+    static const StageSlots slots;
+    return slots;
+}
+
+// A draw's value list: every slot null until set.
+class DrawValues
+{
+public:
+    DrawValues() { m_values.fill(nullptr); }
+
+    DrawValues& Set(int32_t slot, const void* value)
+    {
+        if (slot >= 0)
+            m_values[static_cast<size_t>(slot)] = value;
+        return *this;
+    }
+    UniformValues& Values() { return m_values; }
+    const void** Data() { return m_values.data(); }
+
+private:
+    UniformValues m_values;
+};
+
+// {texture, level, layer, face}, as a texture-subresource slot reads it.
+struct TextureLevel
+{
+    uint32_t texture = 0;
+    uint32_t level = 0;
+    uint32_t layer = 0;
+    uint32_t face = 0;
+};
+
+void DrawShape(uint32_t job, int32_t shader, const ShapeBuffers& shape, NGL_cull_mode cull, DrawValues& values)
+{
+    ::Draw(job, NGL_TRIANGLES, static_cast<uint32_t>(shader), 1, &shape.vertex_buffer, shape.index_buffer, cull,
+           values.Data());
+}
+
+// b applied after a: the matrix of b · a.
+QXC::Matrix4x4 Then(const QXC::Matrix4x4& a, const QXC::Matrix4x4& b)
+{
+    QXC::Matrix4x4 out;
+    QXC::Matrix4x4::Multiply(out, a, b);
+    return out;
+}
+
+uint32_t TextureId(const QXC::Material& material, int slot)
+{
+    QXC::Texture* texture = material.textures[slot];
+    return texture ? texture->GetId() : 0;
+}
+
+bool IsDirect3D()
+{
+    const int32_t api = ::GetInteger(NGL_API);
+    return api == NGL_DIRECT3D_11 || api == NGL_DIRECT3D_12;
+}
+
+// Level 2 past the second distance, level 1 past the first, each only where the mesh has it.
+int LevelOfDetail(const QXC::Mesh& mesh, const QXC::Vector3& eye, const QXC::Vector4& lod_distances_squared)
+{
+    if (!mesh.geometryLevels[1] && !mesh.geometryLevels[2])
+        return 0;
+    const QXC::Vector3 d = mesh.box.GetCenter() - eye;
+    const float distance_squared = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (mesh.geometryLevels[2] && distance_squared > lod_distances_squared.y)
+        return 2;
+    if (mesh.geometryLevels[1] && distance_squared > lod_distances_squared.x)
+        return 1;
+    return 0;
+}
+
+}  // namespace
+
+void Scene5::RenderMeshList(uint32_t job, const QXC::Camera& camera, const std::vector<QXC::Mesh*>& meshes,
+                            int32_t shader_override)
+{
+    if (meshes.empty())
+        return;
+    const StageSlots& s = Slots();
+    const FrameConstants& frame = m_frame_constants;
+    const QXC::Vector4 view_pos(camera.eye, 1.0f);
+    QXC::Vector3 view_dir(-camera.view.m[8], -camera.view.m[9], -camera.view.m[10]);
+    view_dir.Normalize();
+    const QXC::Vector4 view_dir4(view_dir, 0.0f);
+    const QXC::Vector4 density(m_scale_values[0], m_scale_values[1], m_scale_values[2], 0.0f);
+    const float wireframe = m_wireframe_value;
+
+    DrawValues values;
+    values.Set(s.vp, &camera.viewProjection)
+        .Set(s.prev_vp, &frame.previous_view_projection)
+        .Set(s.view_pos, &view_pos)
+        .Set(s.view_dir, &view_dir4)
+        .Set(s.depth_parameters, &camera)
+        .Set(s.min_ideal_max_texture_density, &density)
+        .Set(s.debug_wireframe_mode, &wireframe);
+    // "velocity_min_max_scale_factor" comes from the motion blur and "mip_texture" from the
+    // debug views once they exist.
+
+    QXC::Matrix4x4 mv, mvp, prev_mvp;
+    float lod_index = 0.0f;
+    float texture_size[2] = {0.0f, 0.0f};
+    uint32_t textures[6] = {};
+    for (QXC::Mesh* mesh : meshes) {
+        QXC::Material* material = mesh->currentMaterial ? mesh->currentMaterial : mesh->materials[0];
+        if (!material)
+            continue;
+        const int level = LevelOfDetail(*mesh, camera.eye, frame.lod_distances_squared);
+        QXC::Mesh3* chosen = level == 0 ? mesh->geometry : mesh->geometryLevels[level];
+        auto* geometry = dynamic_cast<Mesh3*>(chosen);
+        if (!geometry)
+            continue;
+        lod_index = static_cast<float>(level);
+        values.Set(s.debug_mesh_lod_index, &lod_index);
+
+        const QXC::Matrix4x4& model = mesh->worldTransforms[0];
+        values.Set(s.model, &model);
+        if (material->materialType == QXC::MATERIAL_SKY) {
+            mvp = Then(model, camera.skyViewProjection);
+            prev_mvp = mvp;
+        } else {
+            mv = Then(model, camera.view);
+            mvp = Then(model, camera.viewProjection);
+            prev_mvp = Then(mesh->worldTransforms[1], frame.previous_view_projection);
+        }
+        values.Set(s.mv, &mv).Set(s.mvp, &mvp).Set(s.prev_mvp, &prev_mvp);
+
+        const struct
+        {
+            int32_t slot;
+            int texture_slot;
+        } kTextures[] = {{s.color_texture, kColorSlot},       {s.normal_texture, kNormalSlot},
+                         {s.specular_texture, kSpecularSlot}, {s.emissive_texture, kEmissiveSlot},
+                         {s.aux_texture0, kAux0Slot},         {s.aux_texture1, kAux1Slot}};
+        for (size_t i = 0; i < std::size(kTextures); ++i) {
+            textures[i] = TextureId(*material, kTextures[i].texture_slot);
+            if (textures[i] == 0)
+                textures[i] = m_empty_slot_texture;
+            values.Set(kTextures[i].slot, textures[i] != 0 ? &textures[i] : nullptr);
+        }
+        values.Set(s.alpha_test_threshold, &material->alphaTestThreshold);
+        const QXC::Texture* color = material->textures[kColorSlot];
+        texture_size[0] = color ? static_cast<float>(color->width) : 0.0f;
+        texture_size[1] = color ? static_cast<float>(color->height) : 0.0f;
+        values.Set(s.orig_texture_size, texture_size);
+
+        values.Set(s.bones, geometry->skinPalette.empty() ? nullptr : geometry->skinPalette.data());
+        values.Set(s.prev_bones, geometry->secondSkinPalette.empty() ? nullptr : geometry->secondSkinPalette.data());
+        if (auto* scene_mesh = dynamic_cast<Scene5Mesh*>(mesh)) {
+            values.Set(s.emissive_intensity, &scene_mesh->emissive_intensity)
+                .Set(s.fire_time, &scene_mesh->fire_time)
+                .Set(s.dither_value, &scene_mesh->dither_fade);
+        }
+        if (IsRenderSwitchOn(RenderSwitches::kColorizeShadowCasters)) {
+            if (auto* marked = dynamic_cast<Mesh*>(mesh))
+                values.Set(s.debug_frusum_ids, marked->frustum_marks);
+        }
+
+        int32_t shader = shader_override;
+        if (shader < 0) {
+            auto* scene_material = dynamic_cast<Material*>(material);
+            if (!scene_material)
+                continue;
+            shader = scene_material->GetShaderCode(geometry->joints.empty() ? Material::kPlain : Material::kSkeletal);
+        }
+        const NGL_cull_mode cull = material->twoSided ? NGL_CULL_NONE : NGL_CULL_BACK;
+        ::Draw(job, NGL_TRIANGLES, static_cast<uint32_t>(shader), 1, &geometry->vertex_buffer, geometry->index_buffer,
+               cull, values.Data());
+    }
+}
+
+void Scene5::RenderIrradianceVolumes(uint32_t job)
+{
+    if (IsRenderSwitchOff(RenderSwitches::kGlobalIllumination) || !m_view_camera)
+        return;
+    const StageSlots& s = Slots();
+    const FrameConstants& frame = m_frame_constants;
+    const float inv_resolution[2] = {frame.viewport_size.z, frame.viewport_size.w};
+    const Environment* environment = GetEnvironment();
+    const float reflection = environment ? environment->GetValues().gi_ibl_reflection_intensity : 0.0f;
+
+    DrawValues values;
+    QXC::Matrix4x4 model, mvp;
+    GetFrameTargets(values.Values());
+    values.Set(s.model, &model)
+        .Set(s.mvp, &mvp)
+        .Set(s.view_pos, &frame.view_position)
+        .Set(s.view_dir, &frame.view_direction)
+        .Set(s.depth_parameters, m_view_camera)
+        .Set(s.inv_resolution, inv_resolution)
+        .Set(s.ssao_texture, &m_targets.ssao)
+        .Set(s.ibl_reflection_intensity, &reflection);
+    // "environment_brdf" is the BRDF look-up texture once it is rendered.
+    if (m_ibl_cube_map != 0)
+        values.Set(s.envmap0, &m_ibl_cube_map);
+    // "indirect_lighting_factor", "m_envprobe_envmap_atlas" and the spherical-harmonics atlas or
+    // buffer come from the global-illumination object.
+
+    float index = 0.0f;
+    QXC::Vector4 inv_half_extent, center;
+    const auto draw = [&](const IrradianceProbe& probe, NGL_cull_mode cull) {
+        QXC::Matrix4x4 placement;
+        placement.m[0] = probe.half_extent.x;
+        placement.m[5] = probe.half_extent.y;
+        placement.m[10] = probe.half_extent.z;
+        placement.m[12] = probe.center.x;
+        placement.m[13] = probe.center.y;
+        placement.m[14] = probe.center.z;
+        model = placement;
+        mvp = Then(model, frame.view_projection);
+        index = static_cast<float>(probe.index);
+        inv_half_extent = QXC::Vector4(1.0f / probe.half_extent.x, 1.0f / probe.half_extent.y,
+                                       1.0f / probe.half_extent.z, 0.0f);
+        center = QXC::Vector4(probe.center, 1.0f);
+        values.Set(s.envprobe_index, &index)
+            .Set(s.envprobe_inv_half_extent, &inv_half_extent)
+            .Set(s.light_pos, &center);
+        DrawShape(job, m_shader_codes.light_irradiance, m_shapes->cube, cull, values);
+    };
+    ::DepthState(job, NGL_DEPTH_GREATER, 0);
+    for (const IrradianceProbe& probe : m_visible.near_probes)
+        draw(probe, NGL_CULL_FRONT);
+    ::DepthState(job, NGL_DEPTH_LESS, 0);
+    for (const IrradianceProbe& probe : m_visible.far_probes)
+        draw(probe, NGL_CULL_BACK);
+}
+
+void Scene5::NormalizeIndirectLighting(uint32_t job)
+{
+    if (IsRenderSwitchOff(RenderSwitches::kGlobalIllumination))
+        return;
+    DrawValues values;
+    values.Set(Slots().indirect_weight_texture, &m_targets.indirect_light_weight);
+    ::DepthState(job, NGL_DEPTH_DISABLED, 0);
+    DrawShape(job, m_shader_codes.normalize_indirect, m_shapes->quad, NGL_CULL_NONE, values);
+}
+
+void Scene5::RenderLights(uint32_t job)
+{
+    if (IsRenderSwitchOff(RenderSwitches::kLights) || !m_view_camera)
+        return;
+    const StageSlots& s = Slots();
+    const FrameConstants& frame = m_frame_constants;
+    const QXC::Matrix4x4 identity;
+    QXC::Matrix4x4 mvp;
+    LightConstants constants;
+
+    DrawValues values;
+    GetFrameTargets(values.Values());
+    values.Set(s.view_pos, &frame.view_position)
+        .Set(s.view_dir, &frame.view_direction)
+        .Set(s.vp_inv, &frame.inverse_view_projection)
+        .Set(s.depth_parameters, m_view_camera)
+        .Set(s.light_pos, &constants.position)
+        .Set(s.light_dir, &constants.direction)
+        .Set(s.light_color, &constants.color)
+        .Set(s.attenuation_parameters, &constants.attenuation)
+        .Set(s.spot_cos, &constants.spot_cos)
+        .Set(s.model, &constants.volume);
+    ::DepthState(job, NGL_DEPTH_GREATER, 0);
+
+    const SceneShaderCodes& codes = m_shader_codes;
+    for (Light* light : m_visible.lights) {
+        const QXC::LightShape& shape = *light->shape;
+        const bool shadowed = shape.castShadow && IsRenderSwitchOn(RenderSwitches::kShadows);
+        // A light with a shadow map adds "shadow_map", "shadow_matrix" and "shadow_light_pos"
+        // once the shadow maps render.
+        int32_t shader = 0;
+        const ShapeBuffers* geometry = nullptr;
+        NGL_cull_mode cull = NGL_CULL_FRONT;
+        switch (shape.lightType) {
+        case 1:
+            shader = shadowed ? codes.light_omni_shadow : codes.light_omni;
+            geometry = &m_shapes->sphere;
+            break;
+        case 2:
+            shader = shadowed ? codes.light_spot_shadow : codes.light_spot;
+            geometry = &m_shapes->cone;
+            break;
+        case 0:
+            if (shape.isBoxLight) {
+                shader = shadowed ? codes.light_directional_cube_shadow : codes.light_directional_cube;
+                geometry = &m_shapes->cube;
+            } else {
+                shader = codes.light_directional;
+                geometry = &m_shapes->quad;
+                cull = NGL_CULL_NONE;
+            }
+            break;
+        default:
+            SceneLog("Unkown light type: %d", shape.lightType);
+            continue;
+        }
+        constants = ComputeLightConstants(*light, animationTimeMs);
+        if (geometry == &m_shapes->quad) {
+            // The full-screen quad is drawn untransformed, whatever light came before.
+            values.Set(s.mvp, &identity);
+        } else {
+            // The volume (sphere, cone or box) placed in the world, then projected.
+            mvp = Then(constants.volume, frame.view_projection);
+            values.Set(s.mvp, &mvp);
+        }
+        DrawShape(job, shader, *geometry, cull, values);
+    }
+}
+
+void Scene5::RenderImageBasedLighting(uint32_t job)
+{
+    if (IsRenderSwitchOff(RenderSwitches::kImageBasedLighting) || !m_view_camera)
+        return;
+    const StageSlots& s = Slots();
+    const FrameConstants& frame = m_frame_constants;
+    const Environment* environment = GetEnvironment();
+    const float diffuse = environment ? environment->GetValues().gi_ibl_diffuse_intensity : 0.0f;
+    const float reflection = environment ? environment->GetValues().gi_ibl_reflection_intensity : 0.0f;
+    DrawValues values;
+    GetFrameTargets(values.Values());
+    values.Set(s.view_pos, &frame.view_position)
+        .Set(s.view_dir, &frame.view_direction)
+        .Set(s.vp_inv, &frame.inverse_view_projection)
+        .Set(s.depth_parameters, m_view_camera)
+        .Set(s.ibl_diffuse_intensity, &diffuse)
+        .Set(s.ibl_reflection_intensity, &reflection)
+        .Set(s.ssao_texture, &m_targets.ssao);
+    // "environment_brdf" is the BRDF look-up texture once it is rendered.
+    if (m_ibl_cube_map != 0)
+        values.Set(s.envmap0, &m_ibl_cube_map);
+    ::DepthState(job, NGL_DEPTH_GREATER, 0);
+    DrawShape(job, m_shader_codes.ibl, m_shapes->quad, NGL_CULL_NONE, values);
+}
+
+void Scene5::DownsampleDepth(uint32_t command_buffer)
+{
+    const bool ssao = IsRenderSwitchOn(RenderSwitches::kSsao);
+    if (!(HasTransparentWork() || ssao || IsRenderSwitchOn(RenderSwitches::kDepthOfFieldVariant)) ||
+        m_jobs.depth_downsample.size() < Scene5Jobs::kDepthDownsampleLevels || !m_view_camera)
+        return;
+    const bool direct3d = IsDirect3D();
+    const uint32_t depth_half = m_targets.depth_half_texture;
+    Transitions& transitions = Transitions::Get();
+    transitions.TransitionTexture(m_targets.gbuffer_depth, kShaderRead);
+    const uint32_t written_levels = ssao ? Scene5Jobs::kDepthDownsampleLevels : 1;
+    for (uint32_t level = 0; level < written_levels; ++level)
+        transitions.TransitionTextureLevel(depth_half, level, kColorAttachment);
+    transitions.Flush(command_buffer);
+
+    const StageSlots& s = Slots();
+    const int32_t width = viewportWidth;
+    const int32_t height = viewportHeight;
+    TextureLevel input{m_targets.gbuffer_depth, 0};
+    float tap_offsets[2] = {1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height)};
+    float lod_level = 0.0f;
+    DrawValues values;
+    values.Set(s.input_texture_lod, &input)
+        .Set(s.tap_offsets, tap_offsets)
+        .Set(s.lod_level, &lod_level)
+        .Set(s.depth_parameters, m_view_camera);
+    const uint32_t first = m_jobs.depth_downsample[0];
+    ::Begin(first, command_buffer);
+    DrawShape(first, m_shader_codes.depth_downsample_linearize, m_shapes->quad, NGL_CULL_BACK, values);
+    ::End(first);
+    if (!ssao)
+        return;
+
+    for (uint32_t level = 1; level < Scene5Jobs::kDepthDownsampleLevels; ++level) {
+        transitions.TransitionTextureLevel(depth_half, level - 1, kShaderRead);
+        transitions.Flush(command_buffer);
+        input = TextureLevel{depth_half, level - 1};
+        tap_offsets[0] = 1.0f / static_cast<float>(std::max(1, width >> (level - 1)));
+        tap_offsets[1] = 1.0f / static_cast<float>(std::max(1, height >> (level - 1)));
+        lod_level = direct3d ? 0.0f : static_cast<float>(level - 1);
+        const uint32_t job = m_jobs.depth_downsample[level];
+        ::Begin(job, command_buffer);
+        DrawShape(job, m_shader_codes.depth_downsample, m_shapes->quad, NGL_CULL_BACK, values);
+        ::End(job);
+    }
+}
+
+void Scene5::RenderHalfResTransparency(uint32_t command_buffer)
+{
+    if (!HasTransparentWork() || !m_jobs.transp_render || m_targets.depth_half_texture == 0)
+        return;
+    Transitions& transitions = Transitions::Get();
+    for (uint32_t level = 0; level < Scene5Jobs::kDepthDownsampleLevels; ++level)
+        transitions.TransitionTextureLevel(m_targets.depth_half_texture, level, kShaderRead);
+    transitions.TransitionTexture(m_targets.half_res_transp, kColorAttachment);
+    transitions.Flush(command_buffer);
+    const uint32_t job = *m_jobs.transp_render;
+    ::Begin(job, command_buffer);
+    // With switch 11 the light shafts draw here (the light-shaft renderer); with switch 20 the
+    // job is then ended, the transparency blur runs its first pass and the rest draws into its
+    // second pass. With switch 19 the particle systems draw into the current job.
+    ::End(job);
+}
+
+void Scene5::RenderSSAO(uint32_t command_buffer)
+{
+    if (IsRenderSwitchOff(RenderSwitches::kSsao) || !m_jobs.ssao || m_targets.depth_half_texture == 0 ||
+        !m_view_camera)
+        return;
+    Transitions& transitions = Transitions::Get();
+    for (uint32_t level = 0; level < Scene5Jobs::kDepthDownsampleLevels; ++level)
+        transitions.TransitionTextureLevel(m_targets.depth_half_texture, level, kShaderRead);
+    transitions.TransitionTexture(m_targets.gbuffer_normal, kShaderRead);
+    transitions.TransitionTexture(m_targets.ssao, kColorAttachment);
+    transitions.Flush(command_buffer);
+
+    const StageSlots& s = Slots();
+    const QXC::Camera& camera = *m_view_camera;
+    const float width = static_cast<float>(viewportWidth);
+    const float height = static_cast<float>(viewportHeight);
+    const QXC::Vector4 inv_resolution(2.0f / width, 2.0f / height, 0.0f, 0.0f);
+    const float projection_scale = (width * 0.5f) / (2.0f * std::tan(camera.fov * 0.5f * kDegreesToRadians));
+    DrawValues values;
+    values.Set(s.gbuffer_depth_texture, &m_targets.depth_half_texture)
+        .Set(s.gbuffer_normal_texture, &m_targets.gbuffer_normal)
+        .Set(s.depth_parameters, &camera)
+        .Set(s.corners, m_frame_constants.corner_rays)
+        .Set(s.view, &camera.view)
+        .Set(s.inv_resolution, &inv_resolution)
+        .Set(s.sao_projection_scale, &projection_scale);
+    const uint32_t job = *m_jobs.ssao;
+    ::Begin(job, command_buffer);
+    DrawShape(job, m_shader_codes.sao, m_shapes->quad, NGL_CULL_NONE, values);
+    ::End(job);
+    // With switch 8 the SSAO blur takes "ssao" and runs its two passes here.
+}
+
+void Scene5::ApplySSAO(uint32_t job)
+{
+    if (IsRenderSwitchOff(RenderSwitches::kSsao))
+        return;
+    // With switch 8 the blur's output replaces "ssao" once the SSAO blur exists.
+    DrawValues values;
+    values.Set(Slots().ssao_texture, &m_targets.ssao);
+    DrawShape(job, m_shader_codes.apply_ssao, m_shapes->quad, NGL_CULL_NONE, values);
+}
+
+void Scene5::RenderEmissive(uint32_t job)
+{
+    if (!m_view_camera)
+        return;
+    ::DepthState(job, NGL_DEPTH_EQUAL, 0);
+    RenderMeshList(job, *m_view_camera, m_visible.buckets[1], m_shader_codes.light_emissive);
+}
+
+void Scene5::RenderTransparent(uint32_t job)
+{
+    if (!m_view_camera)
+        return;
+    for (uint32_t attachment = 0; attachment < 8; ++attachment)
+        ::BlendState(job, attachment, NGL_BLEND_ONE_INV_SRC_ALPHA, kAllChannels);
+    ::DepthState(job, NGL_DEPTH_LEQUAL, 0);
+    RenderMeshList(job, *m_view_camera, m_visible.buckets[3]);
+    if (!HasTransparentWork() || m_targets.half_res_transp == 0 || m_targets.depth_half_texture == 0)
+        return;
+
+    ::BlendState(job, 0, NGL_BLEND_ONE_SRC_ALPHA, kAllChannels);
+    ::DepthState(job, NGL_DEPTH_DISABLED, 0);
+    const StageSlots& s = Slots();
+    const float width = static_cast<float>(viewportWidth);
+    const float height = static_cast<float>(viewportHeight);
+    const QXC::Vector4 inv_resolution(width * 0.5f, height * 0.5f, 2.0f / width, 2.0f / height);
+    // With switches 11 and 20 the transparency blur's output replaces "half_res_transp".
+    DrawValues values;
+    values.Set(s.color_texture, &m_targets.half_res_transp)
+        .Set(s.input_texture, &m_targets.depth_half_texture)
+        .Set(s.inv_resolution, &inv_resolution);
+    DrawShape(job, m_shader_codes.bilateral_upsample, m_shapes->quad, NGL_CULL_BACK, values);
+}
+
+void Scene5::RenderFinal(uint32_t command_buffer)
+{
+    if (!m_jobs.final || !m_view_camera)
+        return;
+    Transitions& transitions = Transitions::Get();
+    transitions.TransitionTexture(m_targets.final, kColorAttachment);
+    transitions.TransitionTexture(m_targets.lighting, kShaderRead);
+    // The bloom outputs and, in an adaptive mode, the HDR object's luminance buffer move to 6
+    // here once they exist.
+    transitions.Flush(command_buffer);
+
+    const StageSlots& s = Slots();
+    const FrameConstants& frame = m_frame_constants;
+    const float inv_resolution[2] = {frame.viewport_size.z, frame.viewport_size.w};
+    const ToneMappingValues& tone = m_tone_mapping;
+    DrawValues values;
+    GetFrameTargets(values.Values());
+    values.Set(s.view_pos, &frame.view_position)
+        .Set(s.view_dir, &frame.view_direction)
+        .Set(s.vp_inv, &frame.inverse_view_projection)
+        .Set(s.depth_parameters, m_view_camera)
+        .Set(s.lighting_texture, &m_targets.lighting)
+        .Set(s.inv_resolution, inv_resolution)
+        .Set(s.color_correction, &frame.color_correction)
+        .Set(s.sharpen_filter, &frame.sharpen_filter)
+        .Set(s.fog_color, &frame.fog_color)
+        .Set(s.fog_parameters1, &frame.fog_parameters1)
+        .Set(s.fog_parameters2, &frame.fog_parameters2)
+        .Set(s.hdr_abcd, &tone.abcd)
+        .Set(s.hdr_efw_tau, &tone.efw_tau)
+        .Set(s.hdr_tonemap_white, &tone.tonemap_white)
+        .Set(s.hdr_exposure, tone.exposure)
+        .Set(s.bloom_parameters, &tone.bloom_parameters);
+    // "bloom_texture0" to "bloom_texture3" are the bloom outputs once the blooms exist.
+
+    const bool adaptive = IsRenderSwitchOn(RenderSwitches::kFilmicTonemapper) && m_adaptation_mode != 0;
+    const int32_t shader = adaptive ? m_shader_codes.final : m_shader_codes.final_manual_exposure;
+    const uint32_t job = *m_jobs.final;
+    ::Begin(job, command_buffer);
+    DrawShape(job, shader, m_shapes->quad, NGL_CULL_NONE, values);
+    ::End(job);
+}
+
+void Scene5::UpdateToneMapping()
+{
+    // The manual exposure of the shot's HDR values; the HDR object computes these (and the
+    // adapted exposure) once it exists.
+    const Environment* environment = GetEnvironment();
+    if (!environment)
+        return;
+    const HDRValues& hdr = environment->GetValues().hdr;
+    ToneMappingValues& tone = m_tone_mapping;
+    tone.abcd = QXC::Vector4(hdr.shoulder_strength, hdr.linear_strength, hdr.linear_angle, hdr.toe_strength);
+    tone.efw_tau = QXC::Vector4(hdr.toe_numerator, hdr.toe_denominator, hdr.linear_white, hdr.adaptation_speed);
+    const auto curve = [&](float x) {
+        const float a = hdr.shoulder_strength, b = hdr.linear_strength, c = hdr.linear_angle;
+        const float d = hdr.toe_strength, e = hdr.toe_numerator, f = hdr.toe_denominator;
+        return (x * (a * x + c * b) + d * e) / (x * (a * x + b) + d * f) - e / f;
+    };
+    const float white = curve(hdr.linear_white);
+    tone.tonemap_white = white > 0.0f ? 1.0f / white : 1.0f;
+    tone.exposure[0] = hdr.exposure;
+    tone.exposure[1] = std::exp2(hdr.exposure);
+    tone.bloom_parameters = QXC::Vector4(hdr.bloom_threshold, hdr.bloom_intensity, 0.0f, 0.0f);
+}
+
+}  // namespace VTRL

@@ -1,0 +1,381 @@
+// Frames of the authored test scene on OpenGL 4.5 over llvmpipe and on Vulkan over lavapipe
+// (validation layer on) at 320 x 180, read back and checked for plausibility: "final" is no
+// constant image, the G-buffer holds the floor, the sky is not black, the lights add light, and
+// both APIs agree in the mean luminance of "final". Needs an X server (run under xvfb-run).
+//
+// The switches of effects the scene has no objects for yet are off: shadows (5), the SSAO blur
+// (8), global illumination (10), light shafts (11), the filmic tone mapper (13), bloom (14),
+// motion blur (16), depth of field (17), particles (19), the transparency blur (20).
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <testfw/host/ContextDescriptor.h>
+#include <testfw/host/GlTestContext.h>
+#include <testfw/host/VulkanTestWindow.h>
+
+#include "ngl/gl/gl_backend.h"
+#include "ngl/ngl_table.h"
+#include "ngl/vulkan/vk_backend.h"
+#include "qxc/camera.h"
+#include "qxc/file.h"
+#include "qxc/os.h"
+#include "qxc/testing/data_folder.h"
+#include "qxc/testing/recording_os.h"
+#include "scene5/scene5_pipeline.h"
+#include "scene5/shader_factory.h"
+#include "vtrl/transitions.h"
+
+namespace {
+
+using VTRL::RenderSwitches;
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 180;
+constexpr int kFrames = 3;
+// The two software rasterisers agree within this much in the mean luminance of "final"
+// (0 to 1): they differ in filtering and rounding, not in what is drawn.
+constexpr double kApiLuminanceTolerance = 0.02;
+
+std::vector<std::string>& GraphicsLog()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void CaptureGraphicsLog(const char* format, ...)
+{
+    char text[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    GraphicsLog().push_back(text);
+}
+
+// An RGBA8 image as read back.
+struct Image
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> texels;
+
+    double Luminance(size_t pixel) const
+    {
+        const uint8_t* t = &texels[pixel * 4];
+        return (0.2126 * t[0] + 0.7152 * t[1] + 0.0722 * t[2]) / 255.0;
+    }
+    double MeanLuminance() const
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < texels.size() / 4; ++i)
+            sum += Luminance(i);
+        return texels.empty() ? 0.0 : sum / static_cast<double>(texels.size() / 4);
+    }
+};
+
+// What one run of the scene gives.
+struct FrameResult
+{
+    // OpenGL reads images bottom row first, Vulkan top row first.
+    bool top_row_first = false;
+    Image final;
+    Image normal;
+    // Empty where the target cannot be read back (transient on Vulkan).
+    Image color;
+    // Window depth per pixel of "final"'s grid (same size).
+    std::vector<float> depth;
+    // Mean luminance of "lighting" (OpenGL only, a float target); negative when not read.
+    double lighting_luminance = -1.0;
+    std::vector<std::string> scene_log;
+};
+
+// In the state the frame left it in.
+Image Read(uint32_t texture)
+{
+    const auto state = static_cast<NGL_resource_state>(VTRL::Transitions::Get().GetTextureState(texture));
+    Image image;
+    EXPECT_TRUE(::GetTextureContent(texture, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, state, &image.width, &image.height,
+                                    &image.texels));
+    return image;
+}
+
+class SceneFrames
+{
+public:
+    // Switches on or off over the defaults, before Init.
+    std::vector<std::pair<int, bool>> switches;
+    // Seen from outside the rooms (the free camera), where the sky fills the top of the view.
+    bool outside = false;
+
+    FrameResult Run(NGL_api api)
+    {
+        FrameResult result;
+        result.top_row_first = api == NGL_VULKAN;
+        GraphicsLog().clear();
+        VTRL::Transitions::Release();
+        QXC::Testing::RecordingOS* os = QXC::Testing::RecordingOS::Install();
+        QXC::Testing::DataFolder folder;
+        QXC::File::ClearDataPaths();
+        QXC::File::SetWritePath(folder.Path().string());
+        QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
+        QXC::File::AddDataPath(VANTREL_SHADER_DATA_PATH);
+        QXC::File::AddDataPath("scene5");
+
+        std::unique_ptr<GraphicsContext> host;
+        NGL_context_descriptor descriptor;
+        if (api == NGL_OPENGL) {
+            OGL4::RegisterOpenGLBackend();
+            auto context = std::make_unique<testfw::host::GlTestContext>(kWidth, kHeight);
+            EXPECT_TRUE(context->isValid()) << "no OpenGL context; run under xvfb-run";
+            descriptor.m_api = NGL_OPENGL;
+            descriptor.m_major_version = 4;
+            descriptor.m_minor_version = 5;
+            descriptor.m_enable_validation = true;
+            descriptor.m_system_width = kWidth;
+            descriptor.m_system_height = kHeight;
+            descriptor.m_log_function = CaptureGraphicsLog;
+            host = std::move(context);
+        } else {
+            VULKAN::RegisterVulkanBackend();
+            auto window = std::make_unique<testfw::host::VulkanTestWindow>(kWidth, kHeight);
+            EXPECT_TRUE(window->isValid()) << "no X11 display; run under xvfb-run";
+            testfw::host::ContextSettings settings;
+            settings.validation_layer = true;
+            settings.framebuffer_width = kWidth;
+            settings.framebuffer_height = kHeight;
+            settings.log_function = CaptureGraphicsLog;
+            EXPECT_TRUE(testfw::host::FillContextDescriptor(*window, settings, descriptor));
+            host = std::move(window);
+        }
+        if (!host->isValid() || !::CreateContext(descriptor)) {
+            ADD_FAILURE() << "no context for API " << api;
+            QXC::OS::Release(&QXC::g_os);
+            return result;
+        }
+        {
+            auto scene = std::make_unique<VTRL::Scene5Pipeline>();
+            uint32_t count = 0, sets = 0;
+            scene->GetCommandBufferConfiguration(count, sets);
+            std::vector<uint32_t> ids = {0, 1, 2};
+            scene->SetCommandBuffers(ids);
+            scene->SetViewportSize(0, 0, kWidth, kHeight);
+            scene->SetTextureType("ETC2");
+            EXPECT_EQ(scene->Process(0xffffffffu, "scene_5_high.xml"), QXC::QXC_OK);
+            for (const auto& [bit, on] : switches)
+                scene->SetRenderSwitch(bit, on);
+            EXPECT_EQ(scene->Init(), QXC::QXC_OK);
+            if (outside) {
+                scene->EnableFreeCamera(true);
+                scene->GetFreeCamera()->LookAt(QXC::Vector3(0.0f, 4.0f, 40.0f), QXC::Vector3(0.0f, 4.0f, 0.0f),
+                                               QXC::Vector3(0.0f, 1.0f, 0.0f));
+            }
+            for (int frame = 0; frame < kFrames; ++frame) {
+                for (uint32_t& id : ids)
+                    id = (id + count) % (count * sets);
+                scene->SetCommandBuffers(ids);
+                scene->animationTimeMs += 40;
+                scene->Animate();
+                scene->Render();
+                ::EndCommandBuffer(scene->GetLastCommandBuffer());
+                ::SubmitCommandBuffer(scene->GetLastCommandBuffer());
+            }
+            ::Finish();
+
+            const VTRL::Scene5RenderTargets& t = scene->m_targets;
+            result.final = Read(t.final);
+            result.normal = Read(t.gbuffer_normal);
+            if (api == NGL_OPENGL) {
+                result.color = Read(t.gbuffer_color);
+                uint32_t width = 0, height = 0;
+                std::vector<uint8_t> bytes;
+                EXPECT_TRUE(::GetTextureContent(t.gbuffer_depth, 0, 0, 0, NGL_D24_UNORM,
+                                                NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE, &width, &height, &bytes));
+                result.depth.resize(bytes.size() / sizeof(float));
+                std::memcpy(result.depth.data(), bytes.data(), result.depth.size() * sizeof(float));
+                EXPECT_TRUE(::GetTextureContent(t.lighting, 0, 0, 0, NGL_R32_G32_B32_A32_FLOAT,
+                                                static_cast<NGL_resource_state>(
+                                                    VTRL::Transitions::Get().GetTextureState(t.lighting)),
+                                                &width, &height, &bytes));
+                double sum = 0.0;
+                const size_t pixels = bytes.size() / (4 * sizeof(float));
+                for (size_t i = 0; i < pixels; ++i) {
+                    float rgb[3];
+                    std::memcpy(rgb, bytes.data() + i * 4 * sizeof(float), sizeof rgb);
+                    sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+                }
+                result.lighting_luminance = pixels ? sum / static_cast<double>(pixels) : 0.0;
+            }
+            scene.reset();
+        }
+        VTRL::ShaderFactory::DestroyInstance();
+        ::DestroyContext();
+        host.reset();
+        result.scene_log = os->Lines();
+        VTRL::Transitions::Release();
+        QXC::OS::Release(&QXC::g_os);
+        return result;
+    }
+};
+
+// The graphics layer's complaints: OpenGL debug errors, validation messages, shader failures.
+// One warning is known and left: the test scene's transparent material draws with the G-buffer
+// shader, whose three further outputs the forward job has no attachments for.
+std::vector<std::string> GraphicsProblems()
+{
+    std::vector<std::string> problems;
+    for (const std::string& line : GraphicsLog()) {
+        const bool unconsumed_output = line.find("Shader-OutputNotConsumed") != std::string::npos &&
+                                       line.find("with no matching attachment") != std::string::npos;
+        const bool validation = line.find("Validation layer:") != std::string::npos &&
+                                line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0 &&
+                                !unconsumed_output;
+        if (validation || line.find("type=ERROR") != std::string::npos || line.find("rror") != std::string::npos)
+            problems.push_back(line);
+    }
+    return problems;
+}
+
+SceneFrames WithBuiltStages()
+{
+    SceneFrames frames;
+    for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kGlobalIllumination,
+                    RenderSwitches::kHalfResTransparency, RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom,
+                    RenderSwitches::kMotionBlur, RenderSwitches::kDepthOfField, RenderSwitches::kParticleSystems,
+                    RenderSwitches::kTransparencyBlur})
+        frames.switches.emplace_back(bit, false);
+    return frames;
+}
+
+// Checks of one API's frame; the "final" image for the comparison of the APIs.
+void CheckFrame(const FrameResult& frame)
+{
+    ASSERT_EQ(frame.final.width, static_cast<uint32_t>(kWidth));
+    ASSERT_EQ(frame.final.height, static_cast<uint32_t>(kHeight));
+    const size_t pixels = frame.final.texels.size() / 4;
+    double low = 1.0, high = 0.0;
+    for (size_t i = 0; i < pixels; ++i) {
+        low = std::min(low, frame.final.Luminance(i));
+        high = std::max(high, frame.final.Luminance(i));
+    }
+    EXPECT_GT(high - low, 0.1) << "final is (nearly) constant";
+
+    // The floor fills the bottom rows in the test scene's first shot: the G-buffer holds it
+    // there rather than its clear value 0.
+    ASSERT_EQ(frame.normal.texels.size(), frame.final.texels.size());
+    size_t floor = 0, normal_set = 0, colour_set = 0;
+    for (uint32_t row = 0; row < frame.final.height / 8; ++row) {
+        const uint32_t y = frame.top_row_first ? frame.final.height - 1 - row : row;
+        for (uint32_t x = 0; x < frame.final.width; ++x) {
+            const size_t i = (static_cast<size_t>(y) * frame.final.width + x) * 4;
+            ++floor;
+            if ((frame.normal.texels[i] | frame.normal.texels[i + 1] | frame.normal.texels[i + 2]) != 0)
+                ++normal_set;
+            if (!frame.color.texels.empty() &&
+                (frame.color.texels[i] | frame.color.texels[i + 1] | frame.color.texels[i + 2]) != 0)
+                ++colour_set;
+        }
+    }
+    EXPECT_GT(normal_set, floor * 9 / 10) << normal_set << " of " << floor;
+    if (!frame.color.texels.empty()) {
+        EXPECT_GT(colour_set, floor * 9 / 10) << colour_set << " of " << floor;
+    }
+}
+
+// Seen from outside, the top rows show the sky dome (nothing else drawn there where the depth
+// can be read), and it is not black.
+void CheckSky(const FrameResult& frame)
+{
+    ASSERT_EQ(frame.final.width, static_cast<uint32_t>(kWidth));
+    const size_t pixels = frame.final.texels.size() / 4;
+    size_t sky = 0, lit = 0;
+    const size_t rows = pixels / 10;
+    const size_t first = frame.top_row_first ? 0 : pixels - rows;
+    for (size_t i = first; i < first + rows; ++i) {
+        if (!frame.depth.empty() && frame.depth[i] < 1.0f)
+            continue;
+        ++sky;
+        if (frame.final.Luminance(i) > 0.05)
+            ++lit;
+    }
+    ASSERT_GT(sky, pixels / 20) << "no sky in view";
+    EXPECT_GT(lit, sky * 9 / 10) << lit << " of " << sky;
+}
+
+// lavapipe keeps a few bytes past vkDestroyDevice; kept loaded, the driver stays nameable in
+// leak reports, where the sanitizer suppressions list it.
+class KeepDriverLoaded : public ::testing::Environment
+{
+public:
+    void SetUp() override { dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); }
+};
+::testing::Environment* const g_keep_driver = ::testing::AddGlobalTestEnvironment(new KeepDriverLoaded);
+
+TEST(Scene5Frames, OneFrameOnEachApiIsPlausibleAndBothAgree)
+{
+    SceneFrames frames = WithBuiltStages();
+    const FrameResult gl = frames.Run(NGL_OPENGL);
+    EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+    {
+        SCOPED_TRACE("OpenGL");
+        CheckFrame(gl);
+    }
+    const FrameResult vulkan = frames.Run(NGL_VULKAN);
+    EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+    {
+        SCOPED_TRACE("Vulkan");
+        CheckFrame(vulkan);
+    }
+    const double gl_mean = gl.final.MeanLuminance();
+    const double vulkan_mean = vulkan.final.MeanLuminance();
+    EXPECT_NEAR(gl_mean, vulkan_mean, kApiLuminanceTolerance);
+    SceneFrames outside = WithBuiltStages();
+    outside.outside = true;
+    const FrameResult gl_outside = outside.Run(NGL_OPENGL);
+    {
+        SCOPED_TRACE("OpenGL, outside");
+        CheckSky(gl_outside);
+    }
+    const FrameResult vulkan_outside = outside.Run(NGL_VULKAN);
+    {
+        SCOPED_TRACE("Vulkan, outside");
+        CheckSky(vulkan_outside);
+    }
+    EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+    for (const FrameResult* result : {&gl, &vulkan}) {
+        for (const std::string& line : result->scene_log) {
+            EXPECT_EQ(line.find("rror"), std::string::npos) << line;
+            // The test scene has no villain; every other "Can not" is a failure.
+            if (line.find("Can not find Golem!") == std::string::npos) {
+                EXPECT_EQ(line.find("Can not"), std::string::npos) << line;
+            }
+        }
+    }
+}
+
+TEST(Scene5Frames, WithoutTheLightsTheFrameIsDarker)
+{
+    SceneFrames lit = WithBuiltStages();
+    SceneFrames unlit = WithBuiltStages();
+    unlit.switches.emplace_back(RenderSwitches::kLights, false);
+    const FrameResult with_lights = lit.Run(NGL_OPENGL);
+    const FrameResult without_lights = unlit.Run(NGL_OPENGL);
+    EXPECT_LT(without_lights.lighting_luminance, with_lights.lighting_luminance * 0.9);
+    EXPECT_LT(without_lights.final.MeanLuminance(), with_lights.final.MeanLuminance());
+    const FrameResult vulkan_lit = lit.Run(NGL_VULKAN);
+    const FrameResult vulkan_unlit = unlit.Run(NGL_VULKAN);
+    // "lighting" is a float target Vulkan does not read back; "final" follows it.
+    EXPECT_LT(vulkan_unlit.final.MeanLuminance(), vulkan_lit.final.MeanLuminance());
+    EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+}
+
+}  // namespace
