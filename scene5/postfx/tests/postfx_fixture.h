@@ -38,7 +38,9 @@ inline std::string SourceFile(const std::string& relative)
 inline void CopyPostfxShaders(const QXC::Testing::DataFolder& folder)
 {
     for (const char* file : {"common.h", "velocity.h", "pp_motion_blur.vert", "pp_motion_blur.frag",
-                             "mb_tile_max_reduction.comp", "mb_tile_neighbor_max.comp"}) {
+                             "mb_tile_max_reduction.comp", "mb_tile_neighbor_max.comp", "dof.vert", "dof.frag",
+                             "downsample.vert", "downsample.frag", "gauss_blur_fs.vert", "gauss_blur_fs.frag",
+                             "gauss_blur_fs.h"}) {
         const std::string text = SourceFile(std::string("data/shaders/scene5/") + file);
         ASSERT_FALSE(text.empty()) << file;
         folder.Write(std::string("shaders/scene5/") + file, text);
