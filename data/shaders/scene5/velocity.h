@@ -3,6 +3,11 @@
 // units). velocity_min_max_scale_factor is the motion blur's (half a pixel, the longest motion,
 // samples per unit, enabled): the motion is clamped to the longest, motions under half a pixel
 // are written as none, and nothing is written while the motion blur is disabled.
+//
+// The motion blur's own passes (they define SAMPLE_COUNT or the neighbour-max size) take only
+// the tile helpers at the end: the longer of two velocities, and the neighbour-max texture's
+// encoding of a velocity as unorm, v / longest * 0.5 + 0.5 per axis.
+#if !defined(SAMPLE_COUNT) && !defined(NEIGHBOR_MAX_TEX_WIDTH)
 #if defined(TYPE_vertex)
 out float4 v_clip_current;
 out float4 v_clip_previous;
@@ -26,5 +31,24 @@ float2 Velocity()
     if (velocity_min_max_scale_factor.w < 0.5 || size < velocity_min_max_scale_factor.x)
         return float2(0.0, 0.0);
     return motion * (min(size, velocity_min_max_scale_factor.y) / size);
+}
+#endif
+#endif
+
+#if defined(SAMPLE_COUNT) || defined(NEIGHBOR_MAX_TEX_WIDTH)
+float2 LongerVelocity(float2 a, float2 b)
+{
+    return dot(b, b) > dot(a, a) ? b : a;
+}
+
+float4 EncodeTileVelocity(float2 velocity, float longest)
+{
+    float2 unit = velocity / longest;
+    return float4(clamp(unit.x, -1.0, 1.0) * 0.5 + 0.5, clamp(unit.y, -1.0, 1.0) * 0.5 + 0.5, 0.0, 1.0);
+}
+
+float2 DecodeTileVelocity(float4 texel, float longest)
+{
+    return (texel.xy * 2.0 - 1.0) * longest;
 }
 #endif
