@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace QXC {
 
@@ -11,17 +12,24 @@ constexpr float kCostFloor = 0.05f;
 constexpr float kNormalEpsilon = 1e-7f;
 constexpr float kExtent = 100.0f;
 
-// (Q v) . v with v = (p, 1).
+using Float4 = float __attribute__((vector_size(16)));
+
+// (Q v) . v with v = (p, 1), each row of Q v summed over j in order. Every quadric is a sum of
+// outer products p p^T added entry by entry, so it is exactly symmetric and row i can be read
+// as column i: the four rows are then summed side by side with the same rounding.
 float Evaluate(const float* q, const float* p) {
-    const float v[4] = {p[0], p[1], p[2], 1.0f};
+    Float4 column[4];
+    std::memcpy(column, q, sizeof column);
+    Float4 row = Float4{0.0f, 0.0f, 0.0f, 0.0f};
+    row += column[0] * p[0];
+    row += column[1] * p[1];
+    row += column[2] * p[2];
+    row += column[3];
     float result = 0.0f;
-    for (int i = 0; i < 4; ++i) {
-        float row = 0.0f;
-        for (int j = 0; j < 4; ++j) {
-            row += q[i * 4 + j] * v[j];
-        }
-        result += row * v[i];
-    }
+    result += row[0] * p[0];
+    result += row[1] * p[1];
+    result += row[2] * p[2];
+    result += row[3];
     return result;
 }
 
@@ -66,9 +74,18 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     border_.assign(vertexCount, 0);
     quadrics_.assign(vertexCount, Quadric{});
     vertexEdges_.assign(vertexCount, {});
-    vertexCorners_.assign(vertexCount, {});
+    firstCorner_.assign(vertexCount, -1);
+    lastCorner_.assign(vertexCount, -1);
+    nextCorner_.assign(indices_.size(), -1);
     for (std::size_t c = 0; c < indices_.size(); ++c) {
-        vertexCorners_[indices_[c]].push_back(static_cast<std::int32_t>(c));
+        const std::uint16_t v = indices_[c];
+        const std::int32_t corner = static_cast<std::int32_t>(c);
+        if (lastCorner_[v] < 0) {
+            firstCorner_[v] = corner;
+        } else {
+            nextCorner_[static_cast<std::size_t>(lastCorner_[v])] = corner;
+        }
+        lastCorner_[v] = corner;
     }
 
     const std::size_t triangleCount = indices_.size() / 3;
@@ -116,9 +133,10 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     for (Edge& edge : edges_) {
         ComputeCost(edge);
     }
+    heapPosition_.assign(edges_.size(), 0);
     for (std::size_t e = 0; e < edges_.size(); ++e) {
         if (!edges_[e].removed) {
-            edges_[e].heapPosition = static_cast<std::int32_t>(heap_.size());
+            heapPosition_[e] = static_cast<std::int32_t>(heap_.size());
             heap_.push_back(HeapEntry{edges_[e].cost, static_cast<std::int32_t>(e)});
         }
     }
@@ -144,7 +162,7 @@ void QuadricSimplifier::AddEdge(std::int32_t cornerA, std::int32_t cornerB) {
         }
     }
     const std::int32_t e = static_cast<std::int32_t>(edges_.size());
-    edges_.push_back(Edge{false, cornerA, cornerB, 1, cornerA, cornerB, 0.0f, 0});
+    edges_.push_back(Edge{false, cornerA, cornerB, 1, cornerA, cornerB, 0.0f});
     vertexEdges_[va].push_back(e);
     vertexEdges_[vb].push_back(e);
 }
@@ -185,8 +203,8 @@ void QuadricSimplifier::ComputeCost(Edge& edge) {
 
 void QuadricSimplifier::Swap(std::size_t i, std::size_t j) {
     std::swap(heap_[i], heap_[j]);
-    edges_[static_cast<std::size_t>(heap_[i].edge)].heapPosition = static_cast<std::int32_t>(i);
-    edges_[static_cast<std::size_t>(heap_[j].edge)].heapPosition = static_cast<std::int32_t>(j);
+    heapPosition_[static_cast<std::size_t>(heap_[i].edge)] = static_cast<std::int32_t>(i);
+    heapPosition_[static_cast<std::size_t>(heap_[j].edge)] = static_cast<std::int32_t>(j);
 }
 
 void QuadricSimplifier::MoveUp(std::size_t position) {
@@ -222,9 +240,9 @@ void QuadricSimplifier::CollapseTop() {
     const std::size_t top = static_cast<std::size_t>(heap_[0].edge);
     edges_[top].removed = true;
     if (heap_.size() > 1) {
-        edges_[top].heapPosition = -1;
+        heapPosition_[top] = -1;
         heap_[0] = heap_.back();
-        edges_[static_cast<std::size_t>(heap_[0].edge)].heapPosition = 0;
+        heapPosition_[static_cast<std::size_t>(heap_[0].edge)] = 0;
     }
     heap_.pop_back();
     if (!heap_.empty()) {
@@ -241,12 +259,19 @@ void QuadricSimplifier::CollapseTop() {
         quadrics_[k].m[i] += quadrics_[r].m[i];
     }
     // A collapsed vertex never appears again, so its corner and edge lists can go.
-    for (std::int32_t corner : vertexCorners_[r]) {
+    for (std::int32_t corner = firstCorner_[r]; corner >= 0; corner = nextCorner_[static_cast<std::size_t>(corner)]) {
         indices_[static_cast<std::size_t>(corner)] = k;
     }
-    std::vector<std::int32_t>& keptCorners = vertexCorners_[k];
-    keptCorners.insert(keptCorners.end(), vertexCorners_[r].begin(), vertexCorners_[r].end());
-    std::vector<std::int32_t>().swap(vertexCorners_[r]);
+    if (firstCorner_[r] >= 0) {
+        if (lastCorner_[k] < 0) {
+            firstCorner_[k] = firstCorner_[r];
+        } else {
+            nextCorner_[static_cast<std::size_t>(lastCorner_[k])] = firstCorner_[r];
+        }
+        lastCorner_[k] = lastCorner_[r];
+        firstCorner_[r] = -1;
+        lastCorner_[r] = -1;
+    }
 
     // Removed edges never come back: dropping them from the survivor's list keeps the order
     // of the live ones, which is all the steps below look at.
@@ -275,10 +300,11 @@ void QuadricSimplifier::CollapseTop() {
             continue;
         }
         ComputeCost(edge);
-        if (edge.heapPosition == -1 || static_cast<std::size_t>(edge.heapPosition) == heap_.size()) {
+        const std::int32_t heapPosition = heapPosition_[static_cast<std::size_t>(e)];
+        if (heapPosition == -1 || static_cast<std::size_t>(heapPosition) == heap_.size()) {
             continue;
         }
-        const std::size_t position = static_cast<std::size_t>(edge.heapPosition);
+        const std::size_t position = static_cast<std::size_t>(heapPosition);
         heap_[position].cost = edge.cost;
         if (position > 0 && CostAt((position - 1) / 2) > edge.cost) {
             MoveUp(position);

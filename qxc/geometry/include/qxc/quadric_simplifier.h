@@ -34,7 +34,6 @@ private:
         std::int32_t removedCorner;
         std::int32_t survivingCorner;
         float cost;
-        std::int32_t heapPosition;
     };
 
     void AddEdge(std::int32_t cornerA, std::int32_t cornerB);
@@ -57,11 +56,17 @@ private:
     std::vector<float> positions_;
     std::vector<std::uint8_t> border_;
     std::vector<Quadric> quadrics_;
-    // Per vertex: the edges touching it, and the corners holding it (so that a collapse
-    // rewrites only those corners).
+    // Per vertex: the edges touching it.
     std::vector<std::vector<std::int32_t>> vertexEdges_;
-    std::vector<std::vector<std::int32_t>> vertexCorners_;
+    // Per vertex, the corners holding it as a linked list (first, last, next per corner; -1
+    // ends), so that a collapse rewrites only those corners and joins the lists in place.
+    std::vector<std::int32_t> firstCorner_;
+    std::vector<std::int32_t> lastCorner_;
+    std::vector<std::int32_t> nextCorner_;
     std::vector<Edge> edges_;
+    // Per edge, its place in the heap (-1 once taken); apart from the edges so that sifting
+    // touches little memory.
+    std::vector<std::int32_t> heapPosition_;
     std::vector<std::uint8_t> triangleRemoved_;
     // Marks the edges of the surviving vertex during one collapse.
     std::vector<std::uint32_t> edgeMark_;
