@@ -118,26 +118,26 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
         }
     }
 
+    std::vector<std::int32_t> edgeTriangles;
     for (std::size_t t = 0; t < triangleCount; ++t) {
         const std::int32_t c = static_cast<std::int32_t>(3 * t);
-        AddEdge(c, c + 1);
-        AddEdge(c + 1, c + 2);
-        AddEdge(c, c + 2);
+        AddEdge(c, c + 1, edgeTriangles);
+        AddEdge(c + 1, c + 2, edgeTriangles);
+        AddEdge(c, c + 2, edgeTriangles);
     }
-    for (const Edge& edge : edges_) {
-        if (edge.triangleCount == 1) {
+    for (std::size_t e = 0; e < edges_.size(); ++e) {
+        const Edge& edge = edges_[e];
+        if (edgeTriangles[e] == 1) {
             border_[indices_[static_cast<std::size_t>(edge.cornerA)]] = 1;
             border_[indices_[static_cast<std::size_t>(edge.cornerB)]] = 1;
         }
     }
-    for (Edge& edge : edges_) {
-        ComputeCost(edge);
-    }
     heapPosition_.assign(edges_.size(), 0);
     for (std::size_t e = 0; e < edges_.size(); ++e) {
+        const float cost = ComputeCost(edges_[e], 0.0f);
         if (!edges_[e].removed) {
             heapPosition_[e] = static_cast<std::int32_t>(heap_.size());
-            heap_.push_back(HeapEntry{edges_[e].cost, static_cast<std::int32_t>(e)});
+            heap_.push_back(HeapEntry{cost, static_cast<std::int32_t>(e)});
         }
     }
     for (std::size_t i = 0; i < heap_.size(); ++i) {
@@ -147,42 +147,41 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     return true;
 }
 
-void QuadricSimplifier::AddEdge(std::int32_t cornerA, std::int32_t cornerB) {
+void QuadricSimplifier::AddEdge(std::int32_t cornerA, std::int32_t cornerB, std::vector<std::int32_t>& triangleCounts) {
     const std::uint16_t va = indices_[static_cast<std::size_t>(cornerA)];
     const std::uint16_t vb = indices_[static_cast<std::size_t>(cornerB)];
     for (std::uint16_t owner : {va, vb}) {
         for (std::int32_t e : vertexEdges_[owner]) {
-            Edge& edge = edges_[static_cast<std::size_t>(e)];
+            const Edge& edge = edges_[static_cast<std::size_t>(e)];
             const std::uint16_t x = indices_[static_cast<std::size_t>(edge.cornerA)];
             const std::uint16_t y = indices_[static_cast<std::size_t>(edge.cornerB)];
             if (!edge.removed && ((x == va && y == vb) || (x == vb && y == va))) {
-                ++edge.triangleCount;
+                ++triangleCounts[static_cast<std::size_t>(e)];
                 return;
             }
         }
     }
     const std::int32_t e = static_cast<std::int32_t>(edges_.size());
-    edges_.push_back(Edge{false, cornerA, cornerB, 1, cornerA, cornerB, 0.0f});
+    edges_.push_back(Edge{cornerA, cornerB, false, false});
+    triangleCounts.push_back(1);
     vertexEdges_[va].push_back(e);
     vertexEdges_[vb].push_back(e);
 }
 
-void QuadricSimplifier::ComputeCost(Edge& edge) {
+float QuadricSimplifier::ComputeCost(Edge& edge, float previous) {
     const std::uint16_t va = indices_[static_cast<std::size_t>(edge.cornerA)];
     const std::uint16_t vb = indices_[static_cast<std::size_t>(edge.cornerB)];
     const bool borderA = border_[va] != 0;
     const bool borderB = border_[vb] != 0;
     if (borderA && borderB) {
         edge.removed = true;
-        return;
+        return previous;
     }
     if (borderA || borderB) {
         const std::uint16_t kept = borderA ? va : vb;
         const std::uint16_t other = borderA ? vb : va;
-        edge.cost = Floored(Evaluate(quadrics_[other].m, PositionOf(kept)));
-        edge.survivingCorner = borderA ? edge.cornerA : edge.cornerB;
-        edge.removedCorner = borderA ? edge.cornerB : edge.cornerA;
-        return;
+        edge.keepsA = borderA;
+        return Floored(Evaluate(quadrics_[other].m, PositionOf(kept)));
     }
     Quadric sum;
     for (int i = 0; i < 16; ++i) {
@@ -190,15 +189,8 @@ void QuadricSimplifier::ComputeCost(Edge& edge) {
     }
     const float f = Floored(Evaluate(sum.m, PositionOf(va)));
     const float g = Floored(Evaluate(sum.m, PositionOf(vb)));
-    if (f < g) {
-        edge.cost = f;
-        edge.removedCorner = edge.cornerB;
-        edge.survivingCorner = edge.cornerA;
-    } else {
-        edge.cost = g;
-        edge.removedCorner = edge.cornerA;
-        edge.survivingCorner = edge.cornerB;
-    }
+    edge.keepsA = f < g;
+    return edge.keepsA ? f : g;
 }
 
 void QuadricSimplifier::Swap(std::size_t i, std::size_t j) {
@@ -250,8 +242,8 @@ void QuadricSimplifier::CollapseTop() {
     }
 
     const Edge& taken = edges_[top];
-    const std::uint16_t r = indices_[static_cast<std::size_t>(taken.removedCorner)];
-    const std::uint16_t k = indices_[static_cast<std::size_t>(taken.survivingCorner)];
+    const std::uint16_t r = indices_[static_cast<std::size_t>(taken.RemovedCorner())];
+    const std::uint16_t k = indices_[static_cast<std::size_t>(taken.SurvivingCorner())];
     if (r == k || (border_[r] && border_[k])) {
         return;
     }
@@ -299,14 +291,15 @@ void QuadricSimplifier::CollapseTop() {
                              indices_[static_cast<std::size_t>(edge.cornerB)] != k)) {
             continue;
         }
-        ComputeCost(edge);
         const std::int32_t heapPosition = heapPosition_[static_cast<std::size_t>(e)];
         if (heapPosition == -1 || static_cast<std::size_t>(heapPosition) == heap_.size()) {
+            ComputeCost(edge, 0.0f);
             continue;
         }
         const std::size_t position = static_cast<std::size_t>(heapPosition);
-        heap_[position].cost = edge.cost;
-        if (position > 0 && CostAt((position - 1) / 2) > edge.cost) {
+        const float cost = ComputeCost(edge, heap_[position].cost);
+        heap_[position].cost = cost;
+        if (position > 0 && CostAt((position - 1) / 2) > cost) {
             MoveUp(position);
         } else {
             SiftDown(position);

@@ -26,18 +26,21 @@ private:
     struct Quadric {
         float m[16];
     };
+    // Twelve bytes, so that the edges of a collapse share cache lines: the surviving corner is
+    // cornerA or cornerB, the other one is removed, and the cost lives in the heap entry.
     struct Edge {
-        bool removed;
         std::int32_t cornerA;
         std::int32_t cornerB;
-        std::int32_t triangleCount;
-        std::int32_t removedCorner;
-        std::int32_t survivingCorner;
-        float cost;
+        bool removed;
+        bool keepsA;
+        std::int32_t RemovedCorner() const { return keepsA ? cornerB : cornerA; }
+        std::int32_t SurvivingCorner() const { return keepsA ? cornerA : cornerB; }
     };
 
-    void AddEdge(std::int32_t cornerA, std::int32_t cornerB);
-    void ComputeCost(Edge& edge);
+    void AddEdge(std::int32_t cornerA, std::int32_t cornerB, std::vector<std::int32_t>& triangleCounts);
+    // The edge's new cost and surviving corner; an edge between two border vertices is
+    // removed instead and keeps `previous`.
+    float ComputeCost(Edge& edge, float previous);
     void CollapseTop();
     void MarkDegenerate();
     void MoveUp(std::size_t position);
