@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace QXC {
 
@@ -11,17 +12,24 @@ constexpr float kCostFloor = 0.05f;
 constexpr float kNormalEpsilon = 1e-7f;
 constexpr float kExtent = 100.0f;
 
-// (Q v) . v with v = (p, 1).
+using Float4 = float __attribute__((vector_size(16)));
+
+// (Q v) . v with v = (p, 1), each row of Q v summed over j in order. Every quadric is a sum of
+// outer products p p^T added entry by entry, so it is exactly symmetric and row i can be read
+// as column i: the four rows are then summed side by side with the same rounding.
 float Evaluate(const float* q, const float* p) {
-    const float v[4] = {p[0], p[1], p[2], 1.0f};
+    Float4 column[4];
+    std::memcpy(column, q, sizeof column);
+    Float4 row = Float4{0.0f, 0.0f, 0.0f, 0.0f};
+    row += column[0] * p[0];
+    row += column[1] * p[1];
+    row += column[2] * p[2];
+    row += column[3];
     float result = 0.0f;
-    for (int i = 0; i < 4; ++i) {
-        float row = 0.0f;
-        for (int j = 0; j < 4; ++j) {
-            row += q[i * 4 + j] * v[j];
-        }
-        result += row * v[i];
-    }
+    result += row[0] * p[0];
+    result += row[1] * p[1];
+    result += row[2] * p[2];
+    result += row[3];
     return result;
 }
 
@@ -66,9 +74,18 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     border_.assign(vertexCount, 0);
     quadrics_.assign(vertexCount, Quadric{});
     vertexEdges_.assign(vertexCount, {});
-    vertexCorners_.assign(vertexCount, {});
+    firstCorner_.assign(vertexCount, -1);
+    lastCorner_.assign(vertexCount, -1);
+    nextCorner_.assign(indices_.size(), -1);
     for (std::size_t c = 0; c < indices_.size(); ++c) {
-        vertexCorners_[indices_[c]].push_back(static_cast<std::int32_t>(c));
+        const std::uint16_t v = indices_[c];
+        const std::int32_t corner = static_cast<std::int32_t>(c);
+        if (lastCorner_[v] < 0) {
+            firstCorner_[v] = corner;
+        } else {
+            nextCorner_[static_cast<std::size_t>(lastCorner_[v])] = corner;
+        }
+        lastCorner_[v] = corner;
     }
 
     const std::size_t triangleCount = indices_.size() / 3;
@@ -101,25 +118,26 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
         }
     }
 
+    std::vector<std::int32_t> edgeTriangles;
     for (std::size_t t = 0; t < triangleCount; ++t) {
         const std::int32_t c = static_cast<std::int32_t>(3 * t);
-        AddEdge(c, c + 1);
-        AddEdge(c + 1, c + 2);
-        AddEdge(c, c + 2);
+        AddEdge(c, c + 1, edgeTriangles);
+        AddEdge(c + 1, c + 2, edgeTriangles);
+        AddEdge(c, c + 2, edgeTriangles);
     }
-    for (const Edge& edge : edges_) {
-        if (edge.triangleCount == 1) {
+    for (std::size_t e = 0; e < edges_.size(); ++e) {
+        const Edge& edge = edges_[e];
+        if (edgeTriangles[e] == 1) {
             border_[indices_[static_cast<std::size_t>(edge.cornerA)]] = 1;
             border_[indices_[static_cast<std::size_t>(edge.cornerB)]] = 1;
         }
     }
-    for (Edge& edge : edges_) {
-        ComputeCost(edge);
-    }
+    heapPosition_.assign(edges_.size(), 0);
     for (std::size_t e = 0; e < edges_.size(); ++e) {
+        const float cost = ComputeCost(edges_[e], 0.0f);
         if (!edges_[e].removed) {
-            edges_[e].heapPosition = static_cast<std::int32_t>(heap_.size());
-            heap_.push_back(HeapEntry{edges_[e].cost, static_cast<std::int32_t>(e)});
+            heapPosition_[e] = static_cast<std::int32_t>(heap_.size());
+            heap_.push_back(HeapEntry{cost, static_cast<std::int32_t>(e)});
         }
     }
     for (std::size_t i = 0; i < heap_.size(); ++i) {
@@ -129,42 +147,41 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     return true;
 }
 
-void QuadricSimplifier::AddEdge(std::int32_t cornerA, std::int32_t cornerB) {
+void QuadricSimplifier::AddEdge(std::int32_t cornerA, std::int32_t cornerB, std::vector<std::int32_t>& triangleCounts) {
     const std::uint16_t va = indices_[static_cast<std::size_t>(cornerA)];
     const std::uint16_t vb = indices_[static_cast<std::size_t>(cornerB)];
     for (std::uint16_t owner : {va, vb}) {
         for (std::int32_t e : vertexEdges_[owner]) {
-            Edge& edge = edges_[static_cast<std::size_t>(e)];
+            const Edge& edge = edges_[static_cast<std::size_t>(e)];
             const std::uint16_t x = indices_[static_cast<std::size_t>(edge.cornerA)];
             const std::uint16_t y = indices_[static_cast<std::size_t>(edge.cornerB)];
             if (!edge.removed && ((x == va && y == vb) || (x == vb && y == va))) {
-                ++edge.triangleCount;
+                ++triangleCounts[static_cast<std::size_t>(e)];
                 return;
             }
         }
     }
     const std::int32_t e = static_cast<std::int32_t>(edges_.size());
-    edges_.push_back(Edge{false, cornerA, cornerB, 1, cornerA, cornerB, 0.0f, 0});
+    edges_.push_back(Edge{cornerA, cornerB, false, false});
+    triangleCounts.push_back(1);
     vertexEdges_[va].push_back(e);
     vertexEdges_[vb].push_back(e);
 }
 
-void QuadricSimplifier::ComputeCost(Edge& edge) {
+float QuadricSimplifier::ComputeCost(Edge& edge, float previous) {
     const std::uint16_t va = indices_[static_cast<std::size_t>(edge.cornerA)];
     const std::uint16_t vb = indices_[static_cast<std::size_t>(edge.cornerB)];
     const bool borderA = border_[va] != 0;
     const bool borderB = border_[vb] != 0;
     if (borderA && borderB) {
         edge.removed = true;
-        return;
+        return previous;
     }
     if (borderA || borderB) {
         const std::uint16_t kept = borderA ? va : vb;
         const std::uint16_t other = borderA ? vb : va;
-        edge.cost = Floored(Evaluate(quadrics_[other].m, PositionOf(kept)));
-        edge.survivingCorner = borderA ? edge.cornerA : edge.cornerB;
-        edge.removedCorner = borderA ? edge.cornerB : edge.cornerA;
-        return;
+        edge.keepsA = borderA;
+        return Floored(Evaluate(quadrics_[other].m, PositionOf(kept)));
     }
     Quadric sum;
     for (int i = 0; i < 16; ++i) {
@@ -172,21 +189,14 @@ void QuadricSimplifier::ComputeCost(Edge& edge) {
     }
     const float f = Floored(Evaluate(sum.m, PositionOf(va)));
     const float g = Floored(Evaluate(sum.m, PositionOf(vb)));
-    if (f < g) {
-        edge.cost = f;
-        edge.removedCorner = edge.cornerB;
-        edge.survivingCorner = edge.cornerA;
-    } else {
-        edge.cost = g;
-        edge.removedCorner = edge.cornerA;
-        edge.survivingCorner = edge.cornerB;
-    }
+    edge.keepsA = f < g;
+    return edge.keepsA ? f : g;
 }
 
 void QuadricSimplifier::Swap(std::size_t i, std::size_t j) {
     std::swap(heap_[i], heap_[j]);
-    edges_[static_cast<std::size_t>(heap_[i].edge)].heapPosition = static_cast<std::int32_t>(i);
-    edges_[static_cast<std::size_t>(heap_[j].edge)].heapPosition = static_cast<std::int32_t>(j);
+    heapPosition_[static_cast<std::size_t>(heap_[i].edge)] = static_cast<std::int32_t>(i);
+    heapPosition_[static_cast<std::size_t>(heap_[j].edge)] = static_cast<std::int32_t>(j);
 }
 
 void QuadricSimplifier::MoveUp(std::size_t position) {
@@ -222,9 +232,9 @@ void QuadricSimplifier::CollapseTop() {
     const std::size_t top = static_cast<std::size_t>(heap_[0].edge);
     edges_[top].removed = true;
     if (heap_.size() > 1) {
-        edges_[top].heapPosition = -1;
+        heapPosition_[top] = -1;
         heap_[0] = heap_.back();
-        edges_[static_cast<std::size_t>(heap_[0].edge)].heapPosition = 0;
+        heapPosition_[static_cast<std::size_t>(heap_[0].edge)] = 0;
     }
     heap_.pop_back();
     if (!heap_.empty()) {
@@ -232,8 +242,8 @@ void QuadricSimplifier::CollapseTop() {
     }
 
     const Edge& taken = edges_[top];
-    const std::uint16_t r = indices_[static_cast<std::size_t>(taken.removedCorner)];
-    const std::uint16_t k = indices_[static_cast<std::size_t>(taken.survivingCorner)];
+    const std::uint16_t r = indices_[static_cast<std::size_t>(taken.RemovedCorner())];
+    const std::uint16_t k = indices_[static_cast<std::size_t>(taken.SurvivingCorner())];
     if (r == k || (border_[r] && border_[k])) {
         return;
     }
@@ -241,12 +251,19 @@ void QuadricSimplifier::CollapseTop() {
         quadrics_[k].m[i] += quadrics_[r].m[i];
     }
     // A collapsed vertex never appears again, so its corner and edge lists can go.
-    for (std::int32_t corner : vertexCorners_[r]) {
+    for (std::int32_t corner = firstCorner_[r]; corner >= 0; corner = nextCorner_[static_cast<std::size_t>(corner)]) {
         indices_[static_cast<std::size_t>(corner)] = k;
     }
-    std::vector<std::int32_t>& keptCorners = vertexCorners_[k];
-    keptCorners.insert(keptCorners.end(), vertexCorners_[r].begin(), vertexCorners_[r].end());
-    std::vector<std::int32_t>().swap(vertexCorners_[r]);
+    if (firstCorner_[r] >= 0) {
+        if (lastCorner_[k] < 0) {
+            firstCorner_[k] = firstCorner_[r];
+        } else {
+            nextCorner_[static_cast<std::size_t>(lastCorner_[k])] = firstCorner_[r];
+        }
+        lastCorner_[k] = lastCorner_[r];
+        firstCorner_[r] = -1;
+        lastCorner_[r] = -1;
+    }
 
     // Removed edges never come back: dropping them from the survivor's list keeps the order
     // of the live ones, which is all the steps below look at.
@@ -274,13 +291,15 @@ void QuadricSimplifier::CollapseTop() {
                              indices_[static_cast<std::size_t>(edge.cornerB)] != k)) {
             continue;
         }
-        ComputeCost(edge);
-        if (edge.heapPosition == -1 || static_cast<std::size_t>(edge.heapPosition) == heap_.size()) {
+        const std::int32_t heapPosition = heapPosition_[static_cast<std::size_t>(e)];
+        if (heapPosition == -1 || static_cast<std::size_t>(heapPosition) == heap_.size()) {
+            ComputeCost(edge, 0.0f);
             continue;
         }
-        const std::size_t position = static_cast<std::size_t>(edge.heapPosition);
-        heap_[position].cost = edge.cost;
-        if (position > 0 && CostAt((position - 1) / 2) > edge.cost) {
+        const std::size_t position = static_cast<std::size_t>(heapPosition);
+        const float cost = ComputeCost(edge, heap_[position].cost);
+        heap_[position].cost = cost;
+        if (position > 0 && CostAt((position - 1) / 2) > cost) {
             MoveUp(position);
         } else {
             SiftDown(position);

@@ -26,19 +26,21 @@ private:
     struct Quadric {
         float m[16];
     };
+    // Twelve bytes, so that the edges of a collapse share cache lines: the surviving corner is
+    // cornerA or cornerB, the other one is removed, and the cost lives in the heap entry.
     struct Edge {
-        bool removed;
         std::int32_t cornerA;
         std::int32_t cornerB;
-        std::int32_t triangleCount;
-        std::int32_t removedCorner;
-        std::int32_t survivingCorner;
-        float cost;
-        std::int32_t heapPosition;
+        bool removed;
+        bool keepsA;
+        std::int32_t RemovedCorner() const { return keepsA ? cornerB : cornerA; }
+        std::int32_t SurvivingCorner() const { return keepsA ? cornerA : cornerB; }
     };
 
-    void AddEdge(std::int32_t cornerA, std::int32_t cornerB);
-    void ComputeCost(Edge& edge);
+    void AddEdge(std::int32_t cornerA, std::int32_t cornerB, std::vector<std::int32_t>& triangleCounts);
+    // The edge's new cost and surviving corner; an edge between two border vertices is
+    // removed instead and keeps `previous`.
+    float ComputeCost(Edge& edge, float previous);
     void CollapseTop();
     void MarkDegenerate();
     void MoveUp(std::size_t position);
@@ -57,11 +59,17 @@ private:
     std::vector<float> positions_;
     std::vector<std::uint8_t> border_;
     std::vector<Quadric> quadrics_;
-    // Per vertex: the edges touching it, and the corners holding it (so that a collapse
-    // rewrites only those corners).
+    // Per vertex: the edges touching it.
     std::vector<std::vector<std::int32_t>> vertexEdges_;
-    std::vector<std::vector<std::int32_t>> vertexCorners_;
+    // Per vertex, the corners holding it as a linked list (first, last, next per corner; -1
+    // ends), so that a collapse rewrites only those corners and joins the lists in place.
+    std::vector<std::int32_t> firstCorner_;
+    std::vector<std::int32_t> lastCorner_;
+    std::vector<std::int32_t> nextCorner_;
     std::vector<Edge> edges_;
+    // Per edge, its place in the heap (-1 once taken); apart from the edges so that sifting
+    // touches little memory.
+    std::vector<std::int32_t> heapPosition_;
     std::vector<std::uint8_t> triangleRemoved_;
     // Marks the edges of the surviving vertex during one collapse.
     std::vector<std::uint32_t> edgeMark_;
