@@ -10,6 +10,7 @@
 #include "qxc/object.h"
 #include "qxc/xroom.h"
 #include "scene5/environment.h"
+#include "scene5/hdr_processor.h"
 #include "scene5/light.h"
 #include "scene5/light_factory.h"
 #include "scene5/material_factory.h"
@@ -59,6 +60,9 @@ Scene5::~Scene5()
     m_hero = nullptr;
     m_villain = nullptr;
     m_depth_of_field.reset();
+    if (m_hdr)
+        m_hdr->SaveLuminanceValues(HDRProcessor::LuminanceFileName(tier));
+    m_hdr.reset();
     m_shapes.reset();
     // What the factories made belongs to the scene base's lists, which never call them again.
     m_texture_factory.reset();
@@ -245,7 +249,9 @@ void Scene5::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
         set_viewport(*m_jobs.ssao, width / 2, height / 2);
     if (m_jobs.final)
         set_viewport(*m_jobs.final, width, height);
-    // The effect objects resize here once they exist (HDR, blooms, blurs, motion blur, depth of
+    if (m_hdr)
+        m_hdr->Resize(width, height);
+    // The other effect objects resize here once they exist (blooms, blurs, motion blur, depth of
     // field, global illumination).
 }
 
@@ -304,6 +310,8 @@ void Scene5::ReloadShaders()
     // The effect objects that keep shader codes (global illumination, particle systems) add
     // their registrations and reloads here.
     steps.jobs = OwnedJobs();
+    if (m_hdr)
+        steps.effect_reloads.push_back([this] { m_hdr->ReloadShaders(); });
     VTRL::ReloadShaders(steps);
 }
 

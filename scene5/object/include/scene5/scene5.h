@@ -31,6 +31,7 @@ class Mesh;
 
 namespace VTRL {
 
+class HDRProcessor;
 class Light;
 class LightFactory;
 class MaterialFactory;
@@ -135,17 +136,6 @@ struct VisibleLists
     std::vector<Light*> shaft_lights;
     std::vector<IrradianceProbe> near_probes;
     std::vector<IrradianceProbe> far_probes;
-};
-
-// The exposure and tone-mapping values the final pass reads, in the shaders' layout.
-struct ToneMappingValues
-{
-    QXC::Vector4 abcd;
-    QXC::Vector4 efw_tau;
-    float tonemap_white = 1.0f;
-    // (exposure, 2^exposure).
-    float exposure[2] = {0.0f, 1.0f};
-    QXC::Vector4 bloom_parameters;
 };
 
 class Scene5 : public SceneBase
@@ -254,13 +244,15 @@ public:
     void ApplySSAO(uint32_t job);
     void RenderEmissive(uint32_t job);
     void RenderTransparent(uint32_t job);
+    // Switch 13: the HDR object measures "lighting" in the command buffer.
+    void ComputeAdaptation(uint32_t command_buffer);
     void RenderFinal(uint32_t command_buffer);
 
     // The camera the frame is seen from (the free camera when on); null before the first Animate.
     QXC::Camera* GetViewCamera() const { return m_view_camera; }
     const VisibleLists& GetVisibleLists() const { return m_visible; }
-    // The final pass's exposure values of this frame.
-    const ToneMappingValues& GetToneMappingValues() const { return m_tone_mapping; }
+    // The exposure and tone-mapping object; null before Init.
+    HDRProcessor* GetHDR() const { return m_hdr.get(); }
 
     // The factories, owned by the scene.
     TextureFactory& Textures() { return *m_texture_factory; }
@@ -343,7 +335,7 @@ private:
     void UpdateFrameConstants(QXC::Camera& camera);
     void UpdateMotionBlurSkip();
     void CollectVisibleLists(const QXC::Camera& camera);
-    void UpdateToneMapping();
+    void UpdateHDR();
 
     std::unique_ptr<TextureFactory> m_texture_factory;
     std::unique_ptr<Mesh3Factory> m_mesh3_factory;
@@ -357,7 +349,7 @@ private:
     FrameConstants m_frame_constants;
     bool m_has_previous_frame = false;
     QXC::Camera* m_view_camera = nullptr;
-    ToneMappingValues m_tone_mapping;
+    std::unique_ptr<HDRProcessor> m_hdr;
     bool m_has_transparent_work = false;
     bool m_motion_blur_skip_frame = false;
 };
