@@ -11,6 +11,7 @@
 #include "qxc/xroom.h"
 #include "scene5/environment.h"
 #include "scene5/hdr_processor.h"
+#include "scene5/ibl_resources.h"
 #include "scene5/light.h"
 #include "scene5/light_factory.h"
 #include "scene5/material_factory.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr int32_t kSceneVersion = 8;
 // Light-shape type whose shadow map is half the scene's size.
 constexpr int kOmniLightType = 1;
+constexpr uint32_t kBrdfLutSize = 128;
 
 }  // namespace
 
@@ -192,12 +194,15 @@ void Scene5::CreateShadowMaps()
     }
 }
 
-void Scene5::IntegrateBrdfLut(uint32_t /*command_buffer*/)
+void Scene5::IntegrateBrdfLut(uint32_t command_buffer)
 {
-    if (IsRenderSwitchOff(RenderSwitches::kMobileBloom) && IsRenderSwitchOff(RenderSwitches::kImageBasedLighting))
+    // Read by the image-based lighting (switch 12) and the irradiance volumes (switch 10).
+    if (IsRenderSwitchOff(RenderSwitches::kGlobalIllumination) && IsRenderSwitchOff(RenderSwitches::kImageBasedLighting))
         return;
     SceneLog("Integrate BRDF look up texture...");
-    // The shapes object renders the look-up texture into the command buffer once it can.
+    if (m_brdf_lut == 0 && m_shapes)
+        m_brdf_lut = CreateIntegrateBRDF_LUT(command_buffer, m_shapes->quad.vertex_buffer, m_shapes->quad.index_buffer,
+                                             kBrdfLutSize);
 }
 
 void Scene5::Render()

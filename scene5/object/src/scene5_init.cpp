@@ -5,7 +5,6 @@
 
 #include "ngl/ngl_table.h"
 #include "qxc/actor.h"
-#include "qxc/image.h"
 #include "qxc/light.h"
 #include "qxc/light_shape.h"
 #include "qxc/mesh.h"
@@ -13,6 +12,7 @@
 #include "qxc/xroom.h"
 #include "scene5/hdr_adaptation.h"
 #include "scene5/hdr_processor.h"
+#include "scene5/ibl_resources.h"
 #include "scene5/material.h"
 #include "scene5/mesh3.h"
 #include "scene5/mesh_filter.h"
@@ -215,16 +215,13 @@ void Scene5::LoadIblCubeMap()
     if (m_ibl_cube_map != 0)
         return;
     SceneLog("Loading IBL cubemap: %s", kIblCubeMap);
-    QXC::Image image;
-    if (!image.LoadPVR(kIblCubeMap)) {
+    if (LoadCubemap(kIblCubeMap, m_ibl_cube_map, m_ibl_cube_map_size) != 0) {
         SceneLog("Can not load IBL texture!");
         m_ibl_cube_map = 0;
         return;
     }
-    m_ibl_cube_map_size = image.width;
-    // The cube's faces are uploaded once the texture objects commit cube maps; the id stays 0
-    // until then.
-    SceneLog("IBL cubemap size: %dx%d", static_cast<int>(image.width), static_cast<int>(image.width));
+    SceneLog("IBL cubemap size: %dx%d", static_cast<int>(m_ibl_cube_map_size),
+             static_cast<int>(m_ibl_cube_map_size));
 }
 
 void Scene5::CreateLightMeshes()

@@ -102,6 +102,7 @@ struct StageSlots
     int32_t lighting_texture = FindUniformSlot("lighting_texture");
     int32_t ssao_texture = FindUniformSlot("ssao_texture");
     int32_t envmap0 = FindUniformSlot("envmap0");
+    int32_t environment_brdf = FindUniformSlot("environment_brdf");
     int32_t indirect_weight_texture = FindUniformSlot("indirect_weight_texture");
     int32_t inv_resolution = FindUniformSlot("inv_resolution");
     int32_t lod_level = FindUniformSlot("lod_level");
@@ -303,7 +304,8 @@ void Scene5::RenderIrradianceVolumes(uint32_t job)
         .Set(s.inv_resolution, inv_resolution)
         .Set(s.ssao_texture, &m_targets.ssao)
         .Set(s.ibl_reflection_intensity, &reflection);
-    // "environment_brdf" is the BRDF look-up texture once it is rendered.
+    if (m_brdf_lut != 0)
+        values.Set(s.environment_brdf, &m_brdf_lut);
     if (m_ibl_cube_map != 0)
         values.Set(s.envmap0, &m_ibl_cube_map);
     // "indirect_lighting_factor", "m_envprobe_envmap_atlas" and the spherical-harmonics atlas or
@@ -435,7 +437,8 @@ void Scene5::RenderImageBasedLighting(uint32_t job)
         .Set(s.ibl_diffuse_intensity, &diffuse)
         .Set(s.ibl_reflection_intensity, &reflection)
         .Set(s.ssao_texture, &m_targets.ssao);
-    // "environment_brdf" is the BRDF look-up texture once it is rendered.
+    if (m_brdf_lut != 0)
+        values.Set(s.environment_brdf, &m_brdf_lut);
     if (m_ibl_cube_map != 0)
         values.Set(s.envmap0, &m_ibl_cube_map);
     ::DepthState(job, NGL_DEPTH_GREATER, 0);

@@ -78,7 +78,7 @@ const std::map<std::string, size_t> kValueSizes = {
     {"mvp", 64},          {"lod_level", 4},       {"debug_mesh_lod_index", 4}, {"tap_offsets", 8},
     {"input_texture_lod", 16}, {"color_texture", 4}, {"ssao_texture", 4},     {"input_texture", 4},
     {"inv_resolution", 8}, {"lighting_texture", 4}, {"gbuffer_depth_texture", 4}, {"indirect_weight_texture", 4},
-    {"hdr_exposure", 4},
+    {"hdr_exposure", 4}, {"environment_brdf", 4}, {"envmap0", 4},
 };
 
 void CapturingDraw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
@@ -519,9 +519,8 @@ TEST_F(StagesTest, EachFullScreenStageFillsExactlyItsSlots)
         {"normalize_indirect", Names({"indirect_weight_texture"})},
         {"light_omni", Union(Union(kFrameTargets, camera), Names({"light_pos", "light_dir", "light_color",
                                                                   "attenuation_parameters", "spot_cos", "model", "mvp"}))},
-        // The BRDF look-up texture and the cube map are not there yet: their slots stay null.
-        {"ibl", Union(Union(kFrameTargets, camera), Names({"ibl_diffuse_intensity", "ibl_reflection_intensity",
-                                                           "ssao_texture"}))},
+        {"ibl", Union(Union(kFrameTargets, camera), Names({"environment_brdf", "envmap0", "ibl_diffuse_intensity",
+                                                           "ibl_reflection_intensity", "ssao_texture"}))},
         {"depth_downsample_linearize", Names({"input_texture_lod", "tap_offsets", "lod_level", "depth_parameters"})},
         {"sao", Names({"gbuffer_depth_texture", "gbuffer_normal_texture", "depth_parameters", "corners", "view",
                        "inv_resolution", "sao_projection_scale"})},
@@ -541,6 +540,11 @@ TEST_F(StagesTest, EachFullScreenStageFillsExactlyItsSlots)
         EXPECT_EQ(draws.front()->slots, c.slots);
     }
     EXPECT_EQ(DrawsWith("normalize_indirect").front()->Id("indirect_weight_texture"), t.indirect_light_weight);
+    // The BRDF table of Init and the test scene's cube map.
+    EXPECT_NE(scene->m_brdf_lut, 0u);
+    EXPECT_NE(scene->m_ibl_cube_map, 0u);
+    EXPECT_EQ(DrawsWith("ibl").front()->Id("environment_brdf"), scene->m_brdf_lut);
+    EXPECT_EQ(DrawsWith("ibl").front()->Id("envmap0"), scene->m_ibl_cube_map);
     EXPECT_EQ(DrawsWith("apply_ssao").front()->Id("ssao_texture"), t.ssao);
     EXPECT_EQ(DrawsWith("final_manual_exposure").front()->Id("lighting_texture"), t.lighting);
     // 320 x 180: the half-resolution texel and the half size.

@@ -224,8 +224,9 @@ public:
     void CreateShadowMaps();
     const std::vector<std::unique_ptr<ShadowMap>>& GetShadowMaps() const { return m_shadow_maps; }
 
-    // With switch 15 or 12 on, logs "Integrate BRDF look up texture..." and renders the look-up
-    // texture into the command buffer.
+    // With switch 10 or 12 on (the passes that read it), logs "Integrate BRDF look up
+    // texture..." and, once per scene, renders the 128 x 128 look-up texture into the command
+    // buffer.
     void IntegrateBrdfLut(uint32_t command_buffer);
 
     // The frame's stages, in frame order. Each records into the job or command buffer it is
@@ -273,6 +274,8 @@ public:
     // every sampler a material's shader declares has a texture on every back end.
     uint32_t m_empty_slot_texture = 0;
     uint32_t m_ibl_cube_map = 0;
+    // The BRDF look-up texture; 0 until rendered.
+    uint32_t m_brdf_lut = 0;
     uint32_t m_ibl_cube_map_size = 0;
     Scene5Jobs m_jobs;
     // Init's lists: the meshes of rooms 1 and on, per room (room 0's list stays empty); the
