@@ -10,6 +10,8 @@
 #include "qxc/object.h"
 #include "qxc/xroom.h"
 #include "scene5/environment.h"
+#include "scene5/hdr_processor.h"
+#include "scene5/ibl_resources.h"
 #include "scene5/light.h"
 #include "scene5/light_factory.h"
 #include "scene5/material_factory.h"
@@ -34,6 +36,7 @@ namespace {
 constexpr int32_t kSceneVersion = 8;
 // Light-shape type whose shadow map is half the scene's size.
 constexpr int kOmniLightType = 1;
+constexpr uint32_t kBrdfLutSize = 128;
 
 }  // namespace
 
@@ -59,6 +62,9 @@ Scene5::~Scene5()
     m_hero = nullptr;
     m_villain = nullptr;
     m_depth_of_field.reset();
+    if (m_hdr)
+        m_hdr->SaveLuminanceValues(HDRProcessor::LuminanceFileName(tier));
+    m_hdr.reset();
     m_shapes.reset();
     // What the factories made belongs to the scene base's lists, which never call them again.
     m_texture_factory.reset();
@@ -188,12 +194,15 @@ void Scene5::CreateShadowMaps()
     }
 }
 
-void Scene5::IntegrateBrdfLut(uint32_t /*command_buffer*/)
+void Scene5::IntegrateBrdfLut(uint32_t command_buffer)
 {
-    if (IsRenderSwitchOff(RenderSwitches::kMobileBloom) && IsRenderSwitchOff(RenderSwitches::kImageBasedLighting))
+    // Read by the image-based lighting (switch 12) and the irradiance volumes (switch 10).
+    if (IsRenderSwitchOff(RenderSwitches::kGlobalIllumination) && IsRenderSwitchOff(RenderSwitches::kImageBasedLighting))
         return;
     SceneLog("Integrate BRDF look up texture...");
-    // The shapes object renders the look-up texture into the command buffer once it can.
+    if (m_brdf_lut == 0 && m_shapes)
+        m_brdf_lut = CreateIntegrateBRDF_LUT(command_buffer, m_shapes->quad.vertex_buffer, m_shapes->quad.index_buffer,
+                                             kBrdfLutSize);
 }
 
 void Scene5::Render()
@@ -245,7 +254,9 @@ void Scene5::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
         set_viewport(*m_jobs.ssao, width / 2, height / 2);
     if (m_jobs.final)
         set_viewport(*m_jobs.final, width, height);
-    // The effect objects resize here once they exist (HDR, blooms, blurs, motion blur, depth of
+    if (m_hdr)
+        m_hdr->Resize(width, height);
+    // The other effect objects resize here once they exist (blooms, blurs, motion blur, depth of
     // field, global illumination).
 }
 
@@ -304,6 +315,8 @@ void Scene5::ReloadShaders()
     // The effect objects that keep shader codes (global illumination, particle systems) add
     // their registrations and reloads here.
     steps.jobs = OwnedJobs();
+    if (m_hdr)
+        steps.effect_reloads.push_back([this] { m_hdr->ReloadShaders(); });
     VTRL::ReloadShaders(steps);
 }
 

@@ -7,17 +7,17 @@
 //   5 switch 4: the camera's extra mesh list joins the visibility lists
 //   6 the camera and environment constants of the frame; the visible lists the stages draw
 //   7 the effect sizes; the transparent-work flag (switch 11 or 19)
-//   8 switch 13: the HDR object's exposure for the frame; the final pass's tone-mapping values
+//   8 switch 13: the HDR object takes the shot's HDR values, its mode chosen by the adaptation
+//     mode, and the animation time
 //   9 the shadow mesh filter's all-casters flag (switch 28)
 //  10 switch 10: the global-illumination object's lights, shadow flag and sun
 //  11 switch 16: whether motion blur leaves the frame out
 //  12 switch 19: the particle systems advance
 //  13 every shadow map updates
-// Steps 5, 8 (the HDR exposure), 10 and 12 and the depth range of step 4 belong to objects that
-// the scene does not have yet (the frustum culler's lists, HDR, global illumination, particle
-// systems); they join there. Until the culler exists the visible lists come from the rooms' and
-// actors' lists (scene5_visible_lists.cpp) and the tone-mapping values from the shot's manual
-// exposure.
+// Steps 5, 10 and 12 and the depth range of step 4 belong to objects that the scene does not
+// have yet (the frustum culler's lists, global illumination, particle systems); they join there.
+// Until the culler exists the visible lists come from the rooms' and actors' lists
+// (scene5_visible_lists.cpp).
 #include <cmath>
 
 #include "qxc/actor.h"
@@ -26,6 +26,8 @@
 #include "qxc/xroom.h"
 #include "scene5/cc_track.h"
 #include "scene5/environment.h"
+#include "scene5/hdr_adaptation.h"
+#include "scene5/hdr_processor.h"
 #include "scene5/mesh.h"
 #include "scene5/mesh_filter.h"
 #include "scene5/scene5.h"
@@ -62,7 +64,8 @@ void Scene5::Animate()
     m_has_transparent_work = IsRenderSwitchOn(RenderSwitches::kHalfResTransparency) ||
                              IsRenderSwitchOn(RenderSwitches::kParticleSystems);
 
-    UpdateToneMapping();
+    if (IsRenderSwitchOn(RenderSwitches::kFilmicTonemapper))
+        UpdateHDR();
 
     if (m_shadow_mesh_filter)
         m_shadow_mesh_filter->SetAllCasters(IsRenderSwitchOn(RenderSwitches::kShadowMeshFilter) ? 1 : 0);
@@ -145,6 +148,16 @@ void Scene5::UpdateFrameConstants(QXC::Camera& camera)
         constants.color_correction = QXC::Vector4(values.contrast, values.contrast_center, values.saturation, 0.0f);
         constants.sharpen_filter = QXC::Vector4(values.sharpen_strength, values.sharpen_limit, 0.0f, 0.0f);
     }
+}
+
+void Scene5::UpdateHDR()
+{
+    const Environment* environment = GetEnvironment();
+    if (!m_hdr || !environment)
+        return;
+    HDRValues values = environment->GetValues().hdr;
+    values.exposure_mode = SceneExposureMode(m_adaptation_mode, values.exposure_mode);
+    m_hdr->Update(values, static_cast<int32_t>(animationTimeMs));
 }
 
 void Scene5::UpdateMotionBlurSkip()

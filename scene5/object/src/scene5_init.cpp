@@ -5,12 +5,14 @@
 
 #include "ngl/ngl_table.h"
 #include "qxc/actor.h"
-#include "qxc/image.h"
 #include "qxc/light.h"
 #include "qxc/light_shape.h"
 #include "qxc/mesh.h"
 #include "qxc/texture.h"
 #include "qxc/xroom.h"
+#include "scene5/hdr_adaptation.h"
+#include "scene5/hdr_processor.h"
+#include "scene5/ibl_resources.h"
 #include "scene5/material.h"
 #include "scene5/mesh3.h"
 #include "scene5/mesh_filter.h"
@@ -38,6 +40,8 @@ constexpr int kEmissiveTextureSlot = 4;
 // Fire billboards of one actor start their flicker this far apart, per light index.
 constexpr int32_t kFireTimeOffsetMs = 157;
 constexpr int kFlickerCount = 22600;
+// The HDR object measures the luminance of every fourth pixel in each direction.
+constexpr int32_t kHdrDownsample = 4;
 constexpr int kFlickerStepMs = 5;
 // Load settings of the scene's own jobs.
 constexpr int kAttachmentClear = 1;
@@ -211,16 +215,13 @@ void Scene5::LoadIblCubeMap()
     if (m_ibl_cube_map != 0)
         return;
     SceneLog("Loading IBL cubemap: %s", kIblCubeMap);
-    QXC::Image image;
-    if (!image.LoadPVR(kIblCubeMap)) {
+    if (LoadCubemap(kIblCubeMap, m_ibl_cube_map, m_ibl_cube_map_size) != 0) {
         SceneLog("Can not load IBL texture!");
         m_ibl_cube_map = 0;
         return;
     }
-    m_ibl_cube_map_size = image.width;
-    // The cube's faces are uploaded once the texture objects commit cube maps; the id stays 0
-    // until then.
-    SceneLog("IBL cubemap size: %dx%d", static_cast<int>(image.width), static_cast<int>(image.width));
+    SceneLog("IBL cubemap size: %dx%d", static_cast<int>(m_ibl_cube_map_size),
+             static_cast<int>(m_ibl_cube_map_size));
 }
 
 void Scene5::CreateLightMeshes()
@@ -389,14 +390,14 @@ void Scene5::InitEngineComponents()
     m_shadow_mesh_filter = std::make_unique<Scene5ShadowMeshFilter>();
     // The frustum culler joins here once it exists.
     UpdateEffectSizes();
-    const char* adaptation = m_adaptation_mode == 1   ? "ENABLED"
-                             : m_adaptation_mode == 0 ? "DISABLED"
-                             : m_adaptation_mode == 2 ? "PREDEFINED"
-                                                      : "UNKNOWN";
-    SceneLog("Adaptation mode: %s", adaptation);
-    // The HDR object (with the predefined or recorded luminance values), the desktop or mobile
-    // bloom, the SSAO blur "ssao::blur", the motion blur and, under the half-resolution
-    // transparency condition, the blur "transp::blur" are created here once they exist.
+    SceneLog("Adaptation mode: %s", AdaptationModeName(m_adaptation_mode));
+    m_hdr = std::make_unique<HDRProcessor>();
+    m_hdr->Init(this, viewportWidth, viewportHeight, kHdrDownsample);
+    if (m_adaptation_mode == kAdaptationPredefined)
+        m_hdr->LoadLuminanceValues(HDRProcessor::LuminanceFileName(tier));
+    // The desktop or mobile bloom, the SSAO blur "ssao::blur", the motion blur and, under the
+    // half-resolution transparency condition, the blur "transp::blur" are created here once they
+    // exist.
     SetupDepthOfField();
     CreateShadowMaps();
 }

@@ -2,7 +2,7 @@
 // passes, the half-resolution depth chain, SSAO, the forward composites and the final image.
 // Every draw gets a value list of the uniform table; slots a stage does not fill stay null.
 //
-// The effect objects the stages hand work to (shadow maps, HDR exposure, blooms, the SSAO and
+// The effect objects the stages hand work to (shadow maps, blooms, the SSAO and
 // transparency blurs, motion blur, depth of field, global illumination, particles, light
 // shafts) join where the comments name them; until they exist their steps are left out and the
 // values they would give stay null.
@@ -16,6 +16,7 @@
 #include "qxc/mesh.h"
 #include "qxc/texture.h"
 #include "scene5/environment.h"
+#include "scene5/hdr_processor.h"
 #include "scene5/light.h"
 #include "scene5/material.h"
 #include "scene5/mesh.h"
@@ -101,6 +102,7 @@ struct StageSlots
     int32_t lighting_texture = FindUniformSlot("lighting_texture");
     int32_t ssao_texture = FindUniformSlot("ssao_texture");
     int32_t envmap0 = FindUniformSlot("envmap0");
+    int32_t environment_brdf = FindUniformSlot("environment_brdf");
     int32_t indirect_weight_texture = FindUniformSlot("indirect_weight_texture");
     int32_t inv_resolution = FindUniformSlot("inv_resolution");
     int32_t lod_level = FindUniformSlot("lod_level");
@@ -302,7 +304,8 @@ void Scene5::RenderIrradianceVolumes(uint32_t job)
         .Set(s.inv_resolution, inv_resolution)
         .Set(s.ssao_texture, &m_targets.ssao)
         .Set(s.ibl_reflection_intensity, &reflection);
-    // "environment_brdf" is the BRDF look-up texture once it is rendered.
+    if (m_brdf_lut != 0)
+        values.Set(s.environment_brdf, &m_brdf_lut);
     if (m_ibl_cube_map != 0)
         values.Set(s.envmap0, &m_ibl_cube_map);
     // "indirect_lighting_factor", "m_envprobe_envmap_atlas" and the spherical-harmonics atlas or
@@ -434,7 +437,8 @@ void Scene5::RenderImageBasedLighting(uint32_t job)
         .Set(s.ibl_diffuse_intensity, &diffuse)
         .Set(s.ibl_reflection_intensity, &reflection)
         .Set(s.ssao_texture, &m_targets.ssao);
-    // "environment_brdf" is the BRDF look-up texture once it is rendered.
+    if (m_brdf_lut != 0)
+        values.Set(s.environment_brdf, &m_brdf_lut);
     if (m_ibl_cube_map != 0)
         values.Set(s.envmap0, &m_ibl_cube_map);
     ::DepthState(job, NGL_DEPTH_GREATER, 0);
@@ -581,21 +585,34 @@ void Scene5::RenderTransparent(uint32_t job)
     DrawShape(job, m_shader_codes.bilateral_upsample, m_shapes->quad, NGL_CULL_BACK, values);
 }
 
+void Scene5::ComputeAdaptation(uint32_t command_buffer)
+{
+    if (IsRenderSwitchOff(RenderSwitches::kFilmicTonemapper) || !m_hdr)
+        return;
+    m_hdr->SetInputTexture(m_targets.lighting);
+    m_hdr->ComputeHDR(command_buffer);
+}
+
 void Scene5::RenderFinal(uint32_t command_buffer)
 {
-    if (!m_jobs.final || !m_view_camera)
+    if (!m_jobs.final || !m_view_camera || !m_hdr)
         return;
+    // The HDR object's mode of this frame: automatic, adaptive and predefined bind the exposure
+    // buffer as "hdr_exposure", manual binds the (exposure, 2^exposure) pair.
+    const bool exposure_buffer = m_hdr->GetExposureMode() != HDRProcessor::kManual;
     Transitions& transitions = Transitions::Get();
     transitions.TransitionTexture(m_targets.final, kColorAttachment);
     transitions.TransitionTexture(m_targets.lighting, kShaderRead);
-    // The bloom outputs and, in an adaptive mode, the HDR object's luminance buffer move to 6
-    // here once they exist.
+    // The bloom outputs move to 6 here once the blooms exist.
+    if (exposure_buffer)
+        transitions.TransitionBuffer(m_hdr->GetExposureBuffer(), kShaderRead);
     transitions.Flush(command_buffer);
 
     const StageSlots& s = Slots();
     const FrameConstants& frame = m_frame_constants;
     const float inv_resolution[2] = {frame.viewport_size.z, frame.viewport_size.w};
-    const ToneMappingValues& tone = m_tone_mapping;
+    // The bloom values are a four-float uniform; the HDR object keeps threshold and intensity.
+    const float bloom_parameters[4] = {m_hdr->GetBloomParameters()[0], m_hdr->GetBloomParameters()[1], 0.0f, 0.0f};
     DrawValues values;
     GetFrameTargets(values.Values());
     values.Set(s.view_pos, &frame.view_position)
@@ -609,42 +626,22 @@ void Scene5::RenderFinal(uint32_t command_buffer)
         .Set(s.fog_color, &frame.fog_color)
         .Set(s.fog_parameters1, &frame.fog_parameters1)
         .Set(s.fog_parameters2, &frame.fog_parameters2)
-        .Set(s.hdr_abcd, &tone.abcd)
-        .Set(s.hdr_efw_tau, &tone.efw_tau)
-        .Set(s.hdr_tonemap_white, &tone.tonemap_white)
-        .Set(s.hdr_exposure, tone.exposure)
-        .Set(s.bloom_parameters, &tone.bloom_parameters);
+        .Set(s.hdr_abcd, m_hdr->GetAbcd())
+        .Set(s.hdr_efw_tau, m_hdr->GetEfwTau())
+        .Set(s.hdr_tonemap_white, m_hdr->GetTonemapWhite())
+        .Set(s.hdr_exposure, m_hdr->GetExposure())
+        .Set(s.bloom_parameters, bloom_parameters);
     // "bloom_texture0" to "bloom_texture3" are the bloom outputs once the blooms exist.
 
-    const bool adaptive = IsRenderSwitchOn(RenderSwitches::kFilmicTonemapper) && m_adaptation_mode != 0;
+    // The adaptive shader reads the exposure buffer; a frame in manual mode (switch 13 off, or a
+    // shot with manual exposure) takes the manual-exposure shader, which reads the pair.
+    const bool adaptive = IsRenderSwitchOn(RenderSwitches::kFilmicTonemapper) && m_adaptation_mode != 0 &&
+                          exposure_buffer;
     const int32_t shader = adaptive ? m_shader_codes.final : m_shader_codes.final_manual_exposure;
     const uint32_t job = *m_jobs.final;
     ::Begin(job, command_buffer);
     DrawShape(job, shader, m_shapes->quad, NGL_CULL_NONE, values);
     ::End(job);
-}
-
-void Scene5::UpdateToneMapping()
-{
-    // The manual exposure of the shot's HDR values; the HDR object computes these (and the
-    // adapted exposure) once it exists.
-    const Environment* environment = GetEnvironment();
-    if (!environment)
-        return;
-    const HDRValues& hdr = environment->GetValues().hdr;
-    ToneMappingValues& tone = m_tone_mapping;
-    tone.abcd = QXC::Vector4(hdr.shoulder_strength, hdr.linear_strength, hdr.linear_angle, hdr.toe_strength);
-    tone.efw_tau = QXC::Vector4(hdr.toe_numerator, hdr.toe_denominator, hdr.linear_white, hdr.adaptation_speed);
-    const auto curve = [&](float x) {
-        const float a = hdr.shoulder_strength, b = hdr.linear_strength, c = hdr.linear_angle;
-        const float d = hdr.toe_strength, e = hdr.toe_numerator, f = hdr.toe_denominator;
-        return (x * (a * x + c * b) + d * e) / (x * (a * x + b) + d * f) - e / f;
-    };
-    const float white = curve(hdr.linear_white);
-    tone.tonemap_white = white > 0.0f ? 1.0f / white : 1.0f;
-    tone.exposure[0] = hdr.exposure;
-    tone.exposure[1] = std::exp2(hdr.exposure);
-    tone.bloom_parameters = QXC::Vector4(hdr.bloom_threshold, hdr.bloom_intensity, 0.0f, 0.0f);
 }
 
 }  // namespace VTRL

@@ -206,7 +206,8 @@ TEST(Scene5, RunningSwitchChangeReloadsAndSetsUpInTheFirstCommandBuffer)
     };
     const Strings kFirstBuffer = {"BeginCommandBuffer(0)", "EndCommandBuffer(0)", "SubmitCommandBuffer(0)"};
     const Case kCases[] = {
-        {"GI stays on: the first buffer, no look-up texture", S::kSsao, false, kFirstBuffer, 0},
+        // Switch 10 reads the look-up texture too (the irradiance volumes).
+        {"GI stays on: the first buffer with the look-up texture", S::kSsao, false, kFirstBuffer, 1},
         {"IBL on: the look-up texture", S::kImageBasedLighting, true, kFirstBuffer, 1},
         {"GI off with IBL off: no command buffer", S::kGlobalIllumination, false, {}, 0},
     };

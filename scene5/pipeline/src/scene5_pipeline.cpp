@@ -230,7 +230,9 @@ void Scene5Pipeline::ExecutePipeline()
     ::End(m_forward_job);
     OnStageRecorded("RenderTransparent");
 
-    // Adaptation and bloom join here once the HDR object and the blooms exist.
+    ComputeAdaptation(third);
+    OnStageRecorded("ComputeAdaptation");
+    // The bloom joins here once the blooms exist.
     RenderFinal(third);
     OnStageRecorded("RenderFinal");
     // Then the probe debug drawing, motion blur and depth of field, once their objects exist.

@@ -4,8 +4,9 @@
 // both APIs agree in the mean luminance of "final". Needs an X server (run under xvfb-run).
 //
 // The switches of effects the scene has no objects for yet are off: shadows (5), the SSAO blur
-// (8), global illumination (10), light shafts (11), the filmic tone mapper (13), bloom (14),
-// motion blur (16), depth of field (17), particles (19), the transparency blur (20).
+// (8), global illumination (10), light shafts (11), bloom (14), motion blur (16), depth of field
+// (17), particles (19), the transparency blur (20); the filmic tone mapper (13) is off but in
+// its own case, where the HDR object measures the frame.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -116,6 +117,8 @@ public:
     std::vector<std::pair<int, bool>> switches;
     // Seen from outside the rooms (the free camera), where the sky fills the top of the view.
     bool outside = false;
+    // The scene's adaptation mode (test setting "adaptation_mode").
+    int32_t adaptation_mode = 0;
 
     FrameResult Run(NGL_api api)
     {
@@ -173,6 +176,7 @@ public:
             EXPECT_EQ(scene->Process(0xffffffffu, "scene_5_high.xml"), QXC::QXC_OK);
             for (const auto& [bit, on] : switches)
                 scene->SetRenderSwitch(bit, on);
+            scene->m_adaptation_mode = adaptation_mode;
             EXPECT_EQ(scene->Init(), QXC::QXC_OK);
             if (outside) {
                 scene->EnableFreeCamera(true);
@@ -376,6 +380,25 @@ TEST(Scene5Frames, WithoutTheLightsTheFrameIsDarker)
     // "lighting" is a float target Vulkan does not read back; "final" follows it.
     EXPECT_LT(vulkan_unlit.final.MeanLuminance(), vulkan_lit.final.MeanLuminance());
     EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+}
+
+// Switch 13 with predefined playback and no luminance file: the HDR object measures "lighting"
+// and the final pass reads the automatic exposure from its buffer instead of the manual pair.
+TEST(Scene5Frames, AutomaticExposureMeasuresTheFrameOnEachApi)
+{
+    SceneFrames manual = WithBuiltStages();
+    SceneFrames automatic = WithBuiltStages();
+    automatic.switches.emplace_back(RenderSwitches::kFilmicTonemapper, true);
+    automatic.adaptation_mode = 2;
+    for (const NGL_api api : {NGL_OPENGL, NGL_VULKAN}) {
+        SCOPED_TRACE(api == NGL_OPENGL ? "OpenGL" : "Vulkan");
+        const FrameResult fixed = manual.Run(api);
+        const FrameResult measured = automatic.Run(api);
+        EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+        CheckFrame(measured);
+        EXPECT_GT(std::abs(measured.final.MeanLuminance() - fixed.final.MeanLuminance()), 0.005)
+            << "the exposure of the frame did not change the image";
+    }
 }
 
 }  // namespace

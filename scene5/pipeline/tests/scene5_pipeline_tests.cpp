@@ -143,7 +143,7 @@ TEST_F(PipelineTest, InitLogsItsStepsInOrderAndMarksTheSceneInitialised)
     for (const char* step : {"Create render targets and renderers...", "Init meshes...", "Init materials...",
                              "Init engine components...", "Adaptation mode: DISABLED"})
         steps.push_back(step);
-    if (scene->IsRenderSwitchOn(RenderSwitches::kMobileBloom) ||
+    if (scene->IsRenderSwitchOn(RenderSwitches::kGlobalIllumination) ||
         scene->IsRenderSwitchOn(RenderSwitches::kImageBasedLighting))
         steps.push_back("Integrate BRDF look up texture...");
     size_t at = 0;

@@ -19,6 +19,7 @@
 #include "qxc/mesh.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
+#include "scene5/hdr_processor.h"
 #include "scene5/light.h"
 #include "scene5/material.h"
 #include "scene5/mesh3.h"
@@ -77,6 +78,7 @@ const std::map<std::string, size_t> kValueSizes = {
     {"mvp", 64},          {"lod_level", 4},       {"debug_mesh_lod_index", 4}, {"tap_offsets", 8},
     {"input_texture_lod", 16}, {"color_texture", 4}, {"ssao_texture", 4},     {"input_texture", 4},
     {"inv_resolution", 8}, {"lighting_texture", 4}, {"gbuffer_depth_texture", 4}, {"indirect_weight_texture", 4},
+    {"hdr_exposure", 4}, {"environment_brdf", 4}, {"envmap0", 4},
 };
 
 void CapturingDraw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
@@ -393,11 +395,15 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
          Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
         {"transparency blur off", "scene_5_high.xml", {{RenderSwitches::kTransparencyBlur, false}}, 0,
          Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
-        // An adaptation mode selects the adaptive final shader only with switch 13 on.
-        {"adaptive exposure", "scene_5_high.xml", {}, 1,
+        // The adaptive final shader needs switch 13, an adaptation mode and an exposure mode of
+        // the HDR object other than manual: the test scene's shot is manual, so adaptation alone
+        // keeps the manual shader and predefined playback (automatic without a file) selects it.
+        {"adaptation on, manual shot", "scene_5_high.xml", {}, 1,
+         Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+        {"predefined exposure", "scene_5_high.xml", {}, 2,
          Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite,
                  {"final:final:quad:2"}})},
-        {"tone mapper off", "scene_5_high.xml", {{RenderSwitches::kFilmicTonemapper, false}}, 1,
+        {"tone mapper off", "scene_5_high.xml", {{RenderSwitches::kFilmicTonemapper, false}}, 2,
          Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
         {"global illumination on", "scene_5_high.xml", {{RenderSwitches::kGlobalIllumination, true}}, 0,
          Concat({{"main:normalize_indirect:quad:2"}, LightDraws(true), kDepthChain, kSsao, kApplySsao,
@@ -417,6 +423,63 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
             return;
         Frame();
         EXPECT_EQ(StageDraws(), c.draws);
+    }
+}
+
+TEST_F(StagesTest, TheHdrObjectMeasuresLightingBeforeTheFinalPassReadsItsExposure)
+{
+    const struct
+    {
+        const char* name;
+        bool tone_mapper;
+        int32_t adaptation_mode;
+        size_t dispatches;
+        bool exposure_buffer;
+    } kCases[] = {
+        {"predefined, no file: automatic", true, 2, 2, true},
+        {"enabled, manual shot", true, 1, 0, false},
+        {"tone mapper off", false, 2, 0, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        Start(
+            "scene_5_high.xml", NGL_OPENGL,
+            [&](HookedPipeline& hooked) { hooked.SetRenderSwitch(RenderSwitches::kFilmicTonemapper, c.tone_mapper); },
+            c.adaptation_mode);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(LogCount("Adaptation mode: " + std::string(c.adaptation_mode == 1 ? "ENABLED" : "PREDEFINED")), 1u);
+        const VTRL::HDRProcessor* hdr = scene->GetHDR();
+        ASSERT_NE(hdr, nullptr);
+        Frame();
+
+        // The two reduction passes come after the forward job and before the final draw.
+        const auto& calls = driver->Backend().Calls();
+        size_t dispatches = 0;
+        size_t last_dispatch = 0;
+        size_t exposure_barrier = 0;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].slot == ngl::Slot::Dispatch) {
+                ++dispatches;
+                last_dispatch = i;
+            }
+            for (const NGL_buffer_barrier& b : calls[i].buffer_barriers)
+                if (static_cast<uint32_t>(b.m_buffer) == hdr->GetExposureBuffer() && b.m_new_state == 6)
+                    exposure_barrier = i;
+        }
+        EXPECT_EQ(dispatches, c.dispatches);
+        EXPECT_EQ(exposure_barrier != 0, c.exposure_buffer);
+        if (c.dispatches > 0) {
+            EXPECT_LT(last_dispatch, exposure_barrier);
+        }
+
+        const auto final = DrawsWith(c.exposure_buffer ? "final" : "final_manual_exposure");
+        ASSERT_EQ(final.size(), 1u);
+        if (c.exposure_buffer) {
+            EXPECT_EQ(final.front()->Id("hdr_exposure"), hdr->GetExposureBuffer());
+        } else {
+            EXPECT_FLOAT_EQ(final.front()->Float("hdr_exposure"), hdr->GetManualExposure()[0]);
+        }
     }
 }
 
@@ -456,9 +519,8 @@ TEST_F(StagesTest, EachFullScreenStageFillsExactlyItsSlots)
         {"normalize_indirect", Names({"indirect_weight_texture"})},
         {"light_omni", Union(Union(kFrameTargets, camera), Names({"light_pos", "light_dir", "light_color",
                                                                   "attenuation_parameters", "spot_cos", "model", "mvp"}))},
-        // The BRDF look-up texture and the cube map are not there yet: their slots stay null.
-        {"ibl", Union(Union(kFrameTargets, camera), Names({"ibl_diffuse_intensity", "ibl_reflection_intensity",
-                                                           "ssao_texture"}))},
+        {"ibl", Union(Union(kFrameTargets, camera), Names({"environment_brdf", "envmap0", "ibl_diffuse_intensity",
+                                                           "ibl_reflection_intensity", "ssao_texture"}))},
         {"depth_downsample_linearize", Names({"input_texture_lod", "tap_offsets", "lod_level", "depth_parameters"})},
         {"sao", Names({"gbuffer_depth_texture", "gbuffer_normal_texture", "depth_parameters", "corners", "view",
                        "inv_resolution", "sao_projection_scale"})},
@@ -478,6 +540,11 @@ TEST_F(StagesTest, EachFullScreenStageFillsExactlyItsSlots)
         EXPECT_EQ(draws.front()->slots, c.slots);
     }
     EXPECT_EQ(DrawsWith("normalize_indirect").front()->Id("indirect_weight_texture"), t.indirect_light_weight);
+    // The BRDF table of Init and the test scene's cube map.
+    EXPECT_NE(scene->m_brdf_lut, 0u);
+    EXPECT_NE(scene->m_ibl_cube_map, 0u);
+    EXPECT_EQ(DrawsWith("ibl").front()->Id("environment_brdf"), scene->m_brdf_lut);
+    EXPECT_EQ(DrawsWith("ibl").front()->Id("envmap0"), scene->m_ibl_cube_map);
     EXPECT_EQ(DrawsWith("apply_ssao").front()->Id("ssao_texture"), t.ssao);
     EXPECT_EQ(DrawsWith("final_manual_exposure").front()->Id("lighting_texture"), t.lighting);
     // 320 x 180: the half-resolution texel and the half size.
@@ -563,7 +630,8 @@ TEST_F(StagesTest, LightsDrawByTypeAndAnUnknownTypeIsLoggedAndSkipped)
     ASSERT_NE(spot, nullptr);
     spot->shape->lightType = 3;
     Frame();
-    EXPECT_EQ(LogCount("Unkown light type: 3"), 1u);
+    // Once from the light's own per-frame update, once from the stage that skips it.
+    EXPECT_EQ(LogCount("Unkown light type: 3"), 2u);
     std::vector<std::string> lights;
     for (const std::string& draw : StageDraws())
         if (draw.rfind("main:", 0) == 0)

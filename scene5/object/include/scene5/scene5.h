@@ -31,6 +31,7 @@ class Mesh;
 
 namespace VTRL {
 
+class HDRProcessor;
 class Light;
 class LightFactory;
 class MaterialFactory;
@@ -137,17 +138,6 @@ struct VisibleLists
     std::vector<IrradianceProbe> far_probes;
 };
 
-// The exposure and tone-mapping values the final pass reads, in the shaders' layout.
-struct ToneMappingValues
-{
-    QXC::Vector4 abcd;
-    QXC::Vector4 efw_tau;
-    float tonemap_white = 1.0f;
-    // (exposure, 2^exposure).
-    float exposure[2] = {0.0f, 1.0f};
-    QXC::Vector4 bloom_parameters;
-};
-
 class Scene5 : public SceneBase
 {
 public:
@@ -234,8 +224,9 @@ public:
     void CreateShadowMaps();
     const std::vector<std::unique_ptr<ShadowMap>>& GetShadowMaps() const { return m_shadow_maps; }
 
-    // With switch 15 or 12 on, logs "Integrate BRDF look up texture..." and renders the look-up
-    // texture into the command buffer.
+    // With switch 10 or 12 on (the passes that read it), logs "Integrate BRDF look up
+    // texture..." and, once per scene, renders the 128 x 128 look-up texture into the command
+    // buffer.
     void IntegrateBrdfLut(uint32_t command_buffer);
 
     // The frame's stages, in frame order. Each records into the job or command buffer it is
@@ -254,13 +245,15 @@ public:
     void ApplySSAO(uint32_t job);
     void RenderEmissive(uint32_t job);
     void RenderTransparent(uint32_t job);
+    // Switch 13: the HDR object measures "lighting" in the command buffer.
+    void ComputeAdaptation(uint32_t command_buffer);
     void RenderFinal(uint32_t command_buffer);
 
     // The camera the frame is seen from (the free camera when on); null before the first Animate.
     QXC::Camera* GetViewCamera() const { return m_view_camera; }
     const VisibleLists& GetVisibleLists() const { return m_visible; }
-    // The final pass's exposure values of this frame.
-    const ToneMappingValues& GetToneMappingValues() const { return m_tone_mapping; }
+    // The exposure and tone-mapping object; null before Init.
+    HDRProcessor* GetHDR() const { return m_hdr.get(); }
 
     // The factories, owned by the scene.
     TextureFactory& Textures() { return *m_texture_factory; }
@@ -281,6 +274,8 @@ public:
     // every sampler a material's shader declares has a texture on every back end.
     uint32_t m_empty_slot_texture = 0;
     uint32_t m_ibl_cube_map = 0;
+    // The BRDF look-up texture; 0 until rendered.
+    uint32_t m_brdf_lut = 0;
     uint32_t m_ibl_cube_map_size = 0;
     Scene5Jobs m_jobs;
     // Init's lists: the meshes of rooms 1 and on, per room (room 0's list stays empty); the
@@ -343,7 +338,7 @@ private:
     void UpdateFrameConstants(QXC::Camera& camera);
     void UpdateMotionBlurSkip();
     void CollectVisibleLists(const QXC::Camera& camera);
-    void UpdateToneMapping();
+    void UpdateHDR();
 
     std::unique_ptr<TextureFactory> m_texture_factory;
     std::unique_ptr<Mesh3Factory> m_mesh3_factory;
@@ -357,7 +352,7 @@ private:
     FrameConstants m_frame_constants;
     bool m_has_previous_frame = false;
     QXC::Camera* m_view_camera = nullptr;
-    ToneMappingValues m_tone_mapping;
+    std::unique_ptr<HDRProcessor> m_hdr;
     bool m_has_transparent_work = false;
     bool m_motion_blur_skip_frame = false;
 };
