@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QPainterPath>
 
+#include <utility>
+
 namespace lookgen {
 
 namespace {
@@ -121,6 +123,73 @@ void chip(QPainter& p, const QRectF& body, const QColor& color) {
     fillRounded(p, body, 2, color);
 }
 
+// Menu tab buttons, 80 x 80: a symbol above the caption, which the button draws in the lower
+// quarter. The base form is white on the menu's brown; the active one is brown on the page's white.
+Picture tabButton(const QString& name, bool isActive, std::function<void(QPainter&, const QColor&)> symbol) {
+    const QColor ground = isActive ? kWhite : kBrown;
+    const QColor ink = isActive ? kBrown : kWhite;
+    return {name + (isActive ? QStringLiteral("_active") : QStringLiteral("_base")), {80, 80}, false,
+            [=](QPainter& p) {
+                p.fillRect(QRectF(0, 0, 80, 80), ground);
+                if (isActive) {
+                    p.fillRect(QRectF(0, 0, 80, 3), kLightBlue);
+                }
+                symbol(p, ink);
+            }};
+}
+
+void tabHome(QPainter& p, const QColor& ink) {  // a house
+    fillPolygon(p, {{40, 14}, {58, 30}, {22, 30}}, ink);
+    p.fillRect(QRectF(26, 30, 28, 20), ink);
+    p.fillRect(QRectF(36, 38, 8, 12), ink == kWhite ? kBrown : kWhite);
+}
+
+void tabResults(QPainter& p, const QColor& ink) {  // a bar chart
+    p.fillRect(QRectF(24, 34, 8, 16), ink);
+    p.fillRect(QRectF(36, 22, 8, 28), ink);
+    p.fillRect(QRectF(48, 28, 8, 22), ink);
+}
+
+void tabCompare(QPainter& p, const QColor& ink) {  // two opposite arrows
+    strokeLine(p, {{24, 26}, {54, 26}}, 3.5, ink);
+    fillPolygon(p, {{52, 19}, {60, 26}, {52, 33}}, ink);
+    strokeLine(p, {{26, 42}, {56, 42}}, 3.5, ink);
+    fillPolygon(p, {{28, 35}, {20, 42}, {28, 49}}, ink);
+}
+
+void tabInfo(QPainter& p, const QColor& ink) {  // an "i" in a ring
+    ring(p, {40, 32}, 17, 3, ink);
+    fillCircle(p, {40, 23.5}, 2.6, ink);
+    fillRounded(p, {37.5, 28, 5, 14}, 1.5, ink);
+}
+
+void tabSettings(QPainter& p, const QColor& ink) {  // a cog
+    p.save();
+    p.translate(40, 32);
+    for (int i = 0; i < 8; ++i) {
+        fillRounded(p, {-3.5, -19, 7, 10}, 1.5, ink);
+        p.rotate(45);
+    }
+    p.restore();
+    fillCircle(p, {40, 32}, 13, ink);
+    fillCircle(p, {40, 32}, 5.5, ink == kWhite ? kBrown : kWhite);
+}
+
+// The product mark, 244 x 82 (also stretched to 244 x 44): a rising gauge in a rounded badge and
+// three speed bars.
+void logo(QPainter& p) {
+    fillRounded(p, {4, 4, 74, 74}, 14, kDarkBlue);
+    p.setPen(QPen(kLightBlue, 7, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(16, 18, 50, 50), 200 * 16, -220 * 16);
+    strokeLine(p, {{41, 43}, {55, 27}}, 5, kGreen);
+    fillCircle(p, {41, 43}, 5, kWhite);
+    const QColor colors[] = {kBlue, kLightBlue, kGreen};
+    for (int i = 0; i < 3; ++i) {
+        fillRounded(p, {92.0 + i * 14, 16.0 + i * 20, 146.0 - i * 28, 12}, 6, colors[i]);
+    }
+}
+
 std::vector<Picture> buildPictures() {
     std::vector<Picture> list;
     list.push_back(skipButton(QStringLiteral("skip"), kBlue));
@@ -234,6 +303,15 @@ std::vector<Picture> buildPictures() {
             p.fillRect(QRectF(12.0 + (i % 2) * 8.5, 12.0 + (i / 2) * 8.5, 7, 7), kWhite);
         }
     }));
+
+    const std::pair<const char*, void (*)(QPainter&, const QColor&)> tabs[] = {
+        {"home", tabHome}, {"results", tabResults}, {"compare", tabCompare}, {"info", tabInfo},
+        {"settings", tabSettings}};
+    for (const auto& [name, symbol] : tabs) {
+        list.push_back(tabButton(QString::fromLatin1(name), false, symbol));
+        list.push_back(tabButton(QString::fromLatin1(name), true, symbol));
+    }
+    list.push_back({QStringLiteral("logo"), {244, 82}, false, logo});
     return list;
 }
 
