@@ -40,7 +40,7 @@ ItemScrollWidget::ItemScrollWidget(QWidget* parent) : ScrollWidget(parent) {
     // A new size of either shows another stretch of rows.
     viewportWidget()->installEventFilter(this);
     contentsWidget()->installEventFilter(this);
-    connect(this, &ScrollWidget::scrolled, this, &ItemScrollWidget::buildRowsNearView);
+    connect(this, &ScrollWidget::scrolled, this, &ItemScrollWidget::buildRowsInView);
 }
 
 void ItemScrollWidget::setModel(QAbstractItemModel* model) {
@@ -67,7 +67,7 @@ QWidget* ItemScrollWidget::itemAt(int index) {
 
 bool ItemScrollWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize && (watched == viewportWidget() || watched == contentsWidget())) {
-        buildRowsNearView();
+        buildRowsInView();
     }
     return ScrollWidget::eventFilter(watched, event);
 }
@@ -97,10 +97,10 @@ void ItemScrollWidget::modelReset() {
             addBlank(index.data(GroupRowRole).toBool() ? GroupWidget::rowHeight : TestWidget::rowHeight);
         }
     }
-    buildRowsNearView();
+    buildRowsInView();
 }
 
-void ItemScrollWidget::buildRowsNearView() {
+void ItemScrollWidget::buildRowsInView() {
     const QRect shown = shownContentsRect();
     const int top = shown.top();
     const int bottom = shown.bottom();
@@ -110,7 +110,7 @@ void ItemScrollWidget::buildRowsNearView() {
         QLayoutItem* entry = contentsLayout()->itemAt(position);
         const bool blank = isBlank(position);
         const int height = blank || !entry->isEmpty() ? entry->sizeHint().height() : 0;
-        if (blank && y + height >= top) {
+        if (blank && y + height > top) {
             buildRow(position);
         }
         y += height;

@@ -35,7 +35,8 @@ public:
     void setModel(QAbstractItemModel* model);
     QAbstractItemModel* model() const { return model_; }
 
-    // The row widget of model row `index` as of the last reset, built first if it was not yet.
+    // The row widget at `index` (model row `index` as of the last reset), built first if it was
+    // not yet; null when the model no longer has that row.
     QWidget* itemAt(int index) override;
 
 signals:
@@ -66,9 +67,9 @@ protected:
     // Drops every row widget, with the clicks of theirs still waiting to reach the model.
     void removeRows();
     void addDeviceRow(const QModelIndex& index);
-    DeviceWidget* newDeviceRow(const QModelIndex& index);
 
 private:
+    DeviceWidget* newDeviceRow(const QModelIndex& index);
     QWidget* newRow(const QModelIndex& index);
     QWidget* newGroupRow(const QModelIndex& index);
     QWidget* newTestRow(const QModelIndex& index);
@@ -76,7 +77,7 @@ private:
     // Builds the row in place of its blank, unless the model has no such row any more.
     void buildRow(int position);
     // Builds the blank rows that the viewport shows, so that none is painted as a blank.
-    void buildRowsNearView();
+    void buildRowsInView();
     // Icons by picture path: the model reads the picture file for every icon it answers.
     QIcon iconFor(const QModelIndex& index);
 
