@@ -23,6 +23,8 @@ public:
 
     // Inserts the item just above the spacer and takes ownership of it.
     void addItem(QWidget* item);
+    // The parent to build items in: an item built elsewhere is styled again when it joins the list.
+    QWidget* itemParent() const { return contents; }
     // Removes and deletes every item and blank; the spacer stays.
     void clear();
     // Items and blanks.
