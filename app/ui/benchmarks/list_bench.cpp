@@ -1,7 +1,8 @@
 // list_bench [runs]: the home page's list (configurations followed by the grouped tests) over
 // 2,000 fixture tests in 100 groups, on the offscreen platform. Times, over `runs` runs (7 by
-// default): a full reset, which rebuilds every row widget and lets the shown list lay them out,
-// and a data change over the whole range, which refreshes every row widget in place. Prints the
+// default): a full reset, which drops every row widget, builds those in view (the rest wait in a
+// blank of their height until they scroll into view) and lets the shown list lay them out, and a
+// data change over the whole range, which refreshes every built row widget in place. Prints the
 // median, fastest and slowest in milliseconds and the median as a ratio of its budget (300 ms
 // for a reset, 50 ms for a data change).
 

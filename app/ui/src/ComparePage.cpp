@@ -265,7 +265,7 @@ void ComparePage::onResultListUpdated() {
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = resultModel->index(row, 0);
         auto* test = new TestWidget(index.data(Qt::DisplayRole).toString(), index.data(Qt::ToolTipRole).toString(),
-                                    {}, TestWidget::Kind::Selectable, ui->testListWidget);
+                                    {}, TestWidget::Kind::Selectable, ui->testListWidget->itemParent());
         test->setIndex(index);
         test->setIcon(iconOf(index.data(Qt::DecorationRole)));
         ui->testListWidget->addItem(test);
@@ -324,10 +324,10 @@ void ComparePage::appendCompareRows() {
     const int end = std::min(total, shown + kPageSize);
     for (int row = shown; row < end; ++row) {
         const QModelIndex index = compareModel->index(row, 0);
-        auto* device = CompareWidget::create(index.data(Qt::DisplayRole).toString(), index.data(ApiRole).toString(),
-                                             index.data(PrimaryScoreRole).toDouble(), reference,
-                                             index.data(SecondaryScoreRole).toDouble(), unit,
-                                             iconOf(index.data(Qt::DecorationRole)), ui->compareScrollWidget);
+        auto* device = CompareWidget::create(
+            index.data(Qt::DisplayRole).toString(), index.data(ApiRole).toString(),
+            index.data(PrimaryScoreRole).toDouble(), reference, index.data(SecondaryScoreRole).toDouble(), unit,
+            iconOf(index.data(Qt::DecorationRole)), ui->compareScrollWidget->itemParent());
         device->setModelIndex(index);
         connect(device, &CompareWidget::clicked, this, &ComparePage::onDeviceClicked);
         ui->compareScrollWidget->addItem(device);
@@ -360,7 +360,7 @@ void ComparePage::onDuelListUpdated() {
         ui->duelScrollWidget->addItem(DuelWidget::create(
             index.data(Qt::DisplayRole).toString(), iconOf(index.data(Qt::DecorationRole)),
             index.data(ScoreARole).toDouble(), 0.0, index.data(ScoreBRole).toDouble(), 0.0,
-            index.data(UnitRole).toString(), ui->duelScrollWidget));
+            index.data(UnitRole).toString(), ui->duelScrollWidget->itemParent()));
     }
 }
 

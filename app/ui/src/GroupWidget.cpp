@@ -50,14 +50,14 @@ struct GroupWidget::Form {
         form->setWindowTitle(QStringLiteral("Form"));
         form->resize(763, 35);
         form->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
-        form->setFixedHeight(35);
+        form->setFixedHeight(rowHeight);
         form->setStyleSheet(QString::fromLatin1(kStyleSheet));
         auto* outer = boxLayout(new QVBoxLayout(form), "verticalLayout", 0);
         mainWidget = named(new QWidget(form), "mainWidget");
         outer->addWidget(mainWidget);
         auto* mainColumn = boxLayout(new QVBoxLayout(mainWidget), "verticalLayout_3", 0, 0, 0, 1, 0);
         groupWidget = named(new QWidget(mainWidget), "groupWidget");
-        groupWidget->setFixedHeight(35);
+        groupWidget->setFixedHeight(rowHeight);
         mainColumn->addWidget(groupWidget);
         auto* row = boxLayout(new QHBoxLayout(groupWidget), "horizontalLayout_7", 0, 0, 0, 0, 1);
 

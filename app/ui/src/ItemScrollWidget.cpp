@@ -2,7 +2,9 @@
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QLayout>
 
 #include <algorithm>
 
@@ -34,7 +36,12 @@ QIcon iconOf(const QVariant& value) {
 
 } // namespace
 
-ItemScrollWidget::ItemScrollWidget(QWidget* parent) : ScrollWidget(parent) {}
+ItemScrollWidget::ItemScrollWidget(QWidget* parent) : ScrollWidget(parent) {
+    // A new size of either shows another stretch of rows.
+    viewportWidget()->installEventFilter(this);
+    contentsWidget()->installEventFilter(this);
+    connect(this, &ScrollWidget::scrolled, this, &ItemScrollWidget::buildRowsInView);
+}
 
 void ItemScrollWidget::setModel(QAbstractItemModel* model) {
     if (model_) {
@@ -51,6 +58,20 @@ void ItemScrollWidget::setModel(QAbstractItemModel* model) {
     connect(model, &QAbstractItemModel::modelReset, this, &ItemScrollWidget::modelReset);
 }
 
+QWidget* ItemScrollWidget::itemAt(int index) {
+    if (isBlank(index)) {
+        buildRow(index);
+    }
+    return widgetAt(index);
+}
+
+bool ItemScrollWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && (watched == viewportWidget() || watched == contentsWidget())) {
+        buildRowsInView();
+    }
+    return ScrollWidget::eventFilter(watched, event);
+}
+
 void ItemScrollWidget::rowsInserted(const QModelIndex&, int, int) {}
 
 void ItemScrollWidget::rowsRemoved(const QModelIndex&, int, int) {}
@@ -59,6 +80,7 @@ void ItemScrollWidget::removeRows() {
     // The rows' queued clicks name their senders; none may arrive once the rows are gone.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     clear();
+    icons.clear();
 }
 
 void ItemScrollWidget::modelReset() {
@@ -71,34 +93,70 @@ void ItemScrollWidget::modelReset() {
         const QModelIndex index = model_->index(row, 0);
         if (index.data(DeviceRowRole).toBool()) {
             addDeviceRow(index);
-        } else if (index.data(GroupRowRole).toBool()) {
-            addGroupRow(index);
         } else {
-            addTestRow(index);
+            addBlank(index.data(GroupRowRole).toBool() ? GroupWidget::rowHeight : TestWidget::rowHeight);
         }
+    }
+    buildRowsInView();
+}
+
+void ItemScrollWidget::buildRowsInView() {
+    const QRect shown = shownContentsRect();
+    const int top = shown.top();
+    const int bottom = shown.bottom();
+    // Where the layout puts each entry: hidden rows take no room, the rest their size hint.
+    int y = contentsLayout()->contentsMargins().top();
+    for (int position = 0; position < count() && y <= bottom; ++position) {
+        QLayoutItem* entry = contentsLayout()->itemAt(position);
+        const bool blank = isBlank(position);
+        const int height = blank || !entry->isEmpty() ? entry->sizeHint().height() : 0;
+        if (blank && y + height > top) {
+            buildRow(position);
+        }
+        y += height;
     }
 }
 
-void ItemScrollWidget::addDeviceRow(const QModelIndex& index) {
-    auto* row = new DeviceWidget();
-    // In the list first: shown while it had no parent, the row would open as a window of its own.
-    addItem(row);
-    setupDeviceRow(row, index);
-    connect(row, &DeviceWidget::toggled, this, &ItemScrollWidget::onDeviceToggled, Qt::QueuedConnection);
+void ItemScrollWidget::buildRow(int position) {
+    const QModelIndex index = model_ ? model_->index(position, 0) : QModelIndex();
+    if (index.isValid()) {
+        fillBlank(position, newRow(index));
+    }
 }
 
-void ItemScrollWidget::addGroupRow(const QModelIndex& index) {
+QWidget* ItemScrollWidget::newRow(const QModelIndex& index) {
+    if (index.data(DeviceRowRole).toBool()) {
+        return newDeviceRow(index);
+    }
+    return index.data(GroupRowRole).toBool() ? newGroupRow(index) : newTestRow(index);
+}
+
+void ItemScrollWidget::addDeviceRow(const QModelIndex& index) {
+    addItem(newDeviceRow(index));
+}
+
+DeviceWidget* ItemScrollWidget::newDeviceRow(const QModelIndex& index) {
+    // In the list from the start: shown while it had no parent, the row would open as a window of
+    // its own, and a row styled before it joins the list is styled again when it joins.
+    auto* row = new DeviceWidget(contentsWidget());
+    setupDeviceRow(row, index);
+    connect(row, &DeviceWidget::toggled, this, &ItemScrollWidget::onDeviceToggled, Qt::QueuedConnection);
+    return row;
+}
+
+QWidget* ItemScrollWidget::newGroupRow(const QModelIndex& index) {
     const bool secondColumn = model_->data(index.sibling(index.row() + 1, 1), Qt::DisplayRole).isValid();
-    auto* row = new GroupWidget(index.data(Qt::DisplayRole).toString(), isUserCheckable(index), secondColumn);
+    auto* row = new GroupWidget(index.data(Qt::DisplayRole).toString(), isUserCheckable(index), secondColumn,
+                                contentsWidget());
     connect(row, &GroupWidget::toggled, this, &ItemScrollWidget::onGroupToggled, Qt::QueuedConnection);
     row->setIndex(index);
     row->setChecked(isChecked(index));
-    addItem(row);
+    return row;
 }
 
-void ItemScrollWidget::addTestRow(const QModelIndex& index) {
+QWidget* ItemScrollWidget::newTestRow(const QModelIndex& index) {
     auto* row = new TestWidget(index.data(Qt::DisplayRole).toString(), index.data(Qt::ToolTipRole).toString(), {},
-                               TestWidget::Kind::Selection);
+                               TestWidget::Kind::Selection, contentsWidget());
     row->setOnscreenArrowVisible(false);
     row->setOffscreenArrowVisible(false);
     fillTestRow(row, index);
@@ -106,7 +164,16 @@ void ItemScrollWidget::addTestRow(const QModelIndex& index) {
     connect(row, &TestWidget::descriptionClicked, this, &ItemScrollWidget::onDescriptionClicked,
             Qt::QueuedConnection);
     connect(row, &TestWidget::resultClicked, this, &ItemScrollWidget::resultClicked, Qt::QueuedConnection);
-    addItem(row);
+    return row;
+}
+
+QIcon ItemScrollWidget::iconFor(const QModelIndex& index) {
+    const QString path = index.data(IconTextRole).toString();
+    auto known = icons.constFind(path);
+    if (known == icons.constEnd()) {
+        known = icons.insert(path, iconOf(index.data(Qt::DecorationRole)));
+    }
+    return *known;
 }
 
 void ItemScrollWidget::fillTestRow(TestWidget* row, const QModelIndex& index) {
@@ -125,10 +192,10 @@ void ItemScrollWidget::fillTestRow(TestWidget* row, const QModelIndex& index) {
     row->setOffscreenChecked(isChecked(c1));
     row->setOffscreenResultVisible(!isUserCheckable(c1) && c1.data(Qt::DisplayRole).isValid());
     row->setOffscreenResult(c1.data(MajorRole).toString(), c1.data(MinorRole).toString());
-    // Building an icon reads its picture; a row whose icon path is unchanged keeps its icon.
+    // A row whose icon path is unchanged keeps its icon.
     const QVariant iconSource = c0.data(IconTextRole);
     if (!iconSource.isValid() || iconSource != row->property(kIconSourceProperty)) {
-        row->setIcon(iconOf(c0.data(Qt::DecorationRole)));
+        row->setIcon(iconSource.isValid() ? iconFor(c0) : iconOf(c0.data(Qt::DecorationRole)));
         row->setProperty(kIconSourceProperty, iconSource);
     }
     row->setIncompatibility(c0.data(IncompatibilityTextRole).toString());
@@ -155,7 +222,7 @@ void ItemScrollWidget::onDataChanged(const QModelIndex& topLeft, const QModelInd
     const int last = std::min({bottomRight.row(), model_->rowCount() - 1, count() - 1});
     for (int position = std::max(topLeft.row(), 0); position <= last; ++position) {
         const QModelIndex index = model_->index(position, 0);
-        QWidget* row = itemAt(position);
+        QWidget* row = widgetAt(position);
         if (auto* group = qobject_cast<GroupWidget*>(row)) {
             group->setIndex(index);
             group->setChecked(isChecked(index));

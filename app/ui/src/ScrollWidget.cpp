@@ -64,13 +64,35 @@ void ScrollWidget::addItem(QWidget* item) {
     items.append(item);
 }
 
+void ScrollWidget::addBlank(int height) {
+    itemsLayout->insertSpacerItem(insertPosition, new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    ++insertPosition;
+    items.append(nullptr);
+}
+
+bool ScrollWidget::fillBlank(int index, QWidget* item) {
+    if (!isBlank(index)) {
+        return false;
+    }
+    delete itemsLayout->takeAt(index);
+    itemsLayout->insertWidget(index, item);
+    items[index] = item;
+    // The layout would show it only in a later turn of the event loop, after a paint without it.
+    const bool hiddenOnPurpose = item->isHidden() && item->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (contents->isVisible() && !hiddenOnPurpose) {
+        item->show();
+    }
+    return true;
+}
+
 void ScrollWidget::clear() {
-    for (QWidget* item : qAsConst(items)) {
-        itemsLayout->removeWidget(item);
-        delete item;
+    while (insertPosition > 0) {
+        --insertPosition;
+        QLayoutItem* entry = itemsLayout->takeAt(insertPosition);
+        delete entry->widget();
+        delete entry;
     }
     items.clear();
-    insertPosition = 0;
 }
 
 int ScrollWidget::count() const {
@@ -79,15 +101,32 @@ int ScrollWidget::count() const {
 
 int ScrollWidget::contentHeight() const {
     int height = 0;
-    for (const QWidget* item : items) {
-        height += item->height();
+    for (int index = 0; index < items.size(); ++index) {
+        const QWidget* item = items[index];
+        height += item ? item->height() : itemsLayout->itemAt(index)->sizeHint().height();
     }
     return height;
 }
 
-QWidget* ScrollWidget::itemAt(int index) const {
+QWidget* ScrollWidget::itemAt(int index) {
+    return widgetAt(index);
+}
+
+QWidget* ScrollWidget::widgetAt(int index) const {
     QLayoutItem* entry = index >= 0 && index < itemsLayout->count() ? itemsLayout->itemAt(index) : nullptr;
     return entry ? entry->widget() : nullptr;
+}
+
+bool ScrollWidget::isBlank(int index) const {
+    return index >= 0 && index < items.size() && !items[index];
+}
+
+QRect ScrollWidget::shownContentsRect() const {
+    return QRect(-contents->pos(), scrollArea->viewport()->size());
+}
+
+QWidget* ScrollWidget::viewportWidget() const {
+    return scrollArea->viewport();
 }
 
 void ScrollWidget::onSliderValueChanged(int value) {

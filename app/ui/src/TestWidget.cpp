@@ -78,7 +78,7 @@ struct TestWidget::Form {
         form->setObjectName(QStringLiteral("TestWidget"));
         form->setWindowTitle(QStringLiteral("Form"));
         form->resize(569, 75);
-        form->setFixedHeight(75);
+        form->setFixedHeight(rowHeight);
         form->setStyleSheet(QString::fromLatin1(kStyleSheet));
         auto* outer = boxLayout(new QVBoxLayout(form), "verticalLayout_2", 0);
         mainWidget = named(new QWidget(form), "mainWidget");

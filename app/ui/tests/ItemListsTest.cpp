@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -158,6 +160,58 @@ TEST_F(HomeListTest, ClickPendingAcrossAResetIsDropped) {
     home.swapTests({testRow("a1", "A", 1)});
     home.settle();
     EXPECT_EQ(home.service.count("setTestSelection"), 0u) << "the clicked row is gone";
+}
+
+// 60 tests in 3 groups below one device row: far taller than the shown list.
+std::vector<TestRow> longTestList(int checked) {
+    std::vector<TestRow> rows;
+    for (int i = 0; i < 60; ++i) {
+        rows.push_back(testRow("t" + std::to_string(i), "G" + std::to_string(i / 20), checked));
+    }
+    return rows;
+}
+
+TEST_F(HomeListTest, LongListBuildsRowsInViewAndHoldsThePlacesOfTheRest) {
+    home.load({configurationRow(0, "Card", "GL", true)}, longTestList(1));
+    home.list.resize(700, 400);
+    home.list.show();
+    home.list.setModel(&home.concat);
+    QCoreApplication::processEvents();
+    auto builtTests = [this] { return home.list.findChildren<TestWidget*>().size(); };
+    ASSERT_EQ(home.list.count(), 64);
+    EXPECT_GT(builtTests(), 0);
+    EXPECT_LT(builtTests(), 20) << "rows far below the view wait";
+    QScrollBar* bar = home.list.findChild<QScrollArea*>()->verticalScrollBar();
+    const int maximum = bar->maximum();
+    EXPECT_GE(maximum + bar->pageStep(), 3 * GroupWidget::rowHeight + 60 * TestWidget::rowHeight)
+        << "the rows not yet built take their room";
+
+    bar->setValue(maximum);
+    auto* last = home.list.findChild<TestWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (TestWidget* row : home.list.findChildren<TestWidget*>()) {
+        if (row->modelIndex().row() == 63) {
+            last = row;
+        }
+    }
+    ASSERT_EQ(last->modelIndex().row(), 63) << "scrolling to the end builds the last row";
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_EQ(labelText(last, "titleLabel"), QStringLiteral("t59"));
+
+    // A data change while most rows wait: the built ones change in place, the rest are built
+    // from the model as it is now.
+    home.swapTests(longTestList(0));
+    EXPECT_FALSE(last->onscreenChecked());
+    EXPECT_FALSE(home.row<TestWidget>(30)->onscreenChecked());
+    for (int i = 0; i < home.list.count(); ++i) {
+        ASSERT_NE(home.list.itemAt(i), nullptr) << "row " << i;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), maximum) << "each blank was as high as its row";
+    for (int i = 2; i < home.list.count(); ++i) {
+        const QWidget* above = home.list.itemAt(i - 1);
+        EXPECT_EQ(home.list.itemAt(i)->y(), above->y() + above->height()) << "row " << i;
+    }
+    EXPECT_EQ(kinds(home.list)[22], "GroupWidget");
 }
 
 TEST_F(HomeListTest, DescriptionAndResultClicksCarryTheRowsIndex) {

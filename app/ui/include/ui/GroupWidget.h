@@ -15,6 +15,9 @@ class GroupWidget : public QWidget {
     Q_OBJECT
 
 public:
+    // Every group header is this many pixels high.
+    static constexpr int rowHeight = 35;
+
     // `checkable` shows the check box, `secondColumn` the column titles.
     GroupWidget(const QString& titleKey, bool checkable, bool secondColumn, QWidget* parent = nullptr);
     ~GroupWidget() override;

@@ -4,14 +4,18 @@
 // TestWidget for each test. Row i shows model row i.
 //
 // A model reset rebuilds every row widget; a data change refreshes the existing ones in place;
-// inserted and removed rows show only after the next reset. A click changes the row widget at
-// once; the list then writes it to the model in a later turn of the event loop and sets the row
-// back when the model refuses.
+// inserted and removed rows show only after the next reset. Device rows are built at once; group
+// and test rows, each kind of one fixed height, are built as they come into view (or when itemAt
+// asks for them) and hold their place with a blank of their height until then. A click changes
+// the row widget at once; the list then writes it to the model in a later turn of the event loop
+// and sets the row back when the model refuses.
 //
 // Threads: user-interface thread only.
 // Ownership: the model is not owned and must outlive the list or be replaced first; the list owns
 // its row widgets.
 
+#include <QHash>
+#include <QIcon>
 #include <QModelIndex>
 #include <QPointer>
 
@@ -30,6 +34,10 @@ public:
     // Builds all rows at once and follows the model from then on.
     void setModel(QAbstractItemModel* model);
     QAbstractItemModel* model() const { return model_; }
+
+    // The row widget at `index` (model row `index` as of the last reset), built first if it was
+    // not yet; null when the model no longer has that row.
+    QWidget* itemAt(int index) override;
 
 signals:
     void clicked(QModelIndex modelIndex);
@@ -51,6 +59,8 @@ private slots:
     void onDescriptionClicked();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // Fills a device row of the home page: shown only while checked and enabled, read-only.
     virtual void setupDeviceRow(DeviceWidget* row, const QModelIndex& index);
 
@@ -59,9 +69,18 @@ protected:
     void addDeviceRow(const QModelIndex& index);
 
 private:
-    void addGroupRow(const QModelIndex& index);
-    void addTestRow(const QModelIndex& index);
+    DeviceWidget* newDeviceRow(const QModelIndex& index);
+    QWidget* newRow(const QModelIndex& index);
+    QWidget* newGroupRow(const QModelIndex& index);
+    QWidget* newTestRow(const QModelIndex& index);
     void fillTestRow(TestWidget* row, const QModelIndex& index);
+    // Builds the row in place of its blank, unless the model has no such row any more.
+    void buildRow(int position);
+    // Builds the blank rows that the viewport shows, so that none is painted as a blank.
+    void buildRowsInView();
+    // Icons by picture path: the model reads the picture file for every icon it answers.
+    QIcon iconFor(const QModelIndex& index);
 
     QPointer<QAbstractItemModel> model_;
+    QHash<QString, QIcon> icons;
 };

@@ -27,6 +27,9 @@ public:
         Selectable, // name and description only, highlighted when selected
     };
 
+    // Every test row is this many pixels high.
+    static constexpr int rowHeight = 75;
+
     TestWidget(const QString& titleKey, const QString& descriptionKey, const QStringList& descriptionArguments = {},
                Kind kind = Kind::Selection, QWidget* parent = nullptr);
     ~TestWidget() override;
