@@ -109,14 +109,14 @@ TEST_F(RowsTest, DeviceCheckAreaNeedsALeftPressBeforeTheRelease) {
 
 TEST_F(RowsTest, DisabledDeviceShowsTheTranslatedComment) {
     DeviceWidget row;
-    row.setTitle(QStringLiteral("Radeon \xc3\xa9 (GL)"));
+    row.setTitle(QStringLiteral("Discrete \xc3\xa9 (GL)"));
     row.setComment(QStringLiteral("Missing_battery"));
     row.setRowEnabled(false);
     EXPECT_FALSE(row.isEnabled());
     EXPECT_TRUE(child<QRadioButton>(row, "radioButton")->isHidden());
     EXPECT_FALSE(child<QLabel>(row, "commentLabel")->isHidden());
     EXPECT_EQ(child<QLabel>(row, "commentLabel")->text(), QStringLiteral("Needs a battery"));
-    EXPECT_EQ(child<QLabel>(row, "deviceNameLabel")->text(), QStringLiteral("Radeon \xc3\xa9 (GL)"));
+    EXPECT_EQ(child<QLabel>(row, "deviceNameLabel")->text(), QStringLiteral("Discrete \xc3\xa9 (GL)"));
     row.setRowEnabled(true);
     EXPECT_FALSE(child<QRadioButton>(row, "radioButton")->isHidden());
     EXPECT_TRUE(child<QLabel>(row, "commentLabel")->isHidden());

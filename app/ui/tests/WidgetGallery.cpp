@@ -75,7 +75,7 @@ TestWidget* test(TestWidget::Kind kind = TestWidget::Kind::Selection) {
 std::unique_ptr<QWidget> devicesAndGroupsPage() {
     QVBoxLayout* column = nullptr;
     std::unique_ptr<QWidget> widget(page(&column));
-    column->addWidget(device("Radeon Card (GL | VULKAN)", "", true, true));
+    column->addWidget(device("Discrete Card (GL | VULKAN)", "", true, true));
     column->addWidget(device("Integrated Chip (GL)", "", false, true));
     column->addWidget(device("Laptop Chip (GL)", "Missing_battery", false, false));
     auto* uncheckedGroup = new GroupWidget(QStringLiteral("low"), true, true);
@@ -139,7 +139,7 @@ ListPage::ListPage() {
     description = new DescriptionWidget(this);
     description->setFixedWidth(400);
     row->addWidget(description);
-    home.load({configurationRow(0, "Radeon Card", "GL", true), configurationRow(1, "Integrated Chip", "GL", false)},
+    home.load({configurationRow(0, "Discrete Card", "GL", true), configurationRow(1, "Integrated Chip", "GL", false)},
               {testRow("a1", "high", 1), testRow("a2", "high", 0), testRow("b1", "low", 0, true, true),
                testRow("c1", "low", 0, false)});
     home.list.setModel(&home.concat);

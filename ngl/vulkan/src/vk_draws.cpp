@@ -56,8 +56,16 @@ VkShaderStageFlags PushStages(const VK_renderer& renderer, uint32_t offset, uint
     return stages;
 }
 
-// Step 4 and 5 of a draw: binding set 0 always, set 1 when the renderer changed.
-void WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bool write_set1,
+bool IsImageDescriptor(VkDescriptorType type)
+{
+    return type == VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER || type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE ||
+           type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE || type == VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT;
+}
+
+// Step 4 and 5 of a draw: binding set 0 always, set 1 when the renderer changed. False, after a
+// log line, when an image the shader reads was never given: the device must not see a set
+// naming no image, so the draw or dispatch is left out.
+bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bool write_set1,
                    const void** values, VkPipelineBindPoint point)
 {
     std::vector<VkDescriptorSet>& sets_to_bind = instance.m_scratch_descriptor_sets;
@@ -111,11 +119,20 @@ void WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
                                    block.m_push_size, block.m_push_data);
         }
     }
+    for (const VkWriteDescriptorSet& write : writes) {
+        if (IsImageDescriptor(write.descriptorType) && write.pImageInfo->imageView == VK_NULL_HANDLE) {
+            NGL_log_callback("!!!error: %s - %u left out: binding %u names no texture.\n",
+                             job.CurrentSubpass().m_name.c_str(), uint32_t(job.m_requested_state.m_shader_code),
+                             write.dstBinding);
+            return false;
+        }
+    }
     if (writes.empty())
-        return;
+        return true;
     vkUpdateDescriptorSets(instance.m_device, uint32_t(writes.size()), writes.data(), 0, nullptr);
     vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, 0, uint32_t(sets_to_bind.size()),
                             sets_to_bind.data(), 0, nullptr);
+    return true;
 }
 
 // The renderer for the requested key: the bound one, one of the job's, or a new one. Null when
@@ -195,7 +212,8 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
         VK_COUNT(instance, m_scissors);
     }
 
-    WriteUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_GRAPHICS);
+    if (!WriteUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_GRAPHICS))
+        return;
 
     if (vertex_buffer_count != 0) {
         const VK_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[0]);
@@ -231,7 +249,8 @@ bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_
         return false;
     if (changed)
         BindRenderer(instance, *job, *renderer, VK_PIPELINE_BIND_POINT_COMPUTE);
-    WriteUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_COMPUTE);
+    if (!WriteUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_COMPUTE))
+        return false;
     vkCmdDispatch(job->m_command_buffer, x, y, z);
     job->m_applied_state = job->m_requested_state;
     return true;

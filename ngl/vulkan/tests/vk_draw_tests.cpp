@@ -392,4 +392,37 @@ TEST_F(VulkanDrawTest, DispatchWritesThroughItsComputePipeline)
     EXPECT_EQ(count, 64u) << "one 8 x 8 group";
 }
 
+TEST_F(VulkanDrawTest, ADispatchWhoseImageWasNeverGivenIsLeftOut)
+{
+    NGL_vertex_descriptor layout;
+    layout.m_attribs = {{"value", NGL_R32_G32_B32_A32_FLOAT, 0}};
+    layout.m_stride = 16;
+    layout.m_unordered_access = true;
+    const std::vector<float> inputs(32, 0.5f);
+    uint32_t input_buffer = 0, output_buffer = 0;
+    ASSERT_TRUE(::GenVertexBuffer(input_buffer, layout, 8, inputs.data()));
+    const uint32_t zeros[4] = {};
+    ASSERT_TRUE(::GenVertexBuffer(output_buffer, layout, 1, zeros));
+    NGL_job_descriptor compute;
+    compute.m_kind = 1;
+    compute.m_subpasses.push_back({"compute", {}});
+    compute.m_load_shader_callback = LoadTestShaders;
+    const uint32_t job = ::GenJob(compute);
+    const uint32_t input_range[3] = {input_buffer, 0, 0xFFFFFFFFu};
+    const void* values[] = {nullptr, input_range, &output_buffer};
+
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    EXPECT_FALSE(::Dispatch(job, kStorage, 1, 1, 1, values));
+    ::End(job);
+    SubmitAndWait(0);
+    EXPECT_EQ(LinesContaining("left out: binding"), 1u);
+    std::vector<uint8_t> counts;
+    ASSERT_TRUE(::GetVertexBufferContent(output_buffer, NGL_COMPUTE_SHADER_UNORDERED_ACCESS, &counts));
+    ASSERT_GE(counts.size(), 4u);
+    uint32_t count = 1;
+    std::memcpy(&count, counts.data(), 4);
+    EXPECT_EQ(count, 0u) << "nothing ran";
+}
+
 }  // namespace

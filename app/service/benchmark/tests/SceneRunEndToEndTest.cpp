@@ -184,11 +184,16 @@ private:
 };
 
 // What the validation layer reported above its debug and information messages.
+// One warning is known and left, as in the scene's frame tests: the test scene's transparent
+// material draws with the G-buffer shader, whose further outputs the forward job has no
+// attachments for.
 std::vector<std::string> validationReports(const std::vector<std::string>& lines) {
     std::vector<std::string> reports;
     for (const std::string& line : lines) {
         const bool quiet = line.find("[ DEBUG ]") != std::string::npos || line.find("[ INFO ]") != std::string::npos;
-        if (line.find("Validation layer:") != std::string::npos && !quiet) {
+        const bool unconsumedOutput = line.find("Shader-OutputNotConsumed") != std::string::npos &&
+                                      line.find("with no matching attachment") != std::string::npos;
+        if (line.find("Validation layer:") != std::string::npos && !quiet && !unconsumedOutput) {
             reports.push_back(line);
         }
     }
