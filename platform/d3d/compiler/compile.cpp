@@ -1,11 +1,13 @@
 // D3DCompile on glslang's HLSL front end. Registers of the four classes get their own binding
-// ranges, the SPIR-V is checked by the SPIR-V validator, and the reflection comes from glslang's
+// ranges, glslang's comparing gathers lose the Bias operand it adds to them, the SPIR-V is
+// checked by the SPIR-V validator, and the reflection comes from glslang's
 // own reflection (resources, thread-group size) and from the SPIR-V (constant-buffer layouts,
 // signatures).
 #define ENABLE_HLSL 1
 
 #include "blob.h"
 #include "container.h"
+#include "gather_repair.h"
 
 #include <d3dcompiler.h>
 
@@ -432,6 +434,7 @@ Outcome compile(const std::string& source, const std::string& name, const std::s
 
     Container c;
     glslang::GlslangToSpv(*program.getIntermediate(stage.language), c.spirv);
+    removeCompareGatherBias(c.spirv);
     if (!validate(c.spirv, out.log)) return out;
     SpirvReflection spirv(c.spirv);
     if (!spirv.ok()) {

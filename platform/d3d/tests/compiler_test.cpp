@@ -58,10 +58,12 @@ struct Stage {
 // Every hand-written source compiles for its stage; D3DCompile fails on SPIR-V that spirv-val refuses.
 TEST(D3DCompile, EveryStageCompilesAndReportsItsVersion) {
     const Stage stages[] = {{"lit.hlsl", "vertex_main", "vs_5_0"},           {"lit.hlsl", "fragment_main", "ps_5_1"},
-                            {"shadow.hlsl", "fragment_main", "ps_5_0"},      {"compute.hlsl", "compute_main", "cs_5_0"},
+                            {"shadow.hlsl", "fragment_main", "ps_5_0"},      {"gather.hlsl", "fragment_main", "ps_5_0"},
+                            {"compute.hlsl", "compute_main", "cs_5_0"},
                             {"tessellation.hlsl", "hull_main", "hs_5_0"},    {"tessellation.hlsl", "domain_main", "ds_5_0"},
                             {"geometry.hlsl", "geometry_main", "gs_5_0"}};
-    const UINT types[] = {D3D12_SHVER_VERTEX_SHADER, D3D12_SHVER_PIXEL_SHADER,  D3D12_SHVER_PIXEL_SHADER, D3D12_SHVER_COMPUTE_SHADER,
+    const UINT types[] = {D3D12_SHVER_VERTEX_SHADER, D3D12_SHVER_PIXEL_SHADER,  D3D12_SHVER_PIXEL_SHADER, D3D12_SHVER_PIXEL_SHADER,
+                          D3D12_SHVER_COMPUTE_SHADER,
                           D3D12_SHVER_HULL_SHADER,   D3D12_SHVER_DOMAIN_SHADER, D3D12_SHVER_GEOMETRY_SHADER};
     for (size_t i = 0; i < std::size(stages); ++i) {
         SCOPED_TRACE(std::string(stages[i].file) + " " + stages[i].entry);

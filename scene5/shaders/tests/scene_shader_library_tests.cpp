@@ -602,15 +602,6 @@ void BuildEveryRenderer(ngl::testing::Driver driver, const ApiProperties& expect
                 std::string log;
                 for (size_t i = first; i < messages.size(); ++i)
                     log += messages[i] + "\n";
-                // The reference device's compiler validates glslang's SPIR-V, which gives GatherCmp
-                // a Bias operand that spirv-val refuses (the point-sampled shadow filter, see the
-                // HLSL test): those shaders are listed, not failed.
-                if (!built && driver == ngl::testing::Driver::ReferenceDevice &&
-                    log.find("Image Operand Bias can only be used with ImplicitLod opcodes") != std::string::npos) {
-                    std::cout << "[not built] " << config.name << " / " << row.label
-                              << ": the reference compiler refuses glslang's GatherCmp\n";
-                    continue;
-                }
                 EXPECT_TRUE(built) << log;
                 EXPECT_EQ(log.find("mismatch"), std::string::npos) << log;
             }
@@ -647,7 +638,8 @@ TEST_F(SceneShaderLibraryTest, HlslPassesTheHlslFrontEnd)
             for (const auto& [stage, text] : stages) {
                 // glslang gives the SPIR-V of GatherCmp a Bias operand that spirv-val refuses
                 // (the point-sampled shadow filter gathers); the HLSL itself is still parsed,
-                // checked and reflected.
+                // checked and reflected, and the reference device's compiler, which removes that
+                // operand, validates the whole SPIR-V when the renderers are built.
                 const HlslJudgement judgement = text.find(".GatherCmp(") == std::string::npos
                                                     ? HlslJudgement::SpirvValidated
                                                     : HlslJudgement::FrontEndOnly;
