@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <sqlite3.h>
-
 #include "hexrt/json.h"
 #include "service_fixture.h"
 
@@ -44,24 +42,6 @@ std::pair<std::string, int> probe(const std::string& arguments) {
     }
     const int status = ::pclose(pipe);
     return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-// Rows of (kind, body) that the service stored.
-std::vector<std::pair<std::string, std::string>> storedReports(const std::string& dataDir) {
-    std::vector<std::pair<std::string, std::string>> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((dataDir + "/community.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT kind, body FROM reports ORDER BY id", -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
-                                  reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
 }
 
 class Services : public linkmoor::tests::ServiceTest {};
@@ -170,7 +150,7 @@ TEST_F(Services, BeginAndEndReportsAreStored) {
     ASSERT_TRUE(services_->testBegin(description).good());
     ASSERT_TRUE(services_->endTest(result).good());
     EXPECT_EQ(probe(appDir_ + " begin second").second, 0);
-    const auto reports = storedReports(service_->dataDir());
+    const auto reports = service_->storedReports();
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[0], std::make_pair(std::string("begin"), description));
     EXPECT_EQ(reports[1], std::make_pair(std::string("end"), result));
@@ -190,7 +170,7 @@ TEST_F(Services, ReportsFailWhenSwitchedOff) {
     services_->enabled = false;
     EXPECT_EQ(services_->testBegin("{}").code(), linkmoor::STATUS_UNAVAILABLE);
     EXPECT_EQ(services_->endTest("{}").code(), linkmoor::STATUS_UNAVAILABLE);
-    EXPECT_TRUE(storedReports(service_->dataDir()).empty());
+    EXPECT_TRUE(service_->storedReports().empty());
 }
 
 TEST_F(Services, ReportsFailWhenTheServiceRefusesThem) {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -19,7 +17,7 @@ namespace vtrl_tests {
 namespace {
 
 using Exported = VTRL::VantrelCommunityA<VTRL::Vtrl5>;
-using Reports = std::vector<std::pair<std::string, std::string>>;
+using Reports = linkmoor::testing::StoredReports;
 
 class CommunityReports : public SceneTestFixture {
 public:
@@ -30,25 +28,7 @@ public:
             linkmoor::testing::CommunityOptions{.mirrorDir = {}, .configJson = configJson});
     }
 
-    // (kind, body) of each report the service stored, in order.
-    Reports Stored() const {
-        Reports rows;
-        sqlite3* db = nullptr;
-        const std::string path = community->service().dataDir() + "/community.sqlite";
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT kind, body FROM reports ORDER BY id", -1, &statement, nullptr) ==
-                SQLITE_OK) {
-                while (sqlite3_step(statement) == SQLITE_ROW) {
-                    rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
-                                      reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
-                }
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return rows;
-    }
+    Reports Stored() const { return community->storedReports(); }
 
     bool SceneLoaded() const {
         return std::find(platform.logLines.begin(), platform.logLines.end(), "Loading scene: scene.xml") !=

@@ -16,8 +16,6 @@
 #include <testfw/host/VulkanTestWindow.h>
 #include <tfw/result.h>
 
-#include <sqlcipher/sqlite3.h>
-
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -97,26 +95,6 @@ std::unique_ptr<ScriptedSystemInfoGateway> softwareDevice() {
     configuration.setEnabled(true);
     gateway->configurations = {configuration};
     return gateway;
-}
-
-// (kind, body) of every report the community service stored, in order.
-std::vector<std::pair<std::string, std::string>> storedReports(linkmoor::testing::ConnectedCommunity& community) {
-    std::vector<std::pair<std::string, std::string>> rows;
-    sqlite3* db = nullptr;
-    const std::string path = community.service().dataDir() + "/community.sqlite";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT kind, body FROM reports ORDER BY id", -1, &statement, nullptr) ==
-            SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
-                                  reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
 }
 
 struct TgaImage {
@@ -333,26 +311,6 @@ protected:
         }
     }
 
-    void runSelected(const std::vector<std::string>& testIds) {
-        onUi([&testIds](auto& s) {
-            s.setAllTestsSelection();
-            for (const std::string& testId : testIds) {
-                s.setTestSelection(testId.c_str(), true);
-            }
-            s.runSelectedTests();
-        });
-    }
-
-    std::vector<std::string> announced() const {
-        std::vector<std::string> titles;
-        for (const std::string& line : driver_.events()) {
-            if (line.rfind("testStarting ", 0) == 0) {
-                titles.push_back(line.substr(13));
-            }
-        }
-        return titles;
-    }
-
     // The groups of the one stored session, by the test id of their first result.
     std::map<std::string, tfw::ResultGroup> storedGroups() {
         std::map<std::string, tfw::ResultGroup> groups;
@@ -421,7 +379,7 @@ protected:
 
     // Begin and end report of each test id, in run order.
     void expectReports(const std::vector<std::string>& testIds) {
-        const auto reports = storedReports(*community_);
+        const auto reports = community_->storedReports();
         ASSERT_EQ(reports.size(), 2 * testIds.size());
         for (std::size_t i = 0; i < testIds.size(); ++i) {
             SCOPED_TRACE(testIds[i]);

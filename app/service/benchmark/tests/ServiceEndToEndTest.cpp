@@ -26,27 +26,6 @@ protected:
         driver_.onEvent("testLoaded", [](BenchmarkService& s) { s.runTest(); });
     }
 
-    // Clears every check mark, checks the given tests and runs the selection.
-    void runSelected(const std::vector<std::string>& testIds) {
-        onUi([&testIds](auto& s) {
-            s.setAllTestsSelection();
-            for (const std::string& testId : testIds) {
-                s.setTestSelection(testId.c_str(), true);
-            }
-            s.runSelectedTests();
-        });
-    }
-
-    std::vector<std::string> announced() const {
-        std::vector<std::string> titles;
-        for (const std::string& line : driver_.events()) {
-            if (line.rfind("testStarting ", 0) == 0) {
-                titles.push_back(line.substr(13));
-            }
-        }
-        return titles;
-    }
-
     // The stored sessions and, per group of the newest one, the first result's test id and status.
     std::vector<std::pair<std::string, int>> storedResults() {
         std::vector<std::pair<std::string, int>> found;

@@ -181,6 +181,26 @@ std::int32_t ServiceTest::state() {
     return value;
 }
 
+void ServiceTest::runSelected(const std::vector<std::string>& testIds) {
+    onUi([&testIds](BenchmarkServiceImpl& service) {
+        service.setAllTestsSelection();
+        for (const std::string& testId : testIds) {
+            service.setTestSelection(testId.c_str(), true);
+        }
+        service.runSelectedTests();
+    });
+}
+
+std::vector<std::string> ServiceTest::announced() const {
+    std::vector<std::string> titles;
+    for (const std::string& line : driver_.events()) {
+        if (line.rfind("testStarting ", 0) == 0) {
+            titles.push_back(line.substr(13));
+        }
+    }
+    return titles;
+}
+
 void ServiceTest::startAndWaitIdle() {
     const std::size_t finished = driver_.count("initializationFinished");
     onUi([](BenchmarkServiceImpl& service) { service.start(512, 512); });

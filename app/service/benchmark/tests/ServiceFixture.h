@@ -133,6 +133,10 @@ protected:
     // Polls the condition on the user-interface thread.
     bool eventually(const std::function<bool(BenchmarkServiceImpl&)>& condition,
                     std::chrono::milliseconds timeout = 10s);
+    // Clears every check mark, checks the given tests and runs the selection.
+    void runSelected(const std::vector<std::string>& testIds);
+    // The titles the driver was told of at each test's start, in order.
+    std::vector<std::string> announced() const;
 
     std::shared_ptr<LogCapture> log_ = std::make_shared<LogCapture>();
     linkmoor::testing::TemporaryFolder folder_{"vantrel-benchsvc"};

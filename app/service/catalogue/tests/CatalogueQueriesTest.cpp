@@ -1,39 +1,14 @@
 // Cursor caches and the queries that fill them.
 
-#include <deque>
-#include <functional>
 #include <memory>
 #include <stdexcept>
+
+#include <cursors/testing/CursorRecorders.h>
 
 #include "CatalogueFixture.h"
 #include "catalogue/CatalogueQueries.h"
 
 namespace {
-
-// Stands in for the service's callback queue.
-struct TaskQueue : CursorUpdateCallback {
-    std::deque<std::function<void()>> tasks;
-    void postCursorUpdate(std::function<void()> task) override { tasks.push_back(std::move(task)); }
-    void runAll() {
-        while (!tasks.empty()) {
-            std::function<void()> task = std::move(tasks.front());
-            tasks.pop_front();
-            task();
-        }
-    }
-};
-
-struct RecordingCallback : CursorCallback {
-    std::vector<std::string> calls;
-    void dataAboutToChange(std::int32_t first, std::int32_t last) override {
-        calls.push_back("aboutToChange " + std::to_string(first) + " " + std::to_string(last));
-    }
-    void dataChanged(std::int32_t first, std::int32_t last) override {
-        calls.push_back("changed " + std::to_string(first) + " " + std::to_string(last));
-    }
-    void beginReset() override { calls.push_back("beginReset"); }
-    void endReset() override { calls.push_back("endReset"); }
-};
 
 template <typename T>
 std::shared_ptr<ListCursor<T>> makeCursor() {
@@ -67,7 +42,7 @@ protected:
         return database.loadResults(1000).back().id;
     }
 
-    TaskQueue queue;
+    CursorTaskQueue queue;
     std::vector<SystemInfoItem> deviceItems;
     CatalogueQueries queries{catalogue, database, deviceItems};
 };
@@ -142,8 +117,8 @@ TEST_F(CatalogueQueriesTest, CachesFollowSelectionsStoresAndClears) {
     auto tests = makeCursor<TestItem>();
     auto sessions = makeCursor<Session>();
     auto best = makeCursor<ResultItem>();
-    RecordingCallback testsCallback;
-    RecordingCallback sessionsCallback;
+    RecordingCursorCallback testsCallback;
+    RecordingCursorCallback sessionsCallback;
     tests->setCallback(&testsCallback);
     sessions->setCallback(&sessionsCallback);
     queries.getTests(tests);

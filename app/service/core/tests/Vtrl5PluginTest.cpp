@@ -12,7 +12,6 @@
 #include <linkmoor/testing/community_process.h>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -23,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Reports = std::vector<std::pair<std::string, std::string>>;
+using Reports = linkmoor::testing::StoredReports;
 
 class Vtrl5PluginTest : public ::testing::Test {
 protected:
@@ -60,26 +59,6 @@ protected:
         return descriptor;
     }
 
-    // (kind, body) of each report the service stored, in order.
-    static Reports stored(linkmoor::testing::ConnectedCommunity& community) {
-        Reports rows;
-        sqlite3* db = nullptr;
-        const std::string path = community.service().dataDir() + "/community.sqlite";
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT kind, body FROM reports ORDER BY id", -1, &statement, nullptr) ==
-                SQLITE_OK) {
-                while (sqlite3_step(statement) == SQLITE_ROW) {
-                    rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
-                                      reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
-                }
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return rows;
-    }
-
     linkmoor::testing::TemporaryFolder folder_;
 };
 
@@ -99,7 +78,7 @@ TEST_F(Vtrl5PluginTest, ARunOfTheAuthoredSceneReachesTheCommunityAndCounts) {
     EXPECT_EQ(group.results[0].status, tfw::Result::OK) << group.results[0].error_string;
     EXPECT_EQ(group.results[0].test_id, "gl_5_high");
 
-    const Reports reports = stored(community);
+    const Reports reports = community.storedReports();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0], std::make_pair(std::string("begin"), descriptor.toJSONString(false)));
     EXPECT_EQ(reports[1].first, "end");
@@ -119,7 +98,7 @@ TEST_F(Vtrl5PluginTest, ReportingSwitchedOffFailsTheLoadWithNetworkError) {
     ASSERT_EQ(group.results.size(), 1u);
     EXPECT_EQ(group.results[0].status, tfw::Result::FAILED);
     EXPECT_EQ(group.results[0].error_string, "NETWORK_ERROR");
-    EXPECT_EQ(stored(community), Reports{});
+    EXPECT_EQ(community.storedReports(), Reports{});
 }
 
 TEST_F(Vtrl5PluginTest, ASceneThatDoesNotLoadIsReportedAndFailsTheLoad) {
@@ -133,7 +112,7 @@ TEST_F(Vtrl5PluginTest, ASceneThatDoesNotLoadIsReportedAndFailsTheLoad) {
     ASSERT_EQ(group.results.size(), 1u);
     EXPECT_EQ(group.results[0].status, tfw::Result::FAILED);
     EXPECT_EQ(group.results[0].error_string, "INIT_FAILED");
-    const Reports reports = stored(community);
+    const Reports reports = community.storedReports();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].first, "begin");
     EXPECT_EQ(reports[1].first, "end");

@@ -1,7 +1,5 @@
 #include "cursors/ListCursor.h"
 
-#include <deque>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -10,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "cursors/CursorUpdateCallback.h"
+#include "cursors/testing/CursorRecorders.h"
 
 namespace {
 
@@ -38,31 +37,6 @@ std::vector<Row> makeRows(int count) {
     }
     return rows;
 }
-
-struct RecordingCallback : CursorCallback {
-    std::vector<std::string> calls;
-    void dataAboutToChange(std::int32_t first, std::int32_t last) override {
-        calls.push_back("aboutToChange " + std::to_string(first) + " " + std::to_string(last));
-    }
-    void dataChanged(std::int32_t first, std::int32_t last) override {
-        calls.push_back("changed " + std::to_string(first) + " " + std::to_string(last));
-    }
-    void beginReset() override { calls.push_back("beginReset"); }
-    void endReset() override { calls.push_back("endReset"); }
-};
-
-// A queue standing in for the service's callback queue.
-struct TaskQueue : CursorUpdateCallback {
-    std::deque<std::function<void()>> tasks;
-    void postCursorUpdate(std::function<void()> task) override { tasks.push_back(std::move(task)); }
-    void runAll() {
-        while (!tasks.empty()) {
-            std::function<void()> task = std::move(tasks.front());
-            tasks.pop_front();
-            task();
-        }
-    }
-};
 
 // What a cursor cache does: compute the rows and post a task that installs them.
 void postRows(const std::shared_ptr<ListCursor<Row>>& cursor, CursorUpdateCallback& poster) {
@@ -142,7 +116,7 @@ TEST(ListCursor, ReplacementNotifiesByRowCount) {
         auto cursor = std::make_shared<ListCursor<Row>>();
         std::vector<Row> initial = makeRows(c.before);
         cursor->setRows(initial);
-        RecordingCallback callback;
+        RecordingCursorCallback callback;
         cursor->setCallback(&callback);
         std::vector<Row> next = makeRows(c.after);
         cursor->setRows(next);
@@ -177,7 +151,7 @@ TEST(ListCursor, InstallingItsOwnRowsKeepsThem) {
 
 TEST(ListCursor, DetachedCallbackHearsNothing) {
     auto cursor = std::make_shared<ListCursor<Row>>();
-    RecordingCallback callback;
+    RecordingCursorCallback callback;
     cursor->setCallback(&callback);
     cursor->setCallback(nullptr);
     std::vector<Row> rows = makeRows(3);
@@ -208,7 +182,7 @@ TEST(ListCursor, ReleaseWithoutOtherOwnersDestroysTheCursor) {
 }
 
 TEST(ListCursor, CursorReleasedBeforeItsRowsArriveLivesUntilTheUpdateEnds) {
-    TaskQueue queue;
+    CursorTaskQueue queue;
     std::weak_ptr<ListCursor<Row>> watch;
     Cursor* handedOut = nullptr;
     {
@@ -225,11 +199,11 @@ TEST(ListCursor, CursorReleasedBeforeItsRowsArriveLivesUntilTheUpdateEnds) {
 }
 
 TEST(ListCursor, UpdateAfterReleaseOfAnotherReferenceStillInstallsRows) {
-    TaskQueue queue;
+    CursorTaskQueue queue;
     auto cursor = std::make_shared<ListCursor<Row>>();
     cursor->setRowSource([] { return makeRows(3); });
     Cursor* handedOut = cursor->takeSelfReference();
-    RecordingCallback callback;
+    RecordingCursorCallback callback;
     handedOut->setCallback(&callback);
     postRows(cursor, queue);
     queue.runAll();

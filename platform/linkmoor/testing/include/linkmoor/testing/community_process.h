@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace linkmoor::testing {
 
@@ -26,6 +28,9 @@ public:
 private:
     std::string path_;
 };
+
+// (kind, body) of each report in the service's database, in the order it stored them.
+using StoredReports = std::vector<std::pair<std::string, std::string>>;
 
 struct CommunityOptions {
     std::string mirrorDir;   // served as the test-data mirror; none when empty
@@ -51,6 +56,9 @@ public:
     const std::string& logPath() const { return logPath_; }
     // Everything the service has written to standard output and standard error so far.
     std::string output() const;
+    // The reports the service has stored; none while its database cannot be read. The test
+    // links the one SQLite library of its process (sqlite3 or sqlcipher).
+    StoredReports storedReports() const;
 
     // Sends SIGTERM and waits for the exit (SIGKILL after 10 seconds); answers the exit status,
     // -1 when it had to be killed. A second call answers the first result.
@@ -75,6 +83,7 @@ public:
     explicit ConnectedCommunity(const CommunityOptions& options = {}, int timeoutMs = 5000);
 
     CommunityProcess& service() { return service_; }
+    StoredReports storedReports() const { return service_.storedReports(); }
     const std::string& appDataDir() const { return app_.path(); }
 
 private:
