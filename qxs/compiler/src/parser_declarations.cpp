@@ -19,6 +19,10 @@ bool QXSAnalyzer::ParseProgram()
 
     bool parsed = true;
     while (!Accept(QXS_TOKEN_END)) {
+        // The parse never returns before an accepted declaration, so failures remembered there are dead.
+        if (!failed_parses.empty())
+            failed_parses.clear();
+        deepest_failure.recorded = false;
         MarkAlternatives();
         QXSNodePtr node;
         BeginAlternative();
@@ -49,7 +53,14 @@ bool QXSAnalyzer::ParseProgram()
             AcceptAlternative();
             continue;
         }
-        RejectAlternatives();
+        QXSMessageList& programMessages = alternatives[marks.back()].messages;
+        const size_t firstAdded = programMessages.size();
+        const DeepestFailure inner = std::move(deepest_failure);
+        const uint32_t reach = RejectAlternatives();
+        if (inner.recorded && inner.reach > reach && !parse_limit_hit) {
+            programMessages.resize(firstAdded);
+            programMessages.insert(programMessages.end(), inner.messages.begin(), inner.messages.end());
+        }
         parsed = false;
         break;
     }
@@ -125,6 +136,10 @@ std::unique_ptr<QXSVariableDefinitionsNode> QXSAnalyzer::ParseVariableDefinition
         }
         const bool isArray = variable.type.IsArray();
         const bool isConst = variable.access == QXS_ACCESS_READ;
+        // A function's name: the definition fails at the parenthesis with nothing reported, so
+        // it fails before declaring a variable the parser would take back at once.
+        if (Is(QXS_TOKEN_LPAREN) && !isConst && !isArray)
+            return fail();
         const int32_t index = static_cast<int32_t>(program->variables.size());
         scopes.Declare(variable.name, index);
         declarator.variable = index;
