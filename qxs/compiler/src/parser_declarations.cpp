@@ -85,31 +85,36 @@ std::unique_ptr<QXSVariableDefinitionsNode> QXSAnalyzer::ParseVariableDefinition
         return nullptr;
     };
 
-    auto node = std::make_unique<QXSVariableDefinitionsNode>();
+    // The node is made once a type and a name follow: most statements tried here are no definitions.
+    int32_t storage = QXS_STORAGE_NONE;
     bool qualifierListAllowed = false;
     if (global) {
         if (Accept(QXS_TOKEN_UNIFORM)) {
-            node->storage = QXS_STORAGE_UNIFORM;
+            storage = QXS_STORAGE_UNIFORM;
             qualifierListAllowed = true;
         } else if (stage != 5 && Accept(QXS_TOKEN_IN)) {
-            node->storage = QXS_STORAGE_IN;
+            storage = QXS_STORAGE_IN;
             qualifierListAllowed = true;
         } else if (stage != 5 && Accept(QXS_TOKEN_OUT)) {
-            node->storage = QXS_STORAGE_OUT;
+            storage = QXS_STORAGE_OUT;
             qualifierListAllowed = true;
         } else if (Accept(QXS_TOKEN_BUFFER)) {
-            node->storage = QXS_STORAGE_BUFFER;
+            storage = QXS_STORAGE_BUFFER;
             qualifierListAllowed = true;
         } else if (stage == 5 && Accept(QXS_TOKEN_SHARED)) {
-            node->storage = QXS_STORAGE_SHARED;
+            storage = QXS_STORAGE_SHARED;
         }
     }
-    if (node->storage == QXS_STORAGE_NONE && Accept(QXS_TOKEN_CONST))
-        node->storage = QXS_STORAGE_CONST;
+    if (storage == QXS_STORAGE_NONE && Accept(QXS_TOKEN_CONST))
+        storage = QXS_STORAGE_CONST;
 
     QXSToken typeToken;
-    if (!ParseType(node->type, typeToken) || !Is(QXS_TOKEN_IDENTIFIER))
+    QXSType type;
+    if (!ParseType(type, typeToken) || !Is(QXS_TOKEN_IDENTIFIER))
         return fail();
+    auto node = std::make_unique<QXSVariableDefinitionsNode>();
+    node->storage = storage;
+    node->type = std::move(type);
 
     while (true) {
         const QXSToken nameToken = Current();
