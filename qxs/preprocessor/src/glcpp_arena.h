@@ -29,7 +29,9 @@ public:
 
 private:
     static constexpr size_t kFirstBlock = 64;
-    static constexpr size_t kLargestBlock = 4096;
+    // Blocks stay well below the size the C library maps from the system for each allocation,
+    // which would cost page faults again in every run.
+    static constexpr size_t kLargestBlock = std::max<size_t>(kFirstBlock, (size_t{64} << 10) / sizeof(T));
 
     std::vector<std::unique_ptr<T[]>> blocks;
     T* next = nullptr;
