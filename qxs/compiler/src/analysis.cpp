@@ -13,12 +13,14 @@ void QXSAnalyzer::Reset()
     scopes.Clear();
     function_table.Clear();
     alternatives.clear();
+    alternative_count = 0;
     marks.clear();
     production_depth = 0;
     production_runs = 0;
     parse_limit_hit = false;
     parse_limit_depth = false;
     failed_parses.clear();
+    deepest_failure = DeepestFailure();
 }
 
 bool QXSAnalyzer::Parse(QXSProgram& analysed)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -134,7 +135,8 @@ public:
     void BeginAlternative();
     void MarkAlternatives();
     void AcceptAlternative();
-    void RejectAlternatives();
+    // Returns the reach of the alternative whose messages it kept.
+    uint32_t RejectAlternatives();
     void DropAlternatives();
 
     // Report operations; each appends one message to the current alternative.
@@ -200,7 +202,7 @@ private:
     int32_t LookupVariable(const std::string& name) const;
     bool HasFunction(const std::string& name);
     void AddExpressionRoot(QXSExpressionNode* node);
-    QXSAlternative& CurrentAlternative() { return *alternatives.back(); }
+    QXSAlternative& CurrentAlternative() { return alternatives[alternative_count - 1]; }
     // A failed expression parse is the same failure, with the same messages, whenever it is
     // tried again at that token and level while no name was declared or removed; remembering
     // it keeps a syntax error from costing every combination of the alternatives around it.
@@ -219,7 +221,10 @@ private:
     std::set<const QXSExpressionNode*> failed_expressions;  // checked once, failed
     QXSScopeStack scopes;
     QXSFunctionTable function_table;
-    std::vector<std::unique_ptr<QXSAlternative>> alternatives;
+    // The open alternatives are the first `alternative_count`; the pool belongs to the run, and a
+    // dropped alternative's message storage serves the next one instead of a new allocation.
+    std::deque<QXSAlternative> alternatives;
+    size_t alternative_count = 0;
     std::vector<uint32_t> marks;
     int32_t precision_severity = 0;
     const std::map<std::string, QXSType>* type_names = nullptr;  // shared by every analyser
@@ -231,6 +236,16 @@ private:
     bool parse_limit_hit = false;
     bool parse_limit_depth = false;  // the depth bound was hit, else the production budget
     std::unordered_map<uint64_t, FailedExpression> failed_parses;  // by token position and level
+    // The rejected group that reached furthest in the current top-level declaration. A group can
+    // fail deep inside an alternative whose sibling then succeeds (an unclosed call read as a
+    // variable); when the declaration fails short of that point, its messages tell what went wrong.
+    struct DeepestFailure
+    {
+        bool recorded = false;
+        uint32_t reach = 0;
+        QXSMessageList messages;
+    };
+    DeepestFailure deepest_failure;
     uint32_t parse_limit_line = 0;
     uint32_t parse_limit_column = 0;
 };

@@ -20,17 +20,24 @@ std::string Position(const QXSASTNode* node)
 
 void QXSAnalyzer::BeginAlternative()
 {
-    alternatives.push_back(std::make_unique<QXSAlternative>());
+    if (alternative_count == alternatives.size()) {
+        alternatives.emplace_back();
+    } else {
+        QXSAlternative& reused = alternatives[alternative_count];
+        reused.reach = 0;
+        reused.messages.clear();
+    }
+    ++alternative_count;
 }
 
 void QXSAnalyzer::MarkAlternatives()
 {
-    marks.push_back(static_cast<uint32_t>(alternatives.size() - 1));
+    marks.push_back(static_cast<uint32_t>(alternative_count - 1));
 }
 
 void QXSAnalyzer::AcceptAlternative()
 {
-    QXSAlternative& marked = *alternatives[marks.back()];
+    QXSAlternative& marked = alternatives[marks.back()];
     QXSAlternative& current = CurrentAlternative();
     if (&marked != &current) {
         marked.messages.insert(marked.messages.end(), current.messages.begin(), current.messages.end());
@@ -39,17 +46,18 @@ void QXSAnalyzer::AcceptAlternative()
     DropAlternatives();
 }
 
-void QXSAnalyzer::RejectAlternatives()
+uint32_t QXSAnalyzer::RejectAlternatives()
 {
     const size_t mark = marks.back();
-    QXSAlternative& marked = *alternatives[mark];
+    QXSAlternative& marked = alternatives[mark];
     // The furthest-reaching attempt; on equal reach the latest one.
-    size_t chosen = alternatives.size() - 1;
-    for (size_t i = alternatives.size() - 1; i > mark; --i) {
-        if (alternatives[i]->reach > alternatives[chosen]->reach)
+    size_t chosen = alternative_count - 1;
+    for (size_t i = alternative_count - 1; i > mark; --i) {
+        if (alternatives[i].reach > alternatives[chosen].reach)
             chosen = i;
     }
-    const QXSAlternative& furthest = *alternatives[chosen];
+    const QXSAlternative& furthest = alternatives[chosen];
+    const size_t firstAdded = marked.messages.size();
     if (chosen != mark && !furthest.messages.empty()) {
         marked.messages.insert(marked.messages.end(), furthest.messages.begin(), furthest.messages.end());
     } else {
@@ -57,21 +65,29 @@ void QXSAnalyzer::RejectAlternatives()
                                                  "parse error at: " + Position(Current().line, Current().column) +
                                                      "; maybe compiler error?"));
     }
+    const uint32_t chosenReach = furthest.reach;
+    if (!deepest_failure.recorded || chosenReach > deepest_failure.reach) {
+        deepest_failure.recorded = true;
+        deepest_failure.reach = chosenReach;
+        deepest_failure.messages.assign(marked.messages.begin() + static_cast<std::ptrdiff_t>(firstAdded),
+                                        marked.messages.end());
+    }
     marked.reach = CurrentAlternative().reach;
     DropAlternatives();
+    return chosenReach;
 }
 
 void QXSAnalyzer::DropAlternatives()
 {
     const size_t mark = marks.back();
-    alternatives.resize(mark + 1);
+    alternative_count = mark + 1;
     marks.pop_back();
 }
 
 const QXSMessageList& QXSAnalyzer::Messages() const
 {
     static const QXSMessageList kEmpty;
-    return alternatives.empty() ? kEmpty : alternatives.back()->messages;
+    return alternative_count == 0 ? kEmpty : alternatives[alternative_count - 1].messages;
 }
 
 bool QXSAnalyzer::HasErrorMessage() const
@@ -85,7 +101,7 @@ bool QXSAnalyzer::HasErrorMessage() const
 
 void QXSAnalyzer::Report(int32_t severity, uint32_t line, uint32_t column, std::string text)
 {
-    if (alternatives.empty())
+    if (alternative_count == 0)
         BeginAlternative();
     CurrentAlternative().messages.push_back(QXSMakeMessage(QXS_PHASE_ANALYSE, severity, line, column, std::move(text)));
 }

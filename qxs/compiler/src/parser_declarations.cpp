@@ -19,6 +19,10 @@ bool QXSAnalyzer::ParseProgram()
 
     bool parsed = true;
     while (!Accept(QXS_TOKEN_END)) {
+        // The parse never returns before an accepted declaration, so failures remembered there are dead.
+        if (!failed_parses.empty())
+            failed_parses.clear();
+        deepest_failure.recorded = false;
         MarkAlternatives();
         QXSNodePtr node;
         BeginAlternative();
@@ -49,7 +53,14 @@ bool QXSAnalyzer::ParseProgram()
             AcceptAlternative();
             continue;
         }
-        RejectAlternatives();
+        QXSMessageList& programMessages = alternatives[marks.back()].messages;
+        const size_t firstAdded = programMessages.size();
+        const DeepestFailure inner = std::move(deepest_failure);
+        const uint32_t reach = RejectAlternatives();
+        if (inner.recorded && inner.reach > reach && !parse_limit_hit) {
+            programMessages.resize(firstAdded);
+            programMessages.insert(programMessages.end(), inner.messages.begin(), inner.messages.end());
+        }
         parsed = false;
         break;
     }
@@ -74,31 +85,36 @@ std::unique_ptr<QXSVariableDefinitionsNode> QXSAnalyzer::ParseVariableDefinition
         return nullptr;
     };
 
-    auto node = std::make_unique<QXSVariableDefinitionsNode>();
+    // The node is made once a type and a name follow: most statements tried here are no definitions.
+    int32_t storage = QXS_STORAGE_NONE;
     bool qualifierListAllowed = false;
     if (global) {
         if (Accept(QXS_TOKEN_UNIFORM)) {
-            node->storage = QXS_STORAGE_UNIFORM;
+            storage = QXS_STORAGE_UNIFORM;
             qualifierListAllowed = true;
         } else if (stage != 5 && Accept(QXS_TOKEN_IN)) {
-            node->storage = QXS_STORAGE_IN;
+            storage = QXS_STORAGE_IN;
             qualifierListAllowed = true;
         } else if (stage != 5 && Accept(QXS_TOKEN_OUT)) {
-            node->storage = QXS_STORAGE_OUT;
+            storage = QXS_STORAGE_OUT;
             qualifierListAllowed = true;
         } else if (Accept(QXS_TOKEN_BUFFER)) {
-            node->storage = QXS_STORAGE_BUFFER;
+            storage = QXS_STORAGE_BUFFER;
             qualifierListAllowed = true;
         } else if (stage == 5 && Accept(QXS_TOKEN_SHARED)) {
-            node->storage = QXS_STORAGE_SHARED;
+            storage = QXS_STORAGE_SHARED;
         }
     }
-    if (node->storage == QXS_STORAGE_NONE && Accept(QXS_TOKEN_CONST))
-        node->storage = QXS_STORAGE_CONST;
+    if (storage == QXS_STORAGE_NONE && Accept(QXS_TOKEN_CONST))
+        storage = QXS_STORAGE_CONST;
 
     QXSToken typeToken;
-    if (!ParseType(node->type, typeToken) || !Is(QXS_TOKEN_IDENTIFIER))
+    QXSType type;
+    if (!ParseType(type, typeToken) || !Is(QXS_TOKEN_IDENTIFIER))
         return fail();
+    auto node = std::make_unique<QXSVariableDefinitionsNode>();
+    node->storage = storage;
+    node->type = std::move(type);
 
     while (true) {
         const QXSToken nameToken = Current();
@@ -125,6 +141,10 @@ std::unique_ptr<QXSVariableDefinitionsNode> QXSAnalyzer::ParseVariableDefinition
         }
         const bool isArray = variable.type.IsArray();
         const bool isConst = variable.access == QXS_ACCESS_READ;
+        // A function's name: the definition fails at the parenthesis with nothing reported, so
+        // it fails before declaring a variable the parser would take back at once.
+        if (Is(QXS_TOKEN_LPAREN) && !isConst && !isArray)
+            return fail();
         const int32_t index = static_cast<int32_t>(program->variables.size());
         scopes.Declare(variable.name, index);
         declarator.variable = index;

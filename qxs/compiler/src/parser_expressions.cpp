@@ -318,8 +318,12 @@ QXSExpressionPtr QXSAnalyzer::ParseParenthesis()
         return nullptr;
     auto node = std::make_unique<QXSParenthesisExpressionNode>();
     node->inner = ParseExpression(0);
-    if (!node->inner || !Accept(QXS_TOKEN_RPAREN))
+    if (!node->inner)
         return nullptr;
+    if (!Accept(QXS_TOKEN_RPAREN)) {
+        ReportUnexpectedToken();
+        return nullptr;
+    }
     return guard.Commit<QXSExpressionPtr>(std::move(node));
 }
 
@@ -329,19 +333,19 @@ QXSExpressionPtr QXSAnalyzer::ParseLiteral()
     if (guard.Refused())
         return nullptr;
     const QXSToken& token = Current();
-    auto node = std::make_unique<QXSLiteralExpressionNode>();
+    QXSType type;
     switch (token.kind) {
-    case QXS_TOKEN_FLOAT_LITERAL: node->type = QXSType(QXS_TYPE_FLOAT, QXS_PRECISION_FULL); break;
-    case QXS_TOKEN_HALF_LITERAL: node->type = QXSType(QXS_TYPE_FLOAT, QXS_PRECISION_HALF); break;
-    case QXS_TOKEN_INT_LITERAL: node->type = QXSType(QXS_TYPE_INT, QXS_PRECISION_FULL); break;
-    case QXS_TOKEN_UINT_LITERAL: node->type = QXSType(QXS_TYPE_UINT, QXS_PRECISION_FULL); break;
+    case QXS_TOKEN_FLOAT_LITERAL: type = QXSType(QXS_TYPE_FLOAT, QXS_PRECISION_FULL); break;
+    case QXS_TOKEN_HALF_LITERAL: type = QXSType(QXS_TYPE_FLOAT, QXS_PRECISION_HALF); break;
+    case QXS_TOKEN_INT_LITERAL: type = QXSType(QXS_TYPE_INT, QXS_PRECISION_FULL); break;
+    case QXS_TOKEN_UINT_LITERAL: type = QXSType(QXS_TYPE_UINT, QXS_PRECISION_FULL); break;
     case QXS_TOKEN_TRUE:
-    case QXS_TOKEN_FALSE:
-        node->type = QXSType(QXS_TYPE_BOOL, QXS_PRECISION_NONE);
-        node->bool_value = token.kind == QXS_TOKEN_TRUE;
-        break;
+    case QXS_TOKEN_FALSE: type = QXSType(QXS_TYPE_BOOL, QXS_PRECISION_NONE); break;
     default: return nullptr;
     }
+    auto node = std::make_unique<QXSLiteralExpressionNode>();
+    node->type = std::move(type);
+    node->bool_value = token.kind == QXS_TOKEN_TRUE;
     if (token.kind == QXS_TOKEN_INT_LITERAL || token.kind == QXS_TOKEN_UINT_LITERAL)
         node->integer_value = token.integer_value;
     if (token.kind != QXS_TOKEN_TRUE && token.kind != QXS_TOKEN_FALSE)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "large_array_allocator.h"
+
 enum QXSTokenKind : int32_t
 {
     QXS_TOKEN_LPAREN = 0,
@@ -86,4 +88,4 @@ struct QXSToken
     uint32_t column = 1;
 };
 
-using QXSTokenList = std::vector<QXSToken>;
+using QXSTokenList = std::vector<QXSToken, QXSLargeArrayAllocator<QXSToken>>;

@@ -43,6 +43,10 @@ TEST(QXSDeclarations, DiagnosticsAtTheirPositions)
         {"bad token in qualifier list", "out float4 res { color(0) depth };", 1, {"Unexpected token at: 1:27"}},
         {"no alternative starts", "void main() { } ;", 1, {"parse error at: 1:17; maybe compiler error?"}},
         {"statement no alternative starts", "void main() {\n  ) ;\n}", 1, {"parse error at: 2:3; maybe compiler error?"}},
+        {"unclosed parenthesis", "float f(float x) { return (x; }", 1, {"Unexpected token at: 1:29"}},
+        {"unclosed parenthesis in an initialiser", "void main() { float y = (1.0 + 2.0; }", 1, {"Unexpected token at: 1:35"}},
+        {"unclosed calls read as variables", "float f(float x) { return abs((abs((x; }", 1, {"Unexpected token at: 1:38"}},
+        {"missing operand", "float f(float x) { return x +; }", 1, {"parse error at: 1:30; maybe compiler error?"}},
     };
     for (const Case& c : cases) {
         Parsed parsed(c.source, c.stage);

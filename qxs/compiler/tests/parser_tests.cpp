@@ -300,6 +300,29 @@ TEST(QXSParser, UnclosedCallsCostProductionsInProportionToTheirText)
     EXPECT_LT(at40, 5 * at10);
 }
 
+TEST(QXSParser, UnclosedCallsAfterValidCodeReportOneMessageAtTheirEnd)
+{
+    // The calls fail deep inside; the variable read of "abs" that succeeds beside them must not
+    // decide the message, nor may the valid declarations before them add any.
+    std::string valid = "out float4 frag_color { color(0) };\n";
+    for (int i = 0; i < 50; ++i)
+        valid += "float g" + std::to_string(i) + "(float x)\n{\n    return abs(x) * 0.5;\n}\n";
+    const uint32_t typoLine = 50 * 4 + 4;
+    for (int depth : {1, 10}) {
+        std::string calls;
+        for (int level = 0; level < depth; ++level)
+            calls += "abs((";
+        Parsed parsed(valid + "float typo(float x)\n{\n    return " + calls + "x;\n}\n");
+        EXPECT_FALSE(parsed.analysed) << depth;
+        const uint32_t column = 12 + 5 * static_cast<uint32_t>(depth) + 1;
+        const std::string place = std::to_string(typoLine) + ":" + std::to_string(column);
+        EXPECT_EQ(parsed.Texts(), std::vector<std::string>{"Unexpected token at: " + place}) << depth;
+        ASSERT_EQ(parsed.analyzer.Messages().size(), 1u);
+        EXPECT_EQ(parsed.analyzer.Messages()[0].first_line, typoLine);
+        EXPECT_EQ(parsed.analyzer.Messages()[0].first_column, column);
+    }
+}
+
 TEST(QXSParser, ManyNamesDeclareAndResolveInOrder)
 {
     // Shadowing across scopes, a redefinition in the same scope, and overloads found by name.

@@ -199,3 +199,34 @@ TEST(QXSTokenizer, ResetRestartsListAndPositionButKeepsMessages)
     EXPECT_EQ(tokenizer.Tokens()[0].column, 1u);
     EXPECT_EQ(tokenizer.Messages().size(), 1u);
 }
+
+TEST(QXSTokenizer, LargeSourceTokenizesLikeItsPieces)
+{
+    // Past a few megabytes of tokens the list lives in huge-page blocks; its tokens must be the
+    // same as those of the small text they repeat, positions included.
+    const std::string piece = "float4 v = float4(1.5, 2u, 0x1F, x) * y;\n";
+    const Scan small(piece);
+    ASSERT_TRUE(small.ok);
+    const size_t pieceTokens = small.Tokens().size() - 1;
+    std::string text;
+    const int copies = 20000;
+    for (int i = 0; i < copies; ++i)
+        text += piece;
+    const Scan large(text);
+    ASSERT_TRUE(large.ok);
+    ASSERT_EQ(large.Tokens().size(), pieceTokens * copies + 1);
+    ASSERT_GT(large.Tokens().size() * sizeof(QXSToken), size_t{4} << 20);
+    for (int copy : {0, 1, copies / 2, copies - 1}) {
+        for (size_t i = 0; i < pieceTokens; ++i) {
+            const QXSToken& expected = small.Tokens()[i];
+            const QXSToken& got = large.Tokens()[copy * pieceTokens + i];
+            EXPECT_EQ(got.kind, expected.kind) << copy << " " << i;
+            EXPECT_EQ(got.text, expected.text) << copy << " " << i;
+            EXPECT_EQ(got.integer_value, expected.integer_value) << copy << " " << i;
+            EXPECT_EQ(got.float_value, expected.float_value) << copy << " " << i;
+            EXPECT_EQ(got.line, expected.line + static_cast<uint32_t>(copy)) << copy << " " << i;
+            EXPECT_EQ(got.column, expected.column) << copy << " " << i;
+        }
+    }
+    EXPECT_EQ(large.Tokens().back().kind, small.Tokens().back().kind);
+}

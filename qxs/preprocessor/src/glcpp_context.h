@@ -3,6 +3,7 @@
 // The context of one preprocessor run and the operations its grammar actions call.
 
 #include "glcpp/glcpp.h"
+#include "glcpp_arena.h"
 #include "glcpp_budget.h"
 #include "glcpp_parser.h"
 #include "glcpp_types.h"
@@ -112,9 +113,9 @@ struct glcpp_parser {
     int new_source_number = 0;
 
     // Every object of the run; released together with the context.
-    std::deque<glcpp_token> tokens;
-    std::deque<glcpp_token_node> nodes;
-    std::deque<glcpp_token_list> lists;
+    glcpp_arena<glcpp_token> tokens;
+    glcpp_arena<glcpp_token_node> nodes;
+    glcpp_arena<glcpp_token_list> lists;
     std::deque<glcpp_macro> macros;
     std::deque<glcpp_conditional> conditionals;
     std::deque<std::string> strings;

@@ -7,22 +7,22 @@ const std::string* glcpp_new_string(glcpp_parser* parser, const char* text, size
 
 glcpp_token* glcpp_token_create_str(glcpp_parser* parser, int type, const std::string* str, const glcpp_position& loc)
 {
-    return &parser->tokens.emplace_back(glcpp_token{type, str, 0, loc});
+    return parser->tokens.add(glcpp_token{type, str, 0, loc});
 }
 
 glcpp_token* glcpp_token_create_ival(glcpp_parser* parser, int type, int64_t ival, const glcpp_position& loc)
 {
-    return &parser->tokens.emplace_back(glcpp_token{type, nullptr, ival, loc});
+    return parser->tokens.add(glcpp_token{type, nullptr, ival, loc});
 }
 
 glcpp_token_list* glcpp_list_create(glcpp_parser* parser)
 {
-    return &parser->lists.emplace_back(glcpp_token_list{nullptr, nullptr, nullptr});
+    return parser->lists.add(glcpp_token_list{nullptr, nullptr, nullptr});
 }
 
 void glcpp_list_append(glcpp_parser* parser, glcpp_token_list* list, glcpp_token* token)
 {
-    glcpp_token_node* node = &parser->nodes.emplace_back(glcpp_token_node{token, nullptr});
+    glcpp_token_node* node = parser->nodes.add(glcpp_token_node{token, nullptr});
     if (list->tail)
         list->tail->next = node;
     else
@@ -45,7 +45,7 @@ glcpp_token_list* glcpp_list_copy(glcpp_parser* parser, const glcpp_token_list* 
     glcpp_token_list* copy = glcpp_list_create(parser);
     if (list) {
         for (const glcpp_token_node* node = list->head; node; node = node->next)
-            glcpp_list_append(parser, copy, &parser->tokens.emplace_back(*node->token));
+            glcpp_list_append(parser, copy, parser->tokens.add(*node->token));
     }
     return copy;
 }

@@ -1,11 +1,43 @@
 #include "glcpp/glcpp.h"
+#include "glcpp_arena.h"
 #include "glcpp_budget.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
+
+TEST(GlcppArena, ObjectsStayInPlaceAsBlocksAreAdded)
+{
+    struct Pair {
+        int first;
+        long second;
+    };
+    glcpp_arena<Pair> arena;
+    std::vector<Pair*> added;
+    for (int i = 0; i < 20000; ++i)
+        added.push_back(arena.add(Pair{i, -i}));
+    for (int i = 0; i < 20000; ++i) {
+        ASSERT_EQ(added[i]->first, i);
+        ASSERT_EQ(added[i]->second, -i);
+    }
+}
+
+TEST(GlcppRun, LongExpansionsKeepEveryToken)
+{
+    // Many macro expansions and copies of argument lists across many arena blocks.
+    std::string source = "#define TWICE(x) x x\n#define SUM(a, b) (a + b)\n";
+    std::string expected = "\n\n";
+    for (int i = 0; i < 3000; ++i) {
+        source += "TWICE(SUM(v" + std::to_string(i) + ", 1))\n";
+        expected += "(v" + std::to_string(i) + " + 1) (v" + std::to_string(i) + " + 1)\n";
+    }
+    const glcpp_result result = glcpp_run(source.c_str());
+    EXPECT_FALSE(result.error) << result.log;
+    EXPECT_EQ(result.output, expected);
+}
 
 TEST(GlcppRun, RunsShareNoMacros)
 {
