@@ -19,6 +19,7 @@
 #include "qxc/mesh.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
+#include "scene5/global_illumination.h"
 #include "scene5/hdr_processor.h"
 #include "scene5/light.h"
 #include "scene5/material.h"
@@ -198,6 +199,12 @@ protected:
         for (const auto& [value, name] : kCodes)
             if (static_cast<uint32_t>(value) == code)
                 return name;
+        if (const VTRL::GlobalIllumination* gi = scene->GetGlobalIllumination()) {
+            const char* const kVariants[] = {"gi_directional", "gi_omni", "gi_directional_shadow", "gi_omni_shadow"};
+            for (int variant = 0; variant < 4; ++variant)
+                if (gi->GetDirectLightShaders()[variant] == code)
+                    return kVariants[variant];
+        }
         return "material";
     }
 
@@ -231,6 +238,12 @@ protected:
         for (size_t level = 0; level < jobs.depth_downsample.size(); ++level)
             if (job == jobs.depth_downsample[level])
                 return "dd" + std::to_string(level);
+        if (const VTRL::GlobalIllumination* gi = scene->GetGlobalIllumination()) {
+            if (job == gi->GetDirectLightJob())
+                return "gi_direct";
+            if (job == gi->GetTransferJob())
+                return "gi_transfer";
+        }
         return "job" + std::to_string(job);
     }
 
@@ -405,9 +418,16 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
                  {"final:final:quad:2"}})},
         {"tone mapper off", "scene_5_high.xml", {{RenderSwitches::kFilmicTonemapper, false}}, 2,
          Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+        // The direct light of the lights but the spot into the lightmap, one transfer per visible
+        // probe, then the probes' volumes: those reaching the near plane inside out.
         {"global illumination on", "scene_5_high.xml", {{RenderSwitches::kGlobalIllumination, true}}, 0,
-         Concat({{"main:normalize_indirect:quad:2"}, LightDraws(true), kDepthChain, kSsao, kApplySsao,
-                 kForwardMeshes, kComposite, kFinal})},
+         Concat({{"gi_direct:gi_omni:mesh:2", "gi_direct:gi_directional:mesh:2", "gi_direct:gi_directional:mesh:2",
+                  "gi_direct:gi_omni:mesh:2"},
+                 std::vector<std::string>(6, "gi_transfer:material:quad:2"),
+                 {"main:light_irradiance:cube:1", "main:light_irradiance:cube:1", "main:light_irradiance:cube:0",
+                  "main:light_irradiance:cube:0", "main:light_irradiance:cube:0", "main:light_irradiance:cube:0",
+                  "main:normalize_indirect:quad:2"},
+                 LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
