@@ -347,6 +347,8 @@ void Scene5::NormalizeIndirectLighting(uint32_t job)
     if (IsRenderSwitchOff(RenderSwitches::kGlobalIllumination))
         return;
     DrawValues values;
+    // The G-buffer inputs of the subpass too: the Vulkan stage declares them all.
+    GetFrameTargets(values.Values());
     values.Set(Slots().indirect_weight_texture, &m_targets.indirect_light_weight);
     ::DepthState(job, NGL_DEPTH_DISABLED, 0);
     DrawShape(job, m_shader_codes.normalize_indirect, m_shapes->quad, NGL_CULL_NONE, values);

@@ -295,6 +295,9 @@ void Scene5Pipeline::RecordForwardTransitions(uint32_t command_buffer)
     // transparency blur's output joins here with half-resolution transparency.
     if (IsRenderSwitchOn(RenderSwitches::kSsao))
         transitions.TransitionTexture(m_targets.ssao, kShaderRead);
+    // The composite of RenderTransparent reads the half-resolution target.
+    if (HasTransparentWork() && m_targets.half_res_transp != 0)
+        transitions.TransitionTexture(m_targets.half_res_transp, kShaderRead);
     transitions.Flush(command_buffer);
 }
 

@@ -536,7 +536,8 @@ TEST_F(StagesTest, EachFullScreenStageFillsExactlyItsSlots)
         const char* shader;
         std::set<std::string> slots;
     } kCases[] = {
-        {"normalize_indirect", Names({"indirect_weight_texture"})},
+        // With the G-buffer inputs of its subpass, which the Vulkan stage declares.
+        {"normalize_indirect", Union(kFrameTargets, Names({"indirect_weight_texture"}))},
         {"light_omni", Union(Union(kFrameTargets, camera), Names({"light_pos", "light_dir", "light_color",
                                                                   "attenuation_parameters", "spot_cos", "model", "mvp"}))},
         {"ibl", Union(Union(kFrameTargets, camera), Names({"environment_brdf", "envmap0", "ibl_diffuse_intensity",
@@ -826,7 +827,9 @@ TEST_F(StagesTest, TheForwardStagesSetTheirBlendAndDepthStatesAndTheFinalPassIts
     // 6 and "ssao" to 0; the forward job reads "ssao" over the read-only depth ("lighting" is an
     // output already); the final pass reads "lighting" and writes "final", which stays an output.
     const std::vector<std::string> barriers = Barriers();
-    for (const char* expected : {"gbuffer_normal/0:6 ssao/0:0 ", "gbuffer_depth/0:5 ssao/0:6 ", "lighting/0:6 "})
+    // The composite reads the half-resolution target as well.
+    for (const char* expected :
+         {"gbuffer_normal/0:6 ssao/0:0 ", "gbuffer_depth/0:5 ssao/0:6 half_res_transp/0:6 ", "lighting/0:6 "})
         EXPECT_NE(std::find(barriers.begin(), barriers.end(), expected), barriers.end())
             << expected << " in " << ::testing::PrintToString(barriers);
 }
