@@ -308,8 +308,9 @@ TEST(Scene5GiParticleFrames, TheSmokeShowsInTheHalfResolutionTargetAndTheFrameOn
             EXPECT_LT(covered, texels) << "the whole target changed";
             EXPECT_GT(DifferingPixels(smoke, clear), smoke.final.size() / 4 / 50);
         }
-        // On lavapipe the particles are drawn without a complaint but do not reach "final" yet
-        // (the float target cannot be read back there to tell where they are lost).
+        // On lavapipe the particles are drawn without a complaint but do not reach "final" yet:
+        // their soft-depth test against "depth_half_texture" hides them (with it left out they
+        // show as on llvmpipe).
     }
 }
 
