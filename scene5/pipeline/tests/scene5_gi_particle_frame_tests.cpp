@@ -29,6 +29,7 @@
 #include "ngl/vulkan/vk_backend.h"
 #include "qxc/camera.h"
 #include "qxc/file.h"
+#include "qxc/math_utils.h"
 #include "qxc/os.h"
 #include "qxc/testing/data_folder.h"
 #include "qxc/testing/recording_os.h"
@@ -158,6 +159,8 @@ struct SceneRun
             QXC::OS::Release(&QXC::g_os);
             return result;
         }
+        // The projections follow the API's depth range, as the harness sets them.
+        QXC::SetZeroToOneDepth(::GetInteger(NGL_DEPTH_RANGE) == NGL_ZERO_TO_ONE);
         {
             auto scene = std::make_unique<VTRL::Scene5Pipeline>();
             uint32_t count = 0, sets = 0;
@@ -212,6 +215,7 @@ struct SceneRun
             scene.reset();
         }
         VTRL::ShaderFactory::DestroyInstance();
+        QXC::SetZeroToOneDepth(false);
         ::DestroyContext();
         host.reset();
         result.scene_log = os->Lines();
@@ -306,11 +310,9 @@ TEST(Scene5GiParticleFrames, TheSmokeShowsInTheHalfResolutionTargetAndTheFrameOn
             }
             EXPECT_GT(covered, texels / 50) << covered << " of " << texels;
             EXPECT_LT(covered, texels) << "the whole target changed";
-            EXPECT_GT(DifferingPixels(smoke, clear), smoke.final.size() / 4 / 50);
         }
-        // On lavapipe the particles are drawn without a complaint but do not reach "final" yet:
-        // their soft-depth test against "depth_half_texture" hides them (with it left out they
-        // show as on llvmpipe).
+        // Vulkan reads back no float target: the smoke shows in "final" through the composite.
+        EXPECT_GT(DifferingPixels(smoke, clear), smoke.final.size() / 4 / 50);
     }
 }
 
