@@ -10,6 +10,7 @@
 #include "qxc/object.h"
 #include "qxc/xroom.h"
 #include "scene5/environment.h"
+#include "scene5/global_illumination.h"
 #include "scene5/hdr_processor.h"
 #include "scene5/ibl_resources.h"
 #include "scene5/light.h"
@@ -17,6 +18,7 @@
 #include "scene5/material_factory.h"
 #include "scene5/mesh3.h"
 #include "scene5/mesh_filter.h"
+#include "scene5/particle_system.h"
 #include "scene5/particle_system_factory.h"
 #include "scene5/room_setup.h"
 #include "scene5/scene5_mesh_factory.h"
@@ -42,12 +44,12 @@ constexpr uint32_t kBrdfLutSize = 128;
 
 Scene5::Scene5()
     : SceneBase(kSceneVersion),
+      m_particle_system(std::make_unique<ParticleSystem>()),
       m_texture_factory(std::make_unique<TextureFactory>()),
       m_mesh3_factory(std::make_unique<Mesh3Factory>()),
       m_material_factory(std::make_unique<MaterialFactory>()),
       m_light_factory(std::make_unique<LightFactory>(this)),
-      // The particle-system manager does not exist yet; the factory creates no emitters.
-      m_particle_system_factory(std::make_unique<ParticleSystemFactory>(nullptr)),
+      m_particle_system_factory(std::make_unique<ParticleSystemFactory>(m_particle_system.get())),
       m_mesh_factory(std::make_unique<Scene5MeshFactory>())
 {
     auto& factories = GetFactories();
@@ -65,6 +67,10 @@ Scene5::~Scene5()
     if (m_hdr)
         m_hdr->SaveLuminanceValues(HDRProcessor::LuminanceFileName(tier));
     m_hdr.reset();
+    m_global_illumination.reset();
+    m_gi_mesh.reset();
+    // Detaches the emitters, which the scene base deletes later.
+    m_particle_system.reset();
     m_shapes.reset();
     // What the factories made belongs to the scene base's lists, which never call them again.
     m_texture_factory.reset();
@@ -127,8 +133,7 @@ void Scene5::SetRenderSwitch(int bit, bool on)
         IsRenderSwitchOn(RenderSwitches::kImageBasedLighting)) {
         ::BeginCommandBuffer(m_first_command_buffer);
         IntegrateBrdfLut(m_first_command_buffer);
-        // The global-illumination object joins here: created and initialised in this command
-        // buffer when switch 10 is on and it does not exist yet.
+        CreateGlobalIllumination(m_first_command_buffer);
         ::EndCommandBuffer(m_first_command_buffer);
         ::SubmitCommandBuffer(m_first_command_buffer);
     }
@@ -312,9 +317,9 @@ void Scene5::ReloadShaders()
     ShaderReloadSteps steps;
     steps.collect_shaders = [this] { CollectShaders(); };
     steps.materials = materials;
-    // The effect objects that keep shader codes (global illumination, particle systems) add
-    // their registrations and reloads here.
     steps.jobs = OwnedJobs();
+    AddGlobalIlluminationReloadSteps(steps);
+    AddParticleReloadSteps(steps);
     if (m_hdr)
         steps.effect_reloads.push_back([this] { m_hdr->ReloadShaders(); });
     VTRL::ReloadShaders(steps);

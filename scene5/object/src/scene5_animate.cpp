@@ -14,10 +14,10 @@
 //  11 switch 16: whether motion blur leaves the frame out
 //  12 switch 19: the particle systems advance
 //  13 every shadow map updates
-// Steps 5, 10 and 12 and the depth range of step 4 belong to objects that the scene does not
-// have yet (the frustum culler's lists, global illumination, particle systems); they join there.
-// Until the culler exists the visible lists come from the rooms' and actors' lists
-// (scene5_visible_lists.cpp).
+// Step 5 and the depth range of step 4 belong to the frustum culler, which the scene does not
+// have yet. Until it exists the visible lists come from the rooms' and actors' lists
+// (scene5_visible_lists.cpp) and the visible probes from the global-illumination object's
+// (scene5_gi_wiring.cpp).
 #include <cmath>
 
 #include "qxc/actor.h"
@@ -59,6 +59,8 @@ void Scene5::Animate()
     UpdateRoomActors();
 
     UpdateViewCamera();
+    if (m_view_camera)
+        CollectVisibleProbes(*m_view_camera);
 
     UpdateEffectSizes();
     m_has_transparent_work = IsRenderSwitchOn(RenderSwitches::kHalfResTransparency) ||
@@ -70,9 +72,13 @@ void Scene5::Animate()
     if (m_shadow_mesh_filter)
         m_shadow_mesh_filter->SetAllCasters(IsRenderSwitchOn(RenderSwitches::kShadowMeshFilter) ? 1 : 0);
 
+    UpdateGlobalIlluminationInputs();
+
     m_motion_blur_skip_frame = false;
     if (IsRenderSwitchOn(RenderSwitches::kMotionBlur))
         UpdateMotionBlurSkip();
+
+    UpdateParticleSystems();
 
     for (const auto& map : m_shadow_maps)
         map->Update(animationTimeMs);

@@ -128,12 +128,7 @@ QXC::QXC_Status Scene5::Init()
     CollectShaders();
     CreateLightMeshes();
 
-    if (IsRenderSwitchOn(RenderSwitches::kParticleSystems)) {
-        SceneLog("Init Particle Systems...");
-        // The particle-system manager builds its systems from the scene's emitters once it
-        // exists; until then there are none.
-        SceneLog("Particle Emitter Count: %d", 0);
-    }
+    InitParticleSystems();
 
     SceneLog("Create render targets and renderers...");
     CreateRenderTargets();
@@ -152,8 +147,7 @@ QXC::QXC_Status Scene5::Init()
 
     ::BeginCommandBuffer(m_first_command_buffer);
     IntegrateBrdfLut(m_first_command_buffer);
-    // With switch 10 on, the global-illumination object is created and initialised here once it
-    // exists.
+    CreateGlobalIllumination(m_first_command_buffer);
     ::EndCommandBuffer(m_first_command_buffer);
     ::SubmitCommandBuffer(m_first_command_buffer);
     ::Finish();

@@ -308,8 +308,9 @@ void Scene5::RenderIrradianceVolumes(uint32_t job)
         values.Set(s.environment_brdf, &m_brdf_lut);
     if (m_ibl_cube_map != 0)
         values.Set(s.envmap0, &m_ibl_cube_map);
-    // "indirect_lighting_factor", "m_envprobe_envmap_atlas" and the spherical-harmonics atlas or
-    // buffer come from the global-illumination object.
+    // The shader rebuilds each pixel's position from the depth through vp_inv.
+    values.Set(s.vp_inv, &frame.inverse_view_projection);
+    SetIrradianceVolumeInputs(values.Values());
 
     float index = 0.0f;
     QXC::Vector4 inv_half_extent, center;
@@ -330,6 +331,7 @@ void Scene5::RenderIrradianceVolumes(uint32_t job)
         values.Set(s.envprobe_index, &index)
             .Set(s.envprobe_inv_half_extent, &inv_half_extent)
             .Set(s.light_pos, &center);
+        SetIrradianceProbeInputs(values.Values(), probe.index);
         DrawShape(job, m_shader_codes.light_irradiance, m_shapes->cube, cull, values);
     };
     ::DepthState(job, NGL_DEPTH_GREATER, 0);
@@ -345,6 +347,8 @@ void Scene5::NormalizeIndirectLighting(uint32_t job)
     if (IsRenderSwitchOff(RenderSwitches::kGlobalIllumination))
         return;
     DrawValues values;
+    // The G-buffer inputs of the subpass too: the Vulkan stage declares them all.
+    GetFrameTargets(values.Values());
     values.Set(Slots().indirect_weight_texture, &m_targets.indirect_light_weight);
     ::DepthState(job, NGL_DEPTH_DISABLED, 0);
     DrawShape(job, m_shader_codes.normalize_indirect, m_shapes->quad, NGL_CULL_NONE, values);
@@ -506,6 +510,7 @@ void Scene5::RenderHalfResTransparency(uint32_t command_buffer)
     // With switch 11 the light shafts draw here (the light-shaft renderer); with switch 20 the
     // job is then ended, the transparency blur runs its first pass and the rest draws into its
     // second pass. With switch 19 the particle systems draw into the current job.
+    RenderParticles(job);
     ::End(job);
 }
 

@@ -14,6 +14,7 @@
 #include "qxc/actor.h"
 #include "qxc/camera.h"
 #include "qxc/object.h"
+#include "scene5/global_illumination.h"
 #include "scene5/light.h"
 #include "scene5/light_factory.h"
 #include "scene5/material.h"
@@ -226,9 +227,14 @@ TEST(Scene5, RunningSwitchChangeReloadsAndSetsUpInTheFirstCommandBuffer)
         EXPECT_EQ(f.scene->IsRenderSwitchOn(c.bit), c.on);
         EXPECT_NE(ShaderFactory::GetInstance(), nullptr);
         EXPECT_NE(f.scene->m_shader_codes.final, 0);
-        EXPECT_EQ(CallsOf(f.driver.Backend(), {ngl::Slot::DeleteRenderers}),
-                  (Strings{"DeleteRenderers(4)", "DeleteRenderers(5)", "DeleteRenderers(6)", "DeleteRenderers(7)",
-                           "DeleteRenderers(8)", "DeleteRenderers(9)", "DeleteRenderers(0)"}));
+        Strings deleted = {"DeleteRenderers(4)", "DeleteRenderers(5)", "DeleteRenderers(6)", "DeleteRenderers(7)",
+                           "DeleteRenderers(8)", "DeleteRenderers(9)", "DeleteRenderers(0)"};
+        // With switch 10 the global-illumination object is created in the first buffer; its SH
+        // shader is built at work-group size 8.
+        EXPECT_EQ(f.scene->GetGlobalIllumination() != nullptr, f.scene->IsRenderSwitchOn(S::kGlobalIllumination));
+        if (const GlobalIllumination* gi = f.scene->GetGlobalIllumination())
+            deleted.push_back("DeleteRenderers(" + std::to_string(gi->GetShJob()) + ")");
+        EXPECT_EQ(CallsOf(f.driver.Backend(), {ngl::Slot::DeleteRenderers}), deleted);
         EXPECT_EQ(CallsOf(f.driver.Backend(), {ngl::Slot::BeginCommandBuffer, ngl::Slot::EndCommandBuffer,
                                                ngl::Slot::SubmitCommandBuffer}),
                   c.buffer_calls);

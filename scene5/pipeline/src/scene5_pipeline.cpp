@@ -178,7 +178,8 @@ void Scene5Pipeline::ExecutePipeline()
 
     const uint32_t compute = m_frame_command_buffers[1];
     ::BeginCommandBuffer(compute);
-    // Stage: the global-illumination compute passes, once the global-illumination object exists.
+    UpdateGlobalIllumination(compute);
+    OnStageRecorded("UpdateGlobalIllumination");
     ::EndCommandBuffer(compute);
     ::SubmitCommandBuffer(compute);
 
@@ -235,15 +236,17 @@ void Scene5Pipeline::ExecutePipeline()
     // The bloom joins here once the blooms exist.
     RenderFinal(third);
     OnStageRecorded("RenderFinal");
-    // Then the probe debug drawing, motion blur and depth of field, once their objects exist.
+    RenderProbesDebug(third);
+    OnStageRecorded("RenderProbesDebug");
+    // Then motion blur and depth of field, once their objects exist.
     // The third stays open for the harness.
 }
 
 void Scene5Pipeline::RecordEntryTransitions(uint32_t command_buffer)
 {
     Transitions& transitions = Transitions::Get();
-    // The visible lights' shadow maps, and the global-illumination atlas or buffer with switch
-    // 10, move to 6 here once the frustum culler and the global-illumination object exist.
+    // The visible lights' shadow maps move to 6 here once the frustum culler exists.
+    TransitionGlobalIlluminationInputs();
     transitions.ApplyTransitions(m_entry_transitions);
     transitions.Flush(command_buffer);
 }
@@ -292,6 +295,9 @@ void Scene5Pipeline::RecordForwardTransitions(uint32_t command_buffer)
     // transparency blur's output joins here with half-resolution transparency.
     if (IsRenderSwitchOn(RenderSwitches::kSsao))
         transitions.TransitionTexture(m_targets.ssao, kShaderRead);
+    // The composite of RenderTransparent reads the half-resolution target.
+    if (HasTransparentWork() && m_targets.half_res_transp != 0)
+        transitions.TransitionTexture(m_targets.half_res_transp, kShaderRead);
     transitions.Flush(command_buffer);
 }
 

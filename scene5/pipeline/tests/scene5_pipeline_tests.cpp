@@ -15,6 +15,7 @@
 #include "qxc/mesh.h"
 #include "qxc/mesh3.h"
 #include "qxc/texture.h"
+#include "scene5/global_illumination.h"
 #include "scene5/mesh3.h"
 #include "scene5/scene5_mesh.h"
 #include "scene5/scene5_pipeline.h"
@@ -138,7 +139,8 @@ TEST_F(PipelineTest, InitLogsItsStepsInOrderAndMarksTheSceneInitialised)
     };
     if (scene->IsRenderSwitchOn(RenderSwitches::kParticleSystems)) {
         steps.push_back("Init Particle Systems...");
-        steps.push_back("Particle Emitter Count: 0");
+        // The test scene's smoke and dust.
+        steps.push_back("Particle Emitter Count: 2");
     }
     for (const char* step : {"Create render targets and renderers...", "Init meshes...", "Init materials...",
                              "Init engine components...", "Adaptation mode: DISABLED"})
@@ -489,10 +491,25 @@ TEST_F(PipelineTest, EachFrameSubmitsTheFirstTwoBuffersAndLeavesTheThirdOpen)
         }
         std::vector<std::string> expected = {
             "BeginCommandBuffer(" + a + ")", "EndCommandBuffer(" + a + ")", "SubmitCommandBuffer(" + a + ")",
-            "BeginCommandBuffer(" + b + ")", "EndCommandBuffer(" + b + ")", "SubmitCommandBuffer(" + b + ")",
-            "BeginCommandBuffer(" + c + ")", "Barrier(" + c + ")", "Begin(" + m + ", " + c + ")",
-            "NextSubpass(" + m + ")",        "NextSubpass(" + m + ")",        "End(" + m + ")",
+            "BeginCommandBuffer(" + b + ")",
         };
+        // The second holds the global illumination's direct light, atlas transfer and SH passes;
+        // the lightmap needs no barrier before the first frame's direct light (it is created as a
+        // render target).
+        if (const VTRL::GlobalIllumination* gi = scene->GetGlobalIllumination()) {
+            const bool first_frame = &ids == &kFrameIds[0];
+            for (uint32_t job : {gi->GetDirectLightJob(), gi->GetTransferJob(), gi->GetShJob()}) {
+                if (!first_frame || job != gi->GetDirectLightJob())
+                    expected.push_back("Barrier(" + b + ")");
+                expected.push_back("Begin(" + std::to_string(job) + ", " + b + ")");
+                expected.push_back("End(" + std::to_string(job) + ")");
+            }
+        }
+        for (const std::string& text :
+             {"EndCommandBuffer(" + b + ")", "SubmitCommandBuffer(" + b + ")", "BeginCommandBuffer(" + c + ")",
+              "Barrier(" + c + ")", "Begin(" + m + ", " + c + ")", "NextSubpass(" + m + ")",
+              "NextSubpass(" + m + ")", "End(" + m + ")"})
+            expected.push_back(text);
         // The depth chain (SSAO is on), the half-resolution transparency, SSAO, the forward job
         // ("lighting" back from the final pass's read state) and the final pass, each after its
         // barrier.

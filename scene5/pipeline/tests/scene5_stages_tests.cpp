@@ -19,6 +19,7 @@
 #include "qxc/mesh.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
+#include "scene5/global_illumination.h"
 #include "scene5/hdr_processor.h"
 #include "scene5/light.h"
 #include "scene5/material.h"
@@ -198,6 +199,12 @@ protected:
         for (const auto& [value, name] : kCodes)
             if (static_cast<uint32_t>(value) == code)
                 return name;
+        if (const VTRL::GlobalIllumination* gi = scene->GetGlobalIllumination()) {
+            const char* const kVariants[] = {"gi_directional", "gi_omni", "gi_directional_shadow", "gi_omni_shadow"};
+            for (int variant = 0; variant < 4; ++variant)
+                if (gi->GetDirectLightShaders()[variant] == code)
+                    return kVariants[variant];
+        }
         return "material";
     }
 
@@ -231,6 +238,12 @@ protected:
         for (size_t level = 0; level < jobs.depth_downsample.size(); ++level)
             if (job == jobs.depth_downsample[level])
                 return "dd" + std::to_string(level);
+        if (const VTRL::GlobalIllumination* gi = scene->GetGlobalIllumination()) {
+            if (job == gi->GetDirectLightJob())
+                return "gi_direct";
+            if (job == gi->GetTransferJob())
+                return "gi_transfer";
+        }
         return "job" + std::to_string(job);
     }
 
@@ -405,9 +418,16 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
                  {"final:final:quad:2"}})},
         {"tone mapper off", "scene_5_high.xml", {{RenderSwitches::kFilmicTonemapper, false}}, 2,
          Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+        // The direct light of the lights but the spot into the lightmap, one transfer per visible
+        // probe, then the probes' volumes: those reaching the near plane inside out.
         {"global illumination on", "scene_5_high.xml", {{RenderSwitches::kGlobalIllumination, true}}, 0,
-         Concat({{"main:normalize_indirect:quad:2"}, LightDraws(true), kDepthChain, kSsao, kApplySsao,
-                 kForwardMeshes, kComposite, kFinal})},
+         Concat({{"gi_direct:gi_omni:mesh:2", "gi_direct:gi_directional:mesh:2", "gi_direct:gi_directional:mesh:2",
+                  "gi_direct:gi_omni:mesh:2"},
+                 std::vector<std::string>(6, "gi_transfer:material:quad:2"),
+                 {"main:light_irradiance:cube:1", "main:light_irradiance:cube:1", "main:light_irradiance:cube:0",
+                  "main:light_irradiance:cube:0", "main:light_irradiance:cube:0", "main:light_irradiance:cube:0",
+                  "main:normalize_indirect:quad:2"},
+                 LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -516,7 +536,8 @@ TEST_F(StagesTest, EachFullScreenStageFillsExactlyItsSlots)
         const char* shader;
         std::set<std::string> slots;
     } kCases[] = {
-        {"normalize_indirect", Names({"indirect_weight_texture"})},
+        // With the G-buffer inputs of its subpass, which the Vulkan stage declares.
+        {"normalize_indirect", Union(kFrameTargets, Names({"indirect_weight_texture"}))},
         {"light_omni", Union(Union(kFrameTargets, camera), Names({"light_pos", "light_dir", "light_color",
                                                                   "attenuation_parameters", "spot_cos", "model", "mvp"}))},
         {"ibl", Union(Union(kFrameTargets, camera), Names({"environment_brdf", "envmap0", "ibl_diffuse_intensity",
@@ -806,7 +827,9 @@ TEST_F(StagesTest, TheForwardStagesSetTheirBlendAndDepthStatesAndTheFinalPassIts
     // 6 and "ssao" to 0; the forward job reads "ssao" over the read-only depth ("lighting" is an
     // output already); the final pass reads "lighting" and writes "final", which stays an output.
     const std::vector<std::string> barriers = Barriers();
-    for (const char* expected : {"gbuffer_normal/0:6 ssao/0:0 ", "gbuffer_depth/0:5 ssao/0:6 ", "lighting/0:6 "})
+    // The composite reads the half-resolution target as well.
+    for (const char* expected :
+         {"gbuffer_normal/0:6 ssao/0:0 ", "gbuffer_depth/0:5 ssao/0:6 half_res_transp/0:6 ", "lighting/0:6 "})
         EXPECT_NE(std::find(barriers.begin(), barriers.end(), expected), barriers.end())
             << expected << " in " << ::testing::PrintToString(barriers);
 }

@@ -124,6 +124,9 @@ public:
     uint32_t GetShShader() const { return m_sh_shader; }
     const uint32_t* GetDirectLightShaders() const { return m_direct_light_shaders; }
     uint32_t GetShJob() const { return m_sh_job; }
+    uint32_t GetDirectLightJob() const { return m_direct_light_job; }
+    uint32_t GetTransferJob() const { return m_transfer_job; }
+    uint32_t GetVisualizeJob() const { return m_visualize_job; }
     const std::vector<uint32_t>& GetIndexList() const { return m_index_list; }
 
 private:

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "qxc/env_probe.h"
 #include "qxc/matrix4x4.h"
 #include "qxc/vector.h"
 #include "scene5/gi2_data.h"
@@ -31,16 +32,19 @@ class Mesh;
 
 namespace VTRL {
 
+class GlobalIllumination;
 class HDRProcessor;
 class Light;
 class LightFactory;
 class MaterialFactory;
 class Mesh3Factory;
+class ParticleSystem;
 class ParticleSystemFactory;
 class Scene5MainMeshFilter;
 class Scene5MeshFactory;
 class Scene5ShadowMeshFilter;
 class ShaderFactory;
+struct ShaderReloadSteps;
 class ShadowMap;
 class Shapes;
 class TextureFactory;
@@ -136,6 +140,8 @@ struct VisibleLists
     std::vector<Light*> shaft_lights;
     std::vector<IrradianceProbe> near_probes;
     std::vector<IrradianceProbe> far_probes;
+    // The visible probes of both lists, as the global-illumination passes take them.
+    std::vector<QXC::EnvProbe*> probes;
 };
 
 class Scene5 : public SceneBase
@@ -249,6 +255,29 @@ public:
     void ComputeAdaptation(uint32_t command_buffer);
     void RenderFinal(uint32_t command_buffer);
 
+    // Global illumination (scene5_gi_wiring.cpp). Init step 22 and a switch-10 change create
+    // the object with CreateGlobalIllumination, which sets it up with the tier's probe limit
+    // and switch 29, hands it the GI mesh ("meshes/irradiance_model_shapeShape"; "Error: %s is
+    // missing!") and the probes of "probes.json" ("Can not load probes: %s"), and renders their
+    // UV maps (UpdateProbes) into the command buffer.
+    void InitGlobalIllumination(uint32_t command_buffer);
+    void UpdateProbes(uint32_t command_buffer);
+    // Stages: switch 10, direct light, atlas transfer and SH of the visible probes; switch 2 or
+    // 3, the probes drawn into "final".
+    void UpdateGlobalIllumination(uint32_t command_buffer);
+    void RenderProbesDebug(uint32_t command_buffer);
+    // Queues what the irradiance volumes read of the object (the environment atlas, the SH
+    // atlas or buffer) into the shader-read states; the caller flushes before the lighting job.
+    void TransitionGlobalIlluminationInputs();
+    // Null until created; for the warm-up (WarmUpGenerateSh) and tests.
+    GlobalIllumination* GetGlobalIllumination() const { return m_global_illumination.get(); }
+    // The probes of "probes.json" within the limit, owned by the scene.
+    const std::vector<QXC::EnvProbe>& GetProbes() const { return m_probes; }
+    // The particle system (scene5_particle_wiring.cpp): exists from construction on (the
+    // factory of type 9 creates its emitters); Init step 11 sets it up with switch 19. For the
+    // warm-up (WarmUp, RestoreState) and tests.
+    ParticleSystem* GetParticleSystem() const { return m_particle_system.get(); }
+
     // The camera the frame is seen from (the free camera when on); null before the first Animate.
     QXC::Camera* GetViewCamera() const { return m_view_camera; }
     const VisibleLists& GetVisibleLists() const { return m_visible; }
@@ -339,7 +368,22 @@ private:
     void UpdateMotionBlurSkip();
     void CollectVisibleLists(const QXC::Camera& camera);
     void UpdateHDR();
+    // Global illumination and particles in Init, Animate, the stages and the reload.
+    void CreateGlobalIllumination(uint32_t command_buffer);
+    void CollectVisibleProbes(const QXC::Camera& camera);
+    void UpdateGlobalIlluminationInputs();
+    void InitParticleSystems();
+    void UpdateParticleSystems();
+    // Switch 19: the particles into the half-resolution transparency job.
+    void RenderParticles(uint32_t job);
+    // The "indirect lighting" values of the global-illumination object; null slots without it.
+    void SetIrradianceVolumeInputs(UniformValues& values);
+    void SetIrradianceProbeInputs(UniformValues& values, int32_t probe_index);
+    void AddGlobalIlluminationReloadSteps(ShaderReloadSteps& steps);
+    void AddParticleReloadSteps(ShaderReloadSteps& steps);
 
+    // Before the factories: the particle-system factory is built with it.
+    std::unique_ptr<ParticleSystem> m_particle_system;
     std::unique_ptr<TextureFactory> m_texture_factory;
     std::unique_ptr<Mesh3Factory> m_mesh3_factory;
     std::unique_ptr<MaterialFactory> m_material_factory;
@@ -355,6 +399,14 @@ private:
     std::unique_ptr<HDRProcessor> m_hdr;
     bool m_has_transparent_work = false;
     bool m_motion_blur_skip_frame = false;
+    std::unique_ptr<GlobalIllumination> m_global_illumination;
+    std::unique_ptr<QXC::Mesh> m_gi_mesh;
+    std::vector<QXC::EnvProbe> m_probes;
+    // What the irradiance volumes bind of the object: the atlases and the SH buffer range of
+    // the probe being drawn, {buffer, 256 x index, 144}.
+    uint32_t m_gi_envmap_atlas = 0;
+    uint32_t m_gi_sh_atlas = 0;
+    uint32_t m_probe_sh_binding[3] = {0, 0, 0};
 };
 
 }  // namespace VTRL

@@ -1,0 +1,319 @@
+// Global illumination and particles in real frames of the authored test scene, on OpenGL 4.5 over
+// llvmpipe and on Vulkan over lavapipe (validation layer on), at 320 x 180: the irradiance
+// probes brighten the frame, and the smoke and dust show in the half-resolution transparency
+// target and in the final image. Needs an X server (run under xvfb-run).
+//
+// The effects the scene has no objects for yet stay off: shadows (5), the SSAO blur (8), light
+// shafts (11), the filmic tone mapper (13), bloom (14), motion blur (16), depth of field (17)
+// and the transparency blur (20).
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <testfw/host/ContextDescriptor.h>
+#include <testfw/host/GlTestContext.h>
+#include <testfw/host/VulkanTestWindow.h>
+
+#include "ngl/gl/gl_backend.h"
+#include "ngl/ngl_table.h"
+#include "ngl/vulkan/vk_backend.h"
+#include "qxc/camera.h"
+#include "qxc/file.h"
+#include "qxc/math_utils.h"
+#include "qxc/os.h"
+#include "qxc/testing/data_folder.h"
+#include "qxc/testing/recording_os.h"
+#include "scene5/global_illumination.h"
+#include "scene5/particle_system.h"
+#include "scene5/scene5_pipeline.h"
+#include "scene5/shader_factory.h"
+#include "vtrl/transitions.h"
+
+namespace {
+
+using VTRL::RenderSwitches;
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 180;
+
+std::vector<std::string>& GraphicsLog()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void CaptureGraphicsLog(const char* format, ...)
+{
+    char text[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    GraphicsLog().push_back(text);
+}
+
+// Validation messages, OpenGL debug errors and shader failures; the known warning of the test
+// scene's transparent material (G-buffer outputs without attachments in the forward job) aside.
+std::vector<std::string> GraphicsProblems()
+{
+    std::vector<std::string> problems;
+    for (const std::string& line : GraphicsLog()) {
+        const bool unconsumed_output = line.find("Shader-OutputNotConsumed") != std::string::npos &&
+                                       line.find("with no matching attachment") != std::string::npos;
+        const bool validation = line.find("Validation layer:") != std::string::npos &&
+                                line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0 &&
+                                !unconsumed_output;
+        if (validation || line.find("type=ERROR") != std::string::npos || line.find("rror") != std::string::npos)
+            problems.push_back(line);
+    }
+    return problems;
+}
+
+// What a run gives: "final" as RGBA8; on OpenGL also the mean luminance of "lighting" and the
+// texels of "half_res_transp" (four floats each), both float targets Vulkan does not read back.
+struct FrameResult
+{
+    std::vector<uint8_t> final;
+    double lighting_luminance = -1.0;
+    std::vector<float> half_res_transp;
+    uint32_t live_particles = 0;
+    std::vector<std::string> scene_log;
+
+    double MeanLuminance() const
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i + 3 < final.size(); i += 4)
+            sum += (0.2126 * final[i] + 0.7152 * final[i + 1] + 0.0722 * final[i + 2]) / 255.0;
+        return final.empty() ? 0.0 : sum / static_cast<double>(final.size() / 4);
+    }
+};
+
+std::vector<uint8_t> ReadTarget(uint32_t texture, NGL_format format)
+{
+    const auto state = static_cast<NGL_resource_state>(VTRL::Transitions::Get().GetTextureState(texture));
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(::GetTextureContent(texture, 0, 0, 0, format, state, &width, &height, &bytes));
+    return bytes;
+}
+
+struct SceneRun
+{
+    std::vector<std::pair<int, bool>> switches;
+    // The free camera's eye and target; the scene's first shot without.
+    std::optional<std::pair<QXC::Vector3, QXC::Vector3>> camera;
+    int frames = 3;
+    int32_t step_ms = 40;
+
+    FrameResult On(NGL_api api) const
+    {
+        FrameResult result;
+        GraphicsLog().clear();
+        VTRL::Transitions::Release();
+        QXC::Testing::RecordingOS* os = QXC::Testing::RecordingOS::Install();
+        QXC::Testing::DataFolder folder;
+        QXC::File::ClearDataPaths();
+        QXC::File::SetWritePath(folder.Path().string());
+        QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
+        QXC::File::AddDataPath(VANTREL_SHADER_DATA_PATH);
+        QXC::File::AddDataPath("scene5");
+
+        std::unique_ptr<GraphicsContext> host;
+        NGL_context_descriptor descriptor;
+        if (api == NGL_OPENGL) {
+            OGL4::RegisterOpenGLBackend();
+            auto context = std::make_unique<testfw::host::GlTestContext>(kWidth, kHeight);
+            EXPECT_TRUE(context->isValid()) << "no OpenGL context; run under xvfb-run";
+            descriptor.m_api = NGL_OPENGL;
+            descriptor.m_major_version = 4;
+            descriptor.m_minor_version = 5;
+            descriptor.m_enable_validation = true;
+            descriptor.m_system_width = kWidth;
+            descriptor.m_system_height = kHeight;
+            descriptor.m_log_function = CaptureGraphicsLog;
+            host = std::move(context);
+        } else {
+            VULKAN::RegisterVulkanBackend();
+            auto window = std::make_unique<testfw::host::VulkanTestWindow>(kWidth, kHeight);
+            EXPECT_TRUE(window->isValid()) << "no X11 display; run under xvfb-run";
+            testfw::host::ContextSettings settings;
+            settings.validation_layer = true;
+            settings.framebuffer_width = kWidth;
+            settings.framebuffer_height = kHeight;
+            settings.log_function = CaptureGraphicsLog;
+            EXPECT_TRUE(testfw::host::FillContextDescriptor(*window, settings, descriptor));
+            host = std::move(window);
+        }
+        if (!host->isValid() || !::CreateContext(descriptor)) {
+            ADD_FAILURE() << "no context for API " << api;
+            QXC::OS::Release(&QXC::g_os);
+            return result;
+        }
+        // The projections follow the API's depth range, as the harness sets them.
+        QXC::SetZeroToOneDepth(::GetInteger(NGL_DEPTH_RANGE) == NGL_ZERO_TO_ONE);
+        {
+            auto scene = std::make_unique<VTRL::Scene5Pipeline>();
+            uint32_t count = 0, sets = 0;
+            scene->GetCommandBufferConfiguration(count, sets);
+            std::vector<uint32_t> ids = {0, 1, 2};
+            scene->SetCommandBuffers(ids);
+            scene->SetViewportSize(0, 0, kWidth, kHeight);
+            scene->SetTextureType("ETC2");
+            EXPECT_EQ(scene->Process(0xffffffffu, "scene_5_high.xml"), QXC::QXC_OK);
+            for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kHalfResTransparency,
+                            RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom, RenderSwitches::kMotionBlur,
+                            RenderSwitches::kDepthOfField, RenderSwitches::kTransparencyBlur})
+                scene->SetRenderSwitch(bit, false);
+            for (const auto& [bit, on] : switches)
+                scene->SetRenderSwitch(bit, on);
+            EXPECT_EQ(scene->Init(), QXC::QXC_OK);
+            if (camera) {
+                scene->EnableFreeCamera(true);
+                scene->GetFreeCamera()->LookAt(camera->first, camera->second, QXC::Vector3(0.0f, 1.0f, 0.0f));
+            }
+            for (int frame = 0; frame < frames; ++frame) {
+                for (uint32_t& id : ids)
+                    id = (id + count) % (count * sets);
+                scene->SetCommandBuffers(ids);
+                scene->animationTimeMs += static_cast<uint32_t>(step_ms);
+                scene->Animate();
+                scene->Render();
+                ::EndCommandBuffer(scene->GetLastCommandBuffer());
+                ::SubmitCommandBuffer(scene->GetLastCommandBuffer());
+            }
+            ::Finish();
+
+            const VTRL::Scene5RenderTargets& t = scene->m_targets;
+            result.final = ReadTarget(t.final, NGL_R8_G8_B8_A8_UNORM);
+            result.live_particles = scene->GetParticleSystem()->GetGatheredCount();
+            if (api == NGL_OPENGL) {
+                const std::vector<uint8_t> lighting = ReadTarget(t.lighting, NGL_R32_G32_B32_A32_FLOAT);
+                double sum = 0.0;
+                const size_t pixels = lighting.size() / (4 * sizeof(float));
+                for (size_t i = 0; i < pixels; ++i) {
+                    float rgb[3];
+                    std::memcpy(rgb, lighting.data() + i * 4 * sizeof(float), sizeof rgb);
+                    sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+                }
+                result.lighting_luminance = pixels ? sum / static_cast<double>(pixels) : 0.0;
+                if (t.half_res_transp != 0) {
+                    const std::vector<uint8_t> bytes = ReadTarget(t.half_res_transp, NGL_R32_G32_B32_A32_FLOAT);
+                    result.half_res_transp.resize(bytes.size() / sizeof(float));
+                    std::memcpy(result.half_res_transp.data(), bytes.data(), bytes.size());
+                }
+            }
+            scene.reset();
+        }
+        VTRL::ShaderFactory::DestroyInstance();
+        QXC::SetZeroToOneDepth(false);
+        ::DestroyContext();
+        host.reset();
+        result.scene_log = os->Lines();
+        VTRL::Transitions::Release();
+        QXC::OS::Release(&QXC::g_os);
+        return result;
+    }
+};
+
+// lavapipe keeps a few bytes past vkDestroyDevice; kept loaded, the driver stays nameable in
+// leak reports, where the sanitizer suppressions list it.
+class KeepDriverLoaded : public ::testing::Environment
+{
+public:
+    void SetUp() override { dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); }
+};
+::testing::Environment* const g_keep_driver = ::testing::AddGlobalTestEnvironment(new KeepDriverLoaded);
+
+size_t DifferingPixels(const FrameResult& a, const FrameResult& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < a.final.size() && i + 3 < b.final.size(); i += 4) {
+        int largest = 0;
+        for (size_t c = 0; c < 3; ++c)
+            largest = std::max(largest, std::abs(int(a.final[i + c]) - int(b.final[i + c])));
+        differing += largest > 2 ? 1 : 0;
+    }
+    return differing;
+}
+
+void ExpectNoSceneErrors(const FrameResult& result)
+{
+    for (const std::string& line : result.scene_log) {
+        EXPECT_EQ(line.find("is missing!"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Can not load probes"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Couldn't"), std::string::npos) << line;
+    }
+}
+
+TEST(Scene5GiParticleFrames, IrradianceProbesBrightenTheFrameOnEachApi)
+{
+    SceneRun with_gi;
+    with_gi.switches = {{RenderSwitches::kGlobalIllumination, true}, {RenderSwitches::kParticleSystems, false}};
+    SceneRun without_gi;
+    without_gi.switches = {{RenderSwitches::kGlobalIllumination, false}, {RenderSwitches::kParticleSystems, false}};
+    for (const NGL_api api : {NGL_OPENGL, NGL_VULKAN}) {
+        SCOPED_TRACE(api == NGL_OPENGL ? "OpenGL" : "Vulkan");
+        const FrameResult lit = with_gi.On(api);
+        EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+        const FrameResult unlit = without_gi.On(api);
+        EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+        ExpectNoSceneErrors(lit);
+        if (api == NGL_OPENGL) {
+            EXPECT_GT(lit.lighting_luminance, unlit.lighting_luminance * 1.02)
+                << lit.lighting_luminance << " with, " << unlit.lighting_luminance << " without";
+        }
+        EXPECT_GT(lit.MeanLuminance(), unlit.MeanLuminance() + 0.002)
+            << lit.MeanLuminance() << " with, " << unlit.MeanLuminance() << " without";
+        EXPECT_GT(DifferingPixels(lit, unlit), lit.final.size() / 4 / 10);
+    }
+}
+
+TEST(Scene5GiParticleFrames, TheSmokeShowsInTheHalfResolutionTargetAndTheFrameOnEachApi)
+{
+    // In the office, close to the chimney's smoke and dust, three seconds in.
+    SceneRun base;
+    base.camera = {{QXC::Vector3(3.0f, 1.5f, 0.5f), QXC::Vector3(5.0f, 1.5f, -3.0f)}};
+    base.frames = 12;
+    base.step_ms = 250;
+    SceneRun with_particles = base;
+    with_particles.switches = {{RenderSwitches::kGlobalIllumination, false}, {RenderSwitches::kParticleSystems, true}};
+    SceneRun without_particles = base;
+    without_particles.switches = {{RenderSwitches::kGlobalIllumination, false},
+                                  {RenderSwitches::kParticleSystems, false}};
+    for (const NGL_api api : {NGL_OPENGL, NGL_VULKAN}) {
+        SCOPED_TRACE(api == NGL_OPENGL ? "OpenGL" : "Vulkan");
+        const FrameResult smoke = with_particles.On(api);
+        EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+        const FrameResult clear = without_particles.On(api);
+        EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+        ExpectNoSceneErrors(smoke);
+        EXPECT_GT(smoke.live_particles, 10u);
+        EXPECT_EQ(clear.live_particles, 0u);
+        if (api == NGL_OPENGL) {
+            // Cleared to (0, 0, 0, 1); the particles blend colour in and take alpha away.
+            const size_t texels = smoke.half_res_transp.size() / 4;
+            ASSERT_EQ(texels, size_t{kWidth / 2} * (kHeight / 2));
+            size_t covered = 0;
+            for (size_t i = 0; i < texels; ++i) {
+                const float* t = &smoke.half_res_transp[i * 4];
+                covered += (t[3] < 0.98f || t[0] + t[1] + t[2] > 0.02f) ? 1 : 0;
+            }
+            EXPECT_GT(covered, texels / 50) << covered << " of " << texels;
+            EXPECT_LT(covered, texels) << "the whole target changed";
+        }
+        // Vulkan reads back no float target: the smoke shows in "final" through the composite.
+        EXPECT_GT(DifferingPixels(smoke, clear), smoke.final.size() / 4 / 50);
+    }
+}
+
+}  // namespace
