@@ -64,11 +64,25 @@ void HDRProcessor::Init(SceneBase* scene, int32_t width, int32_t height, int32_t
     m_reduction_job = GenComputeJob(kReductionJobName);
     m_exposure_job = GenComputeJob(kExposureJobName);
 
-    ShaderDescriptor exposure(kExposureShaderFile);
-    exposure.SetWorkgroupSize(kExposureWorkgroupX, 1, 1);
-    m_exposure_shader_auto = RegisterShader(ShaderDescriptor(exposure).AddDefine("EXPOSURE_AUTO"));
-    m_exposure_shader_adaptive = RegisterShader(ShaderDescriptor(exposure).AddDefine("EXPOSURE_ADAPTIVE"));
+    m_exposure_shader_auto = RegisterShader(ExposureDescriptor("EXPOSURE_AUTO"));
+    m_exposure_shader_adaptive = RegisterShader(ExposureDescriptor("EXPOSURE_ADAPTIVE"));
     m_exposure_shader = m_exposure_shader_auto;
+}
+
+void HDRProcessor::RegisterShaders(ShaderFactory& factory)
+{
+    const bool adaptive = m_exposure_shader != 0 && m_exposure_shader == m_exposure_shader_adaptive;
+    m_reduction_shader = factory.AddDescriptor(ReductionDescriptor());
+    m_exposure_shader_auto = factory.AddDescriptor(ExposureDescriptor("EXPOSURE_AUTO"));
+    m_exposure_shader_adaptive = factory.AddDescriptor(ExposureDescriptor("EXPOSURE_ADAPTIVE"));
+    m_exposure_shader = adaptive ? m_exposure_shader_adaptive : m_exposure_shader_auto;
+}
+
+ShaderDescriptor HDRProcessor::ExposureDescriptor(const char* mode_define)
+{
+    ShaderDescriptor exposure(kExposureShaderFile);
+    exposure.SetWorkgroupSize(kExposureWorkgroupX, 1, 1).AddDefine(mode_define);
+    return exposure;
 }
 
 void HDRProcessor::Resize(int32_t width, int32_t height)
@@ -90,6 +104,11 @@ void HDRProcessor::ComputeSampleCounts()
 }
 
 void HDRProcessor::BuildReductionShader()
+{
+    m_reduction_shader = RegisterShader(ReductionDescriptor());
+}
+
+ShaderDescriptor HDRProcessor::ReductionDescriptor() const
 {
     const float width = static_cast<float>(m_width);
     const float height = static_cast<float>(m_height);
@@ -113,7 +132,7 @@ void HDRProcessor::BuildReductionShader()
         .AddDefine("HDR_SAMPLE_COUNT_X", m_samples_x)
         .AddDefine("HDR_SAMPLE_COUNT_Y", m_samples_y)
         .AddDefine("THREAD_COUNT", kThreadCount);
-    m_reduction_shader = RegisterShader(descriptor);
+    return descriptor;
 }
 
 uint32_t HDRProcessor::CreateStorageBuffer(uint32_t element_size, uint32_t count)
