@@ -286,6 +286,10 @@ void HDRProcessor::ReloadShaders()
 void HDRProcessor::WarmUp(uint32_t command_buffer, uint32_t input_texture)
 {
     SetInputTexture(input_texture);
+    // The frames after the warm-up run in the mode their own Update chooses; with the tone
+    // mapper off there is no Update, and they stay in the mode of before.
+    const int32_t mode = m_hdr.exposure_mode;
+    const uint32_t shader = m_exposure_shader;
     const struct
     {
         int32_t mode;
@@ -299,6 +303,8 @@ void HDRProcessor::WarmUp(uint32_t command_buffer, uint32_t input_texture)
         ::EndCommandBuffer(command_buffer);
         ::SubmitCommandBuffer(command_buffer);
     }
+    m_hdr.exposure_mode = mode;
+    m_exposure_shader = shader;
 }
 
 const void* HDRProcessor::GetExposure() const

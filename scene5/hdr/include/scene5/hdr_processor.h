@@ -71,7 +71,7 @@ public:
     // scene's shaders into a new factory); the mode's shader stays in use.
     void RegisterShaders(ShaderFactory& factory);
     // One automatic and one adaptive pass, each in its own submitted command buffer; they are no
-    // frames, so save mode records nothing for them.
+    // frames, so save mode records nothing for them. The mode and its shader stay as they were.
     void WarmUp(uint32_t command_buffer, uint32_t input_texture);
 
     // Playback: reads a luminance file through the data paths. Nothing in save mode.
