@@ -14,6 +14,7 @@
 
 #include "ngl/ngl_table.h"
 #include "qxc/actor.h"
+#include "qxc/camera.h"
 #include "qxc/file.h"
 #include "qxc/keyframe_node.h"
 #include "qxc/light_shape.h"
@@ -137,13 +138,18 @@ protected:
             const fs::path root = driver->Data().Path();
             fs::copy(fs::path(QXC_GENERATED_SCENES) / "scene5", root / "scene5", fs::copy_options::recursive);
             QXC::Testing::WriteTrackFile(root / "scene5/animations/cc_track", ShotTrack(0, shots));
+            fs::create_directory_symlink(fs::absolute(fs::path(QXC_GENERATED_SCENES) / VANTREL_SHADER_DATA_PATH),
+                                         root / "shader_data");
             QXC::File::SetWorkingDirectory(root.string());
+            QXC::File::AddDataPath("shader_data");
         } else {
             QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
+            QXC::File::AddDataPath(VANTREL_SHADER_DATA_PATH);
         }
         QXC::File::AddDataPath("scene5");
         ASSERT_EQ(driver->CreateScene(), QXC::QXC_OK);
         ASSERT_EQ(driver->InitScene(), QXC::QXC_OK);
+        trace = Trace{};
         trace.os = &driver->Log();
         trace.seen_lines = driver->Log().Lines().size();
         g_trace = &trace;
@@ -174,6 +180,13 @@ protected:
 
     void TearDown() override
     {
+        // Every shader the warm-up and the frames asked for was found and compiled.
+        if (driver) {
+            for (const std::string& line : driver->Log().Lines()) {
+                EXPECT_EQ(line.find("compile fail"), std::string::npos) << line;
+                EXPECT_EQ(line.find("Unable to load shaderfile"), std::string::npos) << line;
+            }
+        }
         g_trace = nullptr;
         if (g_next_submit)
             ::SubmitCommandBuffer = g_next_submit;
@@ -335,12 +348,15 @@ TEST_F(WarmUpTest, TheWarmUpFrameDrawsTheShaftCapWithTheDummyVertexAndTheFramesD
                             ", 1, [" + std::to_string(shapes.cube.vertex_buffer) + "], " +
                             std::to_string(shapes.cube.index_buffer) + ", 0)";
     const std::string cap = "Draw(" + std::to_string(transp) + ", 2, " + std::to_string(shafts->GetSliceBoxShader()) +
-                            ", 0, [], " + std::to_string(shafts->GetIndexBuffer()) + ", 0)";
+                            ", 0, null, " + std::to_string(shafts->GetIndexBuffer()) + ", 0)";
     EXPECT_EQ(shaft_draws(), (Strings{cap, box}));
     EXPECT_EQ(shafts->GetCapVertices().size(), 2u) << "the dummy vertex and the terminator";
     EXPECT_FALSE(shafts->IsWarmUp());
 
-    // The first frame's camera stands outside the box: the box alone, with the sun's values.
+    // Seen from far in front of the box: the box alone, with the sun's values.
+    scene->EnableFreeCamera(true);
+    scene->GetFreeCamera()->LookAt(QXC::Vector3(0.0f, 6.0f, 80.0f), QXC::Vector3(0.0f, 6.0f, -6.0f),
+                                   QXC::Vector3(0.0f, 1.0f, 0.0f));
     driver->Backend().ClearCalls();
     driver->Frame(40);
     EXPECT_EQ(shaft_draws(), (Strings{box}));
