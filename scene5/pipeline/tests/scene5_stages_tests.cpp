@@ -436,7 +436,7 @@ TEST_F(StagesTest, TheHdrObjectMeasuresLightingBeforeTheFinalPassReadsItsExposur
         size_t dispatches;
         bool exposure_buffer;
     } kCases[] = {
-        {"predefined, no file: automatic", true, 2, 2, true},
+        {"predefined, the shipped file", true, 2, 2, true},
         {"enabled, manual shot", true, 1, 0, false},
         {"tone mapper off", false, 2, 0, false},
     };
