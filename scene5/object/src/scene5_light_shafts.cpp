@@ -9,6 +9,7 @@
 #include "scene5/light_shaft_renderer.h"
 #include "scene5/scene5.h"
 #include "scene5/shader_uniforms.h"
+#include "vtrl/transitions.h"
 
 namespace VTRL {
 
@@ -32,6 +33,16 @@ void Scene5::CreateLightShafts()
     auto light_shafts = std::make_unique<LightShaftRenderer>();
     light_shafts->Init(viewportWidth, viewportHeight);
     m_light_shafts = std::move(light_shafts);
+}
+
+void Scene5::TransitionShaftShadowMaps()
+{
+    // The shafts read their lights' shadow maps in the transparency job.
+    constexpr int32_t kShaderRead = 6;
+    for (Light* light : m_visible.shaft_lights) {
+        if (const LightShadowMap* map = ShaftShadowMap(*light))
+            Transitions::Get().TransitionTexture(map->GetTexture(), kShaderRead);
+    }
 }
 
 void Scene5::RenderLightShafts(uint32_t job)

@@ -500,6 +500,8 @@ void Scene5::RenderHalfResTransparency(uint32_t command_buffer)
     for (uint32_t level = 0; level < Scene5Jobs::kDepthDownsampleLevels; ++level)
         transitions.TransitionTextureLevel(m_targets.depth_half_texture, level, kShaderRead);
     transitions.TransitionTexture(m_targets.half_res_transp, kColorAttachment);
+    if (IsRenderSwitchOn(RenderSwitches::kHalfResTransparency))
+        TransitionShaftShadowMaps();
     transitions.Flush(command_buffer);
     const uint32_t job = *m_jobs.transp_render;
     ::Begin(job, command_buffer);

@@ -803,10 +803,12 @@ TEST_F(StagesTest, TheForwardStagesSetTheirBlendAndDepthStatesAndTheFinalPassIts
                       }));
 
     // A second frame: SSAO finds the half-resolution depth read already and moves the normals to
-    // 6 and "ssao" to 0; the forward job reads "ssao" over the read-only depth ("lighting" is an
-    // output already); the final pass reads "lighting" and writes "final", which stays an output.
+    // 6 and "ssao" to 0; the forward job reads "ssao" and the half-resolution transparency over
+    // the read-only depth ("lighting" is an output already); the final pass reads "lighting" and
+    // writes "final", which stays an output.
     const std::vector<std::string> barriers = Barriers();
-    for (const char* expected : {"gbuffer_normal/0:6 ssao/0:0 ", "gbuffer_depth/0:5 ssao/0:6 ", "lighting/0:6 "})
+    for (const char* expected :
+         {"gbuffer_normal/0:6 ssao/0:0 ", "gbuffer_depth/0:5 ssao/0:6 half_res_transp/0:6 ", "lighting/0:6 "})
         EXPECT_NE(std::find(barriers.begin(), barriers.end(), expected), barriers.end())
             << expected << " in " << ::testing::PrintToString(barriers);
 }

@@ -350,9 +350,14 @@ private:
     void CollectVisibleLists(const QXC::Camera& camera);
     void UpdateHDR();
 
+    // The light shafts (scene5_light_shafts.cpp): the renderer for the viewport, made at every
+    // CollectShaders; with switch 11 the shadow maps the shafts read, to the shader-read state
+    // before their job.
+    void CreateLightShafts();
+    void TransitionShaftShadowMaps();
+
     // Steps of WarmUp (scene5_warmup.cpp). The empty ones are where the effect objects the scene
     // does not have yet do their warm-up.
-    void CreateLightShafts();
     void WarmUpGlobalIllumination(uint32_t command_buffer);
     void WarmUpMotionBlur(uint32_t command_buffer);
     void WarmUpParticleSystems(uint32_t command_buffer);
