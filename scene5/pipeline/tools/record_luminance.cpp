@@ -36,11 +36,10 @@ constexpr int32_t kHeight = 360;
 constexpr int32_t kStepMs = 40;
 constexpr int32_t kAdaptationPredefined = 2;
 
-const int kMissingEffects[] = {RenderSwitches::kShadows,       RenderSwitches::kSsaoBlur,
-                               RenderSwitches::kGlobalIllumination, RenderSwitches::kHalfResTransparency,
-                               RenderSwitches::kBloom,         RenderSwitches::kMotionBlur,
-                               RenderSwitches::kDepthOfField,  RenderSwitches::kParticleSystems,
-                               RenderSwitches::kTransparencyBlur};
+const int kMissingEffects[] = {RenderSwitches::kShadows,      RenderSwitches::kSsaoBlur,
+                               RenderSwitches::kGlobalIllumination, RenderSwitches::kBloom,
+                               RenderSwitches::kMotionBlur,   RenderSwitches::kDepthOfField,
+                               RenderSwitches::kParticleSystems, RenderSwitches::kTransparencyBlur};
 
 // One tier's run; false when the scene cannot be loaded or run.
 bool Record(const std::string& tier)
