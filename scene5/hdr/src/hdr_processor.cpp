@@ -64,11 +64,25 @@ void HDRProcessor::Init(SceneBase* scene, int32_t width, int32_t height, int32_t
     m_reduction_job = GenComputeJob(kReductionJobName);
     m_exposure_job = GenComputeJob(kExposureJobName);
 
-    ShaderDescriptor exposure(kExposureShaderFile);
-    exposure.SetWorkgroupSize(kExposureWorkgroupX, 1, 1);
-    m_exposure_shader_auto = RegisterShader(ShaderDescriptor(exposure).AddDefine("EXPOSURE_AUTO"));
-    m_exposure_shader_adaptive = RegisterShader(ShaderDescriptor(exposure).AddDefine("EXPOSURE_ADAPTIVE"));
+    m_exposure_shader_auto = RegisterShader(ExposureDescriptor("EXPOSURE_AUTO"));
+    m_exposure_shader_adaptive = RegisterShader(ExposureDescriptor("EXPOSURE_ADAPTIVE"));
     m_exposure_shader = m_exposure_shader_auto;
+}
+
+void HDRProcessor::RegisterShaders(ShaderFactory& factory)
+{
+    const bool adaptive = m_exposure_shader != 0 && m_exposure_shader == m_exposure_shader_adaptive;
+    m_reduction_shader = factory.AddDescriptor(ReductionDescriptor());
+    m_exposure_shader_auto = factory.AddDescriptor(ExposureDescriptor("EXPOSURE_AUTO"));
+    m_exposure_shader_adaptive = factory.AddDescriptor(ExposureDescriptor("EXPOSURE_ADAPTIVE"));
+    m_exposure_shader = adaptive ? m_exposure_shader_adaptive : m_exposure_shader_auto;
+}
+
+ShaderDescriptor HDRProcessor::ExposureDescriptor(const char* mode_define)
+{
+    ShaderDescriptor exposure(kExposureShaderFile);
+    exposure.SetWorkgroupSize(kExposureWorkgroupX, 1, 1).AddDefine(mode_define);
+    return exposure;
 }
 
 void HDRProcessor::Resize(int32_t width, int32_t height)
@@ -90,6 +104,11 @@ void HDRProcessor::ComputeSampleCounts()
 }
 
 void HDRProcessor::BuildReductionShader()
+{
+    m_reduction_shader = RegisterShader(ReductionDescriptor());
+}
+
+ShaderDescriptor HDRProcessor::ReductionDescriptor() const
 {
     const float width = static_cast<float>(m_width);
     const float height = static_cast<float>(m_height);
@@ -113,7 +132,7 @@ void HDRProcessor::BuildReductionShader()
         .AddDefine("HDR_SAMPLE_COUNT_X", m_samples_x)
         .AddDefine("HDR_SAMPLE_COUNT_Y", m_samples_y)
         .AddDefine("THREAD_COUNT", kThreadCount);
-    m_reduction_shader = RegisterShader(descriptor);
+    return descriptor;
 }
 
 uint32_t HDRProcessor::CreateStorageBuffer(uint32_t element_size, uint32_t count)
@@ -267,6 +286,10 @@ void HDRProcessor::ReloadShaders()
 void HDRProcessor::WarmUp(uint32_t command_buffer, uint32_t input_texture)
 {
     SetInputTexture(input_texture);
+    // The frames after the warm-up run in the mode their own Update chooses; with the tone
+    // mapper off there is no Update, and they stay in the mode of before.
+    const int32_t mode = m_hdr.exposure_mode;
+    const uint32_t shader = m_exposure_shader;
     const struct
     {
         int32_t mode;
@@ -280,6 +303,8 @@ void HDRProcessor::WarmUp(uint32_t command_buffer, uint32_t input_texture)
         ::EndCommandBuffer(command_buffer);
         ::SubmitCommandBuffer(command_buffer);
     }
+    m_hdr.exposure_mode = mode;
+    m_exposure_shader = shader;
 }
 
 const void* HDRProcessor::GetExposure() const

@@ -460,5 +460,45 @@ TEST_F(HdrProcessorTest, ReloadShadersDeletesTheRenderersOfBothJobs)
     EXPECT_EQ(deletes[1].text, "DeleteRenderers(" + std::to_string(hdr.GetExposureJob()) + ")");
 }
 
+TEST_F(HdrProcessorTest, WarmUpLeavesTheModeAndItsShaderAsTheyWere)
+{
+    HDRProcessor hdr;
+    hdr.Init(scene.get(), 1920, 1080, 4);
+    hdr.Update(WithMode(HDRProcessor::kManual), 0);
+    const float* manual = static_cast<const float*>(hdr.GetExposure());
+    hdr.WarmUp(3, 11);
+    EXPECT_EQ(hdr.GetExposureMode(), HDRProcessor::kManual);
+    EXPECT_EQ(hdr.GetExposure(), manual) << "the frames after the warm-up would read the buffer's id as exposure";
+    EXPECT_EQ(hdr.GetExposureShader(), hdr.GetAutomaticShader());
+}
+
+// After the warm-up the process-wide factory is gone; a reload collects the scene's shaders into
+// a new one, where the processor's codes must name its own shaders again.
+TEST_F(HdrProcessorTest, RegisterShadersPutsAllThreeIntoANewFactoryAndKeepsTheModesShader)
+{
+    HDRProcessor hdr;
+    hdr.Init(scene.get(), 1920, 1080, 4);
+    NoCut();
+    hdr.Update(WithMode(HDRProcessor::kAdaptive), 1000);
+    NoCut();
+    hdr.Update(WithMode(HDRProcessor::kAdaptive), 1040);
+    ASSERT_EQ(hdr.GetExposureShader(), hdr.GetAdaptiveShader());
+    const std::map<uint32_t, ShaderDescriptor> before = ShaderFactory::GetInstance()->Descriptors();
+    const uint32_t old_codes[] = {hdr.GetReductionShader(), hdr.GetAutomaticShader(), hdr.GetAdaptiveShader()};
+
+    ShaderFactory::DestroyInstance();
+    ShaderFactory& fresh = *ShaderFactory::CreateInstance();
+    // Another shader first, so the old codes would now name something else.
+    fresh.AddDescriptor(ShaderDescriptor("other.vert", "other.frag"));
+    hdr.RegisterShaders(fresh);
+    const uint32_t new_codes[] = {hdr.GetReductionShader(), hdr.GetAutomaticShader(), hdr.GetAdaptiveShader()};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(fresh.Descriptors().count(new_codes[i]), 1u);
+        EXPECT_TRUE(fresh.Descriptors().at(new_codes[i]).Equals(before.at(old_codes[i])));
+    }
+    EXPECT_EQ(hdr.GetExposureShader(), hdr.GetAdaptiveShader());
+}
+
 }  // namespace
 }  // namespace VTRL::testing

@@ -15,6 +15,7 @@
 #include "scene5/ibl_resources.h"
 #include "scene5/light.h"
 #include "scene5/light_factory.h"
+#include "scene5/light_shaft_renderer.h"
 #include "scene5/material_factory.h"
 #include "scene5/mesh3.h"
 #include "scene5/mesh_filter.h"
@@ -287,8 +288,7 @@ void Scene5::CollectShaders()
 {
     SceneShaderHooks hooks;
     hooks.setup_environment = [this](ShaderFactory& factory) { SetupShaderEnvironment(factory); };
-    // The light-shaft object registers its shaders through hooks.create_light_shafts once it
-    // exists.
+    hooks.create_light_shafts = [this] { CreateLightShafts(); };
     VTRL::CollectShaders(ShaderSettings(), hooks, m_shader_codes);
 }
 
@@ -320,8 +320,10 @@ void Scene5::ReloadShaders()
     steps.jobs = OwnedJobs();
     AddGlobalIlluminationReloadSteps(steps);
     AddParticleReloadSteps(steps);
-    if (m_hdr)
+    if (m_hdr) {
+        steps.shader_registrations.push_back([this](ShaderFactory& factory) { m_hdr->RegisterShaders(factory); });
         steps.effect_reloads.push_back([this] { m_hdr->ReloadShaders(); });
+    }
     VTRL::ReloadShaders(steps);
 }
 

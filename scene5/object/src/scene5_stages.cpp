@@ -504,12 +504,16 @@ void Scene5::RenderHalfResTransparency(uint32_t command_buffer)
     for (uint32_t level = 0; level < Scene5Jobs::kDepthDownsampleLevels; ++level)
         transitions.TransitionTextureLevel(m_targets.depth_half_texture, level, kShaderRead);
     transitions.TransitionTexture(m_targets.half_res_transp, kColorAttachment);
+    if (IsRenderSwitchOn(RenderSwitches::kHalfResTransparency))
+        TransitionShaftShadowMaps();
     transitions.Flush(command_buffer);
     const uint32_t job = *m_jobs.transp_render;
     ::Begin(job, command_buffer);
-    // With switch 11 the light shafts draw here (the light-shaft renderer); with switch 20 the
-    // job is then ended, the transparency blur runs its first pass and the rest draws into its
-    // second pass. With switch 19 the particle systems draw into the current job.
+    if (IsRenderSwitchOn(RenderSwitches::kHalfResTransparency))
+        RenderLightShafts(job);
+    // With switch 20 the job is then ended, the transparency blur runs its first pass and the
+    // rest draws into its second pass. With switch 19 the particle systems draw into the current
+    // job.
     RenderParticles(job);
     ::End(job);
 }

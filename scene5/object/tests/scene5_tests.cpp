@@ -316,6 +316,8 @@ TEST(Scene5, RenderCountsStatisticsOnlyWithAFlagSet)
         if (c.flag >= 0)
             f.scene->m_pipeline_statistics.m_query_flags[c.flag] = 1;
         f.driver.Backend().ClearCalls();
+        // The warm-up has rendered its frame.
+        f.scene->pipeline_runs = 0;
         f.driver.Frame(16);
         EXPECT_EQ(f.scene->pipeline_runs, 1);
         EXPECT_EQ(CallsOf(f.driver.Backend(), {ngl::Slot::Finish, ngl::Slot::BeginStatistic, ngl::Slot::EndStatistic,

@@ -292,10 +292,10 @@ void Scene5Pipeline::RecordForwardTransitions(uint32_t command_buffer)
     transitions.TransitionTexture(m_targets.lighting, NGL_COLOR_ATTACHMENT);
     transitions.TransitionTexture(m_targets.gbuffer_depth, NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE);
     // What ApplySSAO reads: the SSAO blur's output once the blur exists, "ssao" until then. The
-    // transparency blur's output joins here with half-resolution transparency.
+    // transparent composite reads the transparency blur's output once the blur exists,
+    // "half_res_transp" until then.
     if (IsRenderSwitchOn(RenderSwitches::kSsao))
         transitions.TransitionTexture(m_targets.ssao, kShaderRead);
-    // The composite of RenderTransparent reads the half-resolution target.
     if (HasTransparentWork() && m_targets.half_res_transp != 0)
         transitions.TransitionTexture(m_targets.half_res_transp, kShaderRead);
     transitions.Flush(command_buffer);

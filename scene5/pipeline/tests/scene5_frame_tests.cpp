@@ -382,8 +382,8 @@ TEST(Scene5Frames, WithoutTheLightsTheFrameIsDarker)
     EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
 }
 
-// Switch 13 with predefined playback and no luminance file: the HDR object measures "lighting"
-// and the final pass reads the automatic exposure from its buffer instead of the manual pair.
+// Switch 13 with predefined playback of the shipped luminance file: the HDR object measures "lighting"
+// and the final pass reads the exposure from its buffer instead of the manual pair.
 TEST(Scene5Frames, AutomaticExposureMeasuresTheFrameOnEachApi)
 {
     SceneFrames manual = WithBuiltStages();

@@ -301,7 +301,9 @@ TEST_F(PipelineTest, WithoutTheHalfResolutionSwitchesNeitherTheirTargetsNorTheir
 
 TEST_F(PipelineTest, TheMainAndForwardJobsHaveTheirAttachmentsAndSubpasses)
 {
-    ASSERT_EQ(driver->Load(), QXC::QXC_OK);
+    // Initialised only: the warm-up destroys the shader factory whose defines are checked below.
+    ASSERT_EQ(driver->CreateScene(), QXC::QXC_OK);
+    ASSERT_EQ(driver->InitScene(), QXC::QXC_OK);
     const auto& t = scene->m_targets;
     const NGL_job_descriptor& main = scene->GetMainJobDescriptor();
     const struct

@@ -456,7 +456,7 @@ TEST_F(StagesTest, TheHdrObjectMeasuresLightingBeforeTheFinalPassReadsItsExposur
         size_t dispatches;
         bool exposure_buffer;
     } kCases[] = {
-        {"predefined, no file: automatic", true, 2, 2, true},
+        {"predefined, the shipped file", true, 2, 2, true},
         {"enabled, manual shot", true, 1, 0, false},
         {"tone mapper off", false, 2, 0, false},
     };
@@ -824,10 +824,10 @@ TEST_F(StagesTest, TheForwardStagesSetTheirBlendAndDepthStatesAndTheFinalPassIts
                       }));
 
     // A second frame: SSAO finds the half-resolution depth read already and moves the normals to
-    // 6 and "ssao" to 0; the forward job reads "ssao" over the read-only depth ("lighting" is an
-    // output already); the final pass reads "lighting" and writes "final", which stays an output.
+    // 6 and "ssao" to 0; the forward job reads "ssao" and the half-resolution transparency over
+    // the read-only depth ("lighting" is an output already); the final pass reads "lighting" and
+    // writes "final", which stays an output.
     const std::vector<std::string> barriers = Barriers();
-    // The composite reads the half-resolution target as well.
     for (const char* expected :
          {"gbuffer_normal/0:6 ssao/0:0 ", "gbuffer_depth/0:5 ssao/0:6 half_res_transp/0:6 ", "lighting/0:6 "})
         EXPECT_NE(std::find(barriers.begin(), barriers.end(), expected), barriers.end())

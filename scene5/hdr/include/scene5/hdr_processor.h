@@ -19,6 +19,8 @@
 namespace VTRL {
 
 class SceneBase;
+class ShaderDescriptor;
+class ShaderFactory;
 
 class HDRProcessor
 {
@@ -65,8 +67,11 @@ public:
     void ResetAdaptation() { m_last_time = -1; }
     // Both jobs rebuild their pipelines at their next dispatch.
     void ReloadShaders();
+    // The reduction and both exposure shaders registered again (a reload may collect the
+    // scene's shaders into a new factory); the mode's shader stays in use.
+    void RegisterShaders(ShaderFactory& factory);
     // One automatic and one adaptive pass, each in its own submitted command buffer; they are no
-    // frames, so save mode records nothing for them.
+    // frames, so save mode records nothing for them. The mode and its shader stay as they were.
     void WarmUp(uint32_t command_buffer, uint32_t input_texture);
 
     // Playback: reads a luminance file through the data paths. Nothing in save mode.
@@ -115,6 +120,8 @@ public:
 private:
     void ComputeSampleCounts();
     void BuildReductionShader();
+    ShaderDescriptor ReductionDescriptor() const;
+    static ShaderDescriptor ExposureDescriptor(const char* mode_define);
     static uint32_t CreateStorageBuffer(uint32_t element_size, uint32_t count);
     // Stores the adapted luminance the exposure buffer holds (the previous frame's) under
     // `last_time`, or -1.

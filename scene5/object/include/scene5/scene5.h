@@ -35,6 +35,7 @@ namespace VTRL {
 class GlobalIllumination;
 class HDRProcessor;
 class Light;
+class LightShaftRenderer;
 class LightFactory;
 class MaterialFactory;
 class Mesh3Factory;
@@ -185,6 +186,10 @@ public:
     void Resize(int32_t x, int32_t y, int32_t width, int32_t height) override;
     // Slot 20: a single-threaded scheduler.
     std::unique_ptr<Scheduler> CreateScheduler() override;
+    // Slot 17: runs every expensive path once before measurement (scene5_warmup.cpp has the
+    // steps); afterwards the animation time is 0 and the process-wide shader factory is gone.
+    // Always 0.
+    QXC::QXC_Status WarmUp() override;
 
     // Slot 21: the scene's shader list into the process-wide factory (created when none exists),
     // its environment from slot 22, the light shafts after row 23; keeps the codes.
@@ -247,6 +252,9 @@ public:
     void RenderImageBasedLighting(uint32_t job);
     void DownsampleDepth(uint32_t command_buffer);
     void RenderHalfResTransparency(uint32_t command_buffer);
+    // Switch 11: the shafts of the visible shaft lights that qualify (shaft intensity above 0,
+    // samples, a shadow-casting directional box light with a shadow-map texture).
+    void RenderLightShafts(uint32_t job);
     void RenderSSAO(uint32_t command_buffer);
     void ApplySSAO(uint32_t job);
     void RenderEmissive(uint32_t job);
@@ -283,6 +291,8 @@ public:
     const VisibleLists& GetVisibleLists() const { return m_visible; }
     // The exposure and tone-mapping object; null before Init.
     HDRProcessor* GetHDR() const { return m_hdr.get(); }
+    // Made anew by every CollectShaders; null before the first.
+    LightShaftRenderer* GetLightShafts() const { return m_light_shafts.get(); }
 
     // The factories, owned by the scene.
     TextureFactory& Textures() { return *m_texture_factory; }
@@ -382,6 +392,26 @@ private:
     void AddGlobalIlluminationReloadSteps(ShaderReloadSteps& steps);
     void AddParticleReloadSteps(ShaderReloadSteps& steps);
 
+    // The light shafts (scene5_light_shafts.cpp): the renderer for the viewport, made at every
+    // CollectShaders; with switch 11 the shadow maps the shafts read, to the shader-read state
+    // before their job.
+    void CreateLightShafts();
+    void TransitionShaftShadowMaps();
+
+    // Steps of WarmUp (scene5_warmup.cpp). The empty ones are where the effect objects the scene
+    // does not have yet do their warm-up.
+    void WarmUpGlobalIllumination(uint32_t command_buffer);
+    void WarmUpMotionBlur(uint32_t command_buffer);
+    void WarmUpParticleSystems(uint32_t command_buffer);
+    void DrawParticleSystemsForWarmUp(uint32_t command_buffer);
+    void WarmUpDepthOfField(uint32_t command_buffer);
+    void SetUpDepthOfFieldForWarmUp(int32_t size, int32_t scaled_size);
+    void RunDepthOfFieldForWarmUp(uint32_t command_buffer, uint32_t render_target);
+    void WarmUpVisibleLists();
+    void WarmUpShadowMaps(uint32_t command_buffer);
+    void SetMotionBlurWarmUp(bool on);
+    void PrepareSingleFrameParticles();
+
     // Before the factories: the particle-system factory is built with it.
     std::unique_ptr<ParticleSystem> m_particle_system;
     std::unique_ptr<TextureFactory> m_texture_factory;
@@ -397,6 +427,7 @@ private:
     bool m_has_previous_frame = false;
     QXC::Camera* m_view_camera = nullptr;
     std::unique_ptr<HDRProcessor> m_hdr;
+    std::unique_ptr<LightShaftRenderer> m_light_shafts;
     bool m_has_transparent_work = false;
     bool m_motion_blur_skip_frame = false;
     std::unique_ptr<GlobalIllumination> m_global_illumination;
