@@ -73,6 +73,7 @@ void Scene5::Animate()
     m_motion_blur_skip_frame = false;
     if (IsRenderSwitchOn(RenderSwitches::kMotionBlur))
         UpdateMotionBlurSkip();
+    AnimatePostEffects();
 
     for (const auto& map : m_shadow_maps)
         map->Update(animationTimeMs);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +32,10 @@ class Mesh;
 
 namespace VTRL {
 
+class Bloom;
+class ComputeMotionBlur;
+class DOF;
+class FragmentBlur;
 class HDRProcessor;
 class Light;
 class LightFactory;
@@ -42,6 +47,7 @@ class Scene5MeshFactory;
 class Scene5ShadowMeshFilter;
 class ShaderFactory;
 class ShadowMap;
+struct Scene5PostEffects;
 class Shapes;
 class TextureFactory;
 
@@ -248,6 +254,27 @@ public:
     // Switch 13: the HDR object measures "lighting" in the command buffer.
     void ComputeAdaptation(uint32_t command_buffer);
     void RenderFinal(uint32_t command_buffer);
+    // The post effects (scene5_post_effects.cpp). Switches 13 and 14: the desktop bloom, or with
+    // switch 15 the mobile bloom, from "lighting".
+    void RenderBloom(uint32_t command_buffer);
+    // Switch 16 while the motion blur is enabled this frame: its two compute passes, then its
+    // blur of "final" with the view camera.
+    void PrepareMotionBlur(uint32_t command_buffer);
+    void RenderMotionBlur(uint32_t command_buffer);
+    // Switch 17: the shot's values, the motion blur's output (when active) or "final", the scaled
+    // size and the current render target; depth "depth_half_texture" with switch 18.
+    void RenderDepthOfField(uint32_t command_buffer);
+    // Null before Init; the transparency blur only with "half_res_transp".
+    Bloom* GetBloom() const;
+    FragmentBlur* GetSsaoBlur() const;
+    FragmentBlur* GetTransparencyBlur() const;
+    ComputeMotionBlur* GetMotionBlur() const;
+    DOF* GetDOF() const;
+    // What ApplySSAO reads: the SSAO blur's output with switch 8, else "ssao"; what the
+    // transparent composite reads: the transparency blur's output with switches 11 and 20, else
+    // "half_res_transp".
+    const uint32_t* SsaoResult() const;
+    const uint32_t* HalfResTransparencyResult() const;
 
     // The camera the frame is seen from (the free camera when on); null before the first Animate.
     QXC::Camera* GetViewCamera() const { return m_view_camera; }
@@ -340,6 +367,24 @@ private:
     void CollectVisibleLists(const QXC::Camera& camera);
     void UpdateHDR();
 
+    // The post effects (scene5_post_effects.cpp): Init's steps 16 to 20, Animate's motion-blur
+    // step, their resize and reloads, and what the stages take of them.
+    void InitPostEffects();
+    void CreateDepthOfField();
+    void UpdateBloomToneMapping();
+    void AnimatePostEffects();
+    void ResizePostEffects(int32_t x, int32_t y, int32_t width, int32_t height);
+    void AddPostEffectReloads(std::vector<std::function<void()>>& reloads);
+    const QXC::Vector4* GetVelocityParams() const;
+    void BlurSsao(uint32_t command_buffer);
+    // With switch 20: ends the job, runs the blur's first pass and opens its second, which is
+    // returned for the rest of the half-resolution work; else the job.
+    uint32_t BlurHalfResTransparency(uint32_t command_buffer, uint32_t job);
+    std::vector<const uint32_t*> BloomOutputs() const;
+    void TransitionBloomOutputs();
+    void BindBloomTextures(UniformValues& values) const;
+    bool IsMotionBlurActive() const;
+
     std::unique_ptr<TextureFactory> m_texture_factory;
     std::unique_ptr<Mesh3Factory> m_mesh3_factory;
     std::unique_ptr<MaterialFactory> m_material_factory;
@@ -353,6 +398,7 @@ private:
     bool m_has_previous_frame = false;
     QXC::Camera* m_view_camera = nullptr;
     std::unique_ptr<HDRProcessor> m_hdr;
+    std::unique_ptr<Scene5PostEffects> m_post_effects;
     bool m_has_transparent_work = false;
     bool m_motion_blur_skip_frame = false;
 };
