@@ -24,8 +24,6 @@ constexpr uint32_t kFullBloomLevels = 4;
 constexpr uint32_t kMobileBloomLevels = 5;
 constexpr uint32_t kMobileDownTaps = 15;
 constexpr uint32_t kMobileUpTaps = 8;
-// The bloom kernel at 1080 lines, scaled to the viewport height on resize.
-constexpr int32_t kBloomKernelAt1080 = 9;
 constexpr const char* kBloomTextureSlots[] = {"bloom_texture0", "bloom_texture1", "bloom_texture2",
                                               "bloom_texture3"};
 
@@ -126,7 +124,8 @@ void Scene5::ResizePostEffects(int32_t x, int32_t y, int32_t width, int32_t heig
         return;
     Scene5PostEffects& effects = *m_post_effects;
     if (effects.bloom) {
-        const uint32_t kernel = Positive(height * kBloomKernelAt1080 / 1080);
+        // The tier's size (9 per 1080 lines) for the new height.
+        const uint32_t kernel = Positive(m_effect_sizes.scaled_bloom_size);
         if (effects.bloom->Variant() == BloomVariant::kMobile)
             effects.bloom->ResizeMobile(kernel, Positive(width) / 4, Positive(height) / 4);
         else

@@ -270,23 +270,24 @@ TEST_F(PostEffectsTest, ResizeAndShaderReloadReachEveryEffect)
     VTRL::FragmentBlur& transparency_blur = *scene->GetTransparencyBlur();
 
     driver->Backend().ClearCalls();
-    scene->Resize(0, 0, 640, 360);
-    // The bloom's kernel follows 9 per 1080 lines, with its minimum of 3 for the level blurs.
-    EXPECT_EQ(bloom.GetLevelSize(0), (std::array<uint32_t, 3>{320, 180, 1}));
-    EXPECT_EQ(motion_blur.GetWidth(), 640u);
-    EXPECT_EQ(motion_blur.GetHeight(), 360u);
-    EXPECT_EQ(dof.GetWidth(), 640u);
+    scene->Resize(0, 0, 1280, 720);
+    // The bloom's kernel follows 9 per 1080 lines (3, its minimum, at 180 lines).
+    EXPECT_EQ(bloom.GetLevelSize(0), (std::array<uint32_t, 3>{640, 360, 1}));
+    EXPECT_EQ(scene->GetBloom()->LevelBlur(0).VerticalPass().KernelSize(), 6u);
+    EXPECT_EQ(motion_blur.GetWidth(), 1280u);
+    EXPECT_EQ(motion_blur.GetHeight(), 720u);
+    EXPECT_EQ(dof.GetWidth(), 1280u);
     EXPECT_EQ(dof.GetKernelSize(), static_cast<uint32_t>(scene->GetEffectSizes().scaled_depth_of_field_size));
-    // 18 and 8 for 360 lines.
-    EXPECT_EQ(ssao_blur.VerticalPass().KernelSize(), 6u);
-    EXPECT_EQ(transparency_blur.VerticalPass().KernelSize(), 2u);
-    EXPECT_EQ(Count("ResizeTexture([" + std::to_string(bloom.BrightTextures()[0]) + "], [320, 180, 1])"), 1u);
+    // 18 and 8 for 720 lines.
+    EXPECT_EQ(ssao_blur.VerticalPass().KernelSize(), 12u);
+    EXPECT_EQ(transparency_blur.VerticalPass().KernelSize(), 5u);
+    EXPECT_EQ(Count("ResizeTexture([" + std::to_string(bloom.BrightTextures()[0]) + "], [640, 360, 1])"), 1u);
     const std::vector<std::string> texts = driver->Backend().CallTexts();
     const std::string ssao_output = std::to_string(ssao_blur.GetOutputTexture());
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                             [&](const std::string& t) {
                                 return t.rfind("ResizeTexture([", 0) == 0 && t.find(ssao_output) != std::string::npos &&
-                                       t.find("], [320, 180, 0])") != std::string::npos;
+                                       t.find("], [640, 360, 0])") != std::string::npos;
                             }),
               1);
 
