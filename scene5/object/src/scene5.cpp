@@ -4,6 +4,7 @@
 #include <map>
 
 #include "ngl/ngl_table.h"
+#include "scene5_post_effects.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
 #include "qxc/light_shape.h"
@@ -65,6 +66,7 @@ Scene5::~Scene5()
     m_hero = nullptr;
     m_villain = nullptr;
     m_depth_of_field.reset();
+    m_post_effects.reset();
     if (m_hdr)
         m_hdr->SaveLuminanceValues(HDRProcessor::LuminanceFileName(tier));
     m_hdr.reset();
@@ -175,6 +177,7 @@ void Scene5::SetupDepthOfField()
     setup.render_targets = m_render_targets;
     setup.half_resolution = half_resolution;
     m_depth_of_field = std::move(setup);
+    CreateDepthOfField();
 }
 
 void Scene5::CreateShadowMaps()
@@ -262,8 +265,8 @@ void Scene5::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
         set_viewport(*m_jobs.final, width, height);
     if (m_hdr)
         m_hdr->Resize(width, height);
-    // The other effect objects resize here once they exist (blooms, blurs, motion blur, depth of
-    // field, global illumination).
+    ResizePostEffects(x, y, width, height);
+    // Global illumination resizes here once it exists.
 }
 
 std::unique_ptr<Scheduler> Scene5::CreateScheduler()
@@ -324,6 +327,7 @@ void Scene5::ReloadShaders()
         steps.shader_registrations.push_back([this](ShaderFactory& factory) { m_hdr->RegisterShaders(factory); });
         steps.effect_reloads.push_back([this] { m_hdr->ReloadShaders(); });
     }
+    AddPostEffectReloads(steps.effect_reloads);
     VTRL::ReloadShaders(steps);
 }
 

@@ -77,6 +77,7 @@ void Scene5::Animate()
     m_motion_blur_skip_frame = false;
     if (IsRenderSwitchOn(RenderSwitches::kMotionBlur))
         UpdateMotionBlurSkip();
+    AnimatePostEffects();
 
     UpdateParticleSystems();
 

@@ -209,4 +209,10 @@ void Scene5::AddGlobalIlluminationReloadSteps(ShaderReloadSteps& steps)
     steps.effect_reloads.push_back([this] { m_global_illumination->ReloadShaders(); });
 }
 
+void Scene5::WarmUpGlobalIllumination(uint32_t command_buffer)
+{
+    if (m_global_illumination && GetWarmupHelper())
+        m_global_illumination->WarmUpGenerateSh(*GetWarmupHelper(), command_buffer);
+}
+
 }  // namespace VTRL

@@ -389,10 +389,8 @@ void Scene5::InitEngineComponents()
     m_hdr->Init(this, viewportWidth, viewportHeight, kHdrDownsample);
     if (m_adaptation_mode == kAdaptationPredefined)
         m_hdr->LoadLuminanceValues(HDRProcessor::LuminanceFileName(tier));
-    // The desktop or mobile bloom, the SSAO blur "ssao::blur", the motion blur and, under the
-    // half-resolution transparency condition, the blur "transp::blur" are created here once they
-    // exist.
-    SetupDepthOfField();
+    // The bloom, the SSAO blur, the motion blur, the depth of field and the transparency blur.
+    InitPostEffects();
     CreateShadowMaps();
 }
 

@@ -108,6 +108,7 @@ struct StageSlots
     int32_t lod_level = FindUniformSlot("lod_level");
     int32_t input_texture = FindUniformSlot("input_texture");
     int32_t input_texture_lod = FindUniformSlot("input_texture_lod");
+    int32_t velocity_min_max_scale_factor = FindUniformSlot("velocity_min_max_scale_factor");
 };
 
 const StageSlots& Slots()
@@ -207,9 +208,9 @@ void Scene5::RenderMeshList(uint32_t job, const QXC::Camera& camera, const std::
         .Set(s.view_dir, &view_dir4)
         .Set(s.depth_parameters, &camera)
         .Set(s.min_ideal_max_texture_density, &density)
-        .Set(s.debug_wireframe_mode, &wireframe);
-    // "velocity_min_max_scale_factor" comes from the motion blur and "mip_texture" from the
-    // debug views once they exist.
+        .Set(s.debug_wireframe_mode, &wireframe)
+        .Set(s.velocity_min_max_scale_factor, GetVelocityParams());
+    // "mip_texture" comes from the debug views once they exist.
 
     QXC::Matrix4x4 mv, mvp, prev_mvp;
     float lod_index = 0.0f;
@@ -507,13 +508,14 @@ void Scene5::RenderHalfResTransparency(uint32_t command_buffer)
     if (IsRenderSwitchOn(RenderSwitches::kHalfResTransparency))
         TransitionShaftShadowMaps();
     transitions.Flush(command_buffer);
-    const uint32_t job = *m_jobs.transp_render;
+    uint32_t job = *m_jobs.transp_render;
     ::Begin(job, command_buffer);
-    if (IsRenderSwitchOn(RenderSwitches::kHalfResTransparency))
+    if (IsRenderSwitchOn(RenderSwitches::kHalfResTransparency)) {
         RenderLightShafts(job);
-    // With switch 20 the job is then ended, the transparency blur runs its first pass and the
-    // rest draws into its second pass. With switch 19 the particle systems draw into the current
-    // job.
+        // With switch 20 the rest draws into the transparency blur's second pass.
+        job = BlurHalfResTransparency(command_buffer, job);
+    }
+    // With switch 19 the particle systems draw into the current job.
     RenderParticles(job);
     ::End(job);
 }
@@ -548,16 +550,15 @@ void Scene5::RenderSSAO(uint32_t command_buffer)
     ::Begin(job, command_buffer);
     DrawShape(job, m_shader_codes.sao, m_shapes->quad, NGL_CULL_NONE, values);
     ::End(job);
-    // With switch 8 the SSAO blur takes "ssao" and runs its two passes here.
+    BlurSsao(command_buffer);
 }
 
 void Scene5::ApplySSAO(uint32_t job)
 {
     if (IsRenderSwitchOff(RenderSwitches::kSsao))
         return;
-    // With switch 8 the blur's output replaces "ssao" once the SSAO blur exists.
     DrawValues values;
-    values.Set(Slots().ssao_texture, &m_targets.ssao);
+    values.Set(Slots().ssao_texture, SsaoResult());
     DrawShape(job, m_shader_codes.apply_ssao, m_shapes->quad, NGL_CULL_NONE, values);
 }
 
@@ -586,9 +587,8 @@ void Scene5::RenderTransparent(uint32_t job)
     const float width = static_cast<float>(viewportWidth);
     const float height = static_cast<float>(viewportHeight);
     const QXC::Vector4 inv_resolution(width * 0.5f, height * 0.5f, 2.0f / width, 2.0f / height);
-    // With switches 11 and 20 the transparency blur's output replaces "half_res_transp".
     DrawValues values;
-    values.Set(s.color_texture, &m_targets.half_res_transp)
+    values.Set(s.color_texture, HalfResTransparencyResult())
         .Set(s.input_texture, &m_targets.depth_half_texture)
         .Set(s.inv_resolution, &inv_resolution);
     DrawShape(job, m_shader_codes.bilateral_upsample, m_shapes->quad, NGL_CULL_BACK, values);
@@ -612,7 +612,7 @@ void Scene5::RenderFinal(uint32_t command_buffer)
     Transitions& transitions = Transitions::Get();
     transitions.TransitionTexture(m_targets.final, kColorAttachment);
     transitions.TransitionTexture(m_targets.lighting, kShaderRead);
-    // The bloom outputs move to 6 here once the blooms exist.
+    TransitionBloomOutputs();
     if (exposure_buffer)
         transitions.TransitionBuffer(m_hdr->GetExposureBuffer(), kShaderRead);
     transitions.Flush(command_buffer);
@@ -640,7 +640,7 @@ void Scene5::RenderFinal(uint32_t command_buffer)
         .Set(s.hdr_tonemap_white, m_hdr->GetTonemapWhite())
         .Set(s.hdr_exposure, m_hdr->GetExposure())
         .Set(s.bloom_parameters, bloom_parameters);
-    // "bloom_texture0" to "bloom_texture3" are the bloom outputs once the blooms exist.
+    BindBloomTextures(values.Values());
 
     // The adaptive shader reads the exposure buffer; a frame in manual mode (switch 13 off, or a
     // shot with manual exposure) takes the manual-exposure shader, which reads the pair.

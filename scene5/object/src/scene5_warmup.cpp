@@ -102,17 +102,6 @@ QXC::QXC_Status Scene5::WarmUp()
     return QXC::QXC_OK;
 }
 
-void Scene5::WarmUpGlobalIllumination(uint32_t /*command_buffer*/)
-{
-    // The global-illumination object warms up here with GetWarmupHelper() and the command buffer.
-}
-
-void Scene5::WarmUpMotionBlur(uint32_t /*command_buffer*/)
-{
-    // The motion blur is prepared here with the scene and m_effect_sizes.motion_blur_value 1000,
-    // then runs its two warm-up passes with GetWarmupHelper() and the command buffer.
-}
-
 void Scene5::WarmUpParticleSystems(uint32_t command_buffer)
 {
     ::BeginCommandBuffer(command_buffer);
@@ -126,13 +115,6 @@ void Scene5::WarmUpParticleSystems(uint32_t command_buffer)
     ::EndCommandBuffer(command_buffer);
     ::SubmitCommandBuffer(command_buffer);
     ::Finish();
-}
-
-void Scene5::DrawParticleSystemsForWarmUp(uint32_t /*command_buffer*/)
-{
-    // On the transparency blur's first job: BlendState(job, 0, 7, 15), Begin, every particle
-    // system drawn with "depth_half_texture" and the active camera, End. The transition above
-    // names the blur's input texture, "half_res_transp" until the blur exists.
 }
 
 void Scene5::WarmUpDepthOfField(uint32_t command_buffer)
@@ -155,17 +137,6 @@ void Scene5::WarmUpDepthOfField(uint32_t command_buffer)
             ::SubmitCommandBuffer(command_buffer);
         }
     }
-}
-
-void Scene5::SetUpDepthOfFieldForWarmUp(int32_t /*size*/, int32_t /*scaled_size*/)
-{
-    // The depth-of-field object takes the shot's scaled size here.
-}
-
-void Scene5::RunDepthOfFieldForWarmUp(uint32_t /*command_buffer*/, uint32_t /*render_target*/)
-{
-    // The depth-of-field object selects the render target and runs with the active camera,
-    // "gbuffer_depth" and the factor 1.0 here.
 }
 
 void Scene5::WarmUpVisibleLists()
@@ -221,16 +192,6 @@ void Scene5::WarmUpShadowMaps(uint32_t command_buffer)
     }
     ::EndCommandBuffer(command_buffer);
     ::SubmitCommandBuffer(command_buffer);
-}
-
-void Scene5::SetMotionBlurWarmUp(bool /*on*/)
-{
-    // The motion blur's warm-up flag is set here for the warm-up frame.
-}
-
-void Scene5::PrepareSingleFrameParticles()
-{
-    // The particle systems are prepared for the single frame m_single_frame here.
 }
 
 }  // namespace VTRL

@@ -233,12 +233,18 @@ void Scene5Pipeline::ExecutePipeline()
 
     ComputeAdaptation(third);
     OnStageRecorded("ComputeAdaptation");
-    // The bloom joins here once the blooms exist.
+    RenderBloom(third);
+    OnStageRecorded("RenderBloom");
     RenderFinal(third);
     OnStageRecorded("RenderFinal");
     RenderProbesDebug(third);
     OnStageRecorded("RenderProbesDebug");
-    // Then motion blur and depth of field, once their objects exist.
+    PrepareMotionBlur(third);
+    OnStageRecorded("PrepareMotionBlur");
+    RenderMotionBlur(third);
+    OnStageRecorded("RenderMotionBlur");
+    RenderDepthOfField(third);
+    OnStageRecorded("RenderDepthOfField");
     // The third stays open for the harness.
 }
 
@@ -291,13 +297,11 @@ void Scene5Pipeline::RecordForwardTransitions(uint32_t command_buffer)
     Transitions& transitions = Transitions::Get();
     transitions.TransitionTexture(m_targets.lighting, NGL_COLOR_ATTACHMENT);
     transitions.TransitionTexture(m_targets.gbuffer_depth, NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE);
-    // What ApplySSAO reads: the SSAO blur's output once the blur exists, "ssao" until then. The
-    // transparent composite reads the transparency blur's output once the blur exists,
-    // "half_res_transp" until then.
+    // What ApplySSAO and the transparent composite read.
     if (IsRenderSwitchOn(RenderSwitches::kSsao))
-        transitions.TransitionTexture(m_targets.ssao, kShaderRead);
+        transitions.TransitionTexture(*SsaoResult(), kShaderRead);
     if (HasTransparentWork() && m_targets.half_res_transp != 0)
-        transitions.TransitionTexture(m_targets.half_res_transp, kShaderRead);
+        transitions.TransitionTexture(*HalfResTransparencyResult(), kShaderRead);
     transitions.Flush(command_buffer);
 }
 

@@ -87,10 +87,9 @@ TEST(Scene5D3D11Frames, TheTestSceneRendersOnTheReferenceDevice)
         scene->SetViewportSize(0, 0, kWidth, kHeight);
         scene->SetTextureType("ETC2");
         ASSERT_EQ(scene->Process(0xffffffffu, "scene_5_high.xml"), QXC::QXC_OK);
-        for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kGlobalIllumination,
-                        RenderSwitches::kHalfResTransparency, RenderSwitches::kFilmicTonemapper,
-                        RenderSwitches::kBloom, RenderSwitches::kMotionBlur, RenderSwitches::kDepthOfField,
-                        RenderSwitches::kParticleSystems, RenderSwitches::kTransparencyBlur})
+        // The post effects stay on: their shaders are compiled and drawn too.
+        for (int bit : {RenderSwitches::kShadows, RenderSwitches::kGlobalIllumination,
+                        RenderSwitches::kHalfResTransparency, RenderSwitches::kParticleSystems})
             scene->SetRenderSwitch(bit, false);
         ASSERT_EQ(scene->Init(), QXC::QXC_OK);
         inspection->ClearDrawRecords();

@@ -3,10 +3,11 @@
 // constant image, the G-buffer holds the floor, the sky is not black, the lights add light, and
 // both APIs agree in the mean luminance of "final". Needs an X server (run under xvfb-run).
 //
-// The switches of effects the scene has no objects for yet are off: shadows (5), the SSAO blur
-// (8), global illumination (10), light shafts (11), bloom (14), motion blur (16), depth of field
-// (17), particles (19), the transparency blur (20); the filmic tone mapper (13) is off but in
-// its own case, where the HDR object measures the frame.
+// The switches of effects the scene has no objects for yet are off: shadows (5), global
+// illumination (10), light shafts (11), particles (19); so are the post effects that change
+// "final" or write the frame target (bloom 14, motion blur 16, depth of field 17), which have
+// their own cases, and the filmic tone mapper (13), on in its own cases where the HDR object
+// measures the frame and the bloom adds to it.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -16,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,7 @@
 #include "qxc/os.h"
 #include "qxc/testing/data_folder.h"
 #include "qxc/testing/recording_os.h"
+#include "scene5/environment.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/shader_factory.h"
 #include "vtrl/transitions.h"
@@ -98,6 +101,8 @@ struct FrameResult
     // Mean luminance of "lighting" (OpenGL only, a float target); negative when not read.
     double lighting_luminance = -1.0;
     std::vector<std::string> scene_log;
+    // What after_frames read besides.
+    std::vector<Image> extra;
 };
 
 // In the state the frame left it in.
@@ -119,6 +124,12 @@ public:
     bool outside = false;
     // The scene's adaptation mode (test setting "adaptation_mode").
     int32_t adaptation_mode = 0;
+    // After the switches, before Init; after Init (and the outside view); before each frame's
+    // Animate; after the frames, before the read-back.
+    std::function<void(VTRL::Scene5Pipeline&)> before_init;
+    std::function<void(VTRL::Scene5Pipeline&)> after_init;
+    std::function<void(VTRL::Scene5Pipeline&, int)> before_frame;
+    std::function<void(VTRL::Scene5Pipeline&, FrameResult&)> after_frames;
 
     FrameResult Run(NGL_api api)
     {
@@ -177,13 +188,19 @@ public:
             for (const auto& [bit, on] : switches)
                 scene->SetRenderSwitch(bit, on);
             scene->m_adaptation_mode = adaptation_mode;
+            if (before_init)
+                before_init(*scene);
             EXPECT_EQ(scene->Init(), QXC::QXC_OK);
             if (outside) {
                 scene->EnableFreeCamera(true);
                 scene->GetFreeCamera()->LookAt(QXC::Vector3(0.0f, 4.0f, 40.0f), QXC::Vector3(0.0f, 4.0f, 0.0f),
                                                QXC::Vector3(0.0f, 1.0f, 0.0f));
             }
+            if (after_init)
+                after_init(*scene);
             for (int frame = 0; frame < kFrames; ++frame) {
+                if (before_frame)
+                    before_frame(*scene, frame);
                 for (uint32_t& id : ids)
                     id = (id + count) % (count * sets);
                 scene->SetCommandBuffers(ids);
@@ -194,6 +211,8 @@ public:
                 ::SubmitCommandBuffer(scene->GetLastCommandBuffer());
             }
             ::Finish();
+            if (after_frames)
+                after_frames(*scene, result);
 
             const VTRL::Scene5RenderTargets& t = scene->m_targets;
             result.final = Read(t.final);
@@ -252,10 +271,9 @@ std::vector<std::string> GraphicsProblems()
 SceneFrames WithBuiltStages()
 {
     SceneFrames frames;
-    for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kGlobalIllumination,
-                    RenderSwitches::kHalfResTransparency, RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom,
-                    RenderSwitches::kMotionBlur, RenderSwitches::kDepthOfField, RenderSwitches::kParticleSystems,
-                    RenderSwitches::kTransparencyBlur})
+    for (int bit : {RenderSwitches::kShadows, RenderSwitches::kGlobalIllumination, RenderSwitches::kHalfResTransparency,
+                    RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom, RenderSwitches::kMotionBlur,
+                    RenderSwitches::kDepthOfField, RenderSwitches::kParticleSystems})
         frames.switches.emplace_back(bit, false);
     return frames;
 }
@@ -398,6 +416,181 @@ TEST(Scene5Frames, AutomaticExposureMeasuresTheFrameOnEachApi)
         CheckFrame(measured);
         EXPECT_GT(std::abs(measured.final.MeanLuminance() - fixed.final.MeanLuminance()), 0.005)
             << "the exposure of the frame did not change the image";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A readable RGBA8 frame target of the viewport's size for the depth of field to write, made the
+// scene's only and current render target.
+void GiveFrameTarget(VTRL::Scene5Pipeline& scene)
+{
+    NGL_texture_descriptor descriptor;
+    descriptor.m_name = "test_frame_target";
+    descriptor.m_type = NGL_TEXTURE_2D;
+    descriptor.m_format = NGL_R8_G8_B8_A8_UNORM;
+    descriptor.m_wrap_mode = 1;
+    descriptor.m_filter = 1;
+    descriptor.m_num_levels = 1;
+    descriptor.m_num_array = 1;
+    descriptor.m_is_renderable = true;
+    descriptor.m_readable = true;
+    descriptor.m_width = kWidth;
+    descriptor.m_height = kHeight;
+    descriptor.m_depth = 1;
+    descriptor.m_sample_count = 1;
+    uint32_t target = 0;
+    ASSERT_TRUE(::GenTexture(target, descriptor, nullptr));
+    VTRL::Transitions::Get().RegisterTexture(target, descriptor);
+    scene.m_render_targets = {target};
+    scene.m_current_render_target = target;
+}
+
+double MeanAbsoluteDifference(const Image& a, const Image& b)
+{
+    EXPECT_EQ(a.texels.size(), b.texels.size());
+    if (a.texels.empty() || a.texels.size() != b.texels.size())
+        return 0.0;
+    double sum = 0.0;
+    for (size_t i = 0; i < a.texels.size() / 4; ++i)
+        sum += std::abs(a.Luminance(i) - b.Luminance(i));
+    return sum / static_cast<double>(a.texels.size() / 4);
+}
+
+// Mean luminance step between horizontal neighbours: what a blur along the rows lowers.
+double HorizontalDetail(const Image& image)
+{
+    double sum = 0.0;
+    size_t count = 0;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x + 1 < image.width; ++x, ++count) {
+            const size_t pixel = static_cast<size_t>(y) * image.width + x;
+            sum += std::abs(image.Luminance(pixel + 1) - image.Luminance(pixel));
+        }
+    return count ? sum / static_cast<double>(count) : 0.0;
+}
+
+// The frames with the tone mapper on (the bloom needs it), each post effect off unless asked.
+SceneFrames WithToneMapper(std::initializer_list<std::pair<int, bool>> more)
+{
+    SceneFrames frames = WithBuiltStages();
+    frames.switches.emplace_back(RenderSwitches::kFilmicTonemapper, true);
+    frames.switches.insert(frames.switches.end(), more.begin(), more.end());
+    return frames;
+}
+
+// The depth of field writes the frame target; after the frames it is read as the first extra.
+void WriteFrameTarget(SceneFrames& frames)
+{
+    frames.before_init = GiveFrameTarget;
+    frames.after_frames = [](VTRL::Scene5Pipeline& scene, FrameResult& result) {
+        result.extra.push_back(Read(scene.m_current_render_target));
+    };
+}
+
+// Every shot's bloom threshold lowered and its intensity raised, so that the dim test scene has
+// areas bright enough to bloom.
+void StrongBloom(VTRL::Scene5Pipeline& scene)
+{
+    for (VTRL::ShotValues& shot : scene.GetEnvironment()->GetShots()) {
+        shot.hdr.bloom_threshold = 0.2f;
+        shot.hdr.bloom_intensity = 1.0f;
+    }
+}
+
+// The bloom adds light around what is bright: near the brightest pixels of the frame without
+// bloom, "final" gets brighter with it (the final pass reads the four bloom levels; on Vulkan
+// its draw was left out while "bloom_texture0" was never given).
+TEST(Scene5PostEffectFrames, BloomBrightensAroundTheBrightAreasOnEachApi)
+{
+    SceneFrames without = WithToneMapper({});
+    without.after_init = StrongBloom;
+    SceneFrames with = WithToneMapper({{RenderSwitches::kBloom, true}});
+    with.after_init = StrongBloom;
+    for (NGL_api api : {NGL_OPENGL, NGL_VULKAN}) {
+        SCOPED_TRACE(api == NGL_OPENGL ? "OpenGL" : "Vulkan");
+        const FrameResult plain = without.Run(api);
+        EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+        const FrameResult bloomed = with.Run(api);
+        EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+        const Image& a = plain.final;
+        const Image& b = bloomed.final;
+        ASSERT_EQ(a.texels.size(), b.texels.size());
+        ASSERT_FALSE(a.texels.empty());
+
+        // The brightest tenth of the frame without bloom, and the pixels within 6 of it.
+        std::vector<double> sorted;
+        for (size_t i = 0; i < a.texels.size() / 4; ++i)
+            sorted.push_back(a.Luminance(i));
+        std::sort(sorted.begin(), sorted.end());
+        const double bright = sorted[sorted.size() * 9 / 10];
+        constexpr int kReach = 6;
+        double before = 0.0, after = 0.0;
+        size_t count = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const size_t pixel = static_cast<size_t>(y) * kWidth + static_cast<size_t>(x);
+                if (a.Luminance(pixel) >= bright)
+                    continue;
+                bool near = false;
+                for (int32_t dy = -kReach; dy <= kReach && !near; ++dy)
+                    for (int32_t dx = -kReach; dx <= kReach && !near; ++dx) {
+                        const int32_t nx = x + dx, ny = y + dy;
+                        near = nx >= 0 && ny >= 0 && nx < kWidth && ny < kHeight &&
+                               a.Luminance(static_cast<size_t>(ny) * kWidth + static_cast<size_t>(nx)) >= bright;
+                    }
+                if (!near)
+                    continue;
+                before += a.Luminance(pixel);
+                after += b.Luminance(pixel);
+                ++count;
+            }
+        }
+        ASSERT_GT(count, 0u);
+        EXPECT_GT((after - before) / static_cast<double>(count), 0.005)
+            << "around the bright areas: " << before / count << " without bloom, " << after / count << " with";
+        EXPECT_GT(b.MeanLuminance(), a.MeanLuminance());
+    }
+}
+
+// The free camera outside the rooms, focused at 10, moving sideways by a unit per frame.
+void MovingOutsideView(SceneFrames& frames)
+{
+    frames.outside = true;
+    frames.before_frame = [](VTRL::Scene5Pipeline& scene, int frame) {
+        const float x = static_cast<float>(frame);
+        scene.GetFreeCamera()->LookAt(QXC::Vector3(x, 4.0f, 40.0f), QXC::Vector3(x, 4.0f, 0.0f),
+                                      QXC::Vector3(0.0f, 1.0f, 0.0f));
+    };
+}
+
+// The depth of field writes the frame target from "final", blurred beyond the focus; with the
+// motion blur on it reads the motion blur's output instead, which smears the moving view.
+TEST(Scene5PostEffectFrames, DepthOfFieldAndMotionBlurChangeTheFrameOnEachApi)
+{
+    SceneFrames dof = WithToneMapper({{RenderSwitches::kDepthOfField, true}});
+    WriteFrameTarget(dof);
+    MovingOutsideView(dof);
+    SceneFrames motion = WithToneMapper({{RenderSwitches::kDepthOfField, true}, {RenderSwitches::kMotionBlur, true}});
+    WriteFrameTarget(motion);
+    MovingOutsideView(motion);
+    for (NGL_api api : {NGL_OPENGL, NGL_VULKAN}) {
+        SCOPED_TRACE(api == NGL_OPENGL ? "OpenGL" : "Vulkan");
+        const FrameResult focused = dof.Run(api);
+        EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+        const FrameResult moving = motion.Run(api);
+        EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+        ASSERT_EQ(focused.extra.size(), 1u);
+        ASSERT_EQ(moving.extra.size(), 1u);
+        // The same frames give the same images; each effect changes them (the dim scene's mean
+        // luminance is about 0.05) and takes detail away.
+        EXPECT_LT(MeanAbsoluteDifference(moving.final, focused.final), 1.0e-6);
+        EXPECT_GT(MeanAbsoluteDifference(focused.extra[0], focused.final), 5.0e-4) << "depth of field against final";
+        EXPECT_GT(MeanAbsoluteDifference(moving.extra[0], focused.extra[0]), 5.0e-4) << "motion blur on against off";
+        EXPECT_LT(HorizontalDetail(focused.extra[0]), HorizontalDetail(focused.final));
+        EXPECT_LT(HorizontalDetail(moving.extra[0]), HorizontalDetail(focused.extra[0]));
     }
 }
 

@@ -25,6 +25,7 @@
 #include "scene5/particle_system.h"
 #include "scene5/particle_system_factory.h"
 #include "scene5/scene5_pipeline.h"
+#include "scene5/separable_blur.h"
 #include "scene5/shader_factory.h"
 #include "scene5/testing/scene_driver.h"
 #include "vtrl/transitions.h"
@@ -443,24 +444,31 @@ TEST_F(GiParticleTest, TheParticleSystemOwnsTheSceneEmittersAndDrawsThemIntoTheH
         Frame(500);
     EXPECT_EQ(particles->GetLastUpdateTime(), driver->AnimationTimeMs());
     EXPECT_GT(particles->GetGatheredCount(), 0u);
-    const uint32_t transp = *scene->m_jobs.transp_render;
+    // With the transparency blur the particles draw into its second pass.
+    const VTRL::FragmentBlur* blur = scene->GetTransparencyBlur();
+    const uint32_t transp = blur ? blur->GetHorizontalJob(0) : *scene->m_jobs.transp_render;
     const auto draws = WithShader(static_cast<int32_t>(particles->GetParticleShader()));
     ASSERT_FALSE(draws.empty());
     for (const Work* draw : draws) {
         EXPECT_EQ(draw->job, transp);
         EXPECT_EQ(draw->Get<uint32_t>("gbuffer_depth_texture"), scene->m_targets.depth_half_texture);
     }
-    const auto inside = CallsBetween("Begin(" + std::to_string(transp) + ",", "End(" + std::to_string(transp) + ")");
-    EXPECT_EQ(static_cast<size_t>(std::count_if(inside.begin(), inside.end(),
-                                                [](const std::string& t) { return t.rfind("Draw(", 0) == 0; })),
-              draws.size());
+    // The blur's own pass draws once in its job before the particles.
+    const size_t own_draws = blur ? 1 : 0;
+    const auto draws_in_job = [&] {
+        const auto inside =
+            CallsBetween("Begin(" + std::to_string(transp) + ",", "End(" + std::to_string(transp) + ")");
+        return static_cast<size_t>(std::count_if(inside.begin(), inside.end(),
+                                                 [](const std::string& t) { return t.rfind("Draw(", 0) == 0; }));
+    };
+    EXPECT_EQ(draws_in_job(), draws.size() + own_draws);
 
     // Switch 19 off: no update, no draw.
     scene->SetRenderSwitch(RenderSwitches::kParticleSystems, false);
     const int32_t last = particles->GetLastUpdateTime();
     Frame(500);
     EXPECT_EQ(particles->GetLastUpdateTime(), last);
-    EXPECT_TRUE(WithShader(static_cast<int32_t>(particles->GetParticleShader())).empty());
+    EXPECT_EQ(draws_in_job(), own_draws);
 }
 
 TEST_F(GiParticleTest, TheNormalTierLeavesTheParticleSystemUnset)

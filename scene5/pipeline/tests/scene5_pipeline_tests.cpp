@@ -464,6 +464,13 @@ TEST_F(PipelineTest, AMeshThatFailsToUploadGivesFourAndLeavesTheSceneUninitialis
 
 TEST_F(PipelineTest, EachFrameSubmitsTheFirstTwoBuffersAndLeavesTheThirdOpen)
 {
+    // The scene's own jobs; the post effects' passes have their own trace test.
+    before_init = [](HookedPipeline& hooked) {
+        for (int bit : {VTRL::RenderSwitches::kSsaoBlur, VTRL::RenderSwitches::kBloom,
+                        VTRL::RenderSwitches::kMotionBlur, VTRL::RenderSwitches::kDepthOfField,
+                        VTRL::RenderSwitches::kTransparencyBlur})
+            hooked.SetRenderSwitch(bit, false);
+    };
     ASSERT_EQ(driver->Load(), QXC::QXC_OK);
     uint32_t count = 0, sets = 0;
     scene->GetCommandBufferConfiguration(count, sets);

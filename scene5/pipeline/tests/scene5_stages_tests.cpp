@@ -19,8 +19,14 @@
 #include "qxc/mesh.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
+#include "scene5/bloom.h"
+#include "scene5/bloom_ring_blur.h"
+#include "scene5/compute_motion_blur.h"
+#include "scene5/dof.h"
 #include "scene5/global_illumination.h"
 #include "scene5/hdr_processor.h"
+#include "scene5/mip_generator.h"
+#include "scene5/separable_blur.h"
 #include "scene5/light.h"
 #include "scene5/material.h"
 #include "scene5/mesh3.h"
@@ -205,7 +211,87 @@ protected:
                 if (gi->GetDirectLightShaders()[variant] == code)
                     return kVariants[variant];
         }
+        const std::map<uint32_t, std::string> effects = EffectShaders();
+        if (const auto effect = effects.find(code); effect != effects.end())
+            return effect->second;
         return "material";
+    }
+
+    // The shader codes of the post effects: every blur pass "gauss", the bloom's bright pass and
+    // chain, the motion blur and the depth of field's apply pass.
+    std::map<uint32_t, std::string> EffectShaders() const
+    {
+        std::map<uint32_t, std::string> names;
+        const auto add_blur = [&](VTRL::FragmentBlur* blur) {
+            if (!blur)
+                return;
+            names[blur->VerticalPass().Shader()] = "gauss";
+            names[blur->HorizontalPass().Shader()] = "gauss";
+        };
+        add_blur(scene->GetSsaoBlur());
+        add_blur(scene->GetTransparencyBlur());
+        if (VTRL::Bloom* bloom = scene->GetBloom()) {
+            names[bloom->BrightShaderManual()] = "bright_manual";
+            names[bloom->BrightShaderAuto()] = "bright_auto";
+            names[bloom->Chain().Shader()] = "downsample";
+            if (bloom->Variant() == VTRL::BloomVariant::kFull) {
+                for (uint32_t i = 0; i < bloom->GetLevelCount(); ++i)
+                    add_blur(&bloom->LevelBlur(i));
+            } else {
+                for (uint32_t i = 1; i < bloom->GetLevelCount(); ++i) {
+                    names[bloom->DownBlur(i)->Shader()] = "ring_down";
+                    names[bloom->UpBlur(i)->Shader()] = "ring_up";
+                }
+            }
+        }
+        if (const VTRL::ComputeMotionBlur* motion_blur = scene->GetMotionBlur())
+            names[motion_blur->GetBlurShader()] = "motion_blur";
+        if (const VTRL::DOF* dof = scene->GetDOF()) {
+            names[dof->VerticalPass()->Shader()] = "gauss";
+            names[dof->HorizontalPass()->Shader()] = "gauss";
+            names[dof->GetApplyShader()] = "dof";
+            names[dof->GetDownsampleShader()] = "downsample";
+        }
+        return names;
+    }
+
+    // The jobs of the post effects by what they do.
+    std::map<uint32_t, std::string> EffectJobs() const
+    {
+        std::map<uint32_t, std::string> names;
+        const auto add_blur = [&](VTRL::FragmentBlur* blur, const std::string& name) {
+            if (!blur)
+                return;
+            names[blur->VerticalPass().GetJob(0)] = name + "_v";
+            names[blur->HorizontalPass().GetJob(0)] = name + "_h";
+        };
+        add_blur(scene->GetSsaoBlur(), "ssao_blur");
+        add_blur(scene->GetTransparencyBlur(), "transp_blur");
+        if (VTRL::Bloom* bloom = scene->GetBloom()) {
+            names[bloom->BrightJob()] = "bright";
+            for (uint32_t job : bloom->Chain().Jobs())
+                names[job] = "bloom_chain";
+            if (bloom->Variant() == VTRL::BloomVariant::kFull) {
+                for (uint32_t i = 0; i < bloom->GetLevelCount(); ++i)
+                    add_blur(&bloom->LevelBlur(i), "bloom" + std::to_string(i));
+            } else {
+                for (uint32_t i = 1; i < bloom->GetLevelCount(); ++i) {
+                    names[bloom->DownBlur(i)->Jobs().at(0)] = "bloom_down" + std::to_string(i);
+                    names[bloom->UpBlur(i)->Jobs().at(0)] = "bloom_up" + std::to_string(i);
+                }
+            }
+        }
+        if (const VTRL::ComputeMotionBlur* motion_blur = scene->GetMotionBlur())
+            names[motion_blur->GetBlurJob()] = "motion_blur";
+        if (const VTRL::DOF* dof = scene->GetDOF()) {
+            names[dof->VerticalPass()->GetJob(0)] = "dof_v";
+            names[dof->HorizontalPass()->GetJob(0)] = "dof_h";
+            for (uint32_t job : dof->GetApplyJobs())
+                names[job] = "dof_apply";
+            if (dof->IsHalfRes())
+                names[dof->GetDownsampleJob()] = "dof_half";
+        }
+        return names;
     }
 
     std::string GeometryName(uint32_t vertex_buffer) const
@@ -244,6 +330,9 @@ protected:
             if (job == gi->GetTransferJob())
                 return "gi_transfer";
         }
+        const std::map<uint32_t, std::string> effects = EffectJobs();
+        if (const auto effect = effects.find(job); effect != effects.end())
+            return effect->second;
         return "job" + std::to_string(job);
     }
 
@@ -366,6 +455,29 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
                                                      "forward:material:mesh:0"};
     const std::vector<std::string> kComposite = {"forward:bilateral_upsample:quad:0"};
     const std::vector<std::string> kFinal = {"final:final_manual_exposure:quad:2"};
+    // The blurs' vertical then horizontal passes: the transparency blur after the light shafts,
+    // the SSAO blur after the SSAO pass.
+    const std::vector<std::string> kTranspBlur = {"transp_blur_v:gauss:quad:2", "transp_blur_h:gauss:quad:2"};
+    const std::vector<std::string> kSsaoBlur = {"ssao_blur_v:gauss:quad:2", "ssao_blur_h:gauss:quad:2"};
+    const auto full_bloom = [](const char* bright) {
+        std::vector<std::string> draws = {std::string("bright:") + bright + ":quad:2"};
+        for (int i = 0; i < 3; ++i)
+            draws.push_back("bloom_chain:downsample:quad:2");
+        for (const char* pass : {"_v", "_h"})
+            for (int i = 0; i < 4; ++i)
+                draws.push_back("bloom" + std::to_string(i) + pass + ":gauss:quad:2");
+        return draws;
+    };
+    const std::vector<std::string> kBloom = full_bloom("bright_manual");
+    std::vector<std::string> kMobileBloom = {"bright:bright_manual:quad:2"};
+    for (const char* ring : {"down", "up"})
+        for (int i = 1; i < 5; ++i)
+            kMobileBloom.push_back("bloom_" + std::string(ring) + std::to_string(i) + ":ring_" + ring + ":quad:2");
+    const std::vector<std::string> kDof = {"dof_v:gauss:quad:2", "dof_h:gauss:quad:2", "dof_apply:dof:quad:2"};
+    std::vector<std::string> kHalfResDof = Concat({{"dof_half:downsample:quad:2"}, kDof});
+    // The frame's start up to the SSAO blur, and the forward job with the composite.
+    const std::vector<std::string> kHalfRes = Concat({kDepthChain, kTranspBlur, kSsao, kSsaoBlur, kApplySsao});
+    const std::vector<std::string> kForward = Concat({kForwardMeshes, kComposite});
 
     const struct
     {
@@ -375,49 +487,57 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
         int32_t adaptation_mode;
         std::vector<std::string> draws;
     } kCases[] = {
-        {"defaults", "scene_5_high.xml", {}, 0,
-         Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
-        // Normal tier: no half-resolution transparency, no particles; SSAO keeps the chain.
+        {"defaults", "scene_5_high.xml", {}, 0, Concat({LightDraws(true), kHalfRes, kForward, kBloom, kFinal, kDof})},
+        // Normal tier: no half-resolution transparency, no particles; SSAO keeps the chain; the
+        // mobile bloom and the half-resolution depth of field.
         {"normal tier", "scene_5_normal.xml", {}, 0,
-         Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kFinal})},
+         Concat({LightDraws(true), kDepthChain, kSsao, kSsaoBlur, kApplySsao, kForwardMeshes, kMobileBloom, kFinal,
+                 kHalfResDof})},
         {"shadows off", "scene_5_high.xml", {{RenderSwitches::kShadows, false}}, 0,
-         Concat({LightDraws(false), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+         Concat({LightDraws(false), kHalfRes, kForward, kBloom, kFinal, kDof})},
         // Without SSAO only level 0 of the chain is written, for the transparent work.
         {"ssao off", "scene_5_high.xml", {{RenderSwitches::kSsao, false}}, 0,
-         Concat({LightDraws(true), {kDepthChain[0]}, kForwardMeshes, kComposite, kFinal})},
+         Concat({LightDraws(true), {kDepthChain[0]}, kTranspBlur, kForward, kBloom, kFinal, kDof})},
         {"ssao blur off", "scene_5_high.xml", {{RenderSwitches::kSsaoBlur, false}}, 0,
-         Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+         Concat({LightDraws(true), kDepthChain, kTranspBlur, kSsao, kApplySsao, kForward, kBloom, kFinal, kDof})},
         {"lights off", "scene_5_high.xml", {{RenderSwitches::kLights, false}}, 0,
-         Concat({kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+         Concat({kHalfRes, kForward, kBloom, kFinal, kDof})},
+        // The transparency blur runs after the light shafts only.
         {"light shafts off", "scene_5_high.xml", {{RenderSwitches::kHalfResTransparency, false}}, 0,
-         Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+         Concat({LightDraws(true), kDepthChain, kSsao, kSsaoBlur, kApplySsao, kForward, kBloom, kFinal, kDof})},
         {"no transparent work", "scene_5_high.xml",
          {{RenderSwitches::kHalfResTransparency, false}, {RenderSwitches::kParticleSystems, false}}, 0,
-         Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kFinal})},
+         Concat({LightDraws(true), kDepthChain, kSsao, kSsaoBlur, kApplySsao, kForwardMeshes, kBloom, kFinal, kDof})},
         {"no transparent work, no ssao", "scene_5_high.xml",
          {{RenderSwitches::kHalfResTransparency, false},
           {RenderSwitches::kParticleSystems, false},
           {RenderSwitches::kSsao, false}},
-         0, Concat({LightDraws(true), kForwardMeshes, kFinal})},
+         0, Concat({LightDraws(true), kForwardMeshes, kBloom, kFinal, kDof})},
         {"image-based lighting on", "scene_5_high.xml", {{RenderSwitches::kImageBasedLighting, true}}, 0,
-         Concat({LightDraws(true), {"main:ibl:quad:2"}, kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite,
-                 kFinal})},
+         Concat({LightDraws(true), {"main:ibl:quad:2"}, kHalfRes, kForward, kBloom, kFinal, kDof})},
         {"mobile bloom on", "scene_5_high.xml", {{RenderSwitches::kMobileBloom, true}}, 0,
-         Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+         Concat({LightDraws(true), kHalfRes, kForward, kMobileBloom, kFinal, kDof})},
+        {"bloom off", "scene_5_high.xml", {{RenderSwitches::kBloom, false}}, 0,
+         Concat({LightDraws(true), kHalfRes, kForward, kFinal, kDof})},
+        {"depth of field off", "scene_5_high.xml", {{RenderSwitches::kDepthOfField, false}}, 0,
+         Concat({LightDraws(true), kHalfRes, kForward, kBloom, kFinal})},
+        {"half-resolution depth of field", "scene_5_high.xml", {{RenderSwitches::kDepthOfFieldVariant, true}}, 0,
+         Concat({LightDraws(true), kHalfRes, kForward, kBloom, kFinal, kHalfResDof})},
         {"particles off", "scene_5_high.xml", {{RenderSwitches::kParticleSystems, false}}, 0,
-         Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+         Concat({LightDraws(true), kHalfRes, kForward, kBloom, kFinal, kDof})},
         {"transparency blur off", "scene_5_high.xml", {{RenderSwitches::kTransparencyBlur, false}}, 0,
-         Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+         Concat({LightDraws(true), kDepthChain, kSsao, kSsaoBlur, kApplySsao, kForward, kBloom, kFinal, kDof})},
         // The adaptive final shader needs switch 13, an adaptation mode and an exposure mode of
         // the HDR object other than manual: the test scene's shot is manual, so adaptation alone
-        // keeps the manual shader and predefined playback (automatic without a file) selects it.
+        // keeps the manual shader and predefined playback (automatic without a file) selects it,
+        // for the bright pass as well.
         {"adaptation on, manual shot", "scene_5_high.xml", {}, 1,
-         Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+         Concat({LightDraws(true), kHalfRes, kForward, kBloom, kFinal, kDof})},
         {"predefined exposure", "scene_5_high.xml", {}, 2,
-         Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite,
-                 {"final:final:quad:2"}})},
+         Concat({LightDraws(true), kHalfRes, kForward, full_bloom("bright_auto"), {"final:final:quad:2"}, kDof})},
+        // The bloom needs the filmic tone mapper.
         {"tone mapper off", "scene_5_high.xml", {{RenderSwitches::kFilmicTonemapper, false}}, 2,
-         Concat({LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+         Concat({LightDraws(true), kHalfRes, kForward, kFinal, kDof})},
         // The direct light of the lights but the spot into the lightmap, one transfer per visible
         // probe, then the probes' volumes: those reaching the near plane inside out.
         {"global illumination on", "scene_5_high.xml", {{RenderSwitches::kGlobalIllumination, true}}, 0,
@@ -427,7 +547,7 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
                  {"main:light_irradiance:cube:1", "main:light_irradiance:cube:1", "main:light_irradiance:cube:0",
                   "main:light_irradiance:cube:0", "main:light_irradiance:cube:0", "main:light_irradiance:cube:0",
                   "main:normalize_indirect:quad:2"},
-                 LightDraws(true), kDepthChain, kSsao, kApplySsao, kForwardMeshes, kComposite, kFinal})},
+                 LightDraws(true), kHalfRes, kForward, kBloom, kFinal, kDof})},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -551,7 +671,8 @@ TEST_F(StagesTest, EachFullScreenStageFillsExactlyItsSlots)
          Union(Union(kFrameTargets, camera),
                Names({"lighting_texture", "inv_resolution", "color_correction", "sharpen_filter", "fog_color",
                       "fog_parameters1", "fog_parameters2", "hdr_abcd", "hdr_efw_tau", "hdr_tonemap_white",
-                      "hdr_exposure", "bloom_parameters"}))},
+                      "hdr_exposure", "bloom_parameters", "bloom_texture0", "bloom_texture1", "bloom_texture2",
+                      "bloom_texture3"}))},
     };
     const VTRL::Scene5RenderTargets& t = scene->m_targets;
     for (const auto& c : kCases) {
@@ -566,7 +687,9 @@ TEST_F(StagesTest, EachFullScreenStageFillsExactlyItsSlots)
     EXPECT_NE(scene->m_ibl_cube_map, 0u);
     EXPECT_EQ(DrawsWith("ibl").front()->Id("environment_brdf"), scene->m_brdf_lut);
     EXPECT_EQ(DrawsWith("ibl").front()->Id("envmap0"), scene->m_ibl_cube_map);
-    EXPECT_EQ(DrawsWith("apply_ssao").front()->Id("ssao_texture"), t.ssao);
+    // Switch 8: the SSAO blur's output.
+    ASSERT_NE(scene->GetSsaoBlur(), nullptr);
+    EXPECT_EQ(DrawsWith("apply_ssao").front()->Id("ssao_texture"), scene->GetSsaoBlur()->GetOutputTexture());
     EXPECT_EQ(DrawsWith("final_manual_exposure").front()->Id("lighting_texture"), t.lighting);
     // 320 x 180: the half-resolution texel and the half size.
     const DrawRecord& sao = *DrawsWith("sao").front();
@@ -576,8 +699,9 @@ TEST_F(StagesTest, EachFullScreenStageFillsExactlyItsSlots)
     const DrawRecord& composite = *DrawsWith("bilateral_upsample").front();
     EXPECT_FLOAT_EQ(composite.Float("inv_resolution", 0), 160.0f);
     EXPECT_FLOAT_EQ(composite.Float("inv_resolution", 1), 90.0f);
-    // Without the transparency blur the composite reads the half-resolution target itself.
-    EXPECT_EQ(composite.Id("color_texture"), t.half_res_transp);
+    // Switches 11 and 20: the transparency blur's output.
+    ASSERT_NE(scene->GetTransparencyBlur(), nullptr);
+    EXPECT_EQ(composite.Id("color_texture"), scene->GetTransparencyBlur()->GetOutputTexture());
     EXPECT_EQ(composite.Id("input_texture"), t.depth_half_texture);
 }
 
@@ -824,12 +948,19 @@ TEST_F(StagesTest, TheForwardStagesSetTheirBlendAndDepthStatesAndTheFinalPassIts
                       }));
 
     // A second frame: SSAO finds the half-resolution depth read already and moves the normals to
-    // 6 and "ssao" to 0; the forward job reads "ssao" and the half-resolution transparency over
-    // the read-only depth ("lighting" is an output already); the final pass reads "lighting" and
-    // writes "final", which stays an output.
+    // 6 and "ssao" to 0; the forward job reads the SSAO and transparency blurs' outputs over the
+    // read-only depth ("lighting" is an output already); the bright pass reads "lighting"; the
+    // final pass writes "final" and reads the four bloom levels.
     const std::vector<std::string> barriers = Barriers();
-    for (const char* expected :
-         {"gbuffer_normal/0:6 ssao/0:0 ", "gbuffer_depth/0:5 ssao/0:6 half_res_transp/0:6 ", "lighting/0:6 "})
+    const auto id = [](uint32_t texture) { return std::to_string(texture) + "/0:"; };
+    const VTRL::Bloom& bloom = *scene->GetBloom();
+    const std::string bright = id(bloom.BrightTextures()[0]) + "0 lighting/0:6 ";
+    const std::string forward = "gbuffer_depth/0:5 " + id(scene->GetSsaoBlur()->GetOutputTexture()) + "6 " +
+                                id(scene->GetTransparencyBlur()->GetOutputTexture()) + "6 ";
+    std::string final = "final/0:0 ";
+    for (uint32_t level = 0; level < 4; ++level)
+        final += id(bloom.GetLevelBlurOutput(level)) + "6 ";
+    for (const std::string& expected : {std::string("gbuffer_normal/0:6 ssao/0:0 "), forward, bright, final})
         EXPECT_NE(std::find(barriers.begin(), barriers.end(), expected), barriers.end())
             << expected << " in " << ::testing::PrintToString(barriers);
 }

@@ -258,10 +258,13 @@ TEST_F(WarmUpTest, LogLinesAndSubmissionsComeInOrderForEachSwitchSet)
         const uint32_t shots = scene->GetCcTrack()->GetShotCount();
         ASSERT_EQ(shots, 2u);
         Strings expected;
+        // The GI work-group search submits twice; the motion blur renders one animated frame
+        // (buffers 0 to 2, then Finish) and its two searches submit twice each.
         if (c.gi)
-            expected.push_back("Warmup GI...");
+            expected.insert(expected.end(), {"Warmup GI...", "Submit(0)", "Submit(0)"});
         if (c.motion_blur)
-            expected.push_back("Warmup motion blur...");
+            expected.insert(expected.end(), {"Warmup motion blur...", "Submit(0)", "Submit(1)", "Submit(2)",
+                                             "Finish()", "Submit(0)", "Submit(0)", "Submit(0)", "Submit(0)"});
         if (c.particles)
             expected.insert(expected.end(), {"Warmup particle systems...", "Submit(0)", "Finish()"});
         expected.insert(expected.end(), {"Warmup HDR...", "Submit(0)", "Submit(0)", "Warmup DoF..."});

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +33,10 @@ class Mesh;
 
 namespace VTRL {
 
+class Bloom;
+class ComputeMotionBlur;
+class DOF;
+class FragmentBlur;
 class GlobalIllumination;
 class HDRProcessor;
 class Light;
@@ -47,6 +52,7 @@ class Scene5ShadowMeshFilter;
 class ShaderFactory;
 struct ShaderReloadSteps;
 class ShadowMap;
+struct Scene5PostEffects;
 class Shapes;
 class TextureFactory;
 
@@ -262,6 +268,27 @@ public:
     // Switch 13: the HDR object measures "lighting" in the command buffer.
     void ComputeAdaptation(uint32_t command_buffer);
     void RenderFinal(uint32_t command_buffer);
+    // The post effects (scene5_post_effects.cpp). Switches 13 and 14: the desktop bloom, or with
+    // switch 15 the mobile bloom, from "lighting".
+    void RenderBloom(uint32_t command_buffer);
+    // Switch 16 while the motion blur is enabled this frame: its two compute passes, then its
+    // blur of "final" with the view camera.
+    void PrepareMotionBlur(uint32_t command_buffer);
+    void RenderMotionBlur(uint32_t command_buffer);
+    // Switch 17: the shot's values, the motion blur's output (when active) or "final", the scaled
+    // size and the current render target; depth "depth_half_texture" with switch 18.
+    void RenderDepthOfField(uint32_t command_buffer);
+    // Null before Init; the transparency blur only with "half_res_transp".
+    Bloom* GetBloom() const;
+    FragmentBlur* GetSsaoBlur() const;
+    FragmentBlur* GetTransparencyBlur() const;
+    ComputeMotionBlur* GetMotionBlur() const;
+    DOF* GetDOF() const;
+    // What ApplySSAO reads: the SSAO blur's output with switch 8, else "ssao"; what the
+    // transparent composite reads: the transparency blur's output with switches 11 and 20, else
+    // "half_res_transp".
+    const uint32_t* SsaoResult() const;
+    const uint32_t* HalfResTransparencyResult() const;
 
     // Global illumination (scene5_gi_wiring.cpp). Init step 22 and a switch-10 change create
     // the object with CreateGlobalIllumination, which sets it up with the tier's probe limit
@@ -398,8 +425,8 @@ private:
     void CreateLightShafts();
     void TransitionShaftShadowMaps();
 
-    // Steps of WarmUp (scene5_warmup.cpp). The empty ones are where the effect objects the scene
-    // does not have yet do their warm-up.
+    // Steps of WarmUp (scene5_warmup.cpp); the effect objects' own steps are defined beside
+    // their wiring (GI, particles, post effects).
     void WarmUpGlobalIllumination(uint32_t command_buffer);
     void WarmUpMotionBlur(uint32_t command_buffer);
     void WarmUpParticleSystems(uint32_t command_buffer);
@@ -411,6 +438,24 @@ private:
     void WarmUpShadowMaps(uint32_t command_buffer);
     void SetMotionBlurWarmUp(bool on);
     void PrepareSingleFrameParticles();
+
+    // The post effects (scene5_post_effects.cpp): Init's steps 16 to 20, Animate's motion-blur
+    // step, their resize and reloads, and what the stages take of them.
+    void InitPostEffects();
+    void CreateDepthOfField();
+    void UpdateBloomToneMapping();
+    void AnimatePostEffects();
+    void ResizePostEffects(int32_t x, int32_t y, int32_t width, int32_t height);
+    void AddPostEffectReloads(std::vector<std::function<void()>>& reloads);
+    const QXC::Vector4* GetVelocityParams() const;
+    void BlurSsao(uint32_t command_buffer);
+    // With switch 20: ends the job, runs the blur's first pass and opens its second, which is
+    // returned for the rest of the half-resolution work; else the job.
+    uint32_t BlurHalfResTransparency(uint32_t command_buffer, uint32_t job);
+    std::vector<const uint32_t*> BloomOutputs() const;
+    void TransitionBloomOutputs();
+    void BindBloomTextures(UniformValues& values) const;
+    bool IsMotionBlurActive() const;
 
     // Before the factories: the particle-system factory is built with it.
     std::unique_ptr<ParticleSystem> m_particle_system;
@@ -428,6 +473,7 @@ private:
     QXC::Camera* m_view_camera = nullptr;
     std::unique_ptr<HDRProcessor> m_hdr;
     std::unique_ptr<LightShaftRenderer> m_light_shafts;
+    std::unique_ptr<Scene5PostEffects> m_post_effects;
     bool m_has_transparent_work = false;
     bool m_motion_blur_skip_frame = false;
     std::unique_ptr<GlobalIllumination> m_global_illumination;
