@@ -10,6 +10,7 @@
 #include "qxc/object.h"
 #include "qxc/xroom.h"
 #include "scene5/environment.h"
+#include "scene5/frustum_cull.h"
 #include "scene5/hdr_processor.h"
 #include "scene5/ibl_resources.h"
 #include "scene5/light.h"
@@ -87,6 +88,8 @@ Scene5::~Scene5()
         for (size_t room = 1; room < rooms.size() && room < m_room_meshes.size(); ++room)
             rooms[room]->meshes.swap(m_room_meshes[room]);
     }
+    // The culler reads the main filter.
+    m_frustum_cull.reset();
     m_main_mesh_filter.reset();
     m_shadow_mesh_filter.reset();
     m_free_camera.reset();

@@ -249,7 +249,7 @@ void Scene5::RenderMeshList(uint32_t job, const QXC::Camera& camera, const std::
         for (size_t i = 0; i < std::size(kTextures); ++i) {
             textures[i] = TextureId(*material, kTextures[i].texture_slot);
             if (textures[i] == 0)
-                textures[i] = m_empty_slot_texture;
+                textures[i] = kTextures[i].texture_slot == kNormalSlot ? m_flat_normal_texture : m_empty_slot_texture;
             values.Set(kTextures[i].slot, textures[i] != 0 ? &textures[i] : nullptr);
         }
         values.Set(s.alpha_test_threshold, &material->alphaTestThreshold);

@@ -348,8 +348,10 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
     const std::vector<std::string> kSsao = {"ssao:sao:quad:2"};
     const std::vector<std::string> kApplySsao = {"forward:apply_ssao:quad:2"};
     // The sky dome (material type 1, seen from inside: two-sided), the emissive bucket drawn
-    // again, the transparent bucket.
+    // again, the transparent bucket: the brazier's fire and glow billboards (two-sided; the
+    // culler lists every mesh of a visible actor) and the window crate.
     const std::vector<std::string> kForwardMeshes = {"forward:material:mesh:2", "forward:light_emissive:mesh:0",
+                                                     "forward:material:mesh:2", "forward:material:mesh:2",
                                                      "forward:material:mesh:0"};
     const std::vector<std::string> kComposite = {"forward:bilateral_upsample:quad:0"};
     const std::vector<std::string> kFinal = {"final:final_manual_exposure:quad:2"};

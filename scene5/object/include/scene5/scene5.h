@@ -31,6 +31,7 @@ class Mesh;
 
 namespace VTRL {
 
+class FrustumCull;
 class HDRProcessor;
 class Light;
 class LightFactory;
@@ -146,6 +147,8 @@ public:
     // Clip planes of the free camera.
     static constexpr float kFreeCameraNear = 0.1f;
     static constexpr float kFreeCameraFar = 10000.0f;
+    // Added to the far end of the culler's depth range for the active camera's far plane.
+    static constexpr float kDepthRangeMargin = 2.0f;
 
     // Scene version 8. Creates the factories and registers them; the render switches take their
     // defaults.
@@ -252,6 +255,8 @@ public:
     // The camera the frame is seen from (the free camera when on); null before the first Animate.
     QXC::Camera* GetViewCamera() const { return m_view_camera; }
     const VisibleLists& GetVisibleLists() const { return m_visible; }
+    // The main frustum culler, whose lists Animate copies into the visible lists; null before Init.
+    FrustumCull* GetFrustumCull() const { return m_frustum_cull.get(); }
     // The exposure and tone-mapping object; null before Init.
     HDRProcessor* GetHDR() const { return m_hdr.get(); }
 
@@ -273,6 +278,8 @@ public:
     // A 1 x 1 black texture the mesh draws give for a material's empty texture slots, so that
     // every sampler a material's shader declares has a texture on every back end.
     uint32_t m_empty_slot_texture = 0;
+    // What the normal slot gets instead: a 1 x 1 flat tangent-space normal.
+    uint32_t m_flat_normal_texture = 0;
     uint32_t m_ibl_cube_map = 0;
     // The BRDF look-up texture; 0 until rendered.
     uint32_t m_brdf_lut = 0;
@@ -337,7 +344,7 @@ private:
     void UpdateViewCamera();
     void UpdateFrameConstants(QXC::Camera& camera);
     void UpdateMotionBlurSkip();
-    void CollectVisibleLists(const QXC::Camera& camera);
+    void CollectVisibleLists(QXC::Camera& camera);
     void UpdateHDR();
 
     std::unique_ptr<TextureFactory> m_texture_factory;
@@ -352,6 +359,7 @@ private:
     FrameConstants m_frame_constants;
     bool m_has_previous_frame = false;
     QXC::Camera* m_view_camera = nullptr;
+    std::unique_ptr<FrustumCull> m_frustum_cull;
     std::unique_ptr<HDRProcessor> m_hdr;
     bool m_has_transparent_work = false;
     bool m_motion_blur_skip_frame = false;
