@@ -1,12 +1,10 @@
 #include "scene5/scene5.h"
 
 #include <algorithm>
-#include <map>
 
 #include "ngl/ngl_table.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
-#include "qxc/light_shape.h"
 #include "qxc/object.h"
 #include "qxc/xroom.h"
 #include "scene5/environment.h"
@@ -35,8 +33,6 @@ namespace VTRL {
 namespace {
 
 constexpr int32_t kSceneVersion = 8;
-// Light-shape type whose shadow map is half the scene's size.
-constexpr int kOmniLightType = 1;
 constexpr uint32_t kBrdfLutSize = 128;
 
 }  // namespace
@@ -174,29 +170,6 @@ void Scene5::SetupDepthOfField()
     m_depth_of_field = std::move(setup);
 }
 
-void Scene5::CreateShadowMaps()
-{
-    std::map<std::string, ShadowMap*> by_name;
-    for (const auto& map : m_shadow_maps)
-        by_name[map->GetLightName()] = map.get();
-    for (QXC::Actor* actor : actors) {
-        for (QXC::Node* node : actor->lights) {
-            auto* light = dynamic_cast<Light*>(node);
-            if (!light || !light->shape || !light->shape->castShadow)
-                continue;
-            ShadowMap*& map = by_name[light->GetName()];
-            if (!map) {
-                const int32_t size =
-                    light->shape->lightType == kOmniLightType ? shadowMapSize / kOmniShadowMapDivisor : shadowMapSize;
-                m_shadow_maps.push_back(
-                    std::make_unique<ShadowMap>(light->GetName(), m_shadow_mesh_filter.get(), size, NGL_D24_UNORM));
-                map = m_shadow_maps.back().get();
-            }
-            light->SetShadowMap(map);
-        }
-    }
-}
-
 void Scene5::IntegrateBrdfLut(uint32_t command_buffer)
 {
     // Read by the image-based lighting (switch 12) and the irradiance volumes (switch 10).
@@ -317,6 +290,7 @@ void Scene5::ReloadShaders()
     steps.materials = materials;
     // The effect objects that keep shader codes (global illumination, particle systems) add
     // their registrations and reloads here.
+    AddShadowMapReloads(steps);
     steps.jobs = OwnedJobs();
     if (m_hdr)
         steps.effect_reloads.push_back([this] { m_hdr->ReloadShaders(); });

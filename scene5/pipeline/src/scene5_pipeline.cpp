@@ -172,7 +172,8 @@ void Scene5Pipeline::ExecutePipeline()
 {
     const uint32_t shadows = m_frame_command_buffers[0];
     ::BeginCommandBuffer(shadows);
-    // Stage: the shadow maps, once they render.
+    RenderShadowMaps(shadows);
+    OnStageRecorded("RenderShadowMaps");
     ::EndCommandBuffer(shadows);
     ::SubmitCommandBuffer(shadows);
 
@@ -242,8 +243,9 @@ void Scene5Pipeline::ExecutePipeline()
 void Scene5Pipeline::RecordEntryTransitions(uint32_t command_buffer)
 {
     Transitions& transitions = Transitions::Get();
-    // The visible lights' shadow maps, and the global-illumination atlas or buffer with switch
-    // 10, move to 6 here once the frustum culler and the global-illumination object exist.
+    TransitionVisibleShadowMaps();
+    // The global-illumination atlas or buffer moves to 6 here with switch 10 once the
+    // global-illumination object exists.
     transitions.ApplyTransitions(m_entry_transitions);
     transitions.Flush(command_buffer);
 }

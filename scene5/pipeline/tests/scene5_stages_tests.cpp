@@ -234,13 +234,14 @@ protected:
         return "job" + std::to_string(job);
     }
 
-    // "job:shader:geometry:cull" per draw, the mesh draws of the G-buffer left out.
+    // "job:shader:geometry:cull" per draw, the mesh draws of the G-buffer and the shadow maps'
+    // caster draws (scene5_shadow_wiring_tests) left out.
     std::vector<std::string> StageDraws() const
     {
         std::vector<std::string> texts;
         for (const DrawRecord& draw : Draws()) {
             const std::string shader = ShaderName(draw.shader);
-            if (JobName(draw.job) == "main" && shader == "material")
+            if ((JobName(draw.job) == "main" && shader == "material") || JobName(draw.job).rfind("job", 0) == 0)
                 continue;
             texts.push_back(JobName(draw.job) + ":" + shader + ":" + GeometryName(draw.vertex_buffer) + ":" +
                             std::to_string(draw.cull));

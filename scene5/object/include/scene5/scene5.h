@@ -42,6 +42,7 @@ class Scene5MainMeshFilter;
 class Scene5MeshFactory;
 class Scene5ShadowMeshFilter;
 class ShaderFactory;
+struct ShaderReloadSteps;
 class ShadowMap;
 class Shapes;
 class TextureFactory;
@@ -221,9 +222,11 @@ public:
     // Null until set up.
     const DepthOfFieldSetup* GetDepthOfField() const { return m_depth_of_field ? &*m_depth_of_field : nullptr; }
 
-    // One shadow map per light name among the actors' lights whose shape casts shadows: the
-    // scene's shadow-map size (halved for omni lights, type 1), NGL_D24_UNORM, the shadow mesh
-    // filter. Each such light keeps its map; a second call reuses the maps of the names it has.
+    // One shadow map (VTRL::LightShadowMap, with a caster culler of its own) per shared light
+    // name (the foreign shadow light's, else the light's own) among the actors' lights whose
+    // shape casts shadows: the scene's shadow-map size (halved for omni lights, type 1),
+    // NGL_D24_UNORM, the shadow mesh filter. Each such light keeps its map; a second call reuses
+    // the maps of the names it has.
     void CreateShadowMaps();
     const std::vector<std::unique_ptr<ShadowMap>>& GetShadowMaps() const { return m_shadow_maps; }
 
@@ -232,9 +235,16 @@ public:
     // buffer.
     void IntegrateBrdfLut(uint32_t command_buffer);
 
+    // Moves every subresource of the visible lights' shadow maps to the shader-read state (the
+    // transitions are flushed by the caller).
+    void TransitionVisibleShadowMaps();
+
     // The frame's stages, in frame order. Each records into the job or command buffer it is
     // given and does nothing when its switch or list says so; they keep no state between frames.
     // A shader override of -1 draws every mesh with its material's code.
+    // Switch 5, not while warming up: the visible shadow-casting lights' maps are needed this
+    // frame; then the map of every shown shadow-casting light of every actor renders.
+    void RenderShadowMaps(uint32_t command_buffer);
     void RenderMeshList(uint32_t job, const QXC::Camera& camera, const std::vector<QXC::Mesh*>& meshes,
                         int32_t shader_override = -1);
     void RenderIrradianceVolumes(uint32_t job);
@@ -337,6 +347,9 @@ private:
     QXC::QXC_Status UploadMeshes();
     QXC::QXC_Status InitMaterials();
     void InitEngineComponents();
+
+    // The shadow maps' shader registrations and reloads.
+    void AddShadowMapReloads(ShaderReloadSteps& steps);
 
     // Steps of Animate.
     void ClearShadowCasterColouring();
