@@ -1,6 +1,7 @@
-// Deferred spot light: the omni light's attenuation (attenuation_parameters.x = 1 / r^2) times a
-// smooth cone from spot_cos.x (cosine of the outer half angle) to spot_cos.y (inner);
-// light_dir is the direction the spot points to. HAS_SHADOW adds the shadow map of shadow.h.
+// Deferred spot light: the omni light's attenuation (attenuation_parameters.x = 1 / r^2) times the
+// cone, which falls from 1 on the axis to 0 at the half angle: (cos - spot_cos.x) * spot_cos.y,
+// with spot_cos = (cos of the half angle, 1 / (1 - that)). The spot opens along the light's -z:
+// light_dir holds its +z. HAS_SHADOW adds the shadow map of shadow.h.
 in float4 v_clip;
 out float4 out_lighting { color(LIGHTING_RT_INDEX) };
 uniform float4 view_pos;
@@ -25,7 +26,7 @@ void main()
     float distance_squared = dot(to_light, to_light);
     float3 l = to_light / sqrt(max(distance_squared, 0.000001));
     float3 v = normalize(view_pos.xyz - s.position);
-    float cone = smoothstep(spot_cos.x, spot_cos.y, dot(-l, normalize(light_dir.xyz)));
+    float cone = Saturate((dot(l, normalize(light_dir.xyz)) - spot_cos.x) * spot_cos.y);
     float3 lit = DirectBrdf(s.albedo, s.f0, s.roughness, s.normal, v, l) * light_color.xyz * (Attenuation(distance_squared) * cone);
 #if defined(HAS_SHADOW)
     lit = lit * Shadow(s.position);

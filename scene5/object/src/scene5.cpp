@@ -1,17 +1,16 @@
 #include "scene5/scene5.h"
 
 #include <algorithm>
-#include <map>
 
 #include "ngl/ngl_table.h"
 #include "scene5_post_effects.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
-#include "qxc/light_shape.h"
 #include "qxc/object.h"
 #include "qxc/xroom.h"
 #include "scene5/environment.h"
 #include "scene5/global_illumination.h"
+#include "scene5/frustum_cull.h"
 #include "scene5/hdr_processor.h"
 #include "scene5/ibl_resources.h"
 #include "scene5/light.h"
@@ -38,8 +37,6 @@ namespace VTRL {
 namespace {
 
 constexpr int32_t kSceneVersion = 8;
-// Light-shape type whose shadow map is half the scene's size.
-constexpr int kOmniLightType = 1;
 constexpr uint32_t kBrdfLutSize = 128;
 
 }  // namespace
@@ -96,6 +93,8 @@ Scene5::~Scene5()
         for (size_t room = 1; room < rooms.size() && room < m_room_meshes.size(); ++room)
             rooms[room]->meshes.swap(m_room_meshes[room]);
     }
+    // The culler reads the main filter.
+    m_frustum_cull.reset();
     m_main_mesh_filter.reset();
     m_shadow_mesh_filter.reset();
     m_free_camera.reset();
@@ -178,29 +177,6 @@ void Scene5::SetupDepthOfField()
     setup.half_resolution = half_resolution;
     m_depth_of_field = std::move(setup);
     CreateDepthOfField();
-}
-
-void Scene5::CreateShadowMaps()
-{
-    std::map<std::string, ShadowMap*> by_name;
-    for (const auto& map : m_shadow_maps)
-        by_name[map->GetLightName()] = map.get();
-    for (QXC::Actor* actor : actors) {
-        for (QXC::Node* node : actor->lights) {
-            auto* light = dynamic_cast<Light*>(node);
-            if (!light || !light->shape || !light->shape->castShadow)
-                continue;
-            ShadowMap*& map = by_name[light->GetName()];
-            if (!map) {
-                const int32_t size =
-                    light->shape->lightType == kOmniLightType ? shadowMapSize / kOmniShadowMapDivisor : shadowMapSize;
-                m_shadow_maps.push_back(
-                    std::make_unique<ShadowMap>(light->GetName(), m_shadow_mesh_filter.get(), size, NGL_D24_UNORM));
-                map = m_shadow_maps.back().get();
-            }
-            light->SetShadowMap(map);
-        }
-    }
 }
 
 void Scene5::IntegrateBrdfLut(uint32_t command_buffer)
@@ -320,6 +296,7 @@ void Scene5::ReloadShaders()
     ShaderReloadSteps steps;
     steps.collect_shaders = [this] { CollectShaders(); };
     steps.materials = materials;
+    AddShadowMapReloads(steps);
     steps.jobs = OwnedJobs();
     AddGlobalIlluminationReloadSteps(steps);
     AddParticleReloadSteps(steps);

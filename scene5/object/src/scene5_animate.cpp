@@ -2,10 +2,11 @@
 //   1 switch 26: the shadow-caster colouring of every room and actor mesh is cleared
 //   2 the scene base's animation
 //   3 the main mesh filter's time; each room's list of the actors whose boxes touch it
-//   4 the view camera (the free camera when on, near 0.1 and far 10000; else the active camera
-//     with its near and far) takes its clip planes and is updated
-//   5 switch 4: the camera's extra mesh list joins the visibility lists
-//   6 the camera and environment constants of the frame; the visible lists the stages draw
+//   4 the main culler's visible lists for the view camera (the free camera when on, near 0.1
+//     and far 10000; else the active camera, which then takes the lists' depth range, far + 2)
+//   5 switch 4: the camera's extra mesh list joins the visibility lists (not built: the asset
+//     core's camera has no such list, nor the scene a selected room)
+//   6 the camera and environment constants of the frame
 //   7 the effect sizes; the transparent-work flag (switch 11 or 19)
 //   8 switch 13: the HDR object takes the shot's HDR values, its mode chosen by the adaptation
 //     mode, and the animation time
@@ -14,10 +15,8 @@
 //  11 switch 16: whether motion blur leaves the frame out
 //  12 switch 19: the particle systems advance
 //  13 every shadow map updates
-// Step 5 and the depth range of step 4 belong to the frustum culler, which the scene does not
-// have yet. Until it exists the visible lists come from the rooms' and actors' lists
-// (scene5_visible_lists.cpp) and the visible probes from the global-illumination object's
-// (scene5_gi_wiring.cpp).
+// The culler's lists: scene5_visible_lists.cpp; the visible probes come from the
+// global-illumination object's (scene5_gi_wiring.cpp).
 #include <cmath>
 
 #include "qxc/actor.h"
@@ -115,13 +114,12 @@ void Scene5::UpdateViewCamera()
     m_view_camera = camera;
     if (!camera)
         return;
-    // Without the free camera the planes stay those of the scene base until the visibility lists
-    // give the visible depth range (its far end + 2).
     if (m_free_camera)
         camera->SetNearFar(kFreeCameraNear, kFreeCameraFar);
     camera->Update();
-    UpdateFrameConstants(*camera);
+    // The lists, then (active camera) the planes of their depth range.
     CollectVisibleLists(*camera);
+    UpdateFrameConstants(*camera);
 }
 
 void Scene5::UpdateFrameConstants(QXC::Camera& camera)

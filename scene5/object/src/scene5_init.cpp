@@ -10,6 +10,7 @@
 #include "qxc/mesh.h"
 #include "qxc/texture.h"
 #include "qxc/xroom.h"
+#include "scene5/frustum_cull.h"
 #include "scene5/hdr_adaptation.h"
 #include "scene5/hdr_processor.h"
 #include "scene5/ibl_resources.h"
@@ -307,6 +308,10 @@ void Scene5::CreateEmptySlotTexture()
     // What an unbound texture unit gives: black with full alpha.
     std::vector<std::vector<uint8_t>> texel = {{0, 0, 0, 255}};
     ::GenTexture(m_empty_slot_texture, descriptor, &texel);
+    // A missing normal map leaves the surface normal as it is (tangent-space +z).
+    descriptor.m_name = "flat_normal_slot";
+    texel = {{128, 128, 255, 255}};
+    ::GenTexture(m_flat_normal_texture, descriptor, &texel);
 }
 
 void Scene5::CreateJobs()
@@ -382,7 +387,8 @@ void Scene5::InitEngineComponents()
 {
     m_main_mesh_filter = std::make_unique<Scene5MainMeshFilter>();
     m_shadow_mesh_filter = std::make_unique<Scene5ShadowMeshFilter>();
-    // The frustum culler joins here once it exists.
+    m_frustum_cull = std::make_unique<FrustumCull>(this, m_main_mesh_filter.get());
+    m_frustum_cull->SetLightsEnabled(true);
     UpdateEffectSizes();
     SceneLog("Adaptation mode: %s", AdaptationModeName(m_adaptation_mode));
     m_hdr = std::make_unique<HDRProcessor>();

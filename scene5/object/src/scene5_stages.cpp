@@ -2,14 +2,14 @@
 // passes, the half-resolution depth chain, SSAO, the forward composites and the final image.
 // Every draw gets a value list of the uniform table; slots a stage does not fill stay null.
 //
-// The effect objects the stages hand work to (shadow maps, blooms, the SSAO and
+// The effect objects the stages hand work to (blooms, the SSAO and
 // transparency blurs, motion blur, depth of field, global illumination, particles, light
 // shafts) join where the comments name them; until they exist their steps are left out and the
 // values they would give stay null.
 #include <algorithm>
 #include <cmath>
 
-#include "light_constants.h"
+#include "light_shadow_binding.h"
 #include "ngl/ngl_table.h"
 #include "qxc/camera.h"
 #include "qxc/light_shape.h"
@@ -75,6 +75,9 @@ struct StageSlots
     int32_t light_color = FindUniformSlot("light_color");
     int32_t spot_cos = FindUniformSlot("spot_cos");
     int32_t attenuation_parameters = FindUniformSlot("attenuation_parameters");
+    int32_t shadow_map = FindUniformSlot("shadow_map");
+    int32_t shadow_matrix = FindUniformSlot("shadow_matrix");
+    int32_t shadow_light_pos = FindUniformSlot("shadow_light_pos");
     int32_t fire_time = FindUniformSlot("fire_time");
     int32_t sao_projection_scale = FindUniformSlot("sao_projection_scale");
     int32_t ibl_diffuse_intensity = FindUniformSlot("ibl_diffuse_intensity");
@@ -250,7 +253,7 @@ void Scene5::RenderMeshList(uint32_t job, const QXC::Camera& camera, const std::
         for (size_t i = 0; i < std::size(kTextures); ++i) {
             textures[i] = TextureId(*material, kTextures[i].texture_slot);
             if (textures[i] == 0)
-                textures[i] = m_empty_slot_texture;
+                textures[i] = kTextures[i].texture_slot == kNormalSlot ? m_flat_normal_texture : m_empty_slot_texture;
             values.Set(kTextures[i].slot, textures[i] != 0 ? &textures[i] : nullptr);
         }
         values.Set(s.alpha_test_threshold, &material->alphaTestThreshold);
@@ -363,28 +366,20 @@ void Scene5::RenderLights(uint32_t job)
     const FrameConstants& frame = m_frame_constants;
     const QXC::Matrix4x4 identity;
     QXC::Matrix4x4 mvp;
-    LightConstants constants;
+    LightShadowBinding shadow;
 
     DrawValues values;
     GetFrameTargets(values.Values());
     values.Set(s.view_pos, &frame.view_position)
         .Set(s.view_dir, &frame.view_direction)
         .Set(s.vp_inv, &frame.inverse_view_projection)
-        .Set(s.depth_parameters, m_view_camera)
-        .Set(s.light_pos, &constants.position)
-        .Set(s.light_dir, &constants.direction)
-        .Set(s.light_color, &constants.color)
-        .Set(s.attenuation_parameters, &constants.attenuation)
-        .Set(s.spot_cos, &constants.spot_cos)
-        .Set(s.model, &constants.volume);
+        .Set(s.depth_parameters, m_view_camera);
     ::DepthState(job, NGL_DEPTH_GREATER, 0);
 
     const SceneShaderCodes& codes = m_shader_codes;
     for (Light* light : m_visible.lights) {
         const QXC::LightShape& shape = *light->shape;
         const bool shadowed = shape.castShadow && IsRenderSwitchOn(RenderSwitches::kShadows);
-        // A light with a shadow map adds "shadow_map", "shadow_matrix" and "shadow_light_pos"
-        // once the shadow maps render.
         int32_t shader = 0;
         const ShapeBuffers* geometry = nullptr;
         NGL_cull_mode cull = NGL_CULL_FRONT;
@@ -411,13 +406,24 @@ void Scene5::RenderLights(uint32_t job)
             SceneLog("Unkown light type: %d", shape.lightType);
             continue;
         }
-        constants = ComputeLightConstants(*light, animationTimeMs);
+        values.Set(s.light_pos, &light->light_pos)
+            .Set(s.light_dir, &light->light_dir)
+            .Set(s.light_color, &light->light_color)
+            .Set(s.attenuation_parameters, &light->attenuation_parameters)
+            .Set(s.spot_cos, &light->spot_cos)
+            .Set(s.model, &light->volume_matrix);
+        // A light with a shadow map gives it, its matrix and its position, else the slots stay
+        // null.
+        const bool has_map = BindLightShadow(*light, shadow);
+        values.Set(s.shadow_map, has_map ? &shadow.texture : nullptr)
+            .Set(s.shadow_matrix, has_map ? &shadow.matrix : nullptr)
+            .Set(s.shadow_light_pos, has_map ? &shadow.light_position : nullptr);
         if (geometry == &m_shapes->quad) {
             // The full-screen quad is drawn untransformed, whatever light came before.
             values.Set(s.mvp, &identity);
         } else {
             // The volume (sphere, cone or box) placed in the world, then projected.
-            mvp = Then(constants.volume, frame.view_projection);
+            mvp = Then(light->volume_matrix, frame.view_projection);
             values.Set(s.mvp, &mvp);
         }
         DrawShape(job, shader, *geometry, cull, values);

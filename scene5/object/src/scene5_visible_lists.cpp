@@ -1,32 +1,17 @@
-// Scene5's visible lists of the frame. The frustum culler, once it exists, fills them from its
-// portal-culled results; until then every room's mesh list and every actor's meshes and lights
-// are tested against the view frustum alone, and no irradiance probe is listed (the probes come
-// from the global-illumination object).
+// Scene5's visible lists of the frame, from the main frustum culler's portal-culled results: the
+// main mesh filter's buckets, the visible lights and the lights with light shafts. The active
+// camera then takes the depth range the culler measured. No irradiance probe is listed yet (the
+// probes come from the global-illumination object).
 #include <algorithm>
-#include <set>
 
-#include "qxc/actor.h"
 #include "qxc/camera.h"
-#include "qxc/light_shape.h"
-#include "qxc/mesh.h"
-#include "qxc/xroom.h"
-#include "scene5/light.h"
-#include "scene5/mesh_filter.h"
+#include "scene5/frustum_cull.h"
+#include "scene5/mesh.h"
 #include "scene5/scene5.h"
 
 namespace VTRL {
 
-namespace {
-
-float DistanceSquared(const QXC::Vector3& a, const QXC::Vector3& b)
-{
-    const QXC::Vector3 d = a - b;
-    return d.x * d.x + d.y * d.y + d.z * d.z;
-}
-
-}  // namespace
-
-void Scene5::CollectVisibleLists(const QXC::Camera& camera)
+void Scene5::CollectVisibleLists(QXC::Camera& camera)
 {
     for (auto& bucket : m_visible.buckets)
         bucket.clear();
@@ -34,50 +19,28 @@ void Scene5::CollectVisibleLists(const QXC::Camera& camera)
     m_visible.shaft_lights.clear();
     m_visible.near_probes.clear();
     m_visible.far_probes.clear();
-    if (!m_main_mesh_filter)
+    if (!m_frustum_cull)
         return;
 
-    std::vector<RenderListEntry> entries[VisibleLists::kBucketCount];
-    // Rooms share meshes that lie across them; each is listed once.
-    std::set<QXC::Mesh*> seen;
-    const auto consider = [&](QXC::Mesh* mesh) {
-        if (!mesh || !seen.insert(mesh).second || !mesh->visible || !mesh->geometry || !mesh->currentMaterial || !camera.IsVisible(mesh->box))
-            return;
-        const int32_t bucket = m_main_mesh_filter->Filter(camera, mesh);
-        if (bucket < 0 || bucket >= VisibleLists::kBucketCount)
-            return;
-        const QXC::Vector3 center = (mesh->box.min + mesh->box.max) * 0.5f;
-        entries[bucket].push_back({mesh, DistanceSquared(center, camera.eye)});
-    };
-    for (size_t room = 0; room < rooms.size(); ++room) {
-        for (QXC::Mesh* mesh : rooms[room]->meshes)
-            consider(mesh);
-        if (room < m_room_meshes.size()) {
-            for (QXC::Mesh* mesh : m_room_meshes[room])
-                consider(mesh);
-        }
+    m_frustum_cull->Cull(camera);
+    const size_t count = std::min<size_t>(m_frustum_cull->buckets.size(), VisibleLists::kBucketCount);
+    for (size_t bucket = 0; bucket < count; ++bucket) {
+        const std::vector<Mesh*>& culled = m_frustum_cull->buckets[bucket];
+        m_visible.buckets[bucket].assign(culled.begin(), culled.end());
     }
-    for (QXC::Actor* actor : actors) {
-        for (QXC::Node* node : actor->meshes) {
-            // Actors move: their boxes follow this frame's world transforms.
-            auto* mesh = dynamic_cast<QXC::Mesh*>(node);
-            if (mesh && mesh->geometry)
-                mesh->CalculateStaticAABB();
-            consider(mesh);
-        }
-        for (QXC::Node* node : actor->lights) {
-            auto* light = dynamic_cast<Light*>(node);
-            if (!light || !light->visible || !light->shape)
-                continue;
-            m_visible.lights.push_back(light);
-            if (light->hasLightshaft)
-                m_visible.shaft_lights.push_back(light);
-        }
-    }
-    for (int32_t bucket = 0; bucket < VisibleLists::kBucketCount; ++bucket) {
-        std::stable_sort(entries[bucket].begin(), entries[bucket].end(), m_main_mesh_filter->GetSortFunction(bucket));
-        for (const RenderListEntry& entry : entries[bucket])
-            m_visible.buckets[bucket].push_back(entry.mesh);
+    m_visible.lights = m_frustum_cull->lights;
+    m_visible.shaft_lights = m_frustum_cull->shaft_lights;
+
+    // The free camera keeps its fixed planes.
+    if (m_free_camera)
+        return;
+    const float near_z = m_frustum_cull->GetNear();
+    const float far_z = m_frustum_cull->GetFar() + kDepthRangeMargin;
+    // A visible box touching the eye would give a zero near plane, which projects nothing; such
+    // a frame keeps the camera's planes.
+    if (near_z > 0.0f && far_z > near_z) {
+        camera.SetNearFar(near_z, far_z);
+        camera.Update();
     }
 }
 

@@ -172,7 +172,8 @@ void Scene5Pipeline::ExecutePipeline()
 {
     const uint32_t shadows = m_frame_command_buffers[0];
     ::BeginCommandBuffer(shadows);
-    // Stage: the shadow maps, once they render.
+    RenderShadowMaps(shadows);
+    OnStageRecorded("RenderShadowMaps");
     ::EndCommandBuffer(shadows);
     ::SubmitCommandBuffer(shadows);
 
@@ -251,7 +252,7 @@ void Scene5Pipeline::ExecutePipeline()
 void Scene5Pipeline::RecordEntryTransitions(uint32_t command_buffer)
 {
     Transitions& transitions = Transitions::Get();
-    // The visible lights' shadow maps move to 6 here once the frustum culler exists.
+    TransitionVisibleShadowMaps();
     TransitionGlobalIlluminationInputs();
     transitions.ApplyTransitions(m_entry_transitions);
     transitions.Flush(command_buffer);

@@ -98,7 +98,8 @@ struct FrameResult
     Image color;
     // Window depth per pixel of "final"'s grid (same size).
     std::vector<float> depth;
-    // Mean luminance of "lighting" (OpenGL only, a float target); negative when not read.
+    // Mean luminance of "lighting" over the pixels that show a surface (depth below 1), where
+    // lights can add light (OpenGL only, a float target); negative when not read.
     double lighting_luminance = -1.0;
     std::vector<std::string> scene_log;
     // What after_frames read besides.
@@ -230,13 +231,17 @@ public:
                                                     VTRL::Transitions::Get().GetTextureState(t.lighting)),
                                                 &width, &height, &bytes));
                 double sum = 0.0;
-                const size_t pixels = bytes.size() / (4 * sizeof(float));
+                size_t surfaces = 0;
+                const size_t pixels = std::min(bytes.size() / (4 * sizeof(float)), result.depth.size());
                 for (size_t i = 0; i < pixels; ++i) {
+                    if (result.depth[i] >= 1.0f)
+                        continue;
                     float rgb[3];
                     std::memcpy(rgb, bytes.data() + i * 4 * sizeof(float), sizeof rgb);
                     sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+                    ++surfaces;
                 }
-                result.lighting_luminance = pixels ? sum / static_cast<double>(pixels) : 0.0;
+                result.lighting_luminance = surfaces ? sum / static_cast<double>(surfaces) : 0.0;
             }
             scene.reset();
         }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "qxc/mesh3.h"
 #include "qxc/texture.h"
 #include "scene5/global_illumination.h"
+#include "scene5/light_shadow_map.h"
 #include "scene5/mesh3.h"
 #include "scene5/scene5_mesh.h"
 #include "scene5/scene5_pipeline.h"
@@ -491,8 +493,21 @@ TEST_F(PipelineTest, EachFrameSubmitsTheFirstTwoBuffersAndLeavesTheThirdOpen)
         EXPECT_EQ(texts.back(), "SubmitCommandBuffer(" + c + ")");
         texts.resize(texts.size() - 2);
 
+        // The shadow maps' passes in the first buffer are checked in scene5_shadow_wiring_tests.
+        std::set<std::string> shadow_passes = {"Barrier(" + a + ","};
+        for (const auto& map : scene->GetShadowMaps()) {
+            if (const auto* light_map = dynamic_cast<const VTRL::LightShadowMap*>(map.get())) {
+                for (uint32_t job : light_map->jobs) {
+                    shadow_passes.insert("Begin(" + std::to_string(job) + ", " + a + ")");
+                    shadow_passes.insert("End(" + std::to_string(job) + ")");
+                }
+            }
+        }
         std::vector<std::string> skeleton;
         for (const std::string& text : texts) {
+            if (std::any_of(shadow_passes.begin(), shadow_passes.end(),
+                            [&](const std::string& pass) { return text.rfind(pass, 0) == 0; }))
+                continue;
             for (const char* prefix : {"BeginCommandBuffer(", "EndCommandBuffer(", "SubmitCommandBuffer(", "Barrier(",
                                        "Begin(", "NextSubpass(", "End("})
                 if (text.rfind(prefix, 0) == 0)

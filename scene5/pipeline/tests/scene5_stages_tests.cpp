@@ -336,13 +336,14 @@ protected:
         return "job" + std::to_string(job);
     }
 
-    // "job:shader:geometry:cull" per draw, the mesh draws of the G-buffer left out.
+    // "job:shader:geometry:cull" per draw, the mesh draws of the G-buffer and the shadow maps'
+    // caster draws (scene5_shadow_wiring_tests) left out.
     std::vector<std::string> StageDraws() const
     {
         std::vector<std::string> texts;
         for (const DrawRecord& draw : Draws()) {
             const std::string shader = ShaderName(draw.shader);
-            if (JobName(draw.job) == "main" && shader == "material")
+            if ((JobName(draw.job) == "main" && shader == "material") || JobName(draw.job).rfind("job", 0) == 0)
                 continue;
             texts.push_back(JobName(draw.job) + ":" + shader + ":" + GeometryName(draw.vertex_buffer) + ":" +
                             std::to_string(draw.cull));
@@ -450,8 +451,10 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
     const std::vector<std::string> kSsao = {"ssao:sao:quad:2"};
     const std::vector<std::string> kApplySsao = {"forward:apply_ssao:quad:2"};
     // The sky dome (material type 1, seen from inside: two-sided), the emissive bucket drawn
-    // again, the transparent bucket.
+    // again, the transparent bucket: the brazier's fire and glow billboards (two-sided; the
+    // culler lists every mesh of a visible actor) and the window crate.
     const std::vector<std::string> kForwardMeshes = {"forward:material:mesh:2", "forward:light_emissive:mesh:0",
+                                                     "forward:material:mesh:2", "forward:material:mesh:2",
                                                      "forward:material:mesh:0"};
     const std::vector<std::string> kComposite = {"forward:bilateral_upsample:quad:0"};
     const std::vector<std::string> kFinal = {"final:final_manual_exposure:quad:2"};

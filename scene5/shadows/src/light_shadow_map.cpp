@@ -133,12 +133,7 @@ LightShadowMap::LightShadowMap(QXC::SceneHandler* scene, Light* light, const std
         ::ViewportScissor(id, viewport, viewport);
     }
 
-    const ShaderDescriptor caster("shadow_caster.vert", "shadow_caster.frag");
-    caster_shader = CasterShader(factory, caster);
-    caster_shader_alpha_test = CasterShader(factory, ShaderDescriptor(caster).AddDefine("ALPHA_TEST"));
-    caster_shader_skinned = CasterShader(factory, ShaderDescriptor(caster)
-                                                      .AddDefine("SKELETAL", 1)
-                                                      .AddDefine("MAX_BONES", static_cast<int>(3 * QXC::g_max_joints)));
+    RegisterShaders(factory);
 
     if (filter && make_culler)
         culler = make_culler(*scene, *filter);
@@ -245,6 +240,16 @@ void LightShadowMap::WarmUp(uint32_t command_buffer, const std::vector<Mesh*>& m
         ::End(jobs[i]);
         faces[i].state = 0;
     }
+}
+
+void LightShadowMap::RegisterShaders(ShaderFactory* factory)
+{
+    const ShaderDescriptor caster("shadow_caster.vert", "shadow_caster.frag");
+    caster_shader = CasterShader(factory, caster);
+    caster_shader_alpha_test = CasterShader(factory, ShaderDescriptor(caster).AddDefine("ALPHA_TEST"));
+    caster_shader_skinned = CasterShader(factory, ShaderDescriptor(caster)
+                                                      .AddDefine("SKELETAL", 1)
+                                                      .AddDefine("MAX_BONES", static_cast<int>(3 * QXC::g_max_joints)));
 }
 
 void LightShadowMap::ReloadShaders()

@@ -37,6 +37,7 @@ class Bloom;
 class ComputeMotionBlur;
 class DOF;
 class FragmentBlur;
+class FrustumCull;
 class GlobalIllumination;
 class HDRProcessor;
 class Light;
@@ -159,6 +160,8 @@ public:
     // Clip planes of the free camera.
     static constexpr float kFreeCameraNear = 0.1f;
     static constexpr float kFreeCameraFar = 10000.0f;
+    // Added to the far end of the culler's depth range for the active camera's far plane.
+    static constexpr float kDepthRangeMargin = 2.0f;
 
     // Scene version 8. Creates the factories and registers them; the render switches take their
     // defaults.
@@ -235,9 +238,11 @@ public:
     // Null until set up.
     const DepthOfFieldSetup* GetDepthOfField() const { return m_depth_of_field ? &*m_depth_of_field : nullptr; }
 
-    // One shadow map per light name among the actors' lights whose shape casts shadows: the
-    // scene's shadow-map size (halved for omni lights, type 1), NGL_D24_UNORM, the shadow mesh
-    // filter. Each such light keeps its map; a second call reuses the maps of the names it has.
+    // One shadow map (VTRL::LightShadowMap, with a caster culler of its own) per shared light
+    // name (the foreign shadow light's, else the light's own) among the actors' lights whose
+    // shape casts shadows: the scene's shadow-map size (halved for omni lights, type 1),
+    // NGL_D24_UNORM, the shadow mesh filter. Each such light keeps its map; a second call reuses
+    // the maps of the names it has.
     void CreateShadowMaps();
     const std::vector<std::unique_ptr<ShadowMap>>& GetShadowMaps() const { return m_shadow_maps; }
 
@@ -246,9 +251,16 @@ public:
     // buffer.
     void IntegrateBrdfLut(uint32_t command_buffer);
 
+    // Moves every subresource of the visible lights' shadow maps to the shader-read state (the
+    // transitions are flushed by the caller).
+    void TransitionVisibleShadowMaps();
+
     // The frame's stages, in frame order. Each records into the job or command buffer it is
     // given and does nothing when its switch or list says so; they keep no state between frames.
     // A shader override of -1 draws every mesh with its material's code.
+    // Switch 5, not while warming up: the visible shadow-casting lights' maps are needed this
+    // frame; then the map of every shown shadow-casting light of every actor renders.
+    void RenderShadowMaps(uint32_t command_buffer);
     void RenderMeshList(uint32_t job, const QXC::Camera& camera, const std::vector<QXC::Mesh*>& meshes,
                         int32_t shader_override = -1);
     void RenderIrradianceVolumes(uint32_t job);
@@ -316,6 +328,8 @@ public:
     // The camera the frame is seen from (the free camera when on); null before the first Animate.
     QXC::Camera* GetViewCamera() const { return m_view_camera; }
     const VisibleLists& GetVisibleLists() const { return m_visible; }
+    // The main frustum culler, whose lists Animate copies into the visible lists; null before Init.
+    FrustumCull* GetFrustumCull() const { return m_frustum_cull.get(); }
     // The exposure and tone-mapping object; null before Init.
     HDRProcessor* GetHDR() const { return m_hdr.get(); }
     // Made anew by every CollectShaders; null before the first.
@@ -339,6 +353,8 @@ public:
     // A 1 x 1 black texture the mesh draws give for a material's empty texture slots, so that
     // every sampler a material's shader declares has a texture on every back end.
     uint32_t m_empty_slot_texture = 0;
+    // What the normal slot gets instead: a 1 x 1 flat tangent-space normal.
+    uint32_t m_flat_normal_texture = 0;
     uint32_t m_ibl_cube_map = 0;
     // The BRDF look-up texture; 0 until rendered.
     uint32_t m_brdf_lut = 0;
@@ -397,13 +413,16 @@ private:
     QXC::QXC_Status InitMaterials();
     void InitEngineComponents();
 
+    // The shadow maps' shader registrations and reloads.
+    void AddShadowMapReloads(ShaderReloadSteps& steps);
+
     // Steps of Animate.
     void ClearShadowCasterColouring();
     void UpdateRoomActors();
     void UpdateViewCamera();
     void UpdateFrameConstants(QXC::Camera& camera);
     void UpdateMotionBlurSkip();
-    void CollectVisibleLists(const QXC::Camera& camera);
+    void CollectVisibleLists(QXC::Camera& camera);
     void UpdateHDR();
     // Global illumination and particles in Init, Animate, the stages and the reload.
     void CreateGlobalIllumination(uint32_t command_buffer);
@@ -471,6 +490,7 @@ private:
     FrameConstants m_frame_constants;
     bool m_has_previous_frame = false;
     QXC::Camera* m_view_camera = nullptr;
+    std::unique_ptr<FrustumCull> m_frustum_cull;
     std::unique_ptr<HDRProcessor> m_hdr;
     std::unique_ptr<LightShaftRenderer> m_light_shafts;
     std::unique_ptr<Scene5PostEffects> m_post_effects;

@@ -31,6 +31,7 @@ class Light;
 class Mesh;
 class MeshFilter;
 class Scene5ShadowMeshFilter;
+class ShaderFactory;
 
 // What a shadow map needs of its frustum culler. The scene's VTRL::FrustumCull, built over the
 // scene and the shadow mesh filter with its far plane enabled, stands behind it.
@@ -103,6 +104,9 @@ public:
     void DrawCasters(uint32_t command_buffer, uint32_t face);
     // Draws the meshes into every face as DrawCasters does and resets every face to state 0.
     void WarmUp(uint32_t command_buffer, const std::vector<Mesh*>& meshes);
+    // The three caster shaders into the factory (none without one), keeping their codes; for a
+    // reload into a new factory, whose codes the old ones are not.
+    void RegisterShaders(ShaderFactory* factory);
     // Drops the jobs' pipelines so that the next draw rebuilds them.
     void ReloadShaders();
 
