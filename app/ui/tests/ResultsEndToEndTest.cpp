@@ -134,7 +134,7 @@ protected:
         const bool ended = QTest::qWaitFor(
             [this, sessionsAfter] {
                 return window->isVisible() && part("resultsPage")->isVisible() &&
-                       history()->count() == sessionsAfter + 1 && historyRow(1)->isSelected();
+                       history()->count() == sessionsAfter + 1 && historyRow(1) != nullptr && historyRow(1)->isSelected();
             },
             120000);
         if (!ended) {
@@ -192,10 +192,15 @@ TEST_F(ResultsEndToEndTest, RunsAreListedNewestFirstOpenTheirDetailAndStayAfterA
     QImage after;
     const bool settled = QTest::qWaitFor(
         [&] {
-            if (!historyRow(1)->isSelected()) {
-                click(historyRow(1));
+            // A rebuild may be under way: its rows are not there yet.
+            ResultsHistoryItemWidget* newest = historyRow(1);
+            if (newest == nullptr) {
+                return false;
             }
-            if (!historyRow(1)->isSelected() || part("resultsPage")->findChild<TestWidget*>() == nullptr) {
+            if (!newest->isSelected()) {
+                click(newest);
+            }
+            if (!newest->isSelected() || part("resultsPage")->findChild<TestWidget*>() == nullptr) {
                 return false;
             }
             after = resultsShot();
