@@ -19,9 +19,6 @@
 
 #include <string>
 
-#include <hexrt/log.h>
-#include <ui/testing/LogCapture.h>
-
 #include "ProgramFixture.h"
 
 namespace {
@@ -60,24 +57,12 @@ protected:
         applicationName = QCoreApplication::applicationName();
         QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
         ASSERT_NO_FATAL_FAILURE(openProgram());
-        // The graphics interface selector restarts the service once the devices are known; a
-        // run started before would be stopped by it.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return logged("finishInitialization") == 2; }, 30000))
-            << "the service restarted by the selector initialised";
-        QTest::qWait(500);
     }
     void TearDown() override {
         ProgramFixture::TearDown();
         QCoreApplication::setApplicationName(applicationName);
     }
 
-    std::size_t logged(const std::string& text) const {
-        std::size_t found = 0;
-        for (const auto& line : log.lines()) {
-            found += line.second.find(text) != std::string::npos ? 1 : 0;
-        }
-        return found;
-    }
     QWidget* page() const { return topLevel("BenchmarkPage"); }
     QStackedWidget* stack() const { return page()->findChild<QStackedWidget*>(QStringLiteral("stackedWidget")); }
     QWidget* loadingScreen() const { return page()->findChild<QWidget*>(QStringLiteral("loadingScreen")); }
@@ -143,7 +128,6 @@ protected:
         ui_testing::captureWindow(window.get(), picture);
     }
 
-    ui_testing::LogCapture log;
     QString applicationName;
 };
 

@@ -27,6 +27,7 @@
 #include <tfw/descriptor.h>
 #include <ui/Dictionary.h>
 #include <ui/MainWindow.h>
+#include <ui/testing/LogCapture.h>
 #include <ui/testing/WindowCapture.h>
 
 namespace ui_e2e {
@@ -84,6 +85,7 @@ protected:
 
     // A main window and service over the folders, shown once the service has initialised.
     void openProgram() {
+        const std::size_t initialised = logged("finishInitialization");
         window = std::make_unique<QtUI::MainWindow>();
         BenchmarkServiceParts parts;
         parts.dataGateway = std::make_unique<AdjustedDataGateway>(adjustDescriptor);
@@ -105,6 +107,10 @@ protected:
         window->showSplash();
         ASSERT_TRUE(QTest::qWaitFor([this] { return window->isVisible(); }, 60000)) << "initialisation finished";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+        // The graphics interface selector restarts the service once the devices are known; a
+        // run started before would be stopped by it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logged("finishInitialization") >= initialised + 2; }, 60000))
+            << "the service restarted by the selector initialised";
     }
     void closeProgram() {
         if (service) {
@@ -114,6 +120,14 @@ protected:
         service.reset();
     }
 
+    // Log lines holding the text.
+    std::size_t logged(const std::string& text) const {
+        std::size_t found = 0;
+        for (const auto& line : log.lines()) {
+            found += line.second.find(text) != std::string::npos ? 1 : 0;
+        }
+        return found;
+    }
     template <typename T = QWidget>
     T* part(const char* name) const {
         return window->findChild<T*>(QString::fromLatin1(name));
@@ -133,6 +147,7 @@ protected:
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
 
+    ui_testing::LogCapture log;
     linkmoor::testing::ConnectedCommunity community;
     linkmoor::testing::TemporaryFolder folder{"vantrel-uie2e"};
     std::string pluginDir;
