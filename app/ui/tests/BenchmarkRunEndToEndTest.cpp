@@ -54,15 +54,8 @@ protected:
         for (const char* test : kGlTests) {
             ASSERT_TRUE(picture.save(QString::fromStdString(imageDir + "/" + test + "_loading.png")));
         }
-        applicationName = QCoreApplication::applicationName();
-        QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
         ASSERT_NO_FATAL_FAILURE(openProgram());
     }
-    void TearDown() override {
-        ProgramFixture::TearDown();
-        QCoreApplication::setApplicationName(applicationName);
-    }
-
     QWidget* page() const { return topLevel("BenchmarkPage"); }
     QStackedWidget* stack() const { return page()->findChild<QStackedWidget*>(QStringLiteral("stackedWidget")); }
     QWidget* loadingScreen() const { return page()->findChild<QWidget*>(QStringLiteral("loadingScreen")); }
@@ -127,8 +120,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([this] { return page() == nullptr; }, 10000)) << "the page went";
         ui_testing::captureWindow(window.get(), picture);
     }
-
-    QString applicationName;
 };
 
 TEST_F(BenchmarkRunEndToEndTest, StartAllShowsLoadingThenColourSpaceSkipsOnceEscapeStops) {

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include <ui/CompareWidget.h>
+#include <sysinfo/SystemInfoGatewayImpl.h>
 #include <ui/DuelWidget.h>
+#include <ui/InfoWidget.h>
 #include <ui/ScrollWidget.h>
 
 #include "ProgramFixture.h"
@@ -56,6 +58,17 @@ bool writeCompareDatabase(const std::string& path) {
     return written;
 }
 
+bool xdotool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+QStringList pointAt(QWidget* target) {
+    const QPoint centre = target->mapToGlobal(target->rect().center());
+    return {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())};
+}
+bool clickOn(QWidget* target) {
+    return xdotool(pointAt(target) + QStringList{QStringLiteral("click"), QStringLiteral("1")});
+}
+
 class CompareEndToEndTest : public ui_e2e::ProgramFixture {
 protected:
     void SetUp() override {
@@ -75,17 +88,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return window->isVisible() && part("resultsPage")->isVisible(); },
                                     120000))
             << "the run ends on the results tab";
-    }
-
-    static bool xdotool(const QStringList& arguments) {
-        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-    }
-    static QStringList pointAt(QWidget* target) {
-        const QPoint centre = target->mapToGlobal(target->rect().center());
-        return {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())};
-    }
-    static bool clickOn(QWidget* target) {
-        return xdotool(pointAt(target) + QStringList{QStringLiteral("click"), QStringLiteral("1")});
     }
 
     QWidget* compareList() const { return part("compareScrollWidget"); }
@@ -177,6 +179,54 @@ TEST_F(CompareEndToEndTest, BarsPageSearchAndDuel) {
     ASSERT_TRUE(clickOn(part("duelSectionCloseButton")));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !part("duelPanel")->isVisible(); }, 5000));
     EXPECT_TRUE(part("testListWidget")->isVisible());
+}
+
+// The information tab over this machine's own description, as the program collects it.
+class InfoEndToEndTest : public ui_e2e::ProgramFixture {
+protected:
+    void SetUp() override {
+        install(PROBE_PLUGIN);
+        if (IsSkipped()) {
+            return;
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            GTEST_SKIP() << "xdotool is not installed";
+        }
+        makeSystemInfo = [] { return std::make_unique<SystemInfoGatewayImpl>(); };
+        ASSERT_NO_FATAL_FAILURE(openProgram());
+    }
+};
+
+TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
+    click(part("infoButton"));
+    auto* list = part<ScrollWidget>("systemInfoScrollWidget");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->count() >= 6; }, 30000))
+        << list->count() << " items";
+    QTest::qWait(300);
+    ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_list.png"));
+    QStringList titles;
+    InfoWidget* firstEnabled = nullptr;
+    for (int i = 0; i < list->count(); ++i) {
+        auto* item = qobject_cast<InfoWidget*>(list->itemAt(i));
+        if (item == nullptr) {
+            continue;
+        }
+        titles << item->findChild<QLabel*>(QStringLiteral("titleLabel"))->text();
+        if (firstEnabled == nullptr && item->isEnabled()) {
+            firstEnabled = item;
+        }
+    }
+    EXPECT_GE(titles.size(), 6) << titles.join(QStringLiteral(", ")).toStdString();
+    ASSERT_NE(firstEnabled, nullptr);
+
+    ASSERT_TRUE(clickOn(firstEnabled->findChild<QWidget*>(QStringLiteral("infoPanel"))));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return part("detailPanel")->isVisible(); }, 10000)) << "the attributes open";
+    QTest::qWait(300);
+    ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_attributes.png"));
+    ASSERT_TRUE(clickOn(firstEnabled->findChild<QWidget*>(QStringLiteral("infoPanel"))));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !part("detailPanel")->isVisible(); }, 10000)) << "and close again";
+    ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_closed.png"));
 }
 
 } // namespace

@@ -89,7 +89,7 @@ protected:
         window = std::make_unique<QtUI::MainWindow>();
         BenchmarkServiceParts parts;
         parts.dataGateway = std::make_unique<AdjustedDataGateway>(adjustDescriptor);
-        parts.systemInfoGateway = openGlDevice();
+        parts.systemInfoGateway = makeSystemInfo();
         parts.testRunner = std::make_unique<TestRunner>();
         service = std::make_unique<BenchmarkServiceImpl>(window.get(), &runtime, std::move(parts));
         service->setConfig(CONFIG_APP_NAME, "vantrel");
@@ -154,6 +154,8 @@ protected:
     std::string imageDir = "/images";
     bool windowed = false;
     std::function<void(tfw::Descriptor&)> adjustDescriptor;
+    // The device the service is made with: one OpenGL configuration unless a test sets another.
+    std::function<std::unique_ptr<SystemInfoGateway>()> makeSystemInfo = openGlDevice;
     tfw::LinuxRuntimeInfo runtime;
     std::unique_ptr<QtUI::MainWindow> window;
     std::unique_ptr<BenchmarkServiceImpl> service;
