@@ -224,6 +224,8 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return part("detailPanel")->isVisible(); }, 10000)) << "the attributes open";
     QTest::qWait(300);
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_attributes.png"));
+    // Past the double-click interval, so that the second click is one of its own.
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
     ASSERT_TRUE(clickOn(firstEnabled->findChild<QWidget*>(QStringLiteral("infoPanel"))));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !part("detailPanel")->isVisible(); }, 10000)) << "and close again";
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_closed.png"));
