@@ -203,30 +203,38 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->count() >= 6; }, 30000))
         << list->count() << " items";
-    QTest::qWait(300);
+    // The list is rebuilt when later data arrives (the selector's restart collects again): the
+    // rows are looked up anew at each step.
+    QTest::qWait(3000);
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_list.png"));
     QStringList titles;
-    InfoWidget* firstEnabled = nullptr;
+    int firstEnabled = -1;
     for (int i = 0; i < list->count(); ++i) {
         auto* item = qobject_cast<InfoWidget*>(list->itemAt(i));
         if (item == nullptr) {
             continue;
         }
         titles << item->findChild<QLabel*>(QStringLiteral("titleLabel"))->text();
-        if (firstEnabled == nullptr && item->isEnabled()) {
-            firstEnabled = item;
+        if (firstEnabled < 0 && item->isEnabled()) {
+            firstEnabled = i;
         }
     }
     EXPECT_GE(titles.size(), 6) << titles.join(QStringLiteral(", ")).toStdString();
-    ASSERT_NE(firstEnabled, nullptr);
+    ASSERT_GE(firstEnabled, 0);
+    const auto itemPanel = [&] {
+        auto* item = qobject_cast<InfoWidget*>(list->itemAt(firstEnabled));
+        return item ? item->findChild<QWidget*>(QStringLiteral("infoPanel")) : nullptr;
+    };
 
-    ASSERT_TRUE(clickOn(firstEnabled->findChild<QWidget*>(QStringLiteral("infoPanel"))));
+    ASSERT_NE(itemPanel(), nullptr);
+    ASSERT_TRUE(clickOn(itemPanel()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return part("detailPanel")->isVisible(); }, 10000)) << "the attributes open";
     QTest::qWait(300);
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_attributes.png"));
     // Past the double-click interval, so that the second click is one of its own.
     QTest::qWait(QApplication::doubleClickInterval() + 200);
-    ASSERT_TRUE(clickOn(firstEnabled->findChild<QWidget*>(QStringLiteral("infoPanel"))));
+    ASSERT_NE(itemPanel(), nullptr);
+    ASSERT_TRUE(clickOn(itemPanel()));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !part("detailPanel")->isVisible(); }, 10000)) << "and close again";
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_closed.png"));
 }
