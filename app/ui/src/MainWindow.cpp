@@ -357,7 +357,13 @@ void MainWindow::showSplashProgress(double fraction, std::int64_t bytesTotal, st
 
 void MainWindow::initializationFinished() {
     Dictionary::instance().load(QString::fromUtf8(service->getConfig(12)) + QStringLiteral("/localization"));
-    deleteBenchmarkPage();
+    // After a restart a load asked for before it may still be queued on the command thread, and
+    // it ends the announced test with the page's context: the page is only hidden here. It is
+    // deleted at the end of the next sequence or with the window; the next announcement, which
+    // the command thread sends after unloading, replaces its context.
+    if (benchmarkPage) {
+        benchmarkPage->hide();
+    }
     splashScreen->hide();
     show();
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <thread>
 
+#include <testfw/GraphicsContext.h>
 #include <tfw/descriptor.h>
 #include <ui/MainWindow.h>
 #include <ui/testing/ModalWatcher.h>
@@ -34,8 +35,13 @@ public:
         ++processEventsCalls;
         ScriptedBenchmarkService::processEvents();
     }
+    void loadTest(GraphicsContext* context, int width, int height) override {
+        lentContext = context;
+        ScriptedBenchmarkService::loadTest(context, width, height);
+    }
     QThread* processEventsThread = nullptr;
     int processEventsCalls = 0;
+    GraphicsContext* lentContext = nullptr;
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -339,6 +345,36 @@ TEST_F(MainWindowTest, InitialisationAndTestsMoveBetweenSplashWindowAndBenchmark
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(button("resultsButton")->isChecked());
     EXPECT_TRUE(page("resultsPage")->isVisible());
+}
+
+// A restart of the service (the graphics interface selector does one) reports its initialisation
+// while the load it was asked for before may still be queued on its command thread: that load
+// ends the announced test with the lent context, so the context outlives the report.
+TEST_F(MainWindowTest, AContextLentBeforeARestartOutlivesTheRestartedInitialisation) {
+    window->initializationFinished();
+    const tfw::Graphics graphics;
+    window->testStarting("gl_5_high", "/images/gl_5_high_loading.png", &graphics, nullptr);
+    GraphicsContext* lent = service.lentContext;
+    ASSERT_NE(lent, nullptr);
+
+    window->initializationFinished();
+    EXPECT_TRUE(window->isVisible());
+    QWidget* benchmarkPage = topLevel("BenchmarkPage");
+    EXPECT_TRUE(benchmarkPage == nullptr || !benchmarkPage->isVisible()) << "the page is hidden at once";
+    int type = GraphicsContext::CONTEXT_NONE;
+    std::thread commandThread([lent, &type] {
+        type = lent->type();
+        lent->doneCurrent();
+    });
+    commandThread.join();
+    EXPECT_EQ(type, GraphicsContext::CONTEXT_GL);
+
+    // The next announcement comes after the service let go of the context: it is replaced.
+    window->testStarting("gl_5_normal", "/images/gl_5_normal_loading.png", &graphics, nullptr);
+    EXPECT_NE(service.lentContext, nullptr);
+    window->testsFinished();
+    EXPECT_EQ(topLevel("BenchmarkPage"), nullptr);
+    EXPECT_TRUE(window->isVisible());
 }
 
 } // namespace

@@ -13,21 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <filesystem>
-
-#include <Poco/ThreadPool.h>
 #include <memory>
 
-#include <benchmark/BenchmarkServiceImpl.h>
-#include <cursors/Configuration.h>
-#include <database/CommunityDataGateway.h>
-#include <linkmoor/testing/community_process.h>
-#include <runtime/LinuxRuntimeInfo.h>
-#include <service/TestRunner.h>
-#include <service/testing/ScriptedSystemInfoGateway.h>
-#include <tfw/api_definition.h>
-#include <ui/Dictionary.h>
-#include <ui/MainWindow.h>
 #include <ui/ResultsHistoryItemWidget.h>
 #include <ui/SelectableScrollWidget.h>
 #include <ui/TestWidget.h>
@@ -35,79 +22,14 @@
 #include <ui/testing/ReferenceImage.h>
 #include <ui/testing/WindowCapture.h>
 
+#include "ProgramFixture.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-std::unique_ptr<ScriptedSystemInfoGateway> openGlDevice() {
-    auto gateway = std::make_unique<ScriptedSystemInfoGateway>();
-    tfw::ApiDefinition gl;
-    gl.type = tfw::ApiDefinition::GL;
-    gl.major = 4;
-    gl.minor = 5;
-    Configuration configuration;
-    configuration.setName("Test GPU");
-    configuration.setApiDefinitions({gl});
-    configuration.setEnabled(true);
-    gateway->configurations = {configuration};
-    return gateway;
-}
-
-class ResultsEndToEndTest : public ::testing::Test {
+class ResultsEndToEndTest : public ui_e2e::ProgramFixture {
 protected:
-    void SetUp() override {
-        if (!ui_testing::onXcb()) {
-            GTEST_SKIP() << "needs the xcb platform";
-        }
-        // The compiled-in texts, as the program loads them at start.
-        QtUI::Dictionary::instance().load(QStringLiteral(":/localization"));
-        pluginDir = folder.path() + "/plugins";
-        fs::create_directories(pluginDir);
-        fs::create_directories(folder.path() + "/sync/compare");
-        fs::copy_file(PROBE_PLUGIN, pluginDir + "/vtrl_5.so");
-    }
-    void TearDown() override {
-        closeProgram();
-        // The service's timers ran on pooled threads that asked Qt for their thread; ending the
-        // threads lets Qt free what it keeps for each.
-        Poco::ThreadPool::defaultPool().stopAll();
-    }
+    void SetUp() override { install(PROBE_PLUGIN); }
 
-    // A main window and service over the folders, shown once the service has initialised.
-    void openProgram() {
-        window = std::make_unique<QtUI::MainWindow>();
-        BenchmarkServiceParts parts;
-        parts.dataGateway = std::make_unique<CommunityDataGateway>();
-        parts.systemInfoGateway = openGlDevice();
-        parts.testRunner = std::make_unique<TestRunner>();
-        service = std::make_unique<BenchmarkServiceImpl>(window.get(), &runtime, std::move(parts));
-        service->setConfig(CONFIG_APP_NAME, "vantrel");
-        service->setConfig(CONFIG_APP_VERSION, "5.0.1");
-        service->setConfig(CONFIG_PLATFORM, "linux");
-        service->setConfig(CONFIG_DATA_DIR, community.appDataDir().c_str());
-        service->setConfig(CONFIG_SYNCHRONIZED_DIR, (folder.path() + "/sync").c_str());
-        service->setConfig(CONFIG_SYNCHRONIZED_DATA_DIR, (folder.path() + "/sync/data").c_str());
-        service->setConfig(CONFIG_PLUGIN_DIR, pluginDir.c_str());
-        service->setConfig(CONFIG_TEST_IMAGE_DIR, "/images");
-        service->setConfig(CONFIG_SYNC_ASSETS, "false");
-        service->start(512, 512);
-        window->setBenchmarkService(service.get());
-        window->showSplash();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isVisible(); }, 60000)) << "initialisation finished";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
-    }
-    void closeProgram() {
-        if (service) {
-            service->stop();
-        }
-        window.reset();
-        service.reset();
-    }
-
-    template <typename T = QWidget>
-    T* part(const char* name) const {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
     SelectableScrollWidget* history() const { return part<SelectableScrollWidget>("resultsHistoryScrollWidget"); }
     ResultsHistoryItemWidget* historyRow(int row) const {
         return qobject_cast<ResultsHistoryItemWidget*>(history()->itemAt(row));
@@ -121,12 +43,6 @@ protected:
         }
         return texts;
     }
-    // Clicks through Qt's own event path: the display is shared with tests running beside this one,
-    // whose windows may cover the spot a pointer click would land on.
-    static void click(QWidget* widget) {
-        ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    }
     void runOnce(int sessionsAfter) {
         service->setAllTestsSelection();
         service->setTestSelection("gl_5_high", true);
@@ -134,7 +50,7 @@ protected:
         const bool ended = QTest::qWaitFor(
             [this, sessionsAfter] {
                 return window->isVisible() && part("resultsPage")->isVisible() &&
-                       history()->count() == sessionsAfter + 1 && historyRow(1)->isSelected();
+                       history()->count() == sessionsAfter + 1 && historyRow(1) != nullptr && historyRow(1)->isSelected();
             },
             120000);
         if (!ended) {
@@ -150,13 +66,6 @@ protected:
         QWidget* page = part("resultsPage");
         return ui_testing::captureWindow(window.get()).copy(QRect(page->mapTo(window.get(), QPoint(0, 0)), page->size()));
     }
-
-    linkmoor::testing::ConnectedCommunity community;
-    linkmoor::testing::TemporaryFolder folder{"vantrel-uiresults"};
-    std::string pluginDir;
-    tfw::LinuxRuntimeInfo runtime;
-    std::unique_ptr<QtUI::MainWindow> window;
-    std::unique_ptr<BenchmarkServiceImpl> service;
 };
 
 TEST_F(ResultsEndToEndTest, RunsAreListedNewestFirstOpenTheirDetailAndStayAfterARestart) {
@@ -192,10 +101,15 @@ TEST_F(ResultsEndToEndTest, RunsAreListedNewestFirstOpenTheirDetailAndStayAfterA
     QImage after;
     const bool settled = QTest::qWaitFor(
         [&] {
-            if (!historyRow(1)->isSelected()) {
-                click(historyRow(1));
+            // A rebuild may be under way: its rows are not there yet.
+            ResultsHistoryItemWidget* newest = historyRow(1);
+            if (newest == nullptr) {
+                return false;
             }
-            if (!historyRow(1)->isSelected() || part("resultsPage")->findChild<TestWidget*>() == nullptr) {
+            if (!newest->isSelected()) {
+                click(newest);
+            }
+            if (!newest->isSelected() || part("resultsPage")->findChild<TestWidget*>() == nullptr) {
                 return false;
             }
             after = resultsShot();

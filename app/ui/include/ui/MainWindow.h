@@ -92,6 +92,8 @@ private:
     ComparePage* comparePage = nullptr;
     InfoPage* infoPage = nullptr;
     OptionsPage* optionsPage = nullptr;
+    // Its context is lent to the command thread: deleted only when a sequence finished or with
+    // the window (the service stopped first), never while a queued load may still use it.
     std::unique_ptr<BenchmarkPage> benchmarkPage;
     CursorListModel compareModel;
     CursorListModel compareResultsModel;

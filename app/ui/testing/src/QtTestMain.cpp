@@ -5,19 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ui/CursorListModel.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt's offscreen platform never frees its screen. Full allocation stacks let the suppression
-// name the plug-in (the library's own frames carry no frame pointers).
+// name the plug-in (the library's own frames carry no frame pointers). As in the program, the
+// graphics drivers' compiler installs its own signal stack on the service's command thread, which
+// the sanitizer must not unmap as its own when the thread ends.
 extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
+    return "fast_unwind_on_malloc=0:use_sigaltstack=0";
 }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libqoffscreen.so\n";
@@ -27,17 +27,19 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 // An X server of the test program's own, so that windows, focus and key presses of tests that
-// run in parallel never meet. Answers its pid (0 when it did not start) and sets DISPLAY.
-pid_t startPrivateDisplay() {
+// run in parallel never meet. Sets DISPLAY; nothing when the server did not start.
+void startPrivateDisplay() {
     int ready[2];
     if (::pipe(ready) != 0) {
-        return 0;
+        return;
     }
     const pid_t server = ::fork();
     if (server == 0) {
         ::close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+        // The server ends when its last client has gone: libraries that keep a connection of their
+        // own until the process exits never find it gone first.
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-terminate",
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -49,10 +51,9 @@ pid_t startPrivateDisplay() {
     }
     ::close(ready[0]);
     if (server <= 0 || number.empty()) {
-        return 0;
+        return;
     }
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    return server;
 }
 
 } // namespace
@@ -64,7 +65,9 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     }
     qputenv("QT_QPA_PLATFORM", VANTREL_UI_TEST_PLATFORM);
-    const pid_t display = std::string(VANTREL_UI_TEST_PLATFORM) == "xcb" ? startPrivateDisplay() : 0;
+    if (std::string(VANTREL_UI_TEST_PLATFORM) == "xcb") {
+        startPrivateDisplay();
+    }
     int result = 0;
     {
         QApplication application(argc, argv);
@@ -73,10 +76,6 @@ int main(int argc, char** argv) {
         QCoreApplication::setApplicationVersion(QStringLiteral("5.0.1"));
         qRegisterMetaType<std::string>("std::string");
         result = RUN_ALL_TESTS();
-    }
-    if (display > 0) {
-        ::kill(display, SIGTERM);
-        ::waitpid(display, nullptr, 0);
     }
     return result;
 }

@@ -1,0 +1,164 @@
+#pragma once
+// The program's parts for end-to-end tests: the main window over the real service, a real
+// community service on loopback, the encrypted results database in temporary folders and a test
+// library installed as vtrl_5 in a temporary plug-in folder. A test may change the descriptions
+// the service reads, run its tests in a window, and find parts of the window by name.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <Poco/ThreadPool.h>
+
+#include <benchmark/BenchmarkServiceImpl.h>
+#include <cursors/Configuration.h>
+#include <database/CommunityDataGateway.h>
+#include <linkmoor/testing/community_process.h>
+#include <runtime/LinuxRuntimeInfo.h>
+#include <service/TestRunner.h>
+#include <service/testing/ScriptedSystemInfoGateway.h>
+#include <tfw/api_definition.h>
+#include <tfw/descriptor.h>
+#include <ui/Dictionary.h>
+#include <ui/MainWindow.h>
+#include <ui/testing/LogCapture.h>
+#include <ui/testing/WindowCapture.h>
+
+namespace ui_e2e {
+
+// The shipped descriptions, changed by `adjust` when it is set.
+class AdjustedDataGateway : public CommunityDataGateway {
+public:
+    explicit AdjustedDataGateway(std::function<void(tfw::Descriptor&)> adjust) : adjust_(std::move(adjust)) {}
+    tfw::Descriptor loadTestDescriptor(const std::string& testId) override {
+        tfw::Descriptor descriptor = CommunityDataGateway::loadTestDescriptor(testId);
+        if (adjust_) {
+            adjust_(descriptor);
+        }
+        return descriptor;
+    }
+
+private:
+    std::function<void(tfw::Descriptor&)> adjust_;
+};
+
+inline std::unique_ptr<ScriptedSystemInfoGateway> openGlDevice() {
+    auto gateway = std::make_unique<ScriptedSystemInfoGateway>();
+    tfw::ApiDefinition gl;
+    gl.type = tfw::ApiDefinition::GL;
+    gl.major = 4;
+    gl.minor = 5;
+    Configuration configuration;
+    configuration.setName("Test GPU");
+    configuration.setApiDefinitions({gl});
+    configuration.setEnabled(true);
+    gateway->configurations = {configuration};
+    return gateway;
+}
+
+class ProgramFixture : public ::testing::Test {
+protected:
+    // `plugin` is installed as vtrl_5.
+    void install(const std::string& plugin) {
+        if (!ui_testing::onXcb()) {
+            GTEST_SKIP() << "needs the xcb platform";
+        }
+        // The compiled-in texts, as the program loads them at start.
+        QtUI::Dictionary::instance().load(QStringLiteral(":/localization"));
+        pluginDir = folder.path() + "/plugins";
+        std::filesystem::create_directories(pluginDir);
+        std::filesystem::create_directories(folder.path() + "/sync/compare");
+        std::filesystem::copy_file(plugin, pluginDir + "/vtrl_5.so");
+    }
+    void TearDown() override {
+        closeProgram();
+        // The service's timers ran on pooled threads that asked Qt for their thread; ending the
+        // threads lets Qt free what it keeps for each.
+        Poco::ThreadPool::defaultPool().stopAll();
+    }
+
+    // A main window and service over the folders, shown once the service has initialised.
+    void openProgram() {
+        const std::size_t initialised = logged("finishInitialization");
+        window = std::make_unique<QtUI::MainWindow>();
+        BenchmarkServiceParts parts;
+        parts.dataGateway = std::make_unique<AdjustedDataGateway>(adjustDescriptor);
+        parts.systemInfoGateway = makeSystemInfo();
+        parts.testRunner = std::make_unique<TestRunner>();
+        service = std::make_unique<BenchmarkServiceImpl>(window.get(), &runtime, std::move(parts));
+        service->setConfig(CONFIG_APP_NAME, "vantrel");
+        service->setConfig(CONFIG_APP_VERSION, "5.0.1");
+        service->setConfig(CONFIG_PLATFORM, "linux");
+        service->setConfig(CONFIG_DATA_DIR, community.appDataDir().c_str());
+        service->setConfig(CONFIG_SYNCHRONIZED_DIR, (folder.path() + "/sync").c_str());
+        service->setConfig(CONFIG_SYNCHRONIZED_DATA_DIR, (folder.path() + "/sync/data").c_str());
+        service->setConfig(CONFIG_PLUGIN_DIR, pluginDir.c_str());
+        service->setConfig(CONFIG_TEST_IMAGE_DIR, imageDir.c_str());
+        service->setConfig(CONFIG_SYNC_ASSETS, "false");
+        service->setConfig(CONFIG_WINDOWED, windowed ? "true" : "false");
+        service->start(512, 512);
+        window->setBenchmarkService(service.get());
+        window->showSplash();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isVisible(); }, 60000)) << "initialisation finished";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+        // The graphics interface selector restarts the service once the devices are known; a
+        // run started before would be stopped by it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logged("finishInitialization") >= initialised + 2; }, 60000))
+            << "the service restarted by the selector initialised";
+    }
+    void closeProgram() {
+        if (service) {
+            service->stop();
+        }
+        window.reset();
+        service.reset();
+    }
+
+    // Log lines holding the text.
+    std::size_t logged(const std::string& text) const {
+        std::size_t found = 0;
+        for (const auto& line : log.lines()) {
+            found += line.second.find(text) != std::string::npos ? 1 : 0;
+        }
+        return found;
+    }
+    template <typename T = QWidget>
+    T* part(const char* name) const {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    static QWidget* topLevel(const char* name) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String(name)) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+    // Clicks through Qt's own event path: the display is shared with tests running beside this one,
+    // whose windows may cover the spot a pointer click would land on.
+    static void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+
+    ui_testing::LogCapture log;
+    linkmoor::testing::ConnectedCommunity community;
+    linkmoor::testing::TemporaryFolder folder{"vantrel-uie2e"};
+    std::string pluginDir;
+    std::string imageDir = "/images";
+    bool windowed = false;
+    std::function<void(tfw::Descriptor&)> adjustDescriptor;
+    // The device the service is made with: one OpenGL configuration unless a test sets another.
+    std::function<std::unique_ptr<SystemInfoGateway>()> makeSystemInfo = openGlDevice;
+    tfw::LinuxRuntimeInfo runtime;
+    std::unique_ptr<QtUI::MainWindow> window;
+    std::unique_ptr<BenchmarkServiceImpl> service;
+};
+
+} // namespace ui_e2e
