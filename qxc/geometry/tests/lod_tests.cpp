@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -99,6 +100,8 @@ TEST(QxcQuadricSimplifier, SameBuffersAsTheStepByStepReference) {
         {"uv sphere with seam", uvSphere},
         {"flat grid", Grid(16, 0.0f)},
         {"noisy grid", Grid(16, 0.3f)},
+        // Large enough for vertices to survive many collapses in a row.
+        {"large noisy grid", Grid(48, 1.0f)},
     };
     for (const auto& s : shapes) {
         for (float threshold : {0.01f, 1.0f, 100.0f, 1e6f}) {
@@ -109,6 +112,31 @@ TEST(QxcQuadricSimplifier, SameBuffersAsTheStepByStepReference) {
                 EXPECT_LT(fast.size(), s.shape.indices.size()) << s.name << " is reduced";
             }
         }
+    }
+}
+
+// Meshes too large for the step-by-step reference keep the buffers it gave them (their length
+// and a 64-bit FNV-1a digest of the indices), so a faster simplifier cannot drift from it.
+TEST(QxcQuadricSimplifier, LargeGridsKeepTheirPinnedBuffers) {
+    const struct {
+        float noise;
+        float threshold;
+        std::size_t indexCount;
+        std::uint64_t digest;
+    } cases[] = {
+        {0.4f, 1.0f, 39762, 0xb5a3d98a12d8a952ull},
+        {0.4f, 100.0f, 5604, 0xef7aa9d0a56275c5ull},
+        {2.0f, 1.0f, 74256, 0xede6666e4ae93306ull},
+        {2.0f, 100.0f, 11310, 0x7583dca8d3006da3ull},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint16_t> out = Simplify(Grid(150, c.noise), c.threshold);
+        std::uint64_t digest = 14695981039346656037ull;
+        for (std::uint16_t index : out) {
+            digest = (digest ^ index) * 1099511628211ull;
+        }
+        EXPECT_EQ(out.size(), c.indexCount) << "noise " << c.noise << " threshold " << c.threshold;
+        EXPECT_EQ(digest, c.digest) << "noise " << c.noise << " threshold " << c.threshold;
     }
 }
 
