@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace QXC {
 
@@ -14,12 +13,19 @@ constexpr float kExtent = 100.0f;
 
 using Float4 = float __attribute__((vector_size(16)));
 
-// (Q v) . v with v = (p, 1), each row of Q v summed over j in order. Every quadric is a sum of
-// outer products p p^T added entry by entry, so it is exactly symmetric and row i can be read
-// as column i: the four rows are then summed side by side with the same rounding.
+// Where entry (i, j) of a symmetric 4 x 4 quadric is kept, the same place as (j, i).
+constexpr int kUpper[4][4] = {{0, 1, 2, 3}, {1, 4, 5, 6}, {2, 5, 7, 8}, {3, 6, 8, 9}};
+
+// (Q v) . v with v = (p, 1), each row of Q v summed over j in order. Q is exactly symmetric, so
+// row i can be read as column i: the four rows are then summed side by side with the same
+// rounding.
 float Evaluate(const float* q, const float* p) {
-    Float4 column[4];
-    std::memcpy(column, q, sizeof column);
+    const Float4 column[4] = {
+        Float4{q[0], q[1], q[2], q[3]},
+        Float4{q[1], q[4], q[5], q[6]},
+        Float4{q[2], q[5], q[7], q[8]},
+        Float4{q[3], q[6], q[8], q[9]},
+    };
     Float4 row = Float4{0.0f, 0.0f, 0.0f, 0.0f};
     row += column[0] * p[0];
     row += column[1] * p[1];
@@ -64,15 +70,13 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     const float scale = kExtent / extent;
 
     indices_.assign(indices.begin(), indices.end());
-    positions_.resize(3 * vertexCount);
+    vertices_.assign(vertexCount, Vertex{});
     for (std::size_t v = 0; v < vertexCount; ++v) {
         const float p[3] = {positions[v].x, positions[v].y, positions[v].z};
         for (int c = 0; c < 3; ++c) {
-            positions_[3 * v + c] = centre[c] * (1.0f - scale) + p[c] * scale;
+            vertices_[v].position[c] = centre[c] * (1.0f - scale) + p[c] * scale;
         }
     }
-    border_.assign(vertexCount, 0);
-    quadrics_.assign(vertexCount, Quadric{});
     survivor_.resize(vertexCount);
     for (std::size_t v = 0; v < vertexCount; ++v) {
         survivor_[v] = static_cast<std::uint16_t>(v);
@@ -90,9 +94,9 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     const std::size_t triangleCount = indices_.size() / 3;
     triangleRemoved_.assign(triangleCount, 0);
     for (std::size_t t = 0; t < triangleCount; ++t) {
-        const float* p0 = PositionOf(indices_[3 * t]);
-        const float* p1 = PositionOf(indices_[3 * t + 1]);
-        const float* p2 = PositionOf(indices_[3 * t + 2]);
+        const float* p0 = vertices_[indices_[3 * t]].position;
+        const float* p1 = vertices_[indices_[3 * t + 1]].position;
+        const float* p2 = vertices_[indices_[3 * t + 2]].position;
         const float u[3] = {p0[0] - p2[0], p0[1] - p2[1], p0[2] - p2[2]};
         const float w[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
         float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
@@ -103,16 +107,16 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
             n[2] /= length;
         }
         const float plane[4] = {n[0], n[1], n[2], -(n[0] * p2[0] + n[1] * p2[1] + n[2] * p2[2])};
-        Quadric k;
+        float k[kQuadricFloats];
         for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) {
-                k.m[i * 4 + j] = plane[i] * plane[j];
+            for (int j = i; j < 4; ++j) {
+                k[kUpper[i][j]] = plane[i] * plane[j];
             }
         }
         for (int corner = 0; corner < 3; ++corner) {
-            float* q = quadrics_[indices_[3 * t + corner]].m;
-            for (int i = 0; i < 16; ++i) {
-                q[i] += k.m[i];
+            float* q = vertices_[indices_[3 * t + corner]].quadric;
+            for (int i = 0; i < kQuadricFloats; ++i) {
+                q[i] += k[i];
             }
         }
     }
@@ -128,8 +132,8 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     }
     for (std::size_t e = 0; e < edges_.size(); ++e) {
         if (edgeTriangles[e] == 1) {
-            border_[edges_[e].a] = 1;
-            border_[edges_[e].b] = 1;
+            vertices_[edges_[e].a].border = true;
+            vertices_[edges_[e].b].border = true;
         }
     }
     heapPosition_.assign(edges_.size(), 0);
@@ -166,24 +170,26 @@ void QuadricSimplifier::AddEdge(std::uint16_t va, std::uint16_t vb, std::vector<
 float QuadricSimplifier::ComputeCost(Edge& edge, float previous) {
     const std::uint16_t va = edge.a;
     const std::uint16_t vb = edge.b;
-    const bool borderA = border_[va] != 0;
-    const bool borderB = border_[vb] != 0;
+    const Vertex& a = vertices_[va];
+    const Vertex& b = vertices_[vb];
+    const bool borderA = a.border;
+    const bool borderB = b.border;
     if (borderA && borderB) {
         edge.removed = true;
         return previous;
     }
     if (borderA || borderB) {
-        const std::uint16_t kept = borderA ? va : vb;
-        const std::uint16_t other = borderA ? vb : va;
+        const Vertex& kept = borderA ? a : b;
+        const Vertex& other = borderA ? b : a;
         edge.keepsA = borderA;
-        return Floored(Evaluate(quadrics_[other].m, PositionOf(kept)));
+        return Floored(Evaluate(other.quadric, kept.position));
     }
-    Quadric sum;
-    for (int i = 0; i < 16; ++i) {
-        sum.m[i] = quadrics_[va].m[i] + quadrics_[vb].m[i];
+    float sum[kQuadricFloats];
+    for (int i = 0; i < kQuadricFloats; ++i) {
+        sum[i] = a.quadric[i] + b.quadric[i];
     }
-    const float f = Floored(Evaluate(sum.m, PositionOf(va)));
-    const float g = Floored(Evaluate(sum.m, PositionOf(vb)));
+    const float f = Floored(Evaluate(sum, a.position));
+    const float g = Floored(Evaluate(sum, b.position));
     edge.keepsA = f < g;
     return edge.keepsA ? f : g;
 }
@@ -244,11 +250,11 @@ void QuadricSimplifier::CollapseTop() {
     const Edge& taken = edges_[top];
     const std::uint16_t r = taken.RemovedVertex();
     const std::uint16_t k = taken.SurvivingVertex();
-    if (r == k || (border_[r] && border_[k])) {
+    if (r == k || (vertices_[r].border && vertices_[k].border)) {
         return;
     }
-    for (int i = 0; i < 16; ++i) {
-        quadrics_[k].m[i] += quadrics_[r].m[i];
+    for (int i = 0; i < kQuadricFloats; ++i) {
+        vertices_[k].quadric[i] += vertices_[r].quadric[i];
     }
     survivor_[r] = k;
 

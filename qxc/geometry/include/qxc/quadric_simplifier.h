@@ -23,9 +23,14 @@ public:
     std::vector<std::uint16_t> Output() const;
 
 private:
-    // One cache line each.
-    struct alignas(64) Quadric {
-        float m[16];
+    // A quadric is a sum of outer products p p^T added entry by entry, so it is exactly
+    // symmetric: its upper triangle (00 01 02 03 11 12 13 22 23 33) is all there is to keep.
+    static constexpr int kQuadricFloats = 10;
+    // One cache line per vertex: what an edge's cost reads of each end.
+    struct alignas(64) Vertex {
+        float quadric[kQuadricFloats];
+        float position[3];  // scaled
+        bool border;
     };
     // Six bytes, so that the edges of a collapse share cache lines. An edge holds its current
     // vertices (the corners' indices as collapses would rewrite them); the surviving vertex is
@@ -64,13 +69,10 @@ private:
     void SiftDown(std::size_t position);
     void Place(std::size_t position, HeapEntry entry);
     float CostAt(std::size_t heapPosition) const { return heap_[heapPosition].cost; }
-    const float* PositionOf(std::uint16_t vertex) const { return &positions_[3 * std::size_t{vertex}]; }
 
     std::vector<HeapEntry> heap_;
     std::vector<std::uint16_t> indices_;
-    std::vector<float> positions_;
-    std::vector<std::uint8_t> border_;
-    std::vector<Quadric> quadrics_;
+    std::vector<Vertex> vertices_;
     // Per vertex: the edges touching it.
     std::vector<std::vector<std::int32_t>> vertexEdges_;
     // Per vertex, the vertex it was collapsed into (itself while it lives). The working indices
