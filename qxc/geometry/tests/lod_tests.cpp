@@ -81,6 +81,21 @@ Shape Grid(int n, float noise) {
     return s;
 }
 
+// A noisy grid that also holds triangles repeating a vertex and triangles listed twice, so that
+// an edge can start from one vertex only and lie twice in a vertex's edge list.
+Shape GridWithDegenerateTriangles() {
+    Shape s = Grid(8, 0.3f);
+    const std::size_t triangles = s.indices.size() / 3;
+    for (std::size_t t = 0; t < triangles; t += 5) {
+        const std::uint16_t a = s.indices[3 * t];
+        const std::uint16_t b = s.indices[3 * t + 1];
+        const std::uint16_t c = s.indices[3 * t + 2];
+        s.indices.insert(s.indices.end(), {a, a, b});
+        s.indices.insert(s.indices.end(), {a, b, c});
+    }
+    return s;
+}
+
 std::vector<std::uint16_t> Simplify(const Shape& s, float threshold) {
     QXC::QuadricSimplifier simplifier;
     EXPECT_TRUE(simplifier.Build(s.indices, s.positions));
@@ -102,6 +117,7 @@ TEST(QxcQuadricSimplifier, SameBuffersAsTheStepByStepReference) {
         {"noisy grid", Grid(16, 0.3f)},
         // Large enough for vertices to survive many collapses in a row.
         {"large noisy grid", Grid(48, 1.0f)},
+        {"grid with degenerate and doubled triangles", GridWithDegenerateTriangles()},
     };
     for (const auto& s : shapes) {
         for (float threshold : {0.01f, 1.0f, 100.0f, 1e6f}) {
