@@ -69,6 +69,9 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     const float centre[3] = {(lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f, (lo.z + hi.z) / 2.0f};
     const float scale = kExtent / extent;
 
+    // A simplifier built before starts afresh.
+    edges_.clear();
+    heap_.clear();
     indices_.assign(indices.begin(), indices.end());
     vertices_.assign(vertexCount, Vertex{});
     for (std::size_t v = 0; v < vertexCount; ++v) {
@@ -81,15 +84,19 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     for (std::size_t v = 0; v < vertexCount; ++v) {
         survivor_[v] = static_cast<std::uint16_t>(v);
     }
-    // A vertex has at most two edges per corner: reserving them spares regrowing every list.
+    // A vertex is in two of a triangle's three edges per corner it holds, so each list gets
+    // room for two entries per corner.
     std::vector<std::uint32_t> corners(vertexCount, 0);
     for (std::uint16_t index : indices_) {
         ++corners[index];
     }
-    vertexEdges_.assign(vertexCount, {});
+    edgeLists_.resize(vertexCount);
+    std::uint32_t offset = 0;
     for (std::size_t v = 0; v < vertexCount; ++v) {
-        vertexEdges_[v].reserve(2 * std::size_t{corners[v]});
+        edgeLists_[v] = EdgeList{offset, 0, 2 * corners[v]};
+        offset += 2 * corners[v];
     }
+    edgePool_.assign(offset, 0);
 
     const std::size_t triangleCount = indices_.size() / 3;
     triangleRemoved_.assign(triangleCount, 0);
@@ -153,7 +160,9 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
 
 void QuadricSimplifier::AddEdge(std::uint16_t va, std::uint16_t vb, std::vector<std::int32_t>& triangleCounts) {
     // Nothing is removed yet, and an edge joining va and vb is in the lists of both.
-    for (std::int32_t e : vertexEdges_[va]) {
+    const EdgeList& list = edgeLists_[va];
+    for (std::uint32_t i = list.begin; i < list.begin + list.size; ++i) {
+        const std::int32_t e = edgePool_[i];
         const Edge& edge = edges_[static_cast<std::size_t>(e)];
         if ((edge.a == va && edge.b == vb) || (edge.a == vb && edge.b == va)) {
             ++triangleCounts[static_cast<std::size_t>(e)];
@@ -163,8 +172,10 @@ void QuadricSimplifier::AddEdge(std::uint16_t va, std::uint16_t vb, std::vector<
     const std::int32_t e = static_cast<std::int32_t>(edges_.size());
     edges_.push_back(Edge{va, vb, false, false});
     triangleCounts.push_back(1);
-    vertexEdges_[va].push_back(e);
-    vertexEdges_[vb].push_back(e);
+    for (std::uint16_t v : {va, vb}) {
+        EdgeList& owner = edgeLists_[v];
+        edgePool_[owner.begin + owner.size++] = e;
+    }
 }
 
 float QuadricSimplifier::ComputeCost(Edge& edge, float previous) {
@@ -262,27 +273,38 @@ void QuadricSimplifier::CollapseTop() {
     // then those of r it does not share (those without k), each taking k for r and updated in
     // that order. Removed edges never come back: dropping them from the survivor's list keeps
     // the order of the live ones. A collapsed vertex never appears again, so its list can go.
-    std::vector<std::int32_t>& keptEdges = vertexEdges_[k];
-    std::size_t live = 0;
-    for (std::size_t i = 0; i < keptEdges.size(); ++i) {
-        const std::int32_t e = keptEdges[i];
+    EdgeList& kept = edgeLists_[k];
+    std::uint32_t live = 0;
+    for (std::uint32_t i = 0; i < kept.size; ++i) {
+        const std::int32_t e = edgePool_[kept.begin + i];
         Edge& edge = edges_[static_cast<std::size_t>(e)];
         if (!edge.removed) {
-            keptEdges[live++] = e;
+            edgePool_[kept.begin + live++] = e;
             Reconnect(edge, r, k);
             Update(e, k);
         }
     }
-    keptEdges.resize(live);
-    for (std::int32_t e : vertexEdges_[r]) {
+    kept.size = live;
+    const EdgeList removed = edgeLists_[r];
+    if (kept.size + removed.size > kept.capacity) {
+        // Too small for what r may add: the list moves to the end of the pool, with room to grow.
+        const std::uint32_t capacity = 2 * (kept.size + removed.size);
+        const std::uint32_t begin = static_cast<std::uint32_t>(edgePool_.size());
+        edgePool_.resize(edgePool_.size() + capacity);
+        std::copy_n(edgePool_.begin() + kept.begin, kept.size, edgePool_.begin() + begin);
+        kept.begin = begin;
+        kept.capacity = capacity;
+    }
+    for (std::uint32_t i = removed.begin; i < removed.begin + removed.size; ++i) {
+        const std::int32_t e = edgePool_[i];
         Edge& edge = edges_[static_cast<std::size_t>(e)];
         if (!edge.removed && edge.a != k && edge.b != k) {
-            keptEdges.push_back(e);
+            edgePool_[kept.begin + kept.size++] = e;
             Reconnect(edge, r, k);
             Update(e, k);
         }
     }
-    std::vector<std::int32_t>().swap(vertexEdges_[r]);
+    edgeLists_[r] = EdgeList{};
 }
 
 void QuadricSimplifier::Update(std::int32_t e, std::uint16_t k) {

@@ -166,6 +166,17 @@ TEST(QxcQuadricSimplifier, ClosedMeshCollapsesOpenQuadStays) {
     EXPECT_EQ(Simplify(quad, 1e9f), quad.indices) << "only border vertices";
 }
 
+TEST(QxcQuadricSimplifier, BuildingAgainStartsAfresh) {
+    const Shape sphere = ClosedSphere(12, 16);
+    const Shape grid = Grid(16, 0.3f);
+    QXC::QuadricSimplifier simplifier;
+    ASSERT_TRUE(simplifier.Build(sphere.indices, sphere.positions));
+    simplifier.Simplify(100.0f);
+    ASSERT_TRUE(simplifier.Build(grid.indices, grid.positions));
+    simplifier.Simplify(100.0f);
+    EXPECT_EQ(simplifier.Output(), Simplify(grid, 100.0f));
+}
+
 TEST(QxcQuadricSimplifier, TieCollapsesFirstVertexOntoSecond) {
     // A hipped roof over a square: ridge ends D and E very close together, so both costs of
     // the ridge edge fall under the floor and tie at 0; every other edge is expensive.
