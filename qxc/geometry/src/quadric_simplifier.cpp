@@ -84,19 +84,15 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     for (std::size_t v = 0; v < vertexCount; ++v) {
         survivor_[v] = static_cast<std::uint16_t>(v);
     }
-    // A vertex is in two of a triangle's three edges per corner it holds, so each list gets
-    // room for two entries per corner.
+    // A vertex has at most two edges per corner: reserving them spares regrowing every list.
     std::vector<std::uint32_t> corners(vertexCount, 0);
     for (std::uint16_t index : indices_) {
         ++corners[index];
     }
-    edgeLists_.resize(vertexCount);
-    std::uint32_t offset = 0;
+    vertexEdges_.assign(vertexCount, {});
     for (std::size_t v = 0; v < vertexCount; ++v) {
-        edgeLists_[v] = EdgeList{offset, 0, 2 * corners[v]};
-        offset += 2 * corners[v];
+        vertexEdges_[v].reserve(2 * std::size_t{corners[v]});
     }
-    edgePool_.assign(offset, 0);
 
     const std::size_t triangleCount = indices_.size() / 3;
     triangleRemoved_.assign(triangleCount, 0);
@@ -160,9 +156,7 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
 
 void QuadricSimplifier::AddEdge(std::uint16_t va, std::uint16_t vb, std::vector<std::int32_t>& triangleCounts) {
     // Nothing is removed yet, and an edge joining va and vb is in the lists of both.
-    const EdgeList& list = edgeLists_[va];
-    for (std::uint32_t i = list.begin; i < list.begin + list.size; ++i) {
-        const std::int32_t e = edgePool_[i];
+    for (std::int32_t e : vertexEdges_[va]) {
         const Edge& edge = edges_[static_cast<std::size_t>(e)];
         if ((edge.a == va && edge.b == vb) || (edge.a == vb && edge.b == va)) {
             ++triangleCounts[static_cast<std::size_t>(e)];
@@ -172,10 +166,8 @@ void QuadricSimplifier::AddEdge(std::uint16_t va, std::uint16_t vb, std::vector<
     const std::int32_t e = static_cast<std::int32_t>(edges_.size());
     edges_.push_back(Edge{va, vb, false, false});
     triangleCounts.push_back(1);
-    for (std::uint16_t v : {va, vb}) {
-        EdgeList& owner = edgeLists_[v];
-        edgePool_[owner.begin + owner.size++] = e;
-    }
+    vertexEdges_[va].push_back(e);
+    vertexEdges_[vb].push_back(e);
 }
 
 float QuadricSimplifier::ComputeCost(Edge& edge, float previous) {
@@ -273,38 +265,27 @@ void QuadricSimplifier::CollapseTop() {
     // then those of r it does not share (those without k), each taking k for r and updated in
     // that order. Removed edges never come back: dropping them from the survivor's list keeps
     // the order of the live ones. A collapsed vertex never appears again, so its list can go.
-    EdgeList& kept = edgeLists_[k];
-    std::uint32_t live = 0;
-    for (std::uint32_t i = 0; i < kept.size; ++i) {
-        const std::int32_t e = edgePool_[kept.begin + i];
+    std::vector<std::int32_t>& keptEdges = vertexEdges_[k];
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < keptEdges.size(); ++i) {
+        const std::int32_t e = keptEdges[i];
         Edge& edge = edges_[static_cast<std::size_t>(e)];
         if (!edge.removed) {
-            edgePool_[kept.begin + live++] = e;
+            keptEdges[live++] = e;
             Reconnect(edge, r, k);
             Update(e, k);
         }
     }
-    kept.size = live;
-    const EdgeList removed = edgeLists_[r];
-    if (kept.size + removed.size > kept.capacity) {
-        // Too small for what r may add: the list moves to the end of the pool, with room to grow.
-        const std::uint32_t capacity = 2 * (kept.size + removed.size);
-        const std::uint32_t begin = static_cast<std::uint32_t>(edgePool_.size());
-        edgePool_.resize(edgePool_.size() + capacity);
-        std::copy_n(edgePool_.begin() + kept.begin, kept.size, edgePool_.begin() + begin);
-        kept.begin = begin;
-        kept.capacity = capacity;
-    }
-    for (std::uint32_t i = removed.begin; i < removed.begin + removed.size; ++i) {
-        const std::int32_t e = edgePool_[i];
+    keptEdges.resize(live);
+    for (std::int32_t e : vertexEdges_[r]) {
         Edge& edge = edges_[static_cast<std::size_t>(e)];
         if (!edge.removed && edge.a != k && edge.b != k) {
-            edgePool_[kept.begin + kept.size++] = e;
+            keptEdges.push_back(e);
             Reconnect(edge, r, k);
             Update(e, k);
         }
     }
-    edgeLists_[r] = EdgeList{};
+    std::vector<std::int32_t>().swap(vertexEdges_[r]);
 }
 
 void QuadricSimplifier::Update(std::int32_t e, std::uint16_t k) {

@@ -73,15 +73,8 @@ private:
     std::vector<HeapEntry> heap_;
     std::vector<std::uint16_t> indices_;
     std::vector<Vertex> vertices_;
-    // Per vertex, the edges touching it: `size` edge numbers from `begin` in the pool, with room
-    // for `capacity`. A list that outgrows its room moves to the end of the pool.
-    struct EdgeList {
-        std::uint32_t begin;
-        std::uint32_t size;
-        std::uint32_t capacity;
-    };
-    std::vector<EdgeList> edgeLists_;
-    std::vector<std::int32_t> edgePool_;
+    // Per vertex: the edges touching it.
+    std::vector<std::vector<std::int32_t>> vertexEdges_;
     // Per vertex, the vertex it was collapsed into (itself while it lives). The working indices
     // are rewritten from it once, after the collapses, instead of on every collapse.
     std::vector<std::uint16_t> survivor_;
