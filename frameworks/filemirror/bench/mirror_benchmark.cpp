@@ -7,7 +7,9 @@
 // The tree mixes small texts, medium files and a few files of tens of MB (about 340 files and
 // 130 MiB at scale 1). Each run times the four fetches into fresh folders, alternating which
 // side goes first; the mirror's CPU time is that of its calling thread (the library starts no
-// threads), curl's that of its process. Prints per-run ratios and their median and range.
+// threads), curl's that of its process. Prints per-run ratios and their median and range, and
+// for stream mode the CPU time of a bare MD5 pass over the same bytes against curl's: the part
+// of the mirror's CPU time that the checksum rule fixes.
 // Exit code 0 when every run mirrored the tree completely.
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <openssl/evp.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -89,6 +92,22 @@ Timing timeCurl(std::vector<std::string> arguments) {
                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     timing.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return timing;
+}
+
+// CPU time of one MD5 pass over every file, as the mirror makes while receiving.
+double md5PassSeconds(const std::vector<TestFile>& files) {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const double start = threadCpuSeconds();
+    for (const TestFile& file : files) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestInit_ex(context, EVP_md5(), nullptr);
+        EVP_DigestUpdate(context, file.content.data(), file.content.size());
+        EVP_DigestFinal_ex(context, digest, &length);
+    }
+    const double seconds = threadCpuSeconds() - start;
+    EVP_MD_CTX_free(context);
+    return seconds;
 }
 
 // Outside the timed runs: every file of the folder matches the manifest.
@@ -173,10 +192,10 @@ int main(int argc, char** argv) {
 
     const double megabytes = static_cast<double>(totalBytes) / (1024.0 * 1024.0);
     std::printf("%d files, %.1f MiB on 127.0.0.1:%d, %d runs\n", fileCount, megabytes, server.port(), runs);
-    std::printf("%-4s %-9s %9s %9s %9s %9s %11s %10s\n", "run", "mode", "mirror s", "curl s", "mirror MiB/s",
-                "curl MiB/s", "throughput", "cpu");
+    std::printf("%-4s %-9s %9s %9s %9s %9s %11s %12s %10s %10s\n", "run", "mode", "mirror s", "curl s", "mirror MiB/s",
+                "curl MiB/s", "throughput", "mirror cpu s", "curl cpu s", "cpu");
     bool ok = true;
-    std::vector<double> perFileThroughput, perFileCpu, streamThroughput, streamCpu;
+    std::vector<double> perFileThroughput, perFileCpu, streamThroughput, streamCpu, streamMd5Cpu;
     for (int run = 0; run < runs; ++run) {
         struct Pair {
             const char* mode;
@@ -219,9 +238,12 @@ int main(int argc, char** argv) {
             const double cpu = mirror.cpuSeconds / curl.cpuSeconds;
             pair.throughput->push_back(throughput);
             pair.cpu->push_back(cpu);
-            std::printf("%-4d %-9s %9.3f %9.3f %12.1f %10.1f %11.2f %10.2f\n", run + 1, pair.mode, mirror.wallSeconds,
-                        curl.wallSeconds, megabytes / mirror.wallSeconds, megabytes / curl.wallSeconds, throughput,
-                        cpu);
+            if (pair.cpu == &streamCpu) {
+                streamMd5Cpu.push_back(md5PassSeconds(files) / curl.cpuSeconds);
+            }
+            std::printf("%-4d %-9s %9.3f %9.3f %12.1f %10.1f %11.2f %12.3f %10.3f %10.2f\n", run + 1, pair.mode,
+                        mirror.wallSeconds, curl.wallSeconds, megabytes / mirror.wallSeconds,
+                        megabytes / curl.wallSeconds, throughput, mirror.cpuSeconds, curl.cpuSeconds, cpu);
         }
     }
 
@@ -237,6 +259,7 @@ int main(int argc, char** argv) {
     summary("per-file cpu", perFileCpu);
     summary("stream throughput", streamThroughput);
     summary("stream cpu", streamCpu);
+    summary("  of it MD5 pass alone", streamMd5Cpu);
     if (!ok) {
         std::fprintf(stderr, "a run did not mirror the whole tree\n");
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace QXC {
 
@@ -14,12 +13,19 @@ constexpr float kExtent = 100.0f;
 
 using Float4 = float __attribute__((vector_size(16)));
 
-// (Q v) . v with v = (p, 1), each row of Q v summed over j in order. Every quadric is a sum of
-// outer products p p^T added entry by entry, so it is exactly symmetric and row i can be read
-// as column i: the four rows are then summed side by side with the same rounding.
+// Where entry (i, j) of a symmetric 4 x 4 quadric is kept, the same place as (j, i).
+constexpr int kUpper[4][4] = {{0, 1, 2, 3}, {1, 4, 5, 6}, {2, 5, 7, 8}, {3, 6, 8, 9}};
+
+// (Q v) . v with v = (p, 1), each row of Q v summed over j in order. Q is exactly symmetric, so
+// row i can be read as column i: the four rows are then summed side by side with the same
+// rounding.
 float Evaluate(const float* q, const float* p) {
-    Float4 column[4];
-    std::memcpy(column, q, sizeof column);
+    const Float4 column[4] = {
+        Float4{q[0], q[1], q[2], q[3]},
+        Float4{q[1], q[4], q[5], q[6]},
+        Float4{q[2], q[5], q[7], q[8]},
+        Float4{q[3], q[6], q[8], q[9]},
+    };
     Float4 row = Float4{0.0f, 0.0f, 0.0f, 0.0f};
     row += column[0] * p[0];
     row += column[1] * p[1];
@@ -63,37 +69,37 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     const float centre[3] = {(lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f, (lo.z + hi.z) / 2.0f};
     const float scale = kExtent / extent;
 
+    // A simplifier built before starts afresh.
+    edges_.clear();
+    heap_.clear();
     indices_.assign(indices.begin(), indices.end());
-    positions_.resize(3 * vertexCount);
+    vertices_.assign(vertexCount, Vertex{});
     for (std::size_t v = 0; v < vertexCount; ++v) {
         const float p[3] = {positions[v].x, positions[v].y, positions[v].z};
         for (int c = 0; c < 3; ++c) {
-            positions_[3 * v + c] = centre[c] * (1.0f - scale) + p[c] * scale;
+            vertices_[v].position[c] = centre[c] * (1.0f - scale) + p[c] * scale;
         }
     }
-    border_.assign(vertexCount, 0);
-    quadrics_.assign(vertexCount, Quadric{});
+    survivor_.resize(vertexCount);
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        survivor_[v] = static_cast<std::uint16_t>(v);
+    }
+    // A vertex has at most two edges per corner: reserving them spares regrowing every list.
+    std::vector<std::uint32_t> corners(vertexCount, 0);
+    for (std::uint16_t index : indices_) {
+        ++corners[index];
+    }
     vertexEdges_.assign(vertexCount, {});
-    firstCorner_.assign(vertexCount, -1);
-    lastCorner_.assign(vertexCount, -1);
-    nextCorner_.assign(indices_.size(), -1);
-    for (std::size_t c = 0; c < indices_.size(); ++c) {
-        const std::uint16_t v = indices_[c];
-        const std::int32_t corner = static_cast<std::int32_t>(c);
-        if (lastCorner_[v] < 0) {
-            firstCorner_[v] = corner;
-        } else {
-            nextCorner_[static_cast<std::size_t>(lastCorner_[v])] = corner;
-        }
-        lastCorner_[v] = corner;
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        vertexEdges_[v].reserve(2 * std::size_t{corners[v]});
     }
 
     const std::size_t triangleCount = indices_.size() / 3;
     triangleRemoved_.assign(triangleCount, 0);
     for (std::size_t t = 0; t < triangleCount; ++t) {
-        const float* p0 = PositionOf(indices_[3 * t]);
-        const float* p1 = PositionOf(indices_[3 * t + 1]);
-        const float* p2 = PositionOf(indices_[3 * t + 2]);
+        const float* p0 = vertices_[indices_[3 * t]].position;
+        const float* p1 = vertices_[indices_[3 * t + 1]].position;
+        const float* p2 = vertices_[indices_[3 * t + 2]].position;
         const float u[3] = {p0[0] - p2[0], p0[1] - p2[1], p0[2] - p2[2]};
         const float w[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
         float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
@@ -104,35 +110,37 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
             n[2] /= length;
         }
         const float plane[4] = {n[0], n[1], n[2], -(n[0] * p2[0] + n[1] * p2[1] + n[2] * p2[2])};
-        Quadric k;
+        float k[kQuadricFloats];
         for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) {
-                k.m[i * 4 + j] = plane[i] * plane[j];
+            for (int j = i; j < 4; ++j) {
+                k[kUpper[i][j]] = plane[i] * plane[j];
             }
         }
         for (int corner = 0; corner < 3; ++corner) {
-            float* q = quadrics_[indices_[3 * t + corner]].m;
-            for (int i = 0; i < 16; ++i) {
-                q[i] += k.m[i];
+            float* q = vertices_[indices_[3 * t + corner]].quadric;
+            for (int i = 0; i < kQuadricFloats; ++i) {
+                q[i] += k[i];
             }
         }
     }
 
     std::vector<std::int32_t> edgeTriangles;
+    edges_.reserve(indices_.size());
+    edgeTriangles.reserve(indices_.size());
     for (std::size_t t = 0; t < triangleCount; ++t) {
-        const std::int32_t c = static_cast<std::int32_t>(3 * t);
-        AddEdge(c, c + 1, edgeTriangles);
-        AddEdge(c + 1, c + 2, edgeTriangles);
-        AddEdge(c, c + 2, edgeTriangles);
+        const std::uint16_t* corner = &indices_[3 * t];
+        AddEdge(corner[0], corner[1], edgeTriangles);
+        AddEdge(corner[1], corner[2], edgeTriangles);
+        AddEdge(corner[0], corner[2], edgeTriangles);
     }
     for (std::size_t e = 0; e < edges_.size(); ++e) {
-        const Edge& edge = edges_[e];
         if (edgeTriangles[e] == 1) {
-            border_[indices_[static_cast<std::size_t>(edge.cornerA)]] = 1;
-            border_[indices_[static_cast<std::size_t>(edge.cornerB)]] = 1;
+            vertices_[edges_[e].a].border = true;
+            vertices_[edges_[e].b].border = true;
         }
     }
     heapPosition_.assign(edges_.size(), 0);
+    heap_.reserve(edges_.size());
     for (std::size_t e = 0; e < edges_.size(); ++e) {
         const float cost = ComputeCost(edges_[e], 0.0f);
         if (!edges_[e].removed) {
@@ -143,89 +151,90 @@ bool QuadricSimplifier::Build(const std::vector<std::uint16_t>& indices, const s
     for (std::size_t i = 0; i < heap_.size(); ++i) {
         MoveUp(i);
     }
-    edgeMark_.assign(edges_.size(), 0);
     return true;
 }
 
-void QuadricSimplifier::AddEdge(std::int32_t cornerA, std::int32_t cornerB, std::vector<std::int32_t>& triangleCounts) {
-    const std::uint16_t va = indices_[static_cast<std::size_t>(cornerA)];
-    const std::uint16_t vb = indices_[static_cast<std::size_t>(cornerB)];
-    for (std::uint16_t owner : {va, vb}) {
-        for (std::int32_t e : vertexEdges_[owner]) {
-            const Edge& edge = edges_[static_cast<std::size_t>(e)];
-            const std::uint16_t x = indices_[static_cast<std::size_t>(edge.cornerA)];
-            const std::uint16_t y = indices_[static_cast<std::size_t>(edge.cornerB)];
-            if (!edge.removed && ((x == va && y == vb) || (x == vb && y == va))) {
-                ++triangleCounts[static_cast<std::size_t>(e)];
-                return;
-            }
+void QuadricSimplifier::AddEdge(std::uint16_t va, std::uint16_t vb, std::vector<std::int32_t>& triangleCounts) {
+    // Nothing is removed yet, and an edge joining va and vb is in the lists of both.
+    for (std::int32_t e : vertexEdges_[va]) {
+        const Edge& edge = edges_[static_cast<std::size_t>(e)];
+        if ((edge.a == va && edge.b == vb) || (edge.a == vb && edge.b == va)) {
+            ++triangleCounts[static_cast<std::size_t>(e)];
+            return;
         }
     }
     const std::int32_t e = static_cast<std::int32_t>(edges_.size());
-    edges_.push_back(Edge{cornerA, cornerB, false, false});
+    edges_.push_back(Edge{va, vb, false, false});
     triangleCounts.push_back(1);
     vertexEdges_[va].push_back(e);
     vertexEdges_[vb].push_back(e);
 }
 
 float QuadricSimplifier::ComputeCost(Edge& edge, float previous) {
-    const std::uint16_t va = indices_[static_cast<std::size_t>(edge.cornerA)];
-    const std::uint16_t vb = indices_[static_cast<std::size_t>(edge.cornerB)];
-    const bool borderA = border_[va] != 0;
-    const bool borderB = border_[vb] != 0;
+    const std::uint16_t va = edge.a;
+    const std::uint16_t vb = edge.b;
+    const Vertex& a = vertices_[va];
+    const Vertex& b = vertices_[vb];
+    const bool borderA = a.border;
+    const bool borderB = b.border;
     if (borderA && borderB) {
         edge.removed = true;
         return previous;
     }
     if (borderA || borderB) {
-        const std::uint16_t kept = borderA ? va : vb;
-        const std::uint16_t other = borderA ? vb : va;
+        const Vertex& kept = borderA ? a : b;
+        const Vertex& other = borderA ? b : a;
         edge.keepsA = borderA;
-        return Floored(Evaluate(quadrics_[other].m, PositionOf(kept)));
+        return Floored(Evaluate(other.quadric, kept.position));
     }
-    Quadric sum;
-    for (int i = 0; i < 16; ++i) {
-        sum.m[i] = quadrics_[va].m[i] + quadrics_[vb].m[i];
+    float sum[kQuadricFloats];
+    for (int i = 0; i < kQuadricFloats; ++i) {
+        sum[i] = a.quadric[i] + b.quadric[i];
     }
-    const float f = Floored(Evaluate(sum.m, PositionOf(va)));
-    const float g = Floored(Evaluate(sum.m, PositionOf(vb)));
+    const float f = Floored(Evaluate(sum, a.position));
+    const float g = Floored(Evaluate(sum, b.position));
     edge.keepsA = f < g;
     return edge.keepsA ? f : g;
 }
 
-void QuadricSimplifier::Swap(std::size_t i, std::size_t j) {
-    std::swap(heap_[i], heap_[j]);
-    heapPosition_[static_cast<std::size_t>(heap_[i].edge)] = static_cast<std::int32_t>(i);
-    heapPosition_[static_cast<std::size_t>(heap_[j].edge)] = static_cast<std::int32_t>(j);
+void QuadricSimplifier::Place(std::size_t position, HeapEntry entry) {
+    heap_[position] = entry;
+    heapPosition_[static_cast<std::size_t>(entry.edge)] = static_cast<std::int32_t>(position);
 }
 
+// Both move the entry through a hole and write it once: the same places as swapping it along.
 void QuadricSimplifier::MoveUp(std::size_t position) {
+    const HeapEntry moving = heap_[position];
     while (position > 0) {
         const std::size_t parent = (position - 1) / 2;
-        if (!(CostAt(parent) > CostAt(position))) {
-            return;
+        if (!(CostAt(parent) > moving.cost)) {
+            break;
         }
-        Swap(parent, position);
+        Place(position, heap_[parent]);
         position = parent;
     }
+    Place(position, moving);
 }
 
 void QuadricSimplifier::SiftDown(std::size_t position) {
+    const HeapEntry moving = heap_[position];
+    const std::size_t size = heap_.size();
     for (;;) {
         const std::size_t left = 2 * position + 1;
-        if (left >= heap_.size()) {
-            return;
+        if (left >= size) {
+            break;
         }
         std::size_t child = left;
-        if (left + 1 < heap_.size() && CostAt(left) > CostAt(left + 1)) {
+        if (left + 1 < size && CostAt(left) > CostAt(left + 1)) {
             child = left + 1;
         }
-        if (!(CostAt(position) > CostAt(child))) {
-            return;
+        if (!(moving.cost > CostAt(child))) {
+            break;
         }
-        Swap(position, child);
+        Place(position, heap_[child]);
         position = child;
     }
+    Place(position, moving);
 }
 
 void QuadricSimplifier::CollapseTop() {
@@ -242,69 +251,74 @@ void QuadricSimplifier::CollapseTop() {
     }
 
     const Edge& taken = edges_[top];
-    const std::uint16_t r = indices_[static_cast<std::size_t>(taken.RemovedCorner())];
-    const std::uint16_t k = indices_[static_cast<std::size_t>(taken.SurvivingCorner())];
-    if (r == k || (border_[r] && border_[k])) {
+    const std::uint16_t r = taken.RemovedVertex();
+    const std::uint16_t k = taken.SurvivingVertex();
+    if (r == k || (vertices_[r].border && vertices_[k].border)) {
         return;
     }
-    for (int i = 0; i < 16; ++i) {
-        quadrics_[k].m[i] += quadrics_[r].m[i];
+    for (int i = 0; i < kQuadricFloats; ++i) {
+        vertices_[k].quadric[i] += vertices_[r].quadric[i];
     }
-    // A collapsed vertex never appears again, so its corner and edge lists can go.
-    for (std::int32_t corner = firstCorner_[r]; corner >= 0; corner = nextCorner_[static_cast<std::size_t>(corner)]) {
-        indices_[static_cast<std::size_t>(corner)] = k;
-    }
-    if (firstCorner_[r] >= 0) {
-        if (lastCorner_[k] < 0) {
-            firstCorner_[k] = firstCorner_[r];
-        } else {
-            nextCorner_[static_cast<std::size_t>(lastCorner_[k])] = firstCorner_[r];
-        }
-        lastCorner_[k] = lastCorner_[r];
-        firstCorner_[r] = -1;
-        lastCorner_[r] = -1;
-    }
+    survivor_[r] = k;
 
-    // Removed edges never come back: dropping them from the survivor's list keeps the order
-    // of the live ones, which is all the steps below look at.
+    // A live edge is in the lists of exactly the vertices it has. The survivor's live edges,
+    // then those of r it does not share (those without k), each taking k for r and updated in
+    // that order. Removed edges never come back: dropping them from the survivor's list keeps
+    // the order of the live ones. A collapsed vertex never appears again, so its list can go.
     std::vector<std::int32_t>& keptEdges = vertexEdges_[k];
-    ++mark_;
     std::size_t live = 0;
-    for (std::int32_t e : keptEdges) {
-        if (!edges_[static_cast<std::size_t>(e)].removed) {
+    for (std::size_t i = 0; i < keptEdges.size(); ++i) {
+        const std::int32_t e = keptEdges[i];
+        Edge& edge = edges_[static_cast<std::size_t>(e)];
+        if (!edge.removed) {
             keptEdges[live++] = e;
-            edgeMark_[static_cast<std::size_t>(e)] = mark_;
+            Reconnect(edge, r, k);
+            Update(e, k);
         }
     }
     keptEdges.resize(live);
     for (std::int32_t e : vertexEdges_[r]) {
-        if (!edges_[static_cast<std::size_t>(e)].removed && edgeMark_[static_cast<std::size_t>(e)] != mark_) {
+        Edge& edge = edges_[static_cast<std::size_t>(e)];
+        if (!edge.removed && edge.a != k && edge.b != k) {
             keptEdges.push_back(e);
-            edgeMark_[static_cast<std::size_t>(e)] = mark_;
+            Reconnect(edge, r, k);
+            Update(e, k);
         }
     }
     std::vector<std::int32_t>().swap(vertexEdges_[r]);
+}
 
-    for (std::int32_t e : keptEdges) {
-        Edge& edge = edges_[static_cast<std::size_t>(e)];
-        if (edge.removed || (indices_[static_cast<std::size_t>(edge.cornerA)] != k &&
-                             indices_[static_cast<std::size_t>(edge.cornerB)] != k)) {
-            continue;
-        }
-        const std::int32_t heapPosition = heapPosition_[static_cast<std::size_t>(e)];
-        if (heapPosition == -1 || static_cast<std::size_t>(heapPosition) == heap_.size()) {
-            ComputeCost(edge, 0.0f);
-            continue;
-        }
-        const std::size_t position = static_cast<std::size_t>(heapPosition);
-        const float cost = ComputeCost(edge, heap_[position].cost);
-        heap_[position].cost = cost;
-        if (position > 0 && CostAt((position - 1) / 2) > cost) {
-            MoveUp(position);
-        } else {
-            SiftDown(position);
-        }
+void QuadricSimplifier::Update(std::int32_t e, std::uint16_t k) {
+    Edge& edge = edges_[static_cast<std::size_t>(e)];
+    if (edge.removed || (edge.a != k && edge.b != k)) {
+        return;
     }
+    const std::int32_t heapPosition = heapPosition_[static_cast<std::size_t>(e)];
+    if (heapPosition == -1 || static_cast<std::size_t>(heapPosition) == heap_.size()) {
+        ComputeCost(edge, 0.0f);
+        return;
+    }
+    const std::size_t position = static_cast<std::size_t>(heapPosition);
+    const float cost = ComputeCost(edge, heap_[position].cost);
+    heap_[position].cost = cost;
+    if (position > 0 && CostAt((position - 1) / 2) > cost) {
+        MoveUp(position);
+    } else {
+        SiftDown(position);
+    }
+}
+
+std::uint16_t QuadricSimplifier::Survivor(std::uint16_t vertex) {
+    std::uint16_t root = vertex;
+    while (survivor_[root] != root) {
+        root = survivor_[root];
+    }
+    while (survivor_[vertex] != root) {
+        const std::uint16_t next = survivor_[vertex];
+        survivor_[vertex] = root;
+        vertex = next;
+    }
+    return root;
 }
 
 void QuadricSimplifier::MarkDegenerate() {
@@ -321,6 +335,9 @@ void QuadricSimplifier::MarkDegenerate() {
 void QuadricSimplifier::Simplify(float threshold) {
     while (!heap_.empty() && threshold > CostAt(0)) {
         CollapseTop();
+    }
+    for (std::uint16_t& index : indices_) {
+        index = Survivor(index);
     }
     MarkDegenerate();
 }

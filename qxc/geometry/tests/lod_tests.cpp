@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -80,6 +81,21 @@ Shape Grid(int n, float noise) {
     return s;
 }
 
+// A noisy grid that also holds triangles repeating a vertex and triangles listed twice, so that
+// an edge can start from one vertex only and lie twice in a vertex's edge list.
+Shape GridWithDegenerateTriangles() {
+    Shape s = Grid(8, 0.3f);
+    const std::size_t triangles = s.indices.size() / 3;
+    for (std::size_t t = 0; t < triangles; t += 5) {
+        const std::uint16_t a = s.indices[3 * t];
+        const std::uint16_t b = s.indices[3 * t + 1];
+        const std::uint16_t c = s.indices[3 * t + 2];
+        s.indices.insert(s.indices.end(), {a, a, b});
+        s.indices.insert(s.indices.end(), {a, b, c});
+    }
+    return s;
+}
+
 std::vector<std::uint16_t> Simplify(const Shape& s, float threshold) {
     QXC::QuadricSimplifier simplifier;
     EXPECT_TRUE(simplifier.Build(s.indices, s.positions));
@@ -99,6 +115,9 @@ TEST(QxcQuadricSimplifier, SameBuffersAsTheStepByStepReference) {
         {"uv sphere with seam", uvSphere},
         {"flat grid", Grid(16, 0.0f)},
         {"noisy grid", Grid(16, 0.3f)},
+        // Large enough for vertices to survive many collapses in a row.
+        {"large noisy grid", Grid(48, 1.0f)},
+        {"grid with degenerate and doubled triangles", GridWithDegenerateTriangles()},
     };
     for (const auto& s : shapes) {
         for (float threshold : {0.01f, 1.0f, 100.0f, 1e6f}) {
@@ -112,6 +131,31 @@ TEST(QxcQuadricSimplifier, SameBuffersAsTheStepByStepReference) {
     }
 }
 
+// Meshes too large for the step-by-step reference keep the buffers it gave them (their length
+// and a 64-bit FNV-1a digest of the indices), so a faster simplifier cannot drift from it.
+TEST(QxcQuadricSimplifier, LargeGridsKeepTheirPinnedBuffers) {
+    const struct {
+        float noise;
+        float threshold;
+        std::size_t indexCount;
+        std::uint64_t digest;
+    } cases[] = {
+        {0.4f, 1.0f, 39762, 0xb5a3d98a12d8a952ull},
+        {0.4f, 100.0f, 5604, 0xef7aa9d0a56275c5ull},
+        {2.0f, 1.0f, 74256, 0xede6666e4ae93306ull},
+        {2.0f, 100.0f, 11310, 0x7583dca8d3006da3ull},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint16_t> out = Simplify(Grid(150, c.noise), c.threshold);
+        std::uint64_t digest = 14695981039346656037ull;
+        for (std::uint16_t index : out) {
+            digest = (digest ^ index) * 1099511628211ull;
+        }
+        EXPECT_EQ(out.size(), c.indexCount) << "noise " << c.noise << " threshold " << c.threshold;
+        EXPECT_EQ(digest, c.digest) << "noise " << c.noise << " threshold " << c.threshold;
+    }
+}
+
 TEST(QxcQuadricSimplifier, ClosedMeshCollapsesOpenQuadStays) {
     Shape cube;
     std::vector<QXC::Vector2> unused;
@@ -120,6 +164,17 @@ TEST(QxcQuadricSimplifier, ClosedMeshCollapsesOpenQuadStays) {
 
     const Shape quad{{Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)}, {0, 1, 2, 0, 2, 3}};
     EXPECT_EQ(Simplify(quad, 1e9f), quad.indices) << "only border vertices";
+}
+
+TEST(QxcQuadricSimplifier, BuildingAgainStartsAfresh) {
+    const Shape sphere = ClosedSphere(12, 16);
+    const Shape grid = Grid(16, 0.3f);
+    QXC::QuadricSimplifier simplifier;
+    ASSERT_TRUE(simplifier.Build(sphere.indices, sphere.positions));
+    simplifier.Simplify(100.0f);
+    ASSERT_TRUE(simplifier.Build(grid.indices, grid.positions));
+    simplifier.Simplify(100.0f);
+    EXPECT_EQ(simplifier.Output(), Simplify(grid, 100.0f));
 }
 
 TEST(QxcQuadricSimplifier, TieCollapsesFirstVertexOntoSecond) {
