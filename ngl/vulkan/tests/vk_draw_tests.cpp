@@ -284,6 +284,52 @@ TEST_F(VulkanDrawTest, ARebuiltTargetOfAnotherFormatOrKindChangesWhatTheJobDoes)
     EXPECT_EQ(PixelAt(Pixels(target, width), width, 3, 3), (std::array<int, 4>{0, 255, 0, 255}));
 }
 
+// Vertex and index buffers rebuilt while the frame that drew with them may still run (buffer 0 of
+// each list can only be made, never rebuilt: the fixture's).
+TEST_F(VulkanDrawTest, BuffersRebuiltInPlaceUnderASubmittedDrawAreUsedNext)
+{
+    const uint32_t target = Target(8, 8);
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "rebuilt buffers");
+    NGL_vertex_descriptor layout;
+    layout.m_attribs = {{"in_position", NGL_R32_G32_B32_A32_FLOAT, 0}};
+    layout.m_stride = 16;
+    const float outside[12] = {2, 2, 0, 1, 3, 2, 0, 1, 2, 3, 0, 1};  // off the target
+    uint32_t vertices = 0;
+    ASSERT_TRUE(::GenVertexBuffer(vertices, layout, 3, outside));
+    const uint16_t first_indices[3] = {0, 1, 2};
+    uint32_t indices = 0;
+    ASSERT_TRUE(::GenIndexBuffer(indices, NGL_R16_UINT, 3, first_indices));
+    ASSERT_NE(vertices, 0u);
+    ASSERT_NE(indices, 0u);
+    const float exposure = 1.0f;
+    const auto frame = [&](const float* tint) {
+        ::BeginCommandBuffer(0);
+        ::Begin(job, 0);
+        const void* values[] = {kIdentity, kNoShift, tint, &exposure};
+        ::Draw(job, NGL_TRIANGLES, kUniformObjects, 1, &vertices, indices, NGL_CULL_NONE, values);
+        ::End(job);
+        ::EndCommandBuffer(0);
+        ::SubmitCommandBuffer(0);
+    };
+    const float red[4] = {1, 0, 0, 1};
+    frame(red);  // not waited for
+
+    const float covering[16] = {0, 0, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1, -1, -1, 0, 1};
+    uint32_t rebuilt = vertices;
+    ASSERT_TRUE(::GenVertexBuffer(rebuilt, layout, 4, covering));
+    EXPECT_EQ(rebuilt, vertices);
+    const uint32_t last_three[3] = {1, 2, 3};
+    rebuilt = indices;
+    ASSERT_TRUE(::GenIndexBuffer(rebuilt, NGL_R32_UINT, 3, last_three));
+    EXPECT_EQ(rebuilt, indices);
+
+    const float green[4] = {0, 1, 0, 1};
+    frame(green);
+    ::Finish();
+    uint32_t width = 0;
+    EXPECT_EQ(PixelAt(Pixels(target, width), width, 6, 6), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
 TEST_F(VulkanDrawTest, PresentWithoutAnAcquiredImageIsSkipped)
 {
     const uint32_t backbuffer = Instance().m_current_backbuffer;
