@@ -99,6 +99,9 @@ bool GenVertexBuffer(uint32_t& id, const NGL_vertex_descriptor& layout, uint32_t
         return false;
     }
     return instance->m_vertex_buffers.Generate(id, [&](VK_vertex_buffer& buffer) {
+        // Submitted command buffers may still read the old buffer.
+        if (buffer.m_buffer)
+            instance->WaitIdle();
         buffer.Release(instance->m_device);
         buffer = VK_vertex_buffer();
         buffer.SetLayout(layout, vertex_count);
@@ -116,6 +119,8 @@ bool GenIndexBuffer(uint32_t& id, NGL_format format, uint32_t index_count, const
         return false;
     }
     return instance->m_index_buffers.Generate(id, [&](VK_index_buffer& buffer) {
+        if (buffer.m_buffer)
+            instance->WaitIdle();
         buffer.Release(instance->m_device);
         buffer = VK_index_buffer();
         buffer.m_format = format;

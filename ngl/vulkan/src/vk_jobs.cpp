@@ -111,6 +111,34 @@ bool CreateSwapchainPass(VK_instance& instance, VK_job& job)
     return true;
 }
 
+bool NamesTexture(const NGL_job_descriptor& descriptor, uint32_t texture)
+{
+    return std::any_of(descriptor.m_attachments.begin(), descriptor.m_attachments.end(),
+                       [texture](const NGL_attachment& attachment) { return attachment.m_texture == int32_t(texture); });
+}
+
+void DestroyPassObjects(VkDevice device, VK_pass& pass)
+{
+    vkDestroyFramebuffer(device, pass.m_framebuffer, nullptr);
+    vkDestroyRenderPass(device, pass.m_render_pass, nullptr);
+    pass.m_framebuffer = VK_NULL_HANDLE;
+    pass.m_render_pass = VK_NULL_HANDLE;
+}
+
+// A rectangle that covered the whole old render area covers the whole new one.
+void FollowRenderArea(int32_t* rect, VkExtent2D before, VkExtent2D after)
+{
+    if (rect[0] == 0 && rect[1] == 0 && rect[2] == int32_t(before.width) && rect[3] == int32_t(before.height)) {
+        rect[2] = int32_t(after.width);
+        rect[3] = int32_t(after.height);
+    }
+}
+
+void ResetAppliedState(VK_job& job)
+{
+    std::fill_n(reinterpret_cast<int32_t*>(&job.m_applied_state), sizeof(NGL_pipeline_state) / sizeof(int32_t), -1);
+}
+
 VK_job* FindJob(uint32_t id)
 {
     VK_instance* instance = Instance();
@@ -164,6 +192,7 @@ bool CreateSubpasses(std::vector<VK_pass>& passes, const NGL_job_descriptor& des
         }
         const NGL_texture_descriptor& texture_descriptor = texture->m_descriptor;
         textures.push_back({texture->m_format, ClearValue(*texture)});
+        pass.m_attachment_formats.push_back(texture->m_format);
         pass.m_render_area.extent = LevelExtent(texture_descriptor.m_width, texture_descriptor.m_height, attachment.m_level);
         if (!texture_descriptor.m_is_renderable) {
             NGL_log_callback("not renderable\n");
@@ -258,6 +287,9 @@ void Begin(uint32_t id, uint32_t command_buffer)
         static_cast<VK_renderer&>(*renderer).m_descriptor_counters[command_buffer] = 0;
 
     VK_pass& pass = job->m_passes[0];
+    // A pass whose texture was rebuilt into something it cannot render to (logged then).
+    if (!job->IsCompute() && !pass.m_render_pass)
+        return;
     if (job->m_swapchain) {
         const char* func = "VULKAN::VK_instance::BeginFrame";
         if (!instance.m_image_acquired) {
@@ -291,7 +323,7 @@ void Begin(uint32_t id, uint32_t command_buffer)
     job->m_current_subpass = 0;
     job->m_requested_state.m_subpass = 0;
     job->m_bound_vertex_buffer = job->m_bound_index_buffer = VK_NULL_HANDLE;
-    std::fill_n(reinterpret_cast<int32_t*>(&job->m_applied_state), sizeof(NGL_pipeline_state) / sizeof(int32_t), -1);
+    ResetAppliedState(*job);
     job->m_is_started = true;
     if (job->IsCompute())
         return;
@@ -349,7 +381,37 @@ void DeleteRenderers(uint32_t id)
     Instance()->WaitIdle();
     job->m_renderers.clear();
     job->m_current_renderer = nullptr;
-    std::fill_n(reinterpret_cast<int32_t*>(&job->m_applied_state), sizeof(NGL_pipeline_state) / sizeof(int32_t), -1);
+    ResetAppliedState(*job);
+}
+
+void RebuildJobsUsing(uint32_t texture)
+{
+    VK_instance& instance = *Instance();
+    for (uint32_t id = 0; id < instance.m_jobs.Size(); ++id) {
+        VK_job& job = *instance.m_jobs.Find(id);
+        if (job.IsCompute() || job.m_swapchain || !NamesTexture(job.m_descriptor, texture))
+            continue;
+        VK_pass& pass = job.m_passes[0];
+        DestroyPassObjects(instance.m_device, pass);
+        std::vector<VK_pass> rebuilt(1);
+        if (!CreateSubpasses(rebuilt, job.m_descriptor)) {
+            DestroyPassObjects(instance.m_device, rebuilt[0]);
+            NGL_log_callback("!!!error: job %s cannot use rebuilt texture %u; it is not begun until it can.",
+                             job.Name().c_str(), texture);
+            continue;
+        }
+        const VkExtent2D before = pass.m_render_area.extent;
+        const bool same_formats = rebuilt[0].m_attachment_formats == pass.m_attachment_formats;
+        pass = std::move(rebuilt[0]);
+        FollowRenderArea(job.m_requested_state.m_viewport, before, pass.m_render_area.extent);
+        FollowRenderArea(job.m_requested_state.m_scissor, before, pass.m_render_area.extent);
+        // Pipelines work with any render pass of the same attachment formats.
+        if (!same_formats) {
+            job.m_renderers.clear();
+            job.m_current_renderer = nullptr;
+        }
+        ResetAppliedState(job);
+    }
 }
 
 }  // namespace VULKAN

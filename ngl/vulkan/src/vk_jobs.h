@@ -26,6 +26,7 @@ struct VK_pass
     std::vector<VkClearValue> m_clear_values;  // empty when no attachment is cleared
     std::vector<VK_subpass> m_subpasses;
     int32_t m_marked_texture = -1;  // a depth texture read as input attachment, or -1
+    std::vector<VkFormat> m_attachment_formats;  // in attachment order; pipelines depend on them
 };
 
 struct VK_job : NGL_job
@@ -66,6 +67,13 @@ struct VK_job : NGL_job
 // Builds the render pass and framebuffer of a general graphics job into the pass; false, after
 // its log lines, when an attachment cannot be used or a creation fails.
 bool CreateSubpasses(std::vector<VK_pass>& passes, const NGL_job_descriptor& descriptor);
+
+// After GenTexture replaced the image of the texture (with the device idle), every graphics job
+// that renders into it gets a new render pass and framebuffer on the new views; a viewport or
+// scissor still covering the whole old render area follows the new one, and renderers are dropped
+// when an attachment format changed. A job whose pass cannot be rebuilt is logged and not begun
+// until a later rebuild succeeds.
+void RebuildJobsUsing(uint32_t texture);
 
 // Table slots 3 to 6 and 20. GenJob returns NGL_REFUSED_ID, with a log line and no job made, for
 // a graphics job with no subpass or more than eight, or whose pass cannot be built; the others

@@ -6,6 +6,7 @@
 
 #include "vk_errors.h"
 #include "vk_instance.h"
+#include "vk_jobs.h"
 #include "vk_memory.h"
 #include "vk_resources.h"
 
@@ -268,8 +269,9 @@ void CreateSamplers(VK_instance& instance, VK_texture& texture, int32_t ngl_form
 }
 
 // Builds the texture from the descriptor; false, after a log line, when the device cannot hold it.
+// Released tells whether an image the texture held before was destroyed.
 bool BuildTexture(VK_instance& instance, VK_texture& texture, NGL_texture_descriptor& descriptor,
-                  const std::vector<std::vector<uint8_t>>* subresources)
+                  const std::vector<std::vector<uint8_t>>* subresources, bool& released)
 {
     VkImageViewType view_type = VK_IMAGE_VIEW_TYPE_2D;
     VkImageCreateFlags flags = 0;
@@ -316,6 +318,11 @@ bool BuildTexture(VK_instance& instance, VK_texture& texture, NGL_texture_descri
         return false;
     }
 
+    if (texture.m_image) {
+        // Submitted command buffers may still render into or sample the old image.
+        instance.WaitIdle();
+        released = true;
+    }
     texture.Release(instance.m_device);
     texture = VK_texture();
     texture.m_descriptor = descriptor;
@@ -432,8 +439,14 @@ bool GenTexture(uint32_t& id, NGL_texture_descriptor& descriptor, std::vector<st
         id = NGL_REFUSED_ID;
         return false;
     }
-    return instance->m_textures.Generate(
-        id, [&](VK_texture& texture) { return BuildTexture(*instance, texture, descriptor, subresources); });
+    const uint32_t rebuilt_id = id;
+    bool released = false;
+    const bool built = instance->m_textures.Generate(
+        id, [&](VK_texture& texture) { return BuildTexture(*instance, texture, descriptor, subresources, released); });
+    // Framebuffers on the old views are gone with them.
+    if (released)
+        RebuildJobsUsing(rebuilt_id);
+    return built;
 }
 
 void CroppedSize(uint32_t width, uint32_t height, uint32_t& cropped_width, uint32_t& cropped_height)

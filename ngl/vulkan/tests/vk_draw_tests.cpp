@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vk_fixture.h"
+#include "vk_readback.h"
 #include "vk_test_shaders.h"
 
 namespace {
@@ -12,6 +13,7 @@ enum Program : uint32_t
     kUniformObjects = 1,  // set 0: transform, shift; set 1: tint, exposure
     kPush,  // full-screen triangle, push constants colour and scale
     kStorage,
+    kSampled,  // full-screen triangle of colour_texture's centre
 };
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -37,6 +39,9 @@ protected:
              {{{NGL_COMPUTE_SHADER, "storage.comp"}},
               {UniformEntry("target_image", NGL_TEXTURE), UniformEntry("input_values", NGL_BUFFER_SUBRESOURCE),
                UniformEntry("output_counts", NGL_BUFFER)}}},
+            {kSampled,
+             {{{NGL_VERTEX_SHADER, "fullscreen.vert"}, {NGL_FRAGMENT_SHADER, "sampled_texture.frag"}},
+              {UniformEntry("colour_texture", NGL_TEXTURE)}}},
         };
         const uint16_t indices[3] = {0, 1, 2};
         ASSERT_TRUE(::GenIndexBuffer(m_indices, NGL_R16_UINT, 3, indices));
@@ -181,6 +186,148 @@ TEST_F(VulkanDrawTest, FramesOfThreeCommandBuffersArePresented)
     }
     EXPECT_EQ(Instance().m_textures.Find(target)->m_layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     ::Finish();
+}
+
+// A render target rebuilt at another size under two live jobs, one drawing into it and one
+// sampling it, while the frame that used them may still run: both jobs go on with the new image.
+TEST_F(VulkanDrawTest, JobsKeepWorkingWhenTheirTextureIsRebuiltInPlace)
+{
+    const uint32_t target = Target(16, 8);
+    const uint32_t copy = Target(8, 8);
+    const uint32_t draw_job = Job(target, NGL_LOAD_CLEAR, "draw into target");
+    const uint32_t sample_job = Job(copy, NGL_LOAD_CLEAR, "sample target");
+    std::vector<NGL_buffer_barrier> no_buffers;
+    const auto frame = [&](const float* colour, NGL_resource_state target_state) {
+        ::BeginCommandBuffer(0);
+        std::vector<NGL_texture_barrier> to_colour = {{int32_t(target), 0, 0, 0, target_state, NGL_COLOR_ATTACHMENT},
+                                                      {int32_t(copy), 0, 0, 0, NGL_COLOR_ATTACHMENT, NGL_COLOR_ATTACHMENT}};
+        ::Barrier(0, to_colour, no_buffers);
+        ::Begin(draw_job, 0);
+        DrawPush(draw_job, colour);
+        ::End(draw_job);
+        std::vector<NGL_texture_barrier> to_sampled = {{int32_t(target), 0, 0, 0, NGL_COLOR_ATTACHMENT, NGL_SHADER_RESOURCE}};
+        ::Barrier(0, to_sampled, no_buffers);
+        ::Begin(sample_job, 0);
+        const uint32_t sampled = target;
+        const void* values[] = {&sampled};
+        ::Draw(sample_job, NGL_TRIANGLES, kSampled, 0, nullptr, m_indices, NGL_CULL_NONE, values);
+        ::End(sample_job);
+        ::EndCommandBuffer(0);
+        ::SubmitCommandBuffer(0);
+    };
+    const float blue[4] = {0, 0, 1, 1};
+    const float red[4] = {1, 0, 0, 1};
+    frame(blue, NGL_COLOR_ATTACHMENT);  // not waited for
+
+    NGL_texture_descriptor larger = Instance().m_textures.Find(target)->m_descriptor;
+    larger.m_width = 32;
+    larger.m_height = 16;
+    uint32_t rebuilt = target;
+    ASSERT_TRUE(::GenTexture(rebuilt, larger, nullptr));
+    ASSERT_EQ(rebuilt, target);
+    EXPECT_EQ(Instance().m_jobs.Find(draw_job)->m_passes[0].m_render_area.extent.width, 32u);
+
+    frame(red, NGL_COLOR_ATTACHMENT);  // the rebuilt image starts as a render target
+    ::Finish();
+    uint32_t width = 0;
+    const std::vector<uint8_t> drawn = Pixels(target, width, NGL_SHADER_RESOURCE);
+    EXPECT_EQ(width, 32u);
+    EXPECT_EQ(PixelAt(drawn, width, 30, 14), (std::array<int, 4>{255, 0, 0, 255})) << "the whole new size is drawn";
+    const std::vector<uint8_t> sampled = Pixels(copy, width);
+    EXPECT_EQ(PixelAt(sampled, width, 3, 3), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+// Rebuilt in another format, the target gets pipelines for it; rebuilt into a texture that cannot
+// be rendered to, the job is left out with a log line until the target is a render target again.
+TEST_F(VulkanDrawTest, ARebuiltTargetOfAnotherFormatOrKindChangesWhatTheJobDoes)
+{
+    const uint32_t target = Target(8, 8);
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "rebuilt target");
+    std::vector<NGL_buffer_barrier> no_buffers;
+    const auto draw = [&](const float* colour) {
+        ::BeginCommandBuffer(0);
+        ::Begin(job, 0);
+        DrawPush(job, colour);
+        ::End(job);
+        SubmitAndWait(0);
+    };
+    const float red[4] = {1, 0, 0, 1};
+    draw(red);
+    const auto rebuild = [&](NGL_format format, bool renderable) {
+        NGL_texture_descriptor descriptor = Instance().m_textures.Find(target)->m_descriptor;
+        descriptor.m_format = format;
+        descriptor.m_is_renderable = renderable;
+        std::vector<std::vector<uint8_t>> texels = {std::vector<uint8_t>(8 * 8 * 4, 0)};
+        uint32_t id = target;
+        EXPECT_TRUE(::GenTexture(id, descriptor, renderable ? nullptr : &texels));
+        EXPECT_EQ(id, target);
+    };
+
+    rebuild(NGL_R32_FLOAT, true);
+    EXPECT_TRUE(Instance().m_jobs.Find(job)->m_renderers.empty()) << "pipelines of the old format are dropped";
+    draw(red);
+    const std::vector<uint8_t> bytes = ReadSubresource(target, 0, 0);
+    float value = 0.0f;
+    std::memcpy(&value, bytes.data() + (3 * 8 + 3) * 4, 4);
+    EXPECT_EQ(value, 1.0f);
+
+    rebuild(NGL_R8_G8_B8_A8_UNORM, false);
+    EXPECT_TRUE(LoggedContaining("job rebuilt target cannot use rebuilt texture"));
+    const uint32_t draws = Instance().m_counters.m_draws;
+    draw(red);
+    EXPECT_EQ(Instance().m_counters.m_draws, draws) << "the job is not begun";
+
+    rebuild(NGL_R8_G8_B8_A8_UNORM, true);
+    const float green[4] = {0, 1, 0, 1};
+    draw(green);
+    uint32_t width = 0;
+    EXPECT_EQ(PixelAt(Pixels(target, width), width, 3, 3), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+// Vertex and index buffers rebuilt while the frame that drew with them may still run (buffer 0 of
+// each list can only be made, never rebuilt: the fixture's).
+TEST_F(VulkanDrawTest, BuffersRebuiltInPlaceUnderASubmittedDrawAreUsedNext)
+{
+    const uint32_t target = Target(8, 8);
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "rebuilt buffers");
+    NGL_vertex_descriptor layout;
+    layout.m_attribs = {{"in_position", NGL_R32_G32_B32_A32_FLOAT, 0}};
+    layout.m_stride = 16;
+    const float outside[12] = {2, 2, 0, 1, 3, 2, 0, 1, 2, 3, 0, 1};  // off the target
+    uint32_t vertices = 0;
+    ASSERT_TRUE(::GenVertexBuffer(vertices, layout, 3, outside));
+    const uint16_t first_indices[3] = {0, 1, 2};
+    uint32_t indices = 0;
+    ASSERT_TRUE(::GenIndexBuffer(indices, NGL_R16_UINT, 3, first_indices));
+    ASSERT_NE(vertices, 0u);
+    ASSERT_NE(indices, 0u);
+    const float exposure = 1.0f;
+    const auto frame = [&](const float* tint) {
+        ::BeginCommandBuffer(0);
+        ::Begin(job, 0);
+        const void* values[] = {kIdentity, kNoShift, tint, &exposure};
+        ::Draw(job, NGL_TRIANGLES, kUniformObjects, 1, &vertices, indices, NGL_CULL_NONE, values);
+        ::End(job);
+        ::EndCommandBuffer(0);
+        ::SubmitCommandBuffer(0);
+    };
+    const float red[4] = {1, 0, 0, 1};
+    frame(red);  // not waited for
+
+    const float covering[16] = {0, 0, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1, -1, -1, 0, 1};
+    uint32_t rebuilt = vertices;
+    ASSERT_TRUE(::GenVertexBuffer(rebuilt, layout, 4, covering));
+    EXPECT_EQ(rebuilt, vertices);
+    const uint32_t last_three[3] = {1, 2, 3};
+    rebuilt = indices;
+    ASSERT_TRUE(::GenIndexBuffer(rebuilt, NGL_R32_UINT, 3, last_three));
+    EXPECT_EQ(rebuilt, indices);
+
+    const float green[4] = {0, 1, 0, 1};
+    frame(green);
+    ::Finish();
+    uint32_t width = 0;
+    EXPECT_EQ(PixelAt(Pixels(target, width), width, 6, 6), (std::array<int, 4>{0, 255, 0, 255}));
 }
 
 TEST_F(VulkanDrawTest, PresentWithoutAnAcquiredImageIsSkipped)

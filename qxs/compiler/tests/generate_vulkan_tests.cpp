@@ -184,7 +184,7 @@ TEST(VulkanGeneration, InterfaceFaults)
     EXPECT_EQ(noGroups.MessageTexts(), "Uniform info not set\n");
 }
 
-TEST(VulkanGeneration, CorpusLinkedStagesPassSpirvVal)
+TEST(VulkanGeneration, CorpusLinkedStagesPassSpirvValAndLinkTogether)
 {
     const std::vector<CorpusShader> corpus = LoadCorpus({QXS_GENERATE_CORPUS_DIR, QXS_GLSL_CORPUS_DIR});
     size_t stages = 0;
@@ -199,6 +199,8 @@ TEST(VulkanGeneration, CorpusLinkedStagesPassSpirvVal)
             EXPECT_TRUE(verdict.accepted) << pipeline.name << " stage " << stage << "\n" << verdict.log << "\n" << text;
             ++stages;
         }
+        const GlslVerdict together = LinkVulkanGlsl(linked.texts);
+        EXPECT_TRUE(together.accepted) << pipeline.name << " linked together\n" << together.log;
     }
     EXPECT_GE(stages, 9u);
 }
@@ -221,4 +223,39 @@ TEST(VulkanGeneration, EveryCorpusFolderPassesSpirvVal)
         }
     }
     EXPECT_GE(stages, 14u);
+}
+
+// The vertex stage fills the push-constant budget; what does not fit goes to each stage's own
+// uniform block, also a uniform that both stages read. Linked into one program the blocks must
+// not clash: each stage names its blocks, and their members are reached through the block.
+TEST(VulkanGeneration, StagesWithUniformBlocksOfOneGroupLinkTogether)
+{
+    const auto groups = UniformGroups({{"pool", 1}, {"count", 1}, {"mv", 1}, {"mvp", 1}, {"light", 1}, {"albedo", 1}});
+    const char* const vertexSource =
+        "in float3 position;\nout float2 v_uv;\nuniform float4 pool[8];\nuniform int count;\nuniform float4x4 mv;\n"
+        "uniform float4x4 mvp;\nuniform half4 light;\n"
+        "void main() { v_uv = position.xy + pool[count].xy + float2(light.xy); gl_Position = mvp * mv * float4(position, 1.0); }";
+    const struct
+    {
+        const char* label;
+        const char* fragment;
+    } cases[] = {
+        {"fragment without plain uniforms",
+         "in float2 v_uv;\nout float4 res { color(0) };\nuniform sampler2D<float> albedo;\n"
+         "void main() { res = texture(albedo, v_uv); }"},
+        {"a uniform in both stages' blocks",
+         "in float2 v_uv;\nout float4 res { color(0) };\nuniform half4 light;\nuniform sampler2D<float> albedo;\n"
+         "void main() { res = texture(albedo, v_uv) * float4(light); }"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.label);
+        VulkanStage vertex(vertexSource, 0, &groups);
+        VulkanStage fragment(row.fragment, 1, &groups);
+        Link({{0, &vertex}, {1, &fragment}});
+        ExpectValid(vertex, {"layout(push_constant) uniform uniformObject0_push",
+                             "layout(std140, binding = 0, set = 0) uniform uniformObject0_0"});
+        ExpectValid(fragment, {});
+        const GlslVerdict verdict = LinkVulkanGlsl({{0, vertex.code}, {1, fragment.code}});
+        EXPECT_TRUE(verdict.accepted) << verdict.log << "\n" << vertex.code << "\n" << fragment.code;
+    }
 }

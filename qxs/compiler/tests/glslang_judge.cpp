@@ -141,6 +141,24 @@ GlslVerdict JudgeVulkanGlsl(int32_t stage, const std::string& text)
     return verdict;
 }
 
+GlslVerdict LinkVulkanGlsl(const std::vector<std::pair<int32_t, std::string>>& stages)
+{
+    static GlslangProcess process;
+    GlslVerdict verdict;
+    std::vector<std::unique_ptr<glslang::TShader>> shaders;  // outlive the program that links them
+    glslang::TProgram linked;
+    for (const auto& [stage, text] : stages) {
+        bool accepted = false;
+        shaders.push_back(ParseVulkanGlsl(stage, "#version 450\n" + text, verdict.log, accepted));
+        if (!accepted)
+            return verdict;
+        linked.addShader(shaders.back().get());
+    }
+    verdict.accepted = linked.link(kVulkanRules);
+    verdict.log += linked.getInfoLog();
+    return verdict;
+}
+
 VulkanProgram CompileVulkanProgram(const std::vector<std::pair<int32_t, std::string>>& stages)
 {
     static GlslangProcess process;

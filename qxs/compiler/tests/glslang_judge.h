@@ -25,6 +25,10 @@ GlslVerdict JudgeGlsl(int32_t stage, const std::string& text, GlslProfile profil
 // Vulkan GLSL: compiled to SPIR-V by glslang, then checked by the spirv-val tool.
 GlslVerdict JudgeVulkanGlsl(int32_t stage, const std::string& text);
 
+// The Vulkan GLSL stages of one shader linked into one glslang program, as a pipeline's stages
+// must fit together: block names, global names and the interface between the stages.
+GlslVerdict LinkVulkanGlsl(const std::vector<std::pair<int32_t, std::string>>& stages);
+
 // Descriptor kinds of a Vulkan shader interface.
 enum class VulkanResourceKind
 {

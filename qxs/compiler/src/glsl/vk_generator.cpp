@@ -5,6 +5,8 @@
 namespace {
 
 constexpr const char* kPushConstantInstance = "qxs_push_constant_";
+// Followed by the set and "_": the instance of a stage's uniform block of that set.
+constexpr const char* kUniformBlockInstance = "qxs_uniform_object_";
 
 }  // namespace
 
@@ -49,7 +51,8 @@ bool QXSVKGenerator::EmitInterfaceBlock(QXSVulkanInterfaceNode* node)
 {
     out << "layout(";
     // Block names are per stage: glslang links the stages of a program and refuses blocks of one
-    // name whose members differ, which each stage's own push constants do.
+    // name whose members differ, which each stage's own push constants do. Every block has an
+    // instance, so that a uniform in the blocks of two stages is no global name of both.
     if (node->group == kQXSPushConstantGroup)
         out << "push_constant) uniform uniformObject" << program->stage << "_push";
     else
@@ -60,7 +63,7 @@ bool QXSVKGenerator::EmitInterfaceBlock(QXSVulkanInterfaceNode* node)
     if (node->group == kQXSPushConstantGroup)
         out << "} " << kPushConstantInstance << ";";
     else
-        out << "};";
+        out << "} " << kUniformBlockInstance << node->set << "_;";
     NewLine();
     return true;
 }
@@ -69,6 +72,8 @@ bool QXSVKGenerator::EmitVariable(QXSVariableExpressionNode* node)
 {
     if (translator && translator->GroupOf(node->variable) == kQXSPushConstantGroup)
         out << kPushConstantInstance << ".";
+    else if (const int32_t set = translator ? translator->BlockSetOf(node->variable) : -1; set >= 0)
+        out << kUniformBlockInstance << set << "_.";
     return QXSGLGeneratorBase::EmitVariable(node);
 }
 

@@ -56,6 +56,12 @@ int32_t QXSVKTranslator::GroupOf(int32_t variable) const
     return found == group_map.end() ? -1 : found->second;
 }
 
+int32_t QXSVKTranslator::BlockSetOf(int32_t variable) const
+{
+    const auto found = block_sets.find(variable);
+    return found == block_sets.end() ? -1 : found->second;
+}
+
 int32_t QXSVKTranslator::RequireGroup(int32_t variable)
 {
     const int32_t group = GroupOf(variable);
@@ -315,10 +321,13 @@ bool QXSVKTranslator::BuildInterfaceNodes()
             continue;
         }
         std::unique_ptr<QXSVariableDefinitionsNode> member(static_cast<QXSVariableDefinitionsNode*>(node.release()));
-        if (group == kQXSPushConstantGroup)
+        if (group == kQXSPushConstantGroup) {
             pushConstantNodes.push_back(std::move(member));
-        else
+        } else {
+            for (const QXSDeclarator& declarator : member->declarators)
+                block_sets[declarator.variable] = blocks[static_cast<size_t>(group)]->set;
             blocks[static_cast<size_t>(group)]->members.push_back(std::move(member));
+        }
     }
     if (blocks[kQXSPushConstantGroup]) {
         // Keep the members in the order of the offsets.

@@ -47,6 +47,8 @@ public:
 
     // The variable's group: 0-2 descriptor groups, 3 push constants, 4 none.
     int32_t GroupOf(int32_t variable) const;
+    // The set of the uniform block that holds the variable, or -1 when no uniform block does.
+    int32_t BlockSetOf(int32_t variable) const;
 
 protected:
     bool TranslateSubpassInputs() override;
@@ -86,6 +88,7 @@ private:
     std::map<int32_t, int32_t> group_map;
     std::array<GroupResources, 4> groups{};
     std::map<int32_t, int32_t> set_map;
+    std::map<int32_t, int32_t> block_sets;  // uniform block members: variable to set
     std::vector<QXSVariable> input_list;
     std::vector<QXSVariableDefinitionsNode*> push_constants;
     bool subpass_inputs;
