@@ -293,6 +293,21 @@ TEST_F(WarmUpTest, ThreeShotsAndTwoRenderTargetsRunTheDepthOfFieldPassSixTimes)
     EXPECT_EQ(std::count(from, to, "Submit(0)"), 6);
 }
 
+// Step 9: a single-frame run restores the particle state saved for its time; -1 restores nothing.
+TEST_F(WarmUpTest, OnlyASingleFrameRunRestoresTheParticleState)
+{
+    for (const int32_t single_frame : {-1, 2500}) {
+        SCOPED_TRACE(single_frame);
+        TearDown();
+        VTRL::Testing::HarnessSettings settings;
+        settings.single_frame = single_frame;
+        Start({}, settings);
+        ASSERT_FALSE(HasFatalFailure());
+        WarmUp();
+        EXPECT_EQ(LogCount("particle_state_002500.bin"), single_frame < 0 ? 0u : 1u);
+    }
+}
+
 // The point of the warm-up: no renderer is built, and no shader asked for, once it is over.
 TEST_F(WarmUpTest, AfterwardsTimeIsZeroTheFactoryIsGoneAndTheFirstFramesBuildNoRenderer)
 {
