@@ -487,10 +487,12 @@ TEST_F(GiParticleTest, TheNormalTierLeavesTheParticleSystemUnset)
 
 TEST_F(GiParticleTest, TheSaveFramesOfTheSettingsAreWrittenAsTheUpdatesPassThem)
 {
-    Start({}, "scene_5_high.xml", [](VTRL::Testing::HarnessSettings& s) { s.particle_save_frames = {1000}; });
+    // Past the warm-up's animated frame at 1 s.
+    Start({}, "scene_5_high.xml", [](VTRL::Testing::HarnessSettings& s) { s.particle_save_frames = {1500}; });
     ASSERT_FALSE(HasFatalFailure());
-    const std::filesystem::path file = driver->Data().Path() / VTRL::ParticleSystem::StateFileName(1000);
-    Frame(500);
+    const std::filesystem::path file = driver->Data().Path() / VTRL::ParticleSystem::StateFileName(1500);
+    for (int i = 0; i < 2; ++i)
+        Frame(500);
     EXPECT_FALSE(std::filesystem::exists(file));
     Frame(500);
     EXPECT_TRUE(std::filesystem::exists(file)) << file;

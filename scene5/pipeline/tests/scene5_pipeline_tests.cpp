@@ -517,14 +517,11 @@ TEST_F(PipelineTest, EachFrameSubmitsTheFirstTwoBuffersAndLeavesTheThirdOpen)
             "BeginCommandBuffer(" + a + ")", "EndCommandBuffer(" + a + ")", "SubmitCommandBuffer(" + a + ")",
             "BeginCommandBuffer(" + b + ")",
         };
-        // The second holds the global illumination's direct light, atlas transfer and SH passes;
-        // the lightmap needs no barrier before the first frame's direct light (it is created as a
-        // render target).
+        // The second holds the global illumination's direct light (after the shadow maps it reads
+        // move to the shader-read state), atlas transfer and SH passes.
         if (const VTRL::GlobalIllumination* gi = scene->GetGlobalIllumination()) {
-            const bool first_frame = &ids == &kFrameIds[0];
             for (uint32_t job : {gi->GetDirectLightJob(), gi->GetTransferJob(), gi->GetShJob()}) {
-                if (!first_frame || job != gi->GetDirectLightJob())
-                    expected.push_back("Barrier(" + b + ")");
+                expected.push_back("Barrier(" + b + ")");
                 expected.push_back("Begin(" + std::to_string(job) + ", " + b + ")");
                 expected.push_back("End(" + std::to_string(job) + ")");
             }

@@ -30,6 +30,7 @@
 #include "scene5/light.h"
 #include "scene5/material.h"
 #include "scene5/mesh3.h"
+#include "scene5/particle_system.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/shapes.h"
 #include "scene5/testing/scene_driver.h"
@@ -214,6 +215,9 @@ protected:
         const std::map<uint32_t, std::string> effects = EffectShaders();
         if (const auto effect = effects.find(code); effect != effects.end())
             return effect->second;
+        if (const VTRL::ParticleSystem* particles = scene->GetParticleSystem();
+            particles && particles->GetParticleShader() == code)
+            return "particle";
         return "material";
     }
 
@@ -460,7 +464,11 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
     const std::vector<std::string> kFinal = {"final:final_manual_exposure:quad:2"};
     // The blurs' vertical then horizontal passes: the transparency blur after the light shafts,
     // the SSAO blur after the SSAO pass.
-    const std::vector<std::string> kTranspBlur = {"transp_blur_v:gauss:quad:2", "transp_blur_h:gauss:quad:2"};
+    // The particles (alive since the warm-up's animated frame at 1 s) draw into the blur's second
+    // pass, or into the half-resolution job without the blur.
+    const std::vector<std::string> kTranspBlurPasses = {"transp_blur_v:gauss:quad:2", "transp_blur_h:gauss:quad:2"};
+    const std::vector<std::string> kTranspBlur = Concat({kTranspBlurPasses, {"transp_blur_h:particle:mesh:0"}});
+    const std::vector<std::string> kParticlesUnblurred = {"transp:particle:mesh:0"};
     const std::vector<std::string> kSsaoBlur = {"ssao_blur_v:gauss:quad:2", "ssao_blur_h:gauss:quad:2"};
     const auto full_bloom = [](const char* bright) {
         std::vector<std::string> draws = {std::string("bright:") + bright + ":quad:2"};
@@ -507,7 +515,7 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
          Concat({kHalfRes, kForward, kBloom, kFinal, kDof})},
         // The transparency blur runs after the light shafts only.
         {"light shafts off", "scene_5_high.xml", {{RenderSwitches::kHalfResTransparency, false}}, 0,
-         Concat({LightDraws(true), kDepthChain, kSsao, kSsaoBlur, kApplySsao, kForward, kBloom, kFinal, kDof})},
+         Concat({LightDraws(true), kDepthChain, kParticlesUnblurred, kSsao, kSsaoBlur, kApplySsao, kForward, kBloom, kFinal, kDof})},
         {"no transparent work", "scene_5_high.xml",
          {{RenderSwitches::kHalfResTransparency, false}, {RenderSwitches::kParticleSystems, false}}, 0,
          Concat({LightDraws(true), kDepthChain, kSsao, kSsaoBlur, kApplySsao, kForwardMeshes, kBloom, kFinal, kDof})},
@@ -527,9 +535,10 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
         {"half-resolution depth of field", "scene_5_high.xml", {{RenderSwitches::kDepthOfFieldVariant, true}}, 0,
          Concat({LightDraws(true), kHalfRes, kForward, kBloom, kFinal, kHalfResDof})},
         {"particles off", "scene_5_high.xml", {{RenderSwitches::kParticleSystems, false}}, 0,
-         Concat({LightDraws(true), kHalfRes, kForward, kBloom, kFinal, kDof})},
+         Concat({LightDraws(true), kDepthChain, kTranspBlurPasses, kSsao, kSsaoBlur, kApplySsao, kForward, kBloom,
+                 kFinal, kDof})},
         {"transparency blur off", "scene_5_high.xml", {{RenderSwitches::kTransparencyBlur, false}}, 0,
-         Concat({LightDraws(true), kDepthChain, kSsao, kSsaoBlur, kApplySsao, kForward, kBloom, kFinal, kDof})},
+         Concat({LightDraws(true), kDepthChain, kParticlesUnblurred, kSsao, kSsaoBlur, kApplySsao, kForward, kBloom, kFinal, kDof})},
         // The adaptive final shader needs switch 13, an adaptation mode and an exposure mode of
         // the HDR object other than manual: the test scene's shot is manual, so adaptation alone
         // keeps the manual shader and predefined playback (automatic without a file) selects it,

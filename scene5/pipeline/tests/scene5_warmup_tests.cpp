@@ -367,7 +367,8 @@ TEST_F(WarmUpTest, TheWarmUpFrameDrawsTheShaftCapWithTheDummyVertexAndTheFramesD
                             std::to_string(shapes.cube.index_buffer) + ", 0)";
     const std::string cap = "Draw(" + std::to_string(transp) + ", 2, " + std::to_string(shafts->GetSliceBoxShader()) +
                             ", 0, null, " + std::to_string(shafts->GetIndexBuffer()) + ", 0)";
-    EXPECT_EQ(shaft_draws(), (Strings{cap, box}));
+    // Once in the motion blur's animated frame, once in the warm-up frame.
+    EXPECT_EQ(shaft_draws(), (Strings{cap, box, cap, box}));
     EXPECT_EQ(shafts->GetCapVertices().size(), 2u) << "the dummy vertex and the terminator";
     EXPECT_FALSE(shafts->IsWarmUp());
 

@@ -6,8 +6,7 @@
 //   scene5_record_luminance <scenes folder> <shader data folder> <output folder> [tier ...]
 //
 // The scenes folder holds "scene5/scene_5_<tier>.xml" (the generated authored scene); the tiers
-// default to "normal" and "high". The effects the scene has no objects for yet are off, as in
-// the frame tests; record again when they join.
+// default to "normal" and "high". Record again whenever what the frame shows changes.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -35,11 +34,6 @@ constexpr int32_t kHeight = 360;
 // The frame time of the recorded frames; playback finds a value only at these times.
 constexpr int32_t kStepMs = 40;
 constexpr int32_t kAdaptationPredefined = 2;
-
-const int kMissingEffects[] = {RenderSwitches::kShadows,      RenderSwitches::kSsaoBlur,
-                               RenderSwitches::kGlobalIllumination, RenderSwitches::kBloom,
-                               RenderSwitches::kMotionBlur,   RenderSwitches::kDepthOfField,
-                               RenderSwitches::kParticleSystems, RenderSwitches::kTransparencyBlur};
 
 // One tier's run; false when the scene cannot be loaded or run.
 bool Record(const std::string& tier)
@@ -77,8 +71,6 @@ bool Record(const std::string& tier)
         const std::string file = "scene_5_" + tier + ".xml";
         ok = scene->Process(0xffffffffu, file.c_str()) == QXC::QXC_OK;
         if (ok) {
-            for (int bit : kMissingEffects)
-                scene->SetRenderSwitch(bit, false);
             scene->SetRenderSwitch(RenderSwitches::kFilmicTonemapper, true);
             ok = scene->Init() == QXC::QXC_OK;
         }
