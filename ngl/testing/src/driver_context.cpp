@@ -185,6 +185,17 @@ std::string DriverContext::MessagesText()
     return text;
 }
 
+bool DriverContext::ChecksEnabled() const
+{
+    if (m_driver != Driver::Lavapipe)
+        return true;
+    for (const std::string& line : Lines()) {
+        if (line == "validation_layers_is_enabled 1\n")
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> DriverContext::Complaints()
 {
     std::vector<std::string> complaints;

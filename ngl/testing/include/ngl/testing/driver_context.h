@@ -69,6 +69,9 @@ public:
     // notes, which arrive through the same callback, left out) and the reference device's
     // messages, which join the messages when the context is destroyed.
     static std::vector<std::string> Complaints();
+    // Whether the driver's checks ran: on lavapipe the back end logged that it enabled the
+    // validation layer; OpenGL debug output and the reference device's messages are always on.
+    bool ChecksEnabled() const;
 
     // Lavapipe and the reference device: builds, without drawing, the renderer that a triangle
     // draw of the shader code with the vertex buffers would use in the job's subpass, through the

@@ -1,42 +1,21 @@
 #include "scene5/testing/driver_test.h"
 
-#include <dlfcn.h>
-
-#include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <unistd.h>
 
-#include <testfw/host/ContextDescriptor.h>
-#include <testfw/host/GlTestContext.h>
-#include <testfw/host/VulkanTestWindow.h>
-
-#include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
-#include "ngl/vulkan/vk_backend.h"
 #include "qxc/file.h"
 #include "qxc/testing/recording_os.h"
-#include "scene5/shader_environment.h"
 #include "scene5/shader_factory.h"
 #include "scene5/shader_uniforms.h"
 #include "vtrl/transitions.h"
 
-extern "C" {
-struct _XDisplay;
-_XDisplay* XOpenDisplay(const char* name);
-int XCloseDisplay(_XDisplay* display);
-}
-
 namespace VTRL::Testing {
 
 namespace {
-
-constexpr int kWindowSize = 64;
 
 constexpr const char* kCopyVertex =
     "in float2 in_position;\n"
@@ -56,44 +35,6 @@ constexpr const char* kCopyFragment =
     "#endif\n"
     "}\n";
 
-std::vector<std::string>& GraphicsLog()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void CaptureGraphicsLog(const char* format, ...)
-{
-    char text[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    GraphicsLog().push_back(text);
-}
-
-// Xvfb resets itself when its last client leaves and refuses connections meanwhile; one
-// connection held for the whole program keeps a test's window from racing that reset. lavapipe
-// is kept loaded so that what it keeps past vkDestroyDevice stays nameable in leak reports.
-class DisplayKeeper : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_display = XOpenDisplay(nullptr);
-        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
-    }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-private:
-    _XDisplay* m_display = nullptr;
-};
-::testing::Environment* const g_display_keeper = ::testing::AddGlobalTestEnvironment(new DisplayKeeper);
-
 }  // namespace
 
 std::string DriverApiName(const ::testing::TestParamInfo<DriverApi>& info)
@@ -103,8 +44,7 @@ std::string DriverApiName(const ::testing::TestParamInfo<DriverApi>& info)
 
 void DriverTest::SetUp()
 {
-    GraphicsLog().clear();
-    os = QXC::Testing::RecordingOS::Install();
+    InstallLog();
     std::string test_name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : test_name) {
         if (c == '/')
@@ -120,57 +60,20 @@ void DriverTest::SetUp()
     QXC::File::AddDataPath(VANTREL_SOURCE_DIR "data/");
     QXC::File::AddDataPath(m_scratch + "/");
 
-    NGL_context_descriptor descriptor;
-    if (GetParam() == DriverApi::OpenGL) {
-        OGL4::RegisterOpenGLBackend();
-        m_context = std::make_unique<testfw::host::GlTestContext>(kWindowSize, kWindowSize);
-        ASSERT_TRUE(m_context->isValid()) << "no OpenGL context; run under xvfb-run";
-        descriptor.m_api = NGL_OPENGL;
-        descriptor.m_major_version = 4;
-        descriptor.m_minor_version = 5;
-        descriptor.m_enable_validation = true;
-        descriptor.m_system_width = kWindowSize;
-        descriptor.m_system_height = kWindowSize;
-        descriptor.m_log_function = CaptureGraphicsLog;
-    } else {
-        VULKAN::RegisterVulkanBackend();
-        // Another test program may just have closed the server's last connection (see above).
-        for (int attempt = 0; attempt < 10 && !(m_context && m_context->isValid()); ++attempt) {
-            if (attempt)
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            m_context = std::make_unique<testfw::host::VulkanTestWindow>(kWindowSize, kWindowSize);
-        }
-        ASSERT_TRUE(m_context->isValid()) << "no X11 display; run under xvfb-run";
-        testfw::host::ContextSettings settings;
-        settings.validation_layer = true;
-        settings.framebuffer_width = kWindowSize;
-        settings.framebuffer_height = kWindowSize;
-        settings.log_function = CaptureGraphicsLog;
-        ASSERT_TRUE(testfw::host::FillContextDescriptor(*m_context, settings, descriptor));
-    }
-    ASSERT_TRUE(::CreateContext(descriptor)) << Log();
-    ShaderFactory* factory = ShaderFactory::CreateInstance();
-    SetupShaderEnvironment(*factory, ShaderEnvironmentSettings{});
+    OpenDriver(GetParam() == DriverApi::OpenGL ? ngl::testing::Driver::Llvmpipe : ngl::testing::Driver::Lavapipe);
+    if (HasFatalFailure())
+        return;
     factory->AddShaderDirectory("readback");
     shapes.Init();
 }
 
 void DriverTest::TearDown()
 {
-    ::DestroyContext();
-    ShaderFactory::DestroyInstance();
-    Transitions::Release();
-    for (const std::string& line : GraphicsLog()) {
-        EXPECT_EQ(line.find("type=ERROR"), std::string::npos) << line;
-        if (line.find("Validation layer:") != std::string::npos &&
-            line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0)
-            ADD_FAILURE() << line;
-    }
-    m_context.reset();
+    CloseDriver();
     QXC::File::ClearDataPaths();
     std::error_code ignored;
     std::filesystem::remove_all(m_scratch, ignored);
-    QXC::OS::Release(&QXC::g_os);
+    ReleaseLog();
 }
 
 void DriverTest::BeginCommands()
@@ -237,18 +140,6 @@ std::vector<ReadTexel> DriverTest::ReadBack(uint32_t texture, uint32_t size, boo
     for (size_t i = 0; i < pixels.size(); i += 4)
         texels.push_back({pixels[i] / 255.0f, pixels[i + 1] / 255.0f, pixels[i + 2] / 255.0f, pixels[i + 3] / 255.0f});
     return texels;
-}
-
-std::string DriverTest::Log() const
-{
-    std::string text;
-    if (os) {
-        for (const std::string& line : os->Lines())
-            text += line + "\n";
-    }
-    for (const std::string& line : GraphicsLog())
-        text += line + "\n";
-    return text;
 }
 
 }  // namespace VTRL::Testing

@@ -8,18 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "scene5/shapes.h"
-#include "testfw/GraphicsContext.h"
-
-namespace QXC::Testing {
-class RecordingOS;
-}
+#include "scene5/testing/effect_driver.h"
 
 namespace VTRL::Testing {
 
@@ -41,7 +34,7 @@ struct ReadTexel
     float v = 0.0f;
 };
 
-class DriverTest : public ::testing::TestWithParam<DriverApi>
+class DriverTest : public ::testing::TestWithParam<DriverApi>, protected EffectDriver
 {
 protected:
     void SetUp() override;
@@ -54,14 +47,8 @@ protected:
     // Every texel of the size x size texture, sampled at its centre, read back through a copy
     // pass; the texture is moved to the shader-read state first. Rows in read-back order.
     std::vector<ReadTexel> ReadBack(uint32_t texture, uint32_t size, bool depth);
-    // The log lines of the graphics layer and the platform, for failure messages.
-    std::string Log() const;
-
-    QXC::Testing::RecordingOS* os = nullptr;
-    Shapes shapes;
 
 private:
-    std::unique_ptr<GraphicsContext> m_context;
     std::string m_scratch;
 };
 
