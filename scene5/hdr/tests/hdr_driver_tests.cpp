@@ -2,71 +2,24 @@
 // the Vulkan back end over lavapipe with the validation layer, which must stay silent. Known
 // images are uploaded as the input; the exposure buffer read back is checked against a CPU
 // reference of the shaders' formulas. Needs an X server (xvfb-run in the test scripts).
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <testfw/host/ContextDescriptor.h>
-#include <testfw/host/GlTestContext.h>
-#include <testfw/host/VulkanTestWindow.h>
-
 #include "hdr_fixture.h"
-#include "ngl/gl/gl_backend.h"
-#include "ngl/vulkan/vk_backend.h"
+#include "scene5/testing/effect_driver.h"
 
 namespace VTRL::testing {
 namespace {
 
-// The graphics layer's messages.
-std::vector<std::string>& GraphicsLog()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void CaptureGraphicsLog(const char* format, ...)
-{
-    char text[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    GraphicsLog().push_back(text);
-}
-
-// An RGBA image of floats, row by row from the top.
-struct Image
-{
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<float> rgba;
-
-    const float* At(int32_t x, int32_t y) const { return &rgba[(size_t(y) * width + x) * 4]; }
-};
-
-Image MakeImage(int32_t width, int32_t height, const std::function<void(int32_t, int32_t, float*)>& colour)
-{
-    Image image{width, height, std::vector<float>(size_t(width) * height * 4, 1.0f)};
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            colour(x, y, &image.rgba[(size_t(y) * width + x) * 4]);
-    return image;
-}
-
-Image Uniform(int32_t width, int32_t height, float r, float g, float b)
-{
-    return MakeImage(width, height, [=](int32_t, int32_t, float* p) { p[0] = r, p[1] = g, p[2] = b; });
-}
+using Testing::Drivers;
+using Testing::DriverNames;
+using Testing::Image;
+using Testing::MakeImage;
+using Testing::Uniform;
 
 // Red grows steadily to the right and green downwards, blue repeats: every channel's weight and
 // every sample's position counts.
@@ -125,99 +78,8 @@ struct Exposure
     float average = 0.0f;
 };
 
-// Xvfb resets itself whenever its last client disconnects and refuses connections meanwhile; one
-// connection held for the whole program keeps a later window from racing that reset.
-extern "C" {
-struct _XDisplay;
-_XDisplay* XOpenDisplay(const char* name);
-int XCloseDisplay(_XDisplay* display);
-}
-
-class DisplayKeeper : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_display = XOpenDisplay(nullptr);
-        // lavapipe keeps a few bytes past vkDestroyDevice; kept loaded, the driver stays
-        // nameable in leak reports, where the sanitizer suppressions list it.
-        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
-    }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-private:
-    _XDisplay* m_display = nullptr;
-};
-::testing::Environment* const g_display_keeper = ::testing::AddGlobalTestEnvironment(new DisplayKeeper);
-
-// OpenGL 4.5 on llvmpipe with debug output; an error message fails the test.
-struct OpenGLDriver
-{
-    std::unique_ptr<testfw::host::GlTestContext> context;
-
-    bool Create()
-    {
-        OGL4::RegisterOpenGLBackend();
-        context = std::make_unique<testfw::host::GlTestContext>(64, 64);
-        if (!context->isValid())
-            return false;
-        NGL_context_descriptor descriptor;
-        descriptor.m_api = NGL_OPENGL;
-        descriptor.m_major_version = 4;
-        descriptor.m_minor_version = 5;
-        descriptor.m_enable_validation = true;
-        descriptor.m_system_width = 64;
-        descriptor.m_system_height = 64;
-        descriptor.m_log_function = CaptureGraphicsLog;
-        return ::CreateContext(descriptor);
-    }
-    static bool IsProblem(const std::string& line) { return line.find("type=ERROR") != std::string::npos; }
-    static bool IsChecking() { return true; }
-};
-
-// Vulkan on lavapipe with the validation layer; any validation message fails the test.
-struct VulkanDriver
-{
-    std::unique_ptr<testfw::host::VulkanTestWindow> window;
-
-    bool Create()
-    {
-        VULKAN::RegisterVulkanBackend();
-        for (int attempt = 0; attempt < 10 && !(window && window->isValid()); ++attempt) {
-            if (attempt)
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            window = std::make_unique<testfw::host::VulkanTestWindow>(64, 64);
-        }
-        if (!window->isValid())
-            return false;
-        testfw::host::ContextSettings settings;
-        settings.validation_layer = true;
-        settings.framebuffer_width = 64;
-        settings.framebuffer_height = 64;
-        settings.log_function = CaptureGraphicsLog;
-        NGL_context_descriptor descriptor;
-        return testfw::host::FillContextDescriptor(*window, settings, descriptor) && ::CreateContext(descriptor);
-    }
-    // The loader's own debug notes reach the same callback and are not findings.
-    static bool IsProblem(const std::string& line)
-    {
-        return line.find("Validation layer:") != std::string::npos &&
-               line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0;
-    }
-    // A silent layer only counts when it is on.
-    static bool IsChecking()
-    {
-        const auto& log = GraphicsLog();
-        return std::find(log.begin(), log.end(), "validation_layers_is_enabled 1\n") != log.end();
-    }
-};
-
 template <typename Driver>
-class HdrDriverTest : public ::testing::Test
+class HdrDriverTest : public ::testing::Test, protected Testing::EffectDriver
 {
 protected:
     static constexpr int32_t kWidth = 600;
@@ -227,18 +89,15 @@ protected:
 
     void SetUp() override
     {
-        GraphicsLog().clear();
-        os = QXC::Testing::RecordingOS::Install();
+        InstallLog();
         folder = std::make_unique<QXC::Testing::DataFolder>();
         QXC::File::SetWritePath(folder->Path().string());
         CopyHdrShaders(*folder);
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(driver.Create()) << "no graphics context; run under xvfb-run\n" << Log();
-        ASSERT_TRUE(Driver::IsChecking()) << Log();
-        factory = ShaderFactory::CreateInstance();
-        SetupShaderEnvironment(*factory, ShaderEnvironmentSettings{});
-        Transitions::Release();
+        OpenDriver(Driver::kDriver);
+        if (HasFatalFailure())
+            return;
         scene = std::make_unique<VTRL::Testing::TestScene>();
         ASSERT_EQ(scene->Init(), QXC::QXC_OK);
         scene->GetCcTrack()->Update(0);
@@ -247,47 +106,15 @@ protected:
     void TearDown() override
     {
         scene.reset();
-        ::DestroyContext();
-        ShaderFactory::DestroyInstance();
-        Transitions::Release();
-        for (const std::string& line : GraphicsLog())
-            EXPECT_FALSE(Driver::IsProblem(line)) << line;
-        for (const char* failure : {"compile fail", "Unable to load shaderfile"})
-            EXPECT_FALSE(os->Logged(failure)) << Log();
-        driver = Driver{};
+        CloseDriver();
+        ExpectNotLogged({"compile fail", "Unable to load shaderfile"});
         QXC::File::SetWritePath("");
         folder.reset();
-        QXC::OS::Release(&QXC::g_os);
-    }
-
-    std::string Log() const
-    {
-        std::string text;
-        if (os)
-            for (const std::string& line : os->Lines())
-                text += line + "\n";
-        for (const std::string& line : GraphicsLog())
-            text += line + "\n";
-        return text;
+        ReleaseLog();
     }
 
     // A sampled RGBA float texture holding the image, in the state "read in shaders".
-    uint32_t Upload(const Image& image)
-    {
-        NGL_texture_descriptor descriptor;
-        descriptor.m_name = "hdr input";
-        descriptor.m_format = NGL_R32_G32_B32_A32_FLOAT;
-        descriptor.m_width = uint32_t(image.width);
-        descriptor.m_height = uint32_t(image.height);
-        descriptor.m_wrap_mode = 1;
-        descriptor.m_filter = 0;
-        std::vector<std::vector<uint8_t>> levels(1, std::vector<uint8_t>(image.rgba.size() * sizeof(float)));
-        std::memcpy(levels[0].data(), image.rgba.data(), levels[0].size());
-        uint32_t texture = 0;
-        EXPECT_TRUE(::GenTexture(texture, descriptor, &levels)) << Log();
-        Transitions::Get().SetStates({{int32_t(texture), 0, 0, 0, -1, NGL_SHADER_RESOURCE}});
-        return texture;
-    }
+    uint32_t Upload(const Image& image) { return EffectDriver::Upload(image, NGL_R32_G32_B32_A32_FLOAT, "hdr input"); }
 
     void Init(HDRProcessor& hdr) { hdr.Init(scene.get(), kWidth, kHeight, kDownsample); }
 
@@ -326,24 +153,10 @@ protected:
         return values;
     }
 
-    Driver driver;
-    QXC::Testing::RecordingOS* os = nullptr;
     std::unique_ptr<QXC::Testing::DataFolder> folder;
-    ShaderFactory* factory = nullptr;
     std::unique_ptr<VTRL::Testing::TestScene> scene;
 };
 
-using Drivers = ::testing::Types<OpenGLDriver, VulkanDriver>;
-
-class DriverNames
-{
-public:
-    template <typename T>
-    static std::string GetName(int)
-    {
-        return std::is_same_v<T, OpenGLDriver> ? "llvmpipe" : "lavapipe";
-    }
-};
 TYPED_TEST_SUITE(HdrDriverTest, Drivers, DriverNames);
 
 // Relative tolerance of the GPU's single-precision sums of 131072 logarithms against the
