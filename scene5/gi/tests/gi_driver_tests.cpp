@@ -5,34 +5,19 @@
 // upper one the sky's. The SH coefficients read back are checked against the integrals of these
 // environments and against a CPU sum over the same texels, within a tolerance that holds both
 // APIs to the same values.
-#include <dlfcn.h>
-
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <testfw/host/ContextDescriptor.h>
-#include <testfw/host/GlTestContext.h>
-#include <testfw/host/VulkanTestWindow.h>
-
 #include "gi_fixture.h"
-#include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
-#include "ngl/vulkan/vk_backend.h"
 #include "qxc/file.h"
 #include "qxc/testing/recording_os.h"
 #include "scene5/global_illumination.h"
-#include "scene5/shader_environment.h"
-#include "scene5/shader_factory.h"
-#include "scene5/shapes.h"
+#include "scene5/testing/effect_driver.h"
 #include "scene5/warmup_helper.h"
 #include "vtrl/transitions.h"
 
@@ -40,108 +25,6 @@ namespace VTRL::testing {
 namespace {
 
 constexpr double kPi = 3.14159265358979;
-
-std::vector<std::string>& GraphicsLog()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void CaptureGraphicsLog(const char* format, ...)
-{
-    char text[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    GraphicsLog().push_back(text);
-}
-
-extern "C" {
-struct _XDisplay;
-_XDisplay* XOpenDisplay(const char* name);
-int XCloseDisplay(_XDisplay* display);
-}
-
-// Xvfb resets when its last client leaves; one connection held for the program avoids racing it.
-class DisplayKeeper : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_display = XOpenDisplay(nullptr);
-        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
-    }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-private:
-    _XDisplay* m_display = nullptr;
-};
-::testing::Environment* const g_display_keeper = ::testing::AddGlobalTestEnvironment(new DisplayKeeper);
-
-struct OpenGLDriver
-{
-    static constexpr const char* kName = "OpenGL";
-    std::unique_ptr<testfw::host::GlTestContext> context;
-
-    bool Create()
-    {
-        OGL4::RegisterOpenGLBackend();
-        context = std::make_unique<testfw::host::GlTestContext>(64, 64);
-        if (!context->isValid())
-            return false;
-        NGL_context_descriptor descriptor;
-        descriptor.m_api = NGL_OPENGL;
-        descriptor.m_major_version = 4;
-        descriptor.m_minor_version = 5;
-        descriptor.m_enable_validation = true;
-        descriptor.m_system_width = 64;
-        descriptor.m_system_height = 64;
-        descriptor.m_log_function = CaptureGraphicsLog;
-        return ::CreateContext(descriptor);
-    }
-    static bool IsProblem(const std::string& line) { return line.find("type=ERROR") != std::string::npos; }
-    static bool IsChecking() { return true; }
-};
-
-struct VulkanDriver
-{
-    static constexpr const char* kName = "Vulkan";
-    std::unique_ptr<testfw::host::VulkanTestWindow> window;
-
-    bool Create()
-    {
-        VULKAN::RegisterVulkanBackend();
-        for (int attempt = 0; attempt < 10 && !(window && window->isValid()); ++attempt) {
-            if (attempt)
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            window = std::make_unique<testfw::host::VulkanTestWindow>(64, 64);
-        }
-        if (!window->isValid())
-            return false;
-        testfw::host::ContextSettings settings;
-        settings.validation_layer = true;
-        settings.framebuffer_width = 64;
-        settings.framebuffer_height = 64;
-        settings.log_function = CaptureGraphicsLog;
-        NGL_context_descriptor descriptor;
-        return testfw::host::FillContextDescriptor(*window, settings, descriptor) && ::CreateContext(descriptor);
-    }
-    static bool IsProblem(const std::string& line)
-    {
-        return line.find("Validation layer:") != std::string::npos &&
-               line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0;
-    }
-    static bool IsChecking()
-    {
-        const auto& log = GraphicsLog();
-        return std::find(log.begin(), log.end(), "validation_layers_is_enabled 1\n") != log.end();
-    }
-};
 
 // Nine rgb coefficients of one probe.
 using Coefficients = std::array<std::array<float, 3>, 9>;
@@ -189,50 +72,30 @@ Coefficients ReferenceFloorAndSky(double sky)
 }
 
 template <typename Driver>
-class GiDriverTest : public ::testing::Test
+class GiDriverTest : public ::testing::Test, protected Testing::EffectDriver
 {
 protected:
     void SetUp() override
     {
-        GraphicsLog().clear();
-        os = QXC::Testing::RecordingOS::Install();
+        InstallLog();
         folder = std::make_unique<QXC::Testing::DataFolder>();
         QXC::File::SetWritePath(folder->Path().string());
         CopyGiShaders(*folder);
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(driver.Create()) << "no graphics context; run under xvfb-run\n" << Log();
-        ASSERT_TRUE(Driver::IsChecking()) << Log();
-        factory = ShaderFactory::CreateInstance();
-        SetupShaderEnvironment(*factory, ShaderEnvironmentSettings{});
-        Transitions::Release();
+        OpenDriver(Driver::kDriver);
+        if (HasFatalFailure())
+            return;
         shapes.Init();
     }
 
     void TearDown() override
     {
-        ::DestroyContext();
-        ShaderFactory::DestroyInstance();
-        Transitions::Release();
-        for (const std::string& line : GraphicsLog())
-            EXPECT_FALSE(Driver::IsProblem(line)) << line;
-        for (const char* failure : {"compile fail", "Unable to load shaderfile", "error"})
-            EXPECT_FALSE(os->Logged(failure)) << Log();
-        driver = Driver{};
+        CloseDriver();
+        ExpectNotLogged({"compile fail", "Unable to load shaderfile", "error"});
         QXC::File::SetWritePath("");
         folder.reset();
-        QXC::OS::Release(&QXC::g_os);
-    }
-
-    std::string Log() const
-    {
-        std::string text;
-        if (os)
-            for (const std::string& line : os->Lines())
-                text += line + "\n";
-        for (const std::string& line : GraphicsLog())
-            text += line + "\n";
-        return text;
+        ReleaseLog();
     }
 
     // The probes' atlases, then one frame of the three passes in command buffer 0, finished.
@@ -304,15 +167,10 @@ protected:
         return c;
     }
 
-    Driver driver;
-    QXC::Testing::RecordingOS* os = nullptr;
     std::unique_ptr<QXC::Testing::DataFolder> folder;
-    ShaderFactory* factory = nullptr;
-    Shapes shapes;
 };
 
-using Drivers = ::testing::Types<OpenGLDriver, VulkanDriver>;
-TYPED_TEST_SUITE(GiDriverTest, Drivers);
+TYPED_TEST_SUITE(GiDriverTest, Testing::Drivers);
 
 // Sky only: every coefficient but L00 vanishes, and L00 = c * Y00 * 4 pi.
 TYPED_TEST(GiDriverTest, SkyOnlyProbeGivesTheConstantEnvironmentsCoefficients)
@@ -386,7 +244,7 @@ TYPED_TEST(GiDriverTest, TextureAtlasModeWritesTheProbesRow)
     gi.sky_color[0] = gi.sky_color[1] = gi.sky_color[2] = 0.5f;
     const auto probes = MakeProbes(4);
     this->Run(gi, Pointers(probes), {probes[3].get(), probes[1].get()});
-    if (std::string(TypeParam::kName) != "OpenGL")
+    if (TypeParam::kDriver != ngl::testing::Driver::Llvmpipe)
         return;
     for (uint32_t p : {1u, 3u}) {
         const Coefficients c = this->ReadAtlas(gi, p);
