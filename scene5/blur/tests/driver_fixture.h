@@ -1,35 +1,22 @@
-// The blur passes on real back ends: OpenGL over llvmpipe and Vulkan over lavapipe with the
-// validation layer, each with the scene's shader environment; test patterns are drawn with
-// shaders of tests/shaders and read back through a readable RGBA8 copy. Needs an X server.
-// A test fails on any validation message, OpenGL error report or shader compile report.
+// The blur passes on real back ends (VTRL::Testing::EffectDriver): OpenGL over llvmpipe and
+// Vulkan over lavapipe with the validation layer, each with the scene's shader environment; test
+// patterns are drawn with shaders of tests/shaders and read back through a readable RGBA8 copy.
+// Needs an X server. A test fails on any validation message, OpenGL error report or shader
+// compile report.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdarg>
-#include <cstdio>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <testfw/host/ContextDescriptor.h>
-#include <testfw/host/GlTestContext.h>
-#include <testfw/host/VulkanTestWindow.h>
-
-#include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
-#include "ngl/vulkan/vk_backend.h"
 #include "qxc/file.h"
-#include "qxc/testing/recording_os.h"
 #include "scene5/shader_descriptor.h"
-#include "scene5/shader_environment.h"
 #include "scene5/shader_factory.h"
 #include "scene5/shader_uniforms.h"
-#include "scene5/shapes.h"
+#include "scene5/testing/effect_driver.h"
 #include "vtrl/transitions.h"
 
 namespace VTRL::testing {
@@ -45,135 +32,39 @@ inline std::string ApiName(const ::testing::TestParamInfo<Api>& info)
     return info.param == Api::kOpenGL ? "OpenGL" : "Vulkan";
 }
 
-inline std::vector<std::string>& GraphicsLog()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-inline void CaptureGraphicsLog(const char* format, ...)
-{
-    char text[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    GraphicsLog().push_back(text);
-}
-
-// Xvfb resets when its last client disconnects and refuses connections meanwhile: one
-// connection held for the whole program keeps the windows of later tests from racing the reset.
-// lavapipe stays loaded so that what it keeps past device destruction is named in leak reports.
-extern "C" {
-struct _XDisplay;
-_XDisplay* XOpenDisplay(const char* name);
-int XCloseDisplay(_XDisplay* display);
-}
-
-class DisplayKeeper : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_display = XOpenDisplay(nullptr);
-        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
-    }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-private:
-    _XDisplay* m_display = nullptr;
-};
-
-inline ::testing::Environment* const g_display_keeper = ::testing::AddGlobalTestEnvironment(new DisplayKeeper);
-
-class BlurDriverTest : public ::testing::TestWithParam<Api>
+class BlurDriverTest : public ::testing::TestWithParam<Api>, protected Testing::EffectDriver
 {
 protected:
-    static constexpr int kWindowSize = 64;
-
     void SetUp() override
     {
-        GraphicsLog().clear();
-        os = QXC::Testing::RecordingOS::Install();
+        InstallLog();
         QXC::File::ClearDataPaths();
         QXC::File::SetWorkingDirectory(VANTREL_SOURCE_DIR);
         QXC::File::AddDataPath("data");
-
-        NGL_context_descriptor descriptor;
-        if (GetParam() == Api::kOpenGL) {
-            OGL4::RegisterOpenGLBackend();
-            gl_context = std::make_unique<testfw::host::GlTestContext>(kWindowSize, kWindowSize);
-            ASSERT_TRUE(gl_context->isValid()) << "no OpenGL context; run under xvfb-run";
-            descriptor.m_api = NGL_OPENGL;
-            descriptor.m_major_version = 4;
-            descriptor.m_minor_version = 5;
-            descriptor.m_enable_validation = true;
-            descriptor.m_system_width = kWindowSize;
-            descriptor.m_system_height = kWindowSize;
-            descriptor.m_log_function = CaptureGraphicsLog;
-        } else {
-            VULKAN::RegisterVulkanBackend();
-            for (int attempt = 0; attempt < 10 && !(window && window->isValid()); ++attempt) {
-                if (attempt)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                window = std::make_unique<testfw::host::VulkanTestWindow>(kWindowSize, kWindowSize);
-            }
-            ASSERT_TRUE(window->isValid()) << "no X11 display; run under xvfb-run";
-            testfw::host::ContextSettings settings;
-            settings.validation_layer = true;
-            settings.framebuffer_width = kWindowSize;
-            settings.framebuffer_height = kWindowSize;
-            settings.log_function = CaptureGraphicsLog;
-            ASSERT_TRUE(testfw::host::FillContextDescriptor(*window, settings, descriptor));
-        }
-        ASSERT_TRUE(::CreateContext(descriptor)) << Log();
-        factory = ShaderFactory::CreateInstance();
-        SetupShaderEnvironment(*factory, ShaderEnvironmentSettings{});
+        OpenDriver(GetParam() == Api::kOpenGL ? ngl::testing::Driver::Llvmpipe : ngl::testing::Driver::Lavapipe);
+        if (HasFatalFailure())
+            return;
         factory->AddShaderDirectory("scene5/blur/tests/shaders");
-        Transitions::Release();
         shapes.Init();
         ::BeginCommandBuffer(0);
     }
 
     void TearDown() override
     {
-        ::DestroyContext();
-        ShaderFactory::DestroyInstance();
-        Transitions::Release();
+        CloseDriver();
         // The layer's loader notes show that validation ran.
         if (GetParam() == Api::kVulkan) {
-            EXPECT_TRUE(std::any_of(GraphicsLog().begin(), GraphicsLog().end(), [](const std::string& line) {
+            const std::vector<std::string>& messages = ngl::testing::DriverContext::Messages();
+            EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& line) {
                 return line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) == 0;
             }));
-        }
-        for (const std::string& line : GraphicsLog()) {
-            EXPECT_EQ(line.find("type=ERROR"), std::string::npos) << line;
-            if (line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0) {
-                EXPECT_EQ(line.find("Validation layer:"), std::string::npos) << line;
-            }
         }
         for (const std::string& line : os->Lines()) {
             EXPECT_EQ(line.find("compile fail"), std::string::npos) << Log();
             EXPECT_EQ(line.find("rror"), std::string::npos) << line;
         }
-        window.reset();
-        gl_context.reset();
         QXC::File::ClearDataPaths();
-        QXC::OS::Release(&QXC::g_os);
-    }
-
-    std::string Log() const
-    {
-        std::string text;
-        for (const std::string& line : os->Lines())
-            text += line + "\n";
-        for (const std::string& line : GraphicsLog())
-            text += line + "\n";
-        return text;
+        ReleaseLog();
     }
 
     // A renderable texture registered with the tracker; readable ones can be read back.
@@ -280,11 +171,6 @@ protected:
         return texels;
     }
 
-    QXC::Testing::RecordingOS* os = nullptr;
-    std::unique_ptr<testfw::host::GlTestContext> gl_context;
-    std::unique_ptr<testfw::host::VulkanTestWindow> window;
-    ShaderFactory* factory = nullptr;
-    Shapes shapes;
 };
 
 }  // namespace VTRL::testing
