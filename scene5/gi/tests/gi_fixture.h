@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "scene5/light.h"
 #include "scene5/mesh.h"
 #include "scene5/mesh3.h"
+#include "scene5/testing/scene_shader_files.h"
 
 namespace VTRL::testing {
 
@@ -28,23 +27,11 @@ inline const char* const kGiShaderFiles[] = {
     "deferred_irradiance_volumes/m_envprobe_visualize.shader",
 };
 
-inline std::string SourceFile(const std::string& relative)
-{
-    std::ifstream in(std::string(VANTREL_SOURCE_DIR) + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 inline void CopyGiShaders(const QXC::Testing::DataFolder& folder)
 {
     std::vector<std::string> files(std::begin(kGiShaderFiles), std::end(kGiShaderFiles));
     files.push_back("common.h");
-    for (const std::string& file : files) {
-        const std::string text = SourceFile("data/shaders/scene5/" + file);
-        ASSERT_FALSE(text.empty()) << file;
-        folder.Write("shaders/scene5/" + file, text);
-    }
+    Testing::CopySceneShaders(folder, files);
 }
 
 // A light of the shape's type (0 directional, 1 omni, 2 spot) with its shader constants set.

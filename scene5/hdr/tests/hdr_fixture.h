@@ -8,9 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,28 +21,17 @@
 #include "scene5/hdr_processor.h"
 #include "scene5/shader_environment.h"
 #include "scene5/shader_factory.h"
+#include "scene5/testing/scene_shader_files.h"
 #include "scene5/testing/test_scene.h"
 #include "vtrl/transitions.h"
 
 namespace VTRL::testing {
 
-inline std::string SourceFile(const std::string& relative)
-{
-    std::ifstream in(std::string(VANTREL_SOURCE_DIR) + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The scene's common header and the two HDR shaders, from the source tree into
 // shaders/scene5/ of the folder.
 inline void CopyHdrShaders(const QXC::Testing::DataFolder& folder)
 {
-    for (const char* file : {"common.h", "hdr_reduction_pass1.shader", "hdr_reduction_pass2.shader"}) {
-        const std::string text = SourceFile(std::string("data/shaders/scene5/") + file);
-        ASSERT_FALSE(text.empty()) << file;
-        folder.Write(std::string("shaders/scene5/") + file, text);
-    }
+    Testing::CopySceneShaders(folder, {"common.h", "hdr_reduction_pass1.shader", "hdr_reduction_pass2.shader"});
 }
 
 class HdrRecordingTest : public ::testing::Test

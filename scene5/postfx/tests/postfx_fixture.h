@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,30 +19,19 @@
 #include "scene5/shader_environment.h"
 #include "scene5/shader_factory.h"
 #include "scene5/shapes.h"
+#include "scene5/testing/scene_shader_files.h"
 #include "scene5/testing/test_scene.h"
 #include "vtrl/transitions.h"
 
 namespace VTRL::testing {
 
-inline std::string SourceFile(const std::string& relative)
-{
-    std::ifstream in(std::string(VANTREL_SOURCE_DIR) + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The scene's common header and the effect shaders, from the source tree into shaders/scene5/.
 inline void CopyPostfxShaders(const QXC::Testing::DataFolder& folder)
 {
-    for (const char* file : {"common.h", "velocity.h", "pp_motion_blur.vert", "pp_motion_blur.frag",
-                             "mb_tile_max_reduction.comp", "mb_tile_neighbor_max.comp", "dof.vert", "dof.frag",
-                             "downsample.vert", "downsample.frag", "gauss_blur_fs.vert", "gauss_blur_fs.frag",
-                             "gauss_blur_fs.h"}) {
-        const std::string text = SourceFile(std::string("data/shaders/scene5/") + file);
-        ASSERT_FALSE(text.empty()) << file;
-        folder.Write(std::string("shaders/scene5/") + file, text);
-    }
+    Testing::CopySceneShaders(folder, {"common.h", "velocity.h", "pp_motion_blur.vert", "pp_motion_blur.frag",
+                                       "mb_tile_max_reduction.comp", "mb_tile_neighbor_max.comp", "dof.vert",
+                                       "dof.frag", "downsample.vert", "downsample.frag", "gauss_blur_fs.vert",
+                                       "gauss_blur_fs.frag", "gauss_blur_fs.h"});
 }
 
 class PostfxRecordingTest : public ::testing::Test
