@@ -140,7 +140,6 @@ protected:
                             uint32_t level_count = 1)
     {
         const uint32_t side = (std::max(width, height) + 7) / 8 * 8;
-        const uint32_t copy = Target("read back", side, side, NGL_R8_G8_B8_A8_UNORM, true);
         for (uint32_t l = 0; l < level_count; ++l)
             Transitions::Get().TransitionTextureLevel(texture, l, NGL_SHADER_RESOURCE);
         Transitions::Get().Flush(0);
@@ -148,29 +147,21 @@ protected:
         uniforms[static_cast<size_t>(FindUniformSlot("input_texture"))] = &texture;
         ShaderDescriptor shader("gauss_blur_fs.vert", "copy.frag");
         shader.AddDefine("LEVEL", static_cast<float>(level));
-        DrawInto(copy, width, height, shader, uniforms);
-        ::EndCommandBuffer(0);
-        ::SubmitCommandBuffer(0);
-        ::Finish();
-        uint32_t w = 0, h = 0;
-        std::vector<uint8_t> pixels;
-        EXPECT_TRUE(::GetTextureContent(copy, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, NGL_COLOR_ATTACHMENT, &w, &h, &pixels))
-            << Log();
-        EXPECT_EQ(w, side);
-        EXPECT_EQ(h, side);
+        const Testing::Readback copy = CopyPass(shader, uniforms, width, height, side, side);
+        EXPECT_EQ(copy.width, side);
+        EXPECT_EQ(copy.height, side);
         ::BeginCommandBuffer(0);
         std::vector<float> texels(size_t{width} * height * 4, -1.0f);
-        if (w != side || h != side || pixels.size() < size_t{side} * side * 4)
+        if (copy.width != side || copy.height != side)
             return texels;
         const bool bottom_up = GetParam() == Api::kVulkan;
         for (uint32_t y = 0; y < height; ++y) {
             const uint32_t row = bottom_up ? side - 1 - y : y;
             for (uint32_t x = 0; x < width * 4; ++x)
-                texels[size_t{y} * width * 4 + x] = pixels[size_t{row} * side * 4 + x] / 255.0f;
+                texels[size_t{y} * width * 4 + x] = copy.rgba[size_t{row} * side * 4 + x] / 255.0f;
         }
         return texels;
     }
-
 };
 
 }  // namespace VTRL::testing

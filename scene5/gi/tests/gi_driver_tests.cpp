@@ -135,9 +135,7 @@ protected:
 
     Coefficients ReadBuffer(const GlobalIllumination& gi, uint32_t probe)
     {
-        std::vector<uint8_t> bytes;
-        const auto state = NGL_resource_state(Transitions::Get().GetBufferState(gi.GetShBuffer()));
-        EXPECT_TRUE(::GetVertexBufferContent(gi.GetShBuffer(), state, &bytes)) << Log();
+        const std::vector<uint8_t> bytes = BufferContent(gi.GetShBuffer());
         Coefficients c{};
         const size_t offset = size_t(probe) * 256;
         if (bytes.size() < offset + 144) {

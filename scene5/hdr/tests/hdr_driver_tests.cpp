@@ -136,10 +136,8 @@ protected:
 
     Exposure ReadExposure(const HDRProcessor& hdr)
     {
-        std::vector<uint8_t> bytes;
-        const auto state = NGL_resource_state(Transitions::Get().GetBufferState(hdr.GetExposureBuffer()));
+        const std::vector<uint8_t> bytes = BufferContent(hdr.GetExposureBuffer());
         Exposure element;
-        EXPECT_TRUE(::GetVertexBufferContent(hdr.GetExposureBuffer(), state, &bytes)) << Log();
         EXPECT_GE(bytes.size(), sizeof element);
         if (bytes.size() >= sizeof element)
             std::memcpy(&element, bytes.data(), sizeof element);

@@ -48,9 +48,7 @@ protected:
 
     std::vector<float> TileMax()
     {
-        std::vector<uint8_t> bytes;
-        const auto state = NGL_resource_state(Transitions::Get().GetBufferState(blur.GetTileMaxBuffer()));
-        EXPECT_TRUE(::GetVertexBufferContent(blur.GetTileMaxBuffer(), state, &bytes)) << this->Log();
+        const std::vector<uint8_t> bytes = this->BufferContent(blur.GetTileMaxBuffer());
         std::vector<float> floats(bytes.size() / sizeof(float));
         if (!floats.empty())
             std::memcpy(floats.data(), bytes.data(), floats.size() * sizeof(float));

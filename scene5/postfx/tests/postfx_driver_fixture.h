@@ -19,17 +19,8 @@ using Testing::Drivers;
 using Testing::DriverNames;
 using Testing::Image;
 using Testing::MakeImage;
+using Testing::Readback;
 using Testing::Uniform;
-
-// An RGBA8 read-back, row by row as the back end gives it.
-struct Readback
-{
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;
-
-    const uint8_t* At(uint32_t x, uint32_t y) const { return &rgba[(size_t(y) * width + x) * 4]; }
-};
 
 // The read-back pass: the input texture, point-sampled at the pixel centres of the target.
 constexpr const char* kCopyShader = R"(in float2 v_uv;
@@ -93,54 +84,11 @@ protected:
 
     Readback ReadCopy(uint32_t texture, uint32_t width, uint32_t height)
     {
-        NGL_texture_descriptor descriptor;
-        descriptor.m_name = "test read-back";
-        descriptor.m_format = NGL_R8_G8_B8_A8_UNORM;
-        descriptor.m_wrap_mode = 1;
-        descriptor.m_is_renderable = true;
-        descriptor.m_readable = true;
-        descriptor.m_width = width;
-        descriptor.m_height = height;
-        uint32_t target = 0;
-        EXPECT_TRUE(::GenTexture(target, descriptor, nullptr)) << Log();
-        Transitions::Get().RegisterTexture(target, descriptor);
-
-        NGL_job_descriptor job;
-        job.m_kind = 0;
-        NGL_attachment attachment;
-        attachment.m_texture = int32_t(target);
-        attachment.m_load_action = NGL_LOAD_DISCARD;
-        job.m_attachments.push_back(attachment);
-        job.m_subpasses.push_back(NGL_subpass{"test read-back", {NGL_COLOR_ATTACHMENT}});
-        job.m_load_shader_callback = ShaderFactory::LoadShaderCallback;
-        const uint32_t copy_job = ::GenJob(job);
-        ::DepthState(copy_job, NGL_DEPTH_DISABLED, 0);
-        const int32_t rect[4] = {0, 0, int32_t(width), int32_t(height)};
-        ::ViewportScissor(copy_job, rect, rect);
-        const uint32_t shader = factory->AddDescriptor(ShaderDescriptor("pp_motion_blur.vert", "test_copy.frag"));
-
         ::BeginCommandBuffer(0);
-        Transitions::Get()
-            .TransitionTexture(texture, NGL_SHADER_RESOURCE)
-            .TransitionTexture(target, NGL_COLOR_ATTACHMENT)
-            .Flush(0);
+        Transitions::Get().TransitionTexture(texture, NGL_SHADER_RESOURCE).Flush(0);
         UniformValues values{};
         values[size_t(FindUniformSlot("input_texture"))] = &texture;
-        const uint32_t quad[1] = {shapes.quad.vertex_buffer};
-        ::Begin(copy_job, 0);
-        ::Draw(copy_job, NGL_TRIANGLES, shader, 1, quad, shapes.quad.index_buffer, NGL_CULL_NONE, values.data());
-        ::End(copy_job);
-        ::EndCommandBuffer(0);
-        ::SubmitCommandBuffer(0);
-        ::Finish();
-
-        Readback readback;
-        EXPECT_TRUE(::GetTextureContent(target, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, NGL_COLOR_ATTACHMENT, &readback.width,
-                                        &readback.height, &readback.rgba))
-            << Log();
-        EXPECT_EQ(readback.rgba.size(), size_t(readback.width) * readback.height * 4);
-        readback.rgba.resize(size_t(readback.width) * readback.height * 4);
-        return readback;
+        return CopyPass(ShaderDescriptor("pp_motion_blur.vert", "test_copy.frag"), values, width, height, width, height);
     }
 
     // -1 until the first read-back finds out.

@@ -90,55 +90,22 @@ void DriverTest::SubmitAndWait()
 
 std::vector<ReadTexel> DriverTest::ReadBack(uint32_t texture, uint32_t size, bool depth)
 {
-    NGL_texture_descriptor target;
-    target.m_name = "read-back target";
-    target.m_format = NGL_R8_G8_B8_A8_UNORM;
-    target.m_width = target.m_height = size;
-    target.m_is_renderable = true;
-    target.m_readable = true;
-    uint32_t copy = 0;
-    EXPECT_TRUE(::GenTexture(copy, target, nullptr)) << Log();
-    Transitions::Get().RegisterTexture(copy, target);
-
-    NGL_attachment attachment;
-    attachment.m_texture = static_cast<int32_t>(copy);
-    attachment.m_load_action = NGL_LOAD_CLEAR;
-    NGL_job_descriptor job_descriptor;
-    job_descriptor.m_attachments = {attachment};
-    job_descriptor.m_subpasses = {{"read-back", {NGL_COLOR_ATTACHMENT}}};
-    job_descriptor.m_load_shader_callback = ShaderFactory::LoadShaderCallback;
-    job_descriptor.m_user_data = ShaderFactory::GetInstance();
-    const uint32_t job = ::GenJob(job_descriptor);
-    const int32_t viewport[4] = {0, 0, static_cast<int32_t>(size), static_cast<int32_t>(size)};
-    ::ViewportScissor(job, viewport, viewport);
-    ::DepthState(job, NGL_DEPTH_DISABLED, 0);
     ShaderDescriptor descriptor("copy.vert", "copy.frag");
     if (depth)
         descriptor.AddDefine("DEPTH_VIEW");
-    const uint32_t shader = ShaderFactory::GetInstance()->AddDescriptor(descriptor);
-
-    BeginCommands();
-    Transitions::Get().TransitionTexture(texture, NGL_SHADER_RESOURCE).Flush(0);
-    ::Begin(job, 0);
     UniformValues values{};
     values[static_cast<size_t>(FindUniformSlot("texture_unit0"))] = &texture;
-    ::Draw(job, NGL_TRIANGLES, shader, 1, &shapes.quad.vertex_buffer, shapes.quad.index_buffer, NGL_CULL_NONE,
-           values.data());
-    ::End(job);
-    SubmitAndWait();
-
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> pixels;
-    EXPECT_TRUE(::GetTextureContent(copy, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, NGL_COLOR_ATTACHMENT, &width, &height,
-                                    &pixels))
-        << Log();
+    BeginCommands();
+    Transitions::Get().TransitionTexture(texture, NGL_SHADER_RESOURCE).Flush(0);
+    const Readback copy = CopyPass(descriptor, values, size, size, size, size);
     std::vector<ReadTexel> texels;
-    if (width != size || height != size || pixels.size() != size_t{size} * size * 4) {
-        ADD_FAILURE() << "read back " << width << "x" << height << "\n" << Log();
+    if (copy.width != size || copy.height != size) {
+        ADD_FAILURE() << "read back " << copy.width << "x" << copy.height << "\n" << Log();
         return texels;
     }
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        texels.push_back({pixels[i] / 255.0f, pixels[i + 1] / 255.0f, pixels[i + 2] / 255.0f, pixels[i + 3] / 255.0f});
+    for (size_t i = 0; i < copy.rgba.size(); i += 4)
+        texels.push_back({copy.rgba[i] / 255.0f, copy.rgba[i + 1] / 255.0f, copy.rgba[i + 2] / 255.0f,
+                          copy.rgba[i + 3] / 255.0f});
     return texels;
 }
 

@@ -96,4 +96,60 @@ uint32_t EffectDriver::Upload(const Image& image, NGL_format format, const char*
     return texture;
 }
 
+Readback EffectDriver::CopyPass(const ShaderDescriptor& shader, const UniformValues& uniforms, uint32_t width,
+                                uint32_t height, uint32_t target_width, uint32_t target_height)
+{
+    NGL_texture_descriptor descriptor;
+    descriptor.m_name = "test read-back";
+    descriptor.m_format = NGL_R8_G8_B8_A8_UNORM;
+    descriptor.m_wrap_mode = 1;
+    descriptor.m_is_renderable = true;
+    descriptor.m_readable = true;
+    descriptor.m_width = target_width;
+    descriptor.m_height = target_height;
+    uint32_t target = 0;
+    EXPECT_TRUE(::GenTexture(target, descriptor, nullptr)) << Log();
+    Transitions::Get().RegisterTexture(target, descriptor);
+
+    NGL_job_descriptor job;
+    NGL_attachment attachment;
+    attachment.m_texture = int32_t(target);
+    attachment.m_load_action = NGL_LOAD_CLEAR;
+    job.m_attachments.push_back(attachment);
+    job.m_subpasses.push_back(NGL_subpass{"test read-back", {NGL_COLOR_ATTACHMENT}});
+    job.m_load_shader_callback = ShaderFactory::LoadShaderCallback;
+    job.m_user_data = factory;
+    const uint32_t copy_job = ::GenJob(job);
+    ::DepthState(copy_job, NGL_DEPTH_DISABLED, 0);
+    const int32_t rect[4] = {0, 0, int32_t(width), int32_t(height)};
+    ::ViewportScissor(copy_job, rect, rect);
+    const uint32_t code = factory->AddDescriptor(shader);
+
+    Transitions::Get().TransitionTexture(target, NGL_COLOR_ATTACHMENT).Flush(0);
+    UniformValues values = uniforms;
+    ::Begin(copy_job, 0);
+    ::Draw(copy_job, NGL_TRIANGLES, code, 1, &shapes.quad.vertex_buffer, shapes.quad.index_buffer, NGL_CULL_NONE,
+           values.data());
+    ::End(copy_job);
+    ::EndCommandBuffer(0);
+    ::SubmitCommandBuffer(0);
+    ::Finish();
+
+    Readback readback;
+    EXPECT_TRUE(::GetTextureContent(target, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, NGL_COLOR_ATTACHMENT, &readback.width,
+                                    &readback.height, &readback.rgba))
+        << Log();
+    EXPECT_EQ(readback.rgba.size(), size_t(readback.width) * readback.height * 4);
+    readback.rgba.resize(size_t(readback.width) * readback.height * 4);
+    return readback;
+}
+
+std::vector<uint8_t> EffectDriver::BufferContent(uint32_t buffer)
+{
+    std::vector<uint8_t> bytes;
+    const auto state = NGL_resource_state(Transitions::Get().GetBufferState(buffer));
+    EXPECT_TRUE(::GetVertexBufferContent(buffer, state, &bytes)) << Log();
+    return bytes;
+}
+
 }  // namespace VTRL::Testing

@@ -25,7 +25,9 @@
 #include "ngl/ngl.h"
 #include "ngl/testing/driver_context.h"
 #include "qxc/testing/recording_os.h"
+#include "scene5/shader_descriptor.h"
 #include "scene5/shader_factory.h"
+#include "scene5/shader_uniforms.h"
 #include "scene5/shapes.h"
 
 namespace VTRL::Testing {
@@ -43,6 +45,16 @@ struct Image
 // Every pixel set by `colour` (x, y, its four floats, alpha preset to 1).
 Image MakeImage(int32_t width, int32_t height, const std::function<void(int32_t, int32_t, float*)>& colour);
 Image Uniform(int32_t width, int32_t height, float r, float g, float b);
+
+// An RGBA8 read-back, row by row as the back end gives it.
+struct Readback
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+
+    const uint8_t* At(uint32_t x, uint32_t y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+};
 
 // The two software drivers as types of typed tests, named "llvmpipe" and "lavapipe" by DriverNames.
 struct OpenGLDriver
@@ -85,6 +97,14 @@ protected:
     // A point-sampled texture holding the image (RGBA floats, or RGBA8 rounded from them), in the
     // state "read in shaders".
     uint32_t Upload(const Image& image, NGL_format format, const char* name = "test input");
+    // In the begun command buffer 0: the shader drawn over the full-screen quad, with the
+    // uniforms, into the width x height corner of a new readable RGBA8 target of the target size;
+    // then the command buffer ended and submitted, the GPU waited for and the whole target read
+    // back. The texture the shader reads must already be in the state "read in shaders".
+    Readback CopyPass(const ShaderDescriptor& shader, const UniformValues& uniforms, uint32_t width, uint32_t height,
+                      uint32_t target_width, uint32_t target_height);
+    // The buffer's content, read in its tracked state.
+    std::vector<uint8_t> BufferContent(uint32_t buffer);
 
     QXC::Testing::RecordingOS* os = nullptr;
     std::unique_ptr<ngl::testing::DriverContext> context;
