@@ -389,6 +389,7 @@ void Scene5::InitEngineComponents()
     m_shadow_mesh_filter = std::make_unique<Scene5ShadowMeshFilter>();
     m_frustum_cull = std::make_unique<FrustumCull>(this, m_main_mesh_filter.get());
     m_frustum_cull->SetLightsEnabled(true);
+    m_frustum_cull->SetProbesEnabled(true);
     UpdateEffectSizes();
     SceneLog("Adaptation mode: %s", AdaptationModeName(m_adaptation_mode));
     m_hdr = std::make_unique<HDRProcessor>();
