@@ -357,6 +357,33 @@ bool BuildTexture(VK_instance& instance, VK_texture& texture, NGL_texture_descri
     return true;
 }
 
+// An IEEE 754 half-precision value as a float.
+float HalfToFloat(uint16_t half)
+{
+    const uint32_t sign = static_cast<uint32_t>(half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    uint32_t mantissa = half & 0x3FFu;
+    uint32_t bits = 0;
+    if (exponent == 0x1Fu) {
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    } else if (exponent != 0) {
+        bits = sign | ((exponent + 112u) << 23) | (mantissa << 13);
+    } else if (mantissa != 0) {
+        // Subnormal: normalise into the float's range.
+        uint32_t shifted_exponent = 113;
+        while ((mantissa & 0x400u) == 0) {
+            mantissa <<= 1;
+            --shifted_exponent;
+        }
+        bits = sign | (shifted_exponent << 23) | ((mantissa & 0x3FFu) << 13);
+    } else {
+        bits = sign;
+    }
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 }  // namespace
 
 bool TextureFormat(int32_t format, VkFormat depth24_format, VK_format& vk_format)
@@ -508,17 +535,29 @@ bool GetTextureContent(uint32_t id, uint32_t level, uint32_t layer, uint32_t fac
         width = LevelSize(descriptor.m_width, level);
         height = LevelSize(descriptor.m_height, level);
     }
-    if (source_format != VK_FORMAT_R8G8B8A8_UNORM && source_format != VK_FORMAT_B8G8R8A8_UNORM) {
+    // Four-channel float textures are read whole as 32-bit floats, asked for in their own format.
+    const bool float_source =
+        source_format == VK_FORMAT_R16G16B16A16_SFLOAT || source_format == VK_FORMAT_R32G32B32A32_SFLOAT;
+    if (float_source) {
+        const NGL_format own = source_format == VK_FORMAT_R16G16B16A16_SFLOAT ? NGL_R16_G16_B16_A16_FLOAT
+                                                                              : NGL_R32_G32_B32_A32_FLOAT;
+        if (format != own) {
+            NGL_log_callback("GetTextureContent(): a float texture is read in its own format");
+            return false;
+        }
+    } else if (source_format != VK_FORMAT_R8G8B8A8_UNORM && source_format != VK_FORMAT_B8G8R8A8_UNORM) {
         NGL_log_callback("staging_texture.m_format != VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM");
         return false;
-    }
-    if (format != NGL_R8_G8_B8_A8_UNORM) {
+    } else if (format != NGL_R8_G8_B8_A8_UNORM) {
         NGL_log_callback("format != NGL_R8_G8_B8_A8_UNORM");
         return false;
     }
+    const uint32_t texel_bytes = source_format == VK_FORMAT_R16G16B16A16_SFLOAT   ? 8
+                                 : source_format == VK_FORMAT_R32G32B32A32_SFLOAT ? 16
+                                                                                  : 4;
 
     VK_staging_buffer staging;
-    const VkDeviceSize size = static_cast<VkDeviceSize>(width) * height * 4;
+    const VkDeviceSize size = static_cast<VkDeviceSize>(width) * height * texel_bytes;
     if (!CreateStagingBuffer(*instance, staging, size, VK_BUFFER_USAGE_TRANSFER_DST_BIT))
         return false;
     VkCommandBuffer command_buffer = instance->BeginTemporaryCmdBuffer();
@@ -540,9 +579,33 @@ bool GetTextureContent(uint32_t id, uint32_t level, uint32_t layer, uint32_t fac
     const VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, staging.m_memory, 0, VK_WHOLE_SIZE};
     VK_CHECK(vkInvalidateMappedMemoryRanges(instance->m_device, 1, &range), func);
 
-    // The read-back keeps a width that is a multiple of 8 and the height of the same aspect ratio
-    // (other back ends keep the full size), rows bottom-up: row r is row height - 1 - r of the
-    // cropped area.
+    // Rows bottom-up: row r is row height - 1 - r of the image.
+    if (float_source) {
+        const auto* pixels = static_cast<const uint8_t*>(mapped);
+        data->resize(static_cast<size_t>(width) * height * 16);
+        auto* out = reinterpret_cast<float*>(data->data());
+        for (uint32_t row = 0; row < height; ++row) {
+            const uint8_t* source = pixels + static_cast<size_t>(height - 1 - row) * width * texel_bytes;
+            float* destination = out + static_cast<size_t>(row) * width * 4;
+            if (texel_bytes == 16) {
+                std::memcpy(destination, source, static_cast<size_t>(width) * 16);
+                continue;
+            }
+            for (uint32_t i = 0; i < width * 4; ++i) {
+                uint16_t half = 0;
+                std::memcpy(&half, source + i * 2, 2);
+                destination[i] = HalfToFloat(half);
+            }
+        }
+        vkUnmapMemory(instance->m_device, staging.m_memory);
+        DestroyStagingBuffer(*instance, staging);
+        *width_out = width;
+        *height_out = height;
+        return true;
+    }
+
+    // An 8-bit read-back keeps a width that is a multiple of 8 and the height of the same aspect
+    // ratio (other back ends keep the full size).
     uint32_t cropped_width = 0;
     uint32_t cropped_height = 0;
     CroppedSize(width, height, cropped_width, cropped_height);
