@@ -285,8 +285,11 @@ void Scene5::CreateRenderTargets()
         descriptor.m_subpass_input = row.input;
         // The transient (subpass-local) flag.
         descriptor.m_reserved = row.transient && subpasses;
-        // The 8-bit targets that outlive their job can be read back (screenshots, checks).
-        descriptor.m_readable = row.format == NGL_R8_G8_B8_A8_UNORM && !descriptor.m_reserved;
+        // The 8-bit and float colour targets that outlive their job can be read back (screenshots,
+        // checks).
+        descriptor.m_readable = (row.format == NGL_R8_G8_B8_A8_UNORM || row.format == NGL_R11_G11_B10_FLOAT ||
+                                 row.format == NGL_R16_G16_B16_A16_FLOAT) &&
+                                !descriptor.m_reserved;
         descriptor.m_sample_count = 1;
         uint32_t& id = m_targets.*row.id;
         ::GenTexture(id, descriptor, nullptr);

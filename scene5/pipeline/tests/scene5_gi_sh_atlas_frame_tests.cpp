@@ -1,8 +1,8 @@
 // The spherical-harmonics coefficients of the test scene's probes in real frames, on OpenGL 4.5
 // over llvmpipe and on Vulkan over lavapipe (validation layer on), at 320 x 180, kept in the SH
 // buffer and in the texture atlas "gi_sh_atlas" (switch 29): a probe lit by the scene's lights
-// gets finite, non-zero coefficients, the two modes agree, and so do the two APIs. Needs an X
-// server (run under xvfb-run).
+// gets finite, non-zero coefficients, the two modes agree, and so do the two APIs; with GI the
+// mean luminance of "lighting" is higher than without. Needs an X server (run under xvfb-run).
 //
 // Tolerances: the atlas holds half floats (11-bit mantissa), so each atlas coefficient is within
 // 1 % of the probe's largest coefficient of the buffer's; across APIs the lightmap is rasterised
@@ -82,10 +82,11 @@ std::vector<std::string> GraphicsProblems()
     return problems;
 }
 
-// Per visible probe index, its coefficients after the frames.
+// Per visible probe index, its coefficients after the frames; the mean luminance of "lighting".
 struct ShResult
 {
     std::map<int32_t, Coefficients> probes;
+    double lighting_luminance = -1.0;
     std::vector<std::string> problems;
     bool atlas_mode = false;
 };
@@ -116,7 +117,24 @@ Coefficients FromAtlas(const std::vector<uint8_t>& bytes, uint32_t width, uint32
     return c;
 }
 
-ShResult RunScene(NGL_api api, bool atlas)
+// The mean luminance of a float colour target, read back as four floats per texel.
+double MeanLuminance(uint32_t texture)
+{
+    const auto state = static_cast<NGL_resource_state>(VTRL::Transitions::Get().GetTextureState(texture));
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(::GetTextureContent(texture, 0, 0, 0, NGL_R32_G32_B32_A32_FLOAT, state, &width, &height, &bytes));
+    const size_t pixels = bytes.size() / (4 * sizeof(float));
+    double sum = 0.0;
+    for (size_t i = 0; i < pixels; ++i) {
+        float rgb[3];
+        std::memcpy(rgb, bytes.data() + i * 4 * sizeof(float), sizeof rgb);
+        sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+    }
+    return pixels ? sum / static_cast<double>(pixels) : 0.0;
+}
+
+ShResult RunScene(NGL_api api, bool atlas, bool gi = true)
 {
     ShResult result;
     GraphicsLog().clear();
@@ -177,6 +195,7 @@ ShResult RunScene(NGL_api api, bool atlas)
                         RenderSwitches::kDepthOfField, RenderSwitches::kTransparencyBlur,
                         RenderSwitches::kParticleSystems})
             scene->SetRenderSwitch(bit, false);
+        scene->SetRenderSwitch(RenderSwitches::kGlobalIllumination, gi);
         EXPECT_EQ(scene->Init(), QXC::QXC_OK);
         for (int frame = 0; frame < 3; ++frame) {
             for (uint32_t& id : ids)
@@ -190,8 +209,8 @@ ShResult RunScene(NGL_api api, bool atlas)
         }
         ::Finish();
 
+        result.lighting_luminance = MeanLuminance(scene->m_targets.lighting);
         const VTRL::GlobalIllumination* gi = scene->GetGlobalIllumination();
-        EXPECT_NE(gi, nullptr);
         if (gi) {
             result.atlas_mode = gi->IsTextureAtlasMode();
             VTRL::Transitions& transitions = VTRL::Transitions::Get();
@@ -267,7 +286,7 @@ void ExpectClose(const Coefficients& actual, const Coefficients& expected, doubl
             EXPECT_NEAR(actual[i][k], expected[i][k], tolerance) << what << ", coefficient " << i << ", channel " << k;
 }
 
-TEST(Scene5GiShAtlasFrames, TheAtlasModeGivesALitProbeTheBufferModesCoefficientsOnEachApi)
+TEST(Scene5GiShAtlasFrames, ALitProbeHasTheSameCoefficientsInBothModesAndOnBothApisAndGiBrightensLighting)
 {
     std::map<NGL_api, ShResult> buffers;
     for (const NGL_api api : {NGL_OPENGL, NGL_VULKAN}) {
@@ -290,6 +309,14 @@ TEST(Scene5GiShAtlasFrames, TheAtlasModeGivesALitProbeTheBufferModesCoefficients
         for (size_t k = 0; k < 3; ++k)
             EXPECT_GT(c[0][k], 1e-4f) << "channel " << k;
         ExpectClose(c, buffer.probes.at(lit), 0.01, "atlas against buffer");
+
+        const ShResult without_gi = RunScene(api, false, false);
+        EXPECT_EQ(without_gi.problems, std::vector<std::string>{});
+        EXPECT_TRUE(without_gi.probes.empty());
+        EXPECT_GT(buffer.lighting_luminance, without_gi.lighting_luminance * 1.02)
+            << buffer.lighting_luminance << " with GI, " << without_gi.lighting_luminance << " without";
+        EXPECT_GT(atlas.lighting_luminance, without_gi.lighting_luminance * 1.02)
+            << atlas.lighting_luminance << " with GI (atlas), " << without_gi.lighting_luminance << " without";
         buffers[api] = buffer;
     }
     const int32_t lit = LitProbe(buffers[NGL_OPENGL]);
