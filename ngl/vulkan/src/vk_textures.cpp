@@ -1,7 +1,9 @@
 // Textures: the format table, creation or rebuild with uploads, views and shared samplers, and
 // the read-back of colour textures and the swap chain.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "vk_errors.h"
@@ -357,6 +359,56 @@ bool BuildTexture(VK_instance& instance, VK_texture& texture, NGL_texture_descri
     return true;
 }
 
+// An unsigned float of `mantissa_bits` mantissa bits and a 5-bit exponent (bias 15), as in the
+// packed 11- and 10-bit formats.
+float SmallFloatToFloat(uint32_t bits, uint32_t mantissa_bits)
+{
+    const uint32_t exponent = bits >> mantissa_bits;
+    const uint32_t mantissa = bits & ((1u << mantissa_bits) - 1u);
+    const float fraction = static_cast<float>(mantissa) / static_cast<float>(1u << mantissa_bits);
+    if (exponent == 0x1Fu)
+        return mantissa == 0 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+    if (exponent == 0)
+        return std::ldexp(fraction, -14);
+    return std::ldexp(1.0f + fraction, static_cast<int>(exponent) - 15);
+}
+
+// A B10G11R11 texel (red in the low 11 bits) as red, green, blue and alpha 1.
+void UnpackB10G11R11(uint32_t packed, float* rgba)
+{
+    rgba[0] = SmallFloatToFloat(packed & 0x7FFu, 6);
+    rgba[1] = SmallFloatToFloat((packed >> 11) & 0x7FFu, 6);
+    rgba[2] = SmallFloatToFloat(packed >> 22, 5);
+    rgba[3] = 1.0f;
+}
+
+// An IEEE 754 half-precision value as a float.
+float HalfToFloat(uint16_t half)
+{
+    const uint32_t sign = static_cast<uint32_t>(half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    uint32_t mantissa = half & 0x3FFu;
+    uint32_t bits = 0;
+    if (exponent == 0x1Fu) {
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    } else if (exponent != 0) {
+        bits = sign | ((exponent + 112u) << 23) | (mantissa << 13);
+    } else if (mantissa != 0) {
+        // Subnormal: normalise into the float's range.
+        uint32_t shifted_exponent = 113;
+        while ((mantissa & 0x400u) == 0) {
+            mantissa <<= 1;
+            --shifted_exponent;
+        }
+        bits = sign | (shifted_exponent << 23) | ((mantissa & 0x3FFu) << 13);
+    } else {
+        bits = sign;
+    }
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 }  // namespace
 
 bool TextureFormat(int32_t format, VkFormat depth24_format, VK_format& vk_format)
@@ -508,17 +560,32 @@ bool GetTextureContent(uint32_t id, uint32_t level, uint32_t layer, uint32_t fac
         width = LevelSize(descriptor.m_width, level);
         height = LevelSize(descriptor.m_height, level);
     }
-    if (source_format != VK_FORMAT_R8G8B8A8_UNORM && source_format != VK_FORMAT_B8G8R8A8_UNORM) {
+    // Float textures are read whole as four 32-bit floats per texel, asked for in their own format
+    // or as NGL_R32_G32_B32_A32_FLOAT (three-channel ones get alpha 1).
+    NGL_format own = NGL_R8_G8_B8_A8_UNORM;
+    uint32_t texel_bytes = 4;
+    switch (source_format) {
+    case VK_FORMAT_R16G16B16A16_SFLOAT: own = NGL_R16_G16_B16_A16_FLOAT; texel_bytes = 8; break;
+    case VK_FORMAT_R32G32B32A32_SFLOAT: own = NGL_R32_G32_B32_A32_FLOAT; texel_bytes = 16; break;
+    case VK_FORMAT_B10G11R11_UFLOAT_PACK32: own = NGL_R11_G11_B10_FLOAT; break;
+    default: break;
+    }
+    const bool float_source = own != NGL_R8_G8_B8_A8_UNORM;
+    if (float_source) {
+        if (format != own && format != NGL_R32_G32_B32_A32_FLOAT) {
+            NGL_log_callback("GetTextureContent(): a float texture is read as floats");
+            return false;
+        }
+    } else if (source_format != VK_FORMAT_R8G8B8A8_UNORM && source_format != VK_FORMAT_B8G8R8A8_UNORM) {
         NGL_log_callback("staging_texture.m_format != VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM");
         return false;
-    }
-    if (format != NGL_R8_G8_B8_A8_UNORM) {
+    } else if (format != NGL_R8_G8_B8_A8_UNORM) {
         NGL_log_callback("format != NGL_R8_G8_B8_A8_UNORM");
         return false;
     }
 
     VK_staging_buffer staging;
-    const VkDeviceSize size = static_cast<VkDeviceSize>(width) * height * 4;
+    const VkDeviceSize size = static_cast<VkDeviceSize>(width) * height * texel_bytes;
     if (!CreateStagingBuffer(*instance, staging, size, VK_BUFFER_USAGE_TRANSFER_DST_BIT))
         return false;
     VkCommandBuffer command_buffer = instance->BeginTemporaryCmdBuffer();
@@ -540,9 +607,39 @@ bool GetTextureContent(uint32_t id, uint32_t level, uint32_t layer, uint32_t fac
     const VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, staging.m_memory, 0, VK_WHOLE_SIZE};
     VK_CHECK(vkInvalidateMappedMemoryRanges(instance->m_device, 1, &range), func);
 
-    // The read-back keeps a width that is a multiple of 8 and the height of the same aspect ratio
-    // (other back ends keep the full size), rows bottom-up: row r is row height - 1 - r of the
-    // cropped area.
+    // Rows bottom-up: row r is row height - 1 - r of the image.
+    if (float_source) {
+        const auto* pixels = static_cast<const uint8_t*>(mapped);
+        data->resize(static_cast<size_t>(width) * height * 16);
+        auto* out = reinterpret_cast<float*>(data->data());
+        for (uint32_t row = 0; row < height; ++row) {
+            const uint8_t* source = pixels + static_cast<size_t>(height - 1 - row) * width * texel_bytes;
+            float* destination = out + static_cast<size_t>(row) * width * 4;
+            if (own == NGL_R32_G32_B32_A32_FLOAT) {
+                std::memcpy(destination, source, static_cast<size_t>(width) * 16);
+            } else if (own == NGL_R16_G16_B16_A16_FLOAT) {
+                for (uint32_t i = 0; i < width * 4; ++i) {
+                    uint16_t half = 0;
+                    std::memcpy(&half, source + i * 2, 2);
+                    destination[i] = HalfToFloat(half);
+                }
+            } else {
+                for (uint32_t x = 0; x < width; ++x) {
+                    uint32_t packed = 0;
+                    std::memcpy(&packed, source + x * 4, 4);
+                    UnpackB10G11R11(packed, destination + x * 4);
+                }
+            }
+        }
+        vkUnmapMemory(instance->m_device, staging.m_memory);
+        DestroyStagingBuffer(*instance, staging);
+        *width_out = width;
+        *height_out = height;
+        return true;
+    }
+
+    // An 8-bit read-back keeps a width that is a multiple of 8 and the height of the same aspect
+    // ratio (other back ends keep the full size).
     uint32_t cropped_width = 0;
     uint32_t cropped_height = 0;
     CroppedSize(width, height, cropped_width, cropped_height);

@@ -1,6 +1,7 @@
 // Jobs on lavapipe: swap-chain and general render passes, Begin with image acquisition, NextSubpass,
 // End, and the jobs GenJob refuses.
 #include <array>
+#include <cstring>
 
 #include "vk_fixture.h"
 #include "vk_frame.h"
@@ -162,6 +163,46 @@ TEST_F(VulkanJobTest, AGeneralJobRendersIntoItsAttachment)
     ::End(id);
     SubmitCommandBufferAndWait(3);
     EXPECT_EQ(FirstPixel(target), (std::vector<uint8_t>{0, 255, 0, 255}));
+}
+
+// Float targets read back whole as four 32-bit floats per texel, asked for in their own format or
+// as 32-bit floats; halves and the packed 11/10-bit values are widened exactly.
+TEST_F(VulkanJobTest, FloatTargetsReadBackAsFloats)
+{
+    const struct
+    {
+        NGL_format format;
+        NGL_format request;
+        std::array<float, 4> clear;
+        std::array<float, 4> read;
+    } kCases[] = {
+        {NGL_R16_G16_B16_A16_FLOAT, NGL_R16_G16_B16_A16_FLOAT, {0x1p-20f, -2.5f, 1000.0f, 1.0f}, {0x1p-20f, -2.5f, 1000.0f, 1.0f}},
+        {NGL_R16_G16_B16_A16_FLOAT, NGL_R32_G32_B32_A32_FLOAT, {0.25f, 0.5f, 0.75f, 0.0f}, {0.25f, 0.5f, 0.75f, 0.0f}},
+        {NGL_R32_G32_B32_A32_FLOAT, NGL_R32_G32_B32_A32_FLOAT, {0.1f, -3.0f, 1e6f, 0.5f}, {0.1f, -3.0f, 1e6f, 0.5f}},
+        {NGL_R11_G11_B10_FLOAT, NGL_R32_G32_B32_A32_FLOAT, {0.125f, 2.5f, 96.0f, 0.0f}, {0.125f, 2.5f, 96.0f, 1.0f}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.format << " as " << c.request);
+        const uint32_t target = Target("float target", c.clear, NGL_TEXTURE_2D, 1, c.format);
+        const uint32_t id = ::GenJob(Job({Attachment(int32_t(target))}, {{NGL_COLOR_ATTACHMENT}}));
+        ASSERT_NE(id, NGL_REFUSED_ID);
+        OpenCommandBuffer(3);
+        ::Begin(id, 3);
+        ::End(id);
+        SubmitCommandBufferAndWait(3);
+        uint32_t width = 0, height = 0;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(::GetTextureContent(target, 0, 0, 0, c.request, NGL_COLOR_ATTACHMENT, &width, &height, &bytes));
+        EXPECT_EQ(width, 16u);
+        EXPECT_EQ(height, 8u);
+        ASSERT_EQ(bytes.size(), size_t{16} * 8 * 16);
+        std::vector<float> texels(bytes.size() / sizeof(float));
+        std::memcpy(texels.data(), bytes.data(), bytes.size());
+        for (size_t i = 0; i < texels.size(); ++i)
+            ASSERT_EQ(texels[i], c.read[i % 4]) << i;
+        EXPECT_FALSE(::GetTextureContent(target, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, NGL_COLOR_ATTACHMENT, &width,
+                                         &height, &bytes));
+    }
 }
 
 TEST_F(VulkanJobTest, AttachmentsRenderIntoTheirLayerOrFace)

@@ -143,6 +143,20 @@ void FrustumCull::Cull(const QXC::Camera& camera)
         SortShaftLights();
 }
 
+void FrustumCull::AppendMeshes(const std::vector<QXC::Mesh*>& meshes)
+{
+    if (!m_can_cull)
+        return;
+    for (QXC::Mesh* node : meshes) {
+        auto* mesh = static_cast<Mesh*>(node);
+        uint32_t& stamp = mesh->cull_stamps[m_instance_index];
+        if (stamp == m_frame)
+            continue;
+        stamp = m_frame;
+        AddMesh(mesh, m_filter->Filter(m_camera, mesh));
+    }
+}
+
 void FrustumCull::VisitRoom(QXC::XRoom* room, const QXC::Vector4* planes, int count, bool follow_portals)
 {
     for (QXC::Mesh* node : room->meshes) {

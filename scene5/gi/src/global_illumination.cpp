@@ -171,6 +171,8 @@ void GlobalIllumination::CreateResources()
         NGL_texture_descriptor atlas = Texture("gi_sh_atlas", NGL_R16_G16_B16_A16_FLOAT, kShCoefficients, m_probe_count);
         atlas.m_is_renderable = false;
         atlas.m_unordered_access = true;
+        // The coefficients can be read back, as the buffer's can.
+        atlas.m_readable = true;
         m_sh_atlas = CreateTexture(atlas);
     } else {
         NGL_vertex_descriptor layout;

@@ -4,8 +4,8 @@
 //   3 the main mesh filter's time; each room's list of the actors whose boxes touch it
 //   4 the main culler's visible lists for the view camera (the free camera when on, near 0.1
 //     and far 10000; else the active camera, which then takes the lists' depth range, far + 2)
-//   5 switch 4: the camera's extra mesh list joins the visibility lists (not built: the asset
-//     core's camera has no such list, nor the scene a selected room)
+//   5 switch 4: the view camera's extra meshes and the selected room's meshes join the visible
+//     lists (scene5_extra_meshes.cpp; run right after the cull, before the lists are copied)
 //   6 the camera and environment constants of the frame
 //   7 the effect sizes; the transparent-work flag (switch 11 or 19)
 //   8 switch 13: the HDR object takes the shot's HDR values, its mode chosen by the adaptation
@@ -15,8 +15,7 @@
 //  11 switch 16: whether motion blur leaves the frame out
 //  12 switch 19: the particle systems advance
 //  13 every shadow map updates
-// The culler's lists: scene5_visible_lists.cpp; the visible probes come from the
-// global-illumination object's (scene5_gi_wiring.cpp).
+// The culler's lists: scene5_visible_lists.cpp.
 #include <cmath>
 
 #include "qxc/actor.h"
@@ -58,8 +57,6 @@ void Scene5::Animate()
     UpdateRoomActors();
 
     UpdateViewCamera();
-    if (m_view_camera)
-        CollectVisibleProbes(*m_view_camera);
 
     UpdateEffectSizes();
     m_has_transparent_work = IsRenderSwitchOn(RenderSwitches::kHalfResTransparency) ||

@@ -91,34 +91,6 @@ void Scene5::UpdateProbes(uint32_t command_buffer)
     RoomSetup::AssignEnvProbes(*this, probes);
 }
 
-void Scene5::CollectVisibleProbes(const QXC::Camera& camera)
-{
-    m_visible.probes.clear();
-    m_visible.near_probes.clear();
-    m_visible.far_probes.clear();
-    if (IsRenderSwitchOff(RenderSwitches::kGlobalIllumination) || !m_global_illumination)
-        return;
-    QXC::Vector3 forward = camera.center - camera.eye;
-    forward.Normalize();
-    const std::vector<QXC::EnvProbe*>& probes = m_global_illumination->GetProbes();
-    for (size_t index = 0; index < probes.size(); ++index) {
-        QXC::EnvProbe* probe = probes[index];
-        if (!camera.IsVisible(probe->box))
-            continue;
-        m_visible.probes.push_back(probe);
-        // Near: some corner of the box lies on the camera's side of the near plane.
-        bool reaches_near_plane = false;
-        for (int corner = 0; corner < 8; ++corner) {
-            const QXC::Vector3 point((corner & 1) ? probe->box.max.x : probe->box.min.x,
-                                     (corner & 2) ? probe->box.max.y : probe->box.min.y,
-                                     (corner & 4) ? probe->box.max.z : probe->box.min.z);
-            reaches_near_plane = reaches_near_plane || (point - camera.eye).dot(forward) <= camera.nearZ;
-        }
-        const IrradianceProbe drawn{static_cast<int32_t>(index), probe->position, probe->halfExtent};
-        (reaches_near_plane ? m_visible.near_probes : m_visible.far_probes).push_back(drawn);
-    }
-}
-
 void Scene5::UpdateGlobalIlluminationInputs()
 {
     if (IsRenderSwitchOff(RenderSwitches::kGlobalIllumination) || !m_global_illumination)

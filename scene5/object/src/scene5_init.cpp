@@ -285,8 +285,11 @@ void Scene5::CreateRenderTargets()
         descriptor.m_subpass_input = row.input;
         // The transient (subpass-local) flag.
         descriptor.m_reserved = row.transient && subpasses;
-        // The 8-bit targets that outlive their job can be read back (screenshots, checks).
-        descriptor.m_readable = row.format == NGL_R8_G8_B8_A8_UNORM && !descriptor.m_reserved;
+        // The 8-bit and float colour targets that outlive their job can be read back (screenshots,
+        // checks).
+        descriptor.m_readable = (row.format == NGL_R8_G8_B8_A8_UNORM || row.format == NGL_R11_G11_B10_FLOAT ||
+                                 row.format == NGL_R16_G16_B16_A16_FLOAT) &&
+                                !descriptor.m_reserved;
         descriptor.m_sample_count = 1;
         uint32_t& id = m_targets.*row.id;
         ::GenTexture(id, descriptor, nullptr);
@@ -389,6 +392,7 @@ void Scene5::InitEngineComponents()
     m_shadow_mesh_filter = std::make_unique<Scene5ShadowMeshFilter>();
     m_frustum_cull = std::make_unique<FrustumCull>(this, m_main_mesh_filter.get());
     m_frustum_cull->SetLightsEnabled(true);
+    m_frustum_cull->SetProbesEnabled(true);
     UpdateEffectSizes();
     SceneLog("Adaptation mode: %s", AdaptationModeName(m_adaptation_mode));
     m_hdr = std::make_unique<HDRProcessor>();

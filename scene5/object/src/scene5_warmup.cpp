@@ -170,9 +170,11 @@ void Scene5::WarmUpVisibleLists()
                 m_visible.shaft_lights.push_back(light);
         }
     }
+    m_visible.probes.clear();
     if (!rooms.empty()) {
         for (QXC::Mesh* mesh : rooms[0]->meshes)
             enter(mesh);
+        m_visible.probes = rooms[0]->probes;
     }
 }
 

@@ -33,6 +33,7 @@
 namespace QXC {
 class Actor;
 class EnvProbe;
+class Mesh;
 class SceneHandler;
 class XRoom;
 struct XRoomLink;
@@ -65,6 +66,10 @@ public:
     // Empties every output, counts a frame and leaves the depth range open (+max / -max), for a
     // caller that fills the lists itself.
     void Reset();
+    // After a Cull: the meshes join the buckets through the filter, as a room's visible meshes
+    // do, without a box test, the depth range or a re-sort; a mesh already tested by this cull
+    // is not listed again.
+    void AppendMeshes(const std::vector<QXC::Mesh*>& meshes);
 
     float GetNear() const { return m_near; }
     float GetFar() const { return m_far; }

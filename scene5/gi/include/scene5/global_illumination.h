@@ -112,6 +112,8 @@ public:
 
     uint32_t GetProbeCount() const { return m_probe_count; }
     const std::vector<QXC::EnvProbe*>& GetProbes() const { return m_probes; }
+    // The probe's index in the list (its atlas row and SH slot); -1 for a probe not listed.
+    int32_t ProbeIndex(const QXC::EnvProbe* probe) const;
     bool IsTextureAtlasMode() const { return m_texture_atlas_mode; }
     int32_t GetAtlasHeight() const { return m_atlas_height; }
     uint32_t GetLightmap() const { return m_lightmap; }
@@ -136,7 +138,6 @@ private:
     uint32_t FillIndexList(const std::vector<QXC::EnvProbe*>& visible);
     void BindShStorage(const void** values) const;
     void TransitionShStorage(int32_t state) const;
-    int32_t ProbeIndex(const QXC::EnvProbe* probe) const;
 
     uint32_t m_probe_count = 0;
     bool m_texture_atlas_mode = false;

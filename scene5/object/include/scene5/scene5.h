@@ -44,6 +44,7 @@ class Light;
 class LightShaftRenderer;
 class LightFactory;
 class MaterialFactory;
+class Mesh;
 class Mesh3Factory;
 class ParticleSystem;
 class ParticleSystemFactory;
@@ -328,6 +329,13 @@ public:
     // The camera the frame is seen from (the free camera when on); null before the first Animate.
     QXC::Camera* GetViewCamera() const { return m_view_camera; }
     const VisibleLists& GetVisibleLists() const { return m_visible; }
+    // Switch 4 (scene5_extra_meshes.cpp): every frame after the cull, the view camera's extra
+    // meshes and the selected room's meshes join the visible lists through the main mesh filter.
+    // The meshes are not owned and must outlive their listing. Room 0 selects none; an index
+    // outside the room list is refused (false) and the selection stays.
+    void SetExtraVisibleMeshes(const std::vector<Mesh*>& meshes);
+    bool SelectRoom(int32_t index);
+    int32_t GetSelectedRoom() const { return m_selected_room; }
     // The main frustum culler, whose lists Animate copies into the visible lists; null before Init.
     FrustumCull* GetFrustumCull() const { return m_frustum_cull.get(); }
     // The exposure and tone-mapping object; null before Init.
@@ -423,10 +431,10 @@ private:
     void UpdateFrameConstants(QXC::Camera& camera);
     void UpdateMotionBlurSkip();
     void CollectVisibleLists(QXC::Camera& camera);
+    void AppendExtraVisibleMeshes();
     void UpdateHDR();
     // Global illumination and particles in Init, Animate, the stages and the reload.
     void CreateGlobalIllumination(uint32_t command_buffer);
-    void CollectVisibleProbes(const QXC::Camera& camera);
     void UpdateGlobalIlluminationInputs();
     void InitParticleSystems();
     void UpdateParticleSystems();
@@ -504,6 +512,8 @@ private:
     uint32_t m_gi_envmap_atlas = 0;
     uint32_t m_gi_sh_atlas = 0;
     uint32_t m_probe_sh_binding[3] = {0, 0, 0};
+    std::vector<QXC::Mesh*> m_extra_visible_meshes;
+    int32_t m_selected_room = 0;
 };
 
 }  // namespace VTRL

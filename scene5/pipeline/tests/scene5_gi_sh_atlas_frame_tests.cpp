@@ -1,0 +1,327 @@
+// The spherical-harmonics coefficients of the test scene's probes in real frames, on OpenGL 4.5
+// over llvmpipe and on Vulkan over lavapipe (validation layer on), at 320 x 180, kept in the SH
+// buffer and in the texture atlas "gi_sh_atlas" (switch 29): a probe lit by the scene's lights
+// gets finite, non-zero coefficients, the two modes agree, and so do the two APIs; with GI the
+// mean luminance of "lighting" is higher than without. Needs an X server (run under xvfb-run).
+//
+// Tolerances: the atlas holds half floats (11-bit mantissa), so each atlas coefficient is within
+// 1 % of the probe's largest coefficient of the buffer's; across APIs the lightmap is rasterised
+// by two drivers, and each coefficient is within 5 % of the largest.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <testfw/host/ContextDescriptor.h>
+#include <testfw/host/GlTestContext.h>
+#include <testfw/host/VulkanTestWindow.h>
+
+#include "ngl/gl/gl_backend.h"
+#include "ngl/ngl_table.h"
+#include "ngl/vulkan/vk_backend.h"
+#include "qxc/file.h"
+#include "qxc/math_utils.h"
+#include "qxc/os.h"
+#include "qxc/testing/data_folder.h"
+#include "qxc/testing/recording_os.h"
+#include "scene5/global_illumination.h"
+#include "scene5/scene5_pipeline.h"
+#include "scene5/shader_factory.h"
+#include "vtrl/transitions.h"
+
+namespace {
+
+using VTRL::RenderSwitches;
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 180;
+
+// Nine RGB coefficients.
+using Coefficients = std::array<std::array<float, 3>, 9>;
+
+std::vector<std::string>& GraphicsLog()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void CaptureGraphicsLog(const char* format, ...)
+{
+    char text[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    GraphicsLog().push_back(text);
+}
+
+// Validation messages, OpenGL debug errors and shader failures; the known warning of the test
+// scene's transparent material (G-buffer outputs without attachments in the forward job) aside.
+std::vector<std::string> GraphicsProblems()
+{
+    std::vector<std::string> problems;
+    for (const std::string& line : GraphicsLog()) {
+        const bool unconsumed_output = line.find("Shader-OutputNotConsumed") != std::string::npos &&
+                                       line.find("with no matching attachment") != std::string::npos;
+        const bool validation = line.find("Validation layer:") != std::string::npos &&
+                                line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0 &&
+                                !unconsumed_output;
+        if (validation || line.find("type=ERROR") != std::string::npos || line.find("rror") != std::string::npos)
+            problems.push_back(line);
+    }
+    return problems;
+}
+
+// Per visible probe index, its coefficients after the frames; the mean luminance of "lighting".
+struct ShResult
+{
+    std::map<int32_t, Coefficients> probes;
+    double lighting_luminance = -1.0;
+    std::vector<std::string> problems;
+    bool atlas_mode = false;
+};
+
+Coefficients FromBuffer(const std::vector<uint8_t>& bytes, int32_t probe)
+{
+    Coefficients c{};
+    const size_t offset = static_cast<size_t>(probe) * 256;
+    if (bytes.size() < offset + 144) {
+        ADD_FAILURE() << "SH buffer of " << bytes.size() << " bytes";
+        return c;
+    }
+    for (size_t i = 0; i < 9; ++i)
+        std::memcpy(c[i].data(), bytes.data() + offset + i * 16, 12);
+    return c;
+}
+
+// `row` is the texel row of the probe as the back end returns it.
+Coefficients FromAtlas(const std::vector<uint8_t>& bytes, uint32_t width, uint32_t row)
+{
+    Coefficients c{};
+    if (width != 9 || bytes.size() < (static_cast<size_t>(row) + 1) * width * 16) {
+        ADD_FAILURE() << "SH atlas " << width << " wide, " << bytes.size() << " bytes";
+        return c;
+    }
+    for (size_t i = 0; i < 9; ++i)
+        std::memcpy(c[i].data(), bytes.data() + (static_cast<size_t>(row) * width + i) * 16, 12);
+    return c;
+}
+
+// The mean luminance of a float colour target, read back as four floats per texel.
+double MeanLuminance(uint32_t texture)
+{
+    const auto state = static_cast<NGL_resource_state>(VTRL::Transitions::Get().GetTextureState(texture));
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(::GetTextureContent(texture, 0, 0, 0, NGL_R32_G32_B32_A32_FLOAT, state, &width, &height, &bytes));
+    const size_t pixels = bytes.size() / (4 * sizeof(float));
+    double sum = 0.0;
+    for (size_t i = 0; i < pixels; ++i) {
+        float rgb[3];
+        std::memcpy(rgb, bytes.data() + i * 4 * sizeof(float), sizeof rgb);
+        sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+    }
+    return pixels ? sum / static_cast<double>(pixels) : 0.0;
+}
+
+ShResult RunScene(NGL_api api, bool atlas, bool gi = true)
+{
+    ShResult result;
+    GraphicsLog().clear();
+    VTRL::Transitions::Release();
+    QXC::Testing::RecordingOS::Install();
+    QXC::Testing::DataFolder folder;
+    QXC::File::ClearDataPaths();
+    QXC::File::SetWritePath(folder.Path().string());
+    QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
+    QXC::File::AddDataPath(VANTREL_SHADER_DATA_PATH);
+    QXC::File::AddDataPath("scene5");
+
+    std::unique_ptr<GraphicsContext> host;
+    NGL_context_descriptor descriptor;
+    if (api == NGL_OPENGL) {
+        OGL4::RegisterOpenGLBackend();
+        auto context = std::make_unique<testfw::host::GlTestContext>(kWidth, kHeight);
+        EXPECT_TRUE(context->isValid()) << "no OpenGL context; run under xvfb-run";
+        descriptor.m_api = NGL_OPENGL;
+        descriptor.m_major_version = 4;
+        descriptor.m_minor_version = 5;
+        descriptor.m_enable_validation = true;
+        descriptor.m_system_width = kWidth;
+        descriptor.m_system_height = kHeight;
+        descriptor.m_log_function = CaptureGraphicsLog;
+        host = std::move(context);
+    } else {
+        VULKAN::RegisterVulkanBackend();
+        auto window = std::make_unique<testfw::host::VulkanTestWindow>(kWidth, kHeight);
+        EXPECT_TRUE(window->isValid()) << "no X11 display; run under xvfb-run";
+        testfw::host::ContextSettings settings;
+        settings.validation_layer = true;
+        settings.framebuffer_width = kWidth;
+        settings.framebuffer_height = kHeight;
+        settings.log_function = CaptureGraphicsLog;
+        EXPECT_TRUE(testfw::host::FillContextDescriptor(*window, settings, descriptor));
+        host = std::move(window);
+    }
+    if (!host->isValid() || !::CreateContext(descriptor)) {
+        ADD_FAILURE() << "no context for API " << api;
+        QXC::OS::Release(&QXC::g_os);
+        return result;
+    }
+    QXC::SetZeroToOneDepth(::GetInteger(NGL_DEPTH_RANGE) == NGL_ZERO_TO_ONE);
+    {
+        auto scene = std::make_unique<VTRL::Scene5Pipeline>();
+        uint32_t count = 0, sets = 0;
+        scene->GetCommandBufferConfiguration(count, sets);
+        std::vector<uint32_t> ids = {0, 1, 2};
+        scene->SetCommandBuffers(ids);
+        scene->SetViewportSize(0, 0, kWidth, kHeight);
+        scene->SetTextureType("ETC2");
+        EXPECT_EQ(scene->Process(0xffffffffu, "scene_5_high.xml"), QXC::QXC_OK);
+        scene->m_gi_use_texture_sh_atlas = atlas;
+        // The effects the check does not need stay off.
+        for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kHalfResTransparency,
+                        RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom, RenderSwitches::kMotionBlur,
+                        RenderSwitches::kDepthOfField, RenderSwitches::kTransparencyBlur,
+                        RenderSwitches::kParticleSystems})
+            scene->SetRenderSwitch(bit, false);
+        scene->SetRenderSwitch(RenderSwitches::kGlobalIllumination, gi);
+        EXPECT_EQ(scene->Init(), QXC::QXC_OK);
+        for (int frame = 0; frame < 3; ++frame) {
+            for (uint32_t& id : ids)
+                id = (id + count) % (count * sets);
+            scene->SetCommandBuffers(ids);
+            scene->animationTimeMs += 40;
+            scene->Animate();
+            scene->Render();
+            ::EndCommandBuffer(scene->GetLastCommandBuffer());
+            ::SubmitCommandBuffer(scene->GetLastCommandBuffer());
+        }
+        ::Finish();
+
+        result.lighting_luminance = MeanLuminance(scene->m_targets.lighting);
+        const VTRL::GlobalIllumination* gi = scene->GetGlobalIllumination();
+        if (gi) {
+            result.atlas_mode = gi->IsTextureAtlasMode();
+            VTRL::Transitions& transitions = VTRL::Transitions::Get();
+            std::vector<uint8_t> bytes;
+            uint32_t width = 0, height = 0;
+            if (gi->IsTextureAtlasMode()) {
+                const auto state = static_cast<NGL_resource_state>(transitions.GetTextureState(gi->GetShAtlas()));
+                EXPECT_TRUE(::GetTextureContent(gi->GetShAtlas(), 0, 0, 0, NGL_R16_G16_B16_A16_FLOAT, state, &width,
+                                                &height, &bytes));
+            } else {
+                const auto state = static_cast<NGL_resource_state>(transitions.GetBufferState(gi->GetShBuffer()));
+                EXPECT_TRUE(::GetVertexBufferContent(gi->GetShBuffer(), state, &bytes));
+            }
+            for (const QXC::EnvProbe* probe : scene->GetVisibleLists().probes) {
+                const int32_t index = gi->ProbeIndex(probe);
+                if (index < 0)
+                    continue;
+                // The Vulkan back end returns rows bottom-up from its upper-left origin.
+                const uint32_t row =
+                    api == NGL_VULKAN ? height - 1 - static_cast<uint32_t>(index) : static_cast<uint32_t>(index);
+                result.probes[index] = gi->IsTextureAtlasMode() ? FromAtlas(bytes, width, row) : FromBuffer(bytes, index);
+            }
+        }
+        scene.reset();
+    }
+    VTRL::ShaderFactory::DestroyInstance();
+    QXC::SetZeroToOneDepth(false);
+    ::DestroyContext();
+    host.reset();
+    result.problems = GraphicsProblems();
+    VTRL::Transitions::Release();
+    QXC::OS::Release(&QXC::g_os);
+    return result;
+}
+
+// lavapipe keeps a few bytes past vkDestroyDevice; kept loaded, the driver stays nameable in
+// leak reports, where the sanitizer suppressions list it.
+class KeepDriverLoaded : public ::testing::Environment
+{
+public:
+    void SetUp() override { dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); }
+};
+::testing::Environment* const g_keep_driver = ::testing::AddGlobalTestEnvironment(new KeepDriverLoaded);
+
+float Largest(const Coefficients& c)
+{
+    float largest = 0.0f;
+    for (const auto& rgb : c)
+        for (float v : rgb)
+            largest = std::max(largest, std::fabs(v));
+    return largest;
+}
+
+// The visible probe with the largest coefficient.
+int32_t LitProbe(const ShResult& result)
+{
+    int32_t lit = -1;
+    float best = 0.0f;
+    for (const auto& [index, c] : result.probes) {
+        if (Largest(c) > best) {
+            best = Largest(c);
+            lit = index;
+        }
+    }
+    return lit;
+}
+
+void ExpectClose(const Coefficients& actual, const Coefficients& expected, double relative, const char* what)
+{
+    const double tolerance = relative * Largest(expected);
+    for (size_t i = 0; i < 9; ++i)
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(actual[i][k], expected[i][k], tolerance) << what << ", coefficient " << i << ", channel " << k;
+}
+
+TEST(Scene5GiShAtlasFrames, ALitProbeHasTheSameCoefficientsInBothModesAndOnBothApisAndGiBrightensLighting)
+{
+    std::map<NGL_api, ShResult> buffers;
+    for (const NGL_api api : {NGL_OPENGL, NGL_VULKAN}) {
+        SCOPED_TRACE(api == NGL_OPENGL ? "OpenGL" : "Vulkan");
+        const ShResult buffer = RunScene(api, false);
+        EXPECT_EQ(buffer.problems, std::vector<std::string>{});
+        const ShResult atlas = RunScene(api, true);
+        EXPECT_EQ(atlas.problems, std::vector<std::string>{});
+        EXPECT_FALSE(buffer.atlas_mode);
+        EXPECT_TRUE(atlas.atlas_mode);
+
+        const int32_t lit = LitProbe(buffer);
+        ASSERT_GE(lit, 0) << "no visible probe has light";
+        ASSERT_EQ(atlas.probes.count(lit), 1u);
+        const Coefficients& c = atlas.probes.at(lit);
+        for (const auto& rgb : c)
+            for (float v : rgb)
+                EXPECT_TRUE(std::isfinite(v));
+        // The constant term of a lit probe: positive in every channel.
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_GT(c[0][k], 1e-4f) << "channel " << k;
+        ExpectClose(c, buffer.probes.at(lit), 0.01, "atlas against buffer");
+
+        const ShResult without_gi = RunScene(api, false, false);
+        EXPECT_EQ(without_gi.problems, std::vector<std::string>{});
+        EXPECT_TRUE(without_gi.probes.empty());
+        EXPECT_GT(buffer.lighting_luminance, without_gi.lighting_luminance * 1.02)
+            << buffer.lighting_luminance << " with GI, " << without_gi.lighting_luminance << " without";
+        EXPECT_GT(atlas.lighting_luminance, without_gi.lighting_luminance * 1.02)
+            << atlas.lighting_luminance << " with GI (atlas), " << without_gi.lighting_luminance << " without";
+        buffers[api] = buffer;
+    }
+    const int32_t lit = LitProbe(buffers[NGL_OPENGL]);
+    ASSERT_EQ(buffers[NGL_VULKAN].probes.count(lit), 1u);
+    ExpectClose(buffers[NGL_VULKAN].probes.at(lit), buffers[NGL_OPENGL].probes.at(lit), 0.05, "Vulkan against OpenGL");
+}
+
+}  // namespace
