@@ -160,8 +160,10 @@ protected:
             ADD_FAILURE() << "SH atlas " << width << "x" << height << ", " << bytes.size() << " bytes";
             return c;
         }
+        // Vulkan's rows come bottom-up.
+        const size_t row = Driver::kDriver == ngl::testing::Driver::Lavapipe ? height - 1 - probe : probe;
         for (size_t i = 0; i < 9; ++i)
-            std::memcpy(c[i].data(), bytes.data() + (size_t(probe) * width + i) * 16, 12);
+            std::memcpy(c[i].data(), bytes.data() + (row * width + i) * 16, 12);
         return c;
     }
 
@@ -233,8 +235,7 @@ TYPED_TEST(GiDriverTest, DirectionalLightOnAFloorLightsTheProbeFromBelow)
     EXPECT_LT(this->ReadBuffer(gi, 1)[0][0], 0.01f);
 }
 
-// Texture-atlas mode writes the same coefficients into row p of "gi_sh_atlas"; the Vulkan back
-// end reads back only 8-bit textures, so there the pass runs for the validation layer alone.
+// Texture-atlas mode writes the same coefficients into row p of "gi_sh_atlas".
 TYPED_TEST(GiDriverTest, TextureAtlasModeWritesTheProbesRow)
 {
     GlobalIllumination gi;
@@ -242,8 +243,6 @@ TYPED_TEST(GiDriverTest, TextureAtlasModeWritesTheProbesRow)
     gi.sky_color[0] = gi.sky_color[1] = gi.sky_color[2] = 0.5f;
     const auto probes = MakeProbes(4);
     this->Run(gi, Pointers(probes), {probes[3].get(), probes[1].get()});
-    if (TypeParam::kDriver != ngl::testing::Driver::Llvmpipe)
-        return;
     for (uint32_t p : {1u, 3u}) {
         const Coefficients c = this->ReadAtlas(gi, p);
         EXPECT_NEAR(c[0][0], 0.5 * 0.282095 * 4.0 * kPi, 0.01) << p;
