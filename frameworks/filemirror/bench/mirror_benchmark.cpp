@@ -54,31 +54,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs a program and takes its wall time and the CPU time of its process.
-Timing timeProcess(const char* program, std::vector<std::string> arguments) {
-    Timing timing;
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawnp(&child, program, nullptr, nullptr, argv.data(), environ) != 0) {
-        return timing;
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child) {
-        return timing;
-    }
-    timing.wallSeconds = secondsSince(start);
-    timing.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    timing.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return timing;
-}
-
 double processCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -124,8 +99,28 @@ Timing timeMirror(const std::string& source, const fs::path& folder) {
 }
 
 Timing timeCurl(std::vector<std::string> arguments) {
+    Timing timing;
     arguments.insert(arguments.begin(), {"curl", "--silent", "--show-error", "--fail"});
-    return timeProcess("curl", std::move(arguments));
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawnp(&child, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
+        return timing;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) {
+        return timing;
+    }
+    timing.wallSeconds = secondsSince(start);
+    timing.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    timing.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return timing;
 }
 
 // CPU time of one MD5 pass over every file, as the mirror makes while receiving.

@@ -108,7 +108,11 @@ void HashPipeline::run() {
         sizes_[hashIndex_] = 0;
         hashIndex_ = (hashIndex_ + 1) % sizes_.size();
         --pending_;
-        blockDone_.notify_one();
+        // A receiver waiting for a block is woken once half the ring is free, not for every
+        // block: each wake-up of another thread costs more than the bytes of a block.
+        if (pending_ == 0 || 2 * pending_ <= sizes_.size()) {
+            blockDone_.notify_one();
+        }
     }
 }
 
