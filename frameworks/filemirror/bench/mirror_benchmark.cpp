@@ -6,8 +6,9 @@
 //
 // The tree mixes small texts, medium files and a few files of tens of MB (about 340 files and
 // 130 MiB at scale 1). Each run times the four fetches into fresh folders, alternating which
-// side goes first; the mirror's CPU time is that of its calling thread (the library starts no
-// threads), curl's that of its process. Prints per-run ratios and their median and range, and
+// side goes first. The mirror's CPU time is that of this process during the mirror minus that of
+// the server's threads, so it counts the mirror's helper thread; curl's is that of its process.
+// Prints per-run ratios and their median and range, and
 // for stream mode the CPU time of a bare MD5 pass over the same bytes against curl's: the part
 // of the mirror's CPU time that the checksum rule fixes.
 // Exit code 0 when every run mirrored the tree completely.
@@ -26,6 +27,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "test_support.h"
 
@@ -52,9 +54,36 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// CPU seconds of the live threads of this process other than the calling one (the server's),
+// as the scheduler counts them.
+double otherThreadsCpuSeconds() {
+    const std::string self = std::to_string(gettid());
+    double seconds = 0.0;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self) {
+            continue;
+        }
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long nanoseconds = 0;
+        if (schedstat >> nanoseconds) {
+            seconds += static_cast<double>(nanoseconds) * 1e-9;
+        }
+    }
+    return seconds;
+}
+
+// A server thread that ended during the mirror would count as the mirror's: the figure errs
+// against the mirror.
 Timing timeMirror(const std::string& source, const fs::path& folder) {
     Timing timing;
-    const double cpuStart = threadCpuSeconds();
+    const double cpuStart = processCpuSeconds() - otherThreadsCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     {
         auto mirror = makeMirror(source, folder);
@@ -65,7 +94,7 @@ Timing timeMirror(const std::string& source, const fs::path& folder) {
         timing.ok = status.code == 0;
     }
     timing.wallSeconds = secondsSince(start);
-    timing.cpuSeconds = threadCpuSeconds() - cpuStart;
+    timing.cpuSeconds = processCpuSeconds() - otherThreadsCpuSeconds() - cpuStart;
     return timing;
 }
 

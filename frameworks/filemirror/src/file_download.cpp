@@ -28,11 +28,12 @@ void removeIfPresent(const fs::path& path) {
 
 std::int64_t FileMirrorHttp::copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit) {
     constexpr std::size_t kLeastWriteBytes = 64 * 1024;
-    char* const block = blockBuffer.data();
+    const std::size_t blockBytes = hashing.blockBytes();
+    char* block = hashing.nextBlock();
     std::size_t filled = 0;
     std::int64_t copied = 0;
     while (limit != 0 && !cancelled) {
-        std::size_t want = blockBuffer.size() - filled;
+        std::size_t want = blockBytes - filled;
         if (limit > 0) {
             want = static_cast<std::size_t>(std::min<std::int64_t>(limit, static_cast<std::int64_t>(want)));
         }
@@ -41,18 +42,20 @@ std::int64_t FileMirrorHttp::copyWithProgress(BlockSource& in, OutputFile& file,
         if (count == 0 || cancelled) {
             break;
         }
-        md5.update(block + filled, count);
         addTransferred(static_cast<std::int64_t>(count));
         filled += count;
         copied += static_cast<std::int64_t>(count);
         if (limit > 0) {
             limit -= static_cast<std::int64_t>(count);
         }
-        if (blockBuffer.size() - filled < kLeastWriteBytes) {
+        if (limit != 0 && blockBytes - filled < kLeastWriteBytes) {
+            hashing.hash(filled);
             file.write(block, filled);
+            block = hashing.nextBlock();
             filled = 0;
         }
     }
+    hashing.hashLast(filled);
     file.write(block, filled);
     return copied;
 }
@@ -61,7 +64,7 @@ void FileMirrorHttp::downloadFile(MirrorSession& connection, const FileEntry& en
     const fs::path partial = entry.partialPath();
     removeIfSymlink(partial);
 
-    md5.reset();
+    hashing.reset();
     std::int64_t offset = 0;
     const bool hasPartial = fs::is_regular_file(fs::symlink_status(partial));
     if (hasPartial) {
@@ -87,7 +90,7 @@ void FileMirrorHttp::downloadFile(MirrorSession& connection, const FileEntry& en
         append = true;
         break;
     case HTTPResponse::HTTP_OK:
-        md5.reset();
+        hashing.reset();
         break;
     case HTTPResponse::HTTP_REQUESTED_RANGE_NOT_SATISFIABLE:
         raw.drain();

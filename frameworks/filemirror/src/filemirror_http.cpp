@@ -52,9 +52,10 @@ bool hasGzipExtension(const std::string& urlPath) {
 
 namespace {
 constexpr std::size_t kBlockBytes = 256 * 1024;
+constexpr std::size_t kBlocksInFlight = 8;
 } // namespace
 
-FileMirrorHttp::FileMirrorHttp() : receiveBuffer(kBlockBytes), blockBuffer(kBlockBytes) {}
+FileMirrorHttp::FileMirrorHttp() : receiveBuffer(kBlockBytes), hashing(kBlockBytes, kBlocksInFlight) {}
 
 FileMirrorHttp::~FileMirrorHttp() = default;
 

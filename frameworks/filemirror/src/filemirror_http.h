@@ -14,7 +14,7 @@
 
 #include "file_entry.h"
 #include "filemirror/filemirror.h"
-#include "md5_digest.h"
+#include "hash_pipeline.h"
 
 namespace Poco::Net {
 class HTTPRequest;
@@ -67,8 +67,8 @@ private:
 
     void downloadFile(MirrorSession& connection, const FileEntry& entry);
     // Copies until the source ends, `limit` bytes arrived (no limit when negative) or the
-    // cancel flag is up. Each receive is hashed and counted at once; the file is written in
-    // blocks of at least 64 KiB. Returns the bytes copied.
+    // cancel flag is up. Each receive is counted at once; blocks of at least 64 KiB are handed
+    // to the digest and written while the next is received. Returns the bytes copied.
     std::int64_t copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit = -1);
 
     void downloadBatch(const StreamBatch& batch, MirrorSession& connection);
@@ -92,10 +92,10 @@ private:
     SyncInfo info;
     Poco::URI sourceUri;
     std::atomic<bool> cancelled{false};
-    Md5Digest md5;
-    // Bytes read ahead from a response body, and the blocks on their way to a file.
+    // Bytes read ahead from a response body.
     std::vector<char> receiveBuffer;
-    std::vector<char> blockBuffer;
+    // The blocks on their way to a file and the digest.
+    HashPipeline hashing;
     std::string streamPath;
     std::set<std::string> acceptedProperties;
     std::set<std::string> skippedDirectories;

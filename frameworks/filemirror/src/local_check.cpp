@@ -24,14 +24,15 @@ bool FileMirrorHttp::isSelected(const std::string& properties, const fs::path& l
 }
 
 std::int64_t FileMirrorHttp::computeMd5(const fs::path& file) {
-    md5.reset();
+    hashing.reset();
+    char* const block = hashing.nextBlock();
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         throw fs::filesystem_error("cannot open", file, std::error_code(errno, std::generic_category()));
     }
     std::int64_t total = 0;
     while (true) {
-        const ssize_t count = ::read(descriptor, blockBuffer.data(), blockBuffer.size());
+        const ssize_t count = ::read(descriptor, block, hashing.blockBytes());
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -42,7 +43,7 @@ std::int64_t FileMirrorHttp::computeMd5(const fs::path& file) {
         if (count == 0) {
             break;
         }
-        md5.update(blockBuffer.data(), static_cast<std::size_t>(count));
+        hashing.hashHere(block, static_cast<std::size_t>(count));
         total += count;
     }
     ::close(descriptor);
@@ -50,7 +51,7 @@ std::int64_t FileMirrorHttp::computeMd5(const fs::path& file) {
 }
 
 std::string FileMirrorHttp::digestHex() {
-    return md5.finishHex();
+    return hashing.finishHex();
 }
 
 SyncInfo FileMirrorHttp::checkLocalFiles() {

@@ -155,7 +155,7 @@ void FileMirrorHttp::splitBatch(const StreamBatch& batch, ResponseBody& body) {
         TemporaryFile temporary(entry.partialPath());
         removeIfSymlink(temporary.path());
         OutputFile file(temporary.path(), false);
-        md5.reset();
+        hashing.reset();
 
         if (entry.compressed) {
             // Each member is read through a window of exactly its zsize bytes, so the inflater

@@ -11,6 +11,22 @@ namespace fs = std::filesystem;
 
 namespace filemirror {
 
+namespace {
+
+// Ends the hashing thread however the sync ends.
+class StopsHashing {
+public:
+    explicit StopsHashing(HashPipeline& hashing) : hashing_(hashing) {}
+    ~StopsHashing() { hashing_.stop(); }
+    StopsHashing(const StopsHashing&) = delete;
+    StopsHashing& operator=(const StopsHashing&) = delete;
+
+private:
+    HashPipeline& hashing_;
+};
+
+} // namespace
+
 SyncStatus FileMirrorHttp::sync() {
     // Without a manifest that connected cleanly the file list does not describe the server's
     // files, and the clean-up would delete on a wrong basis.
@@ -18,6 +34,7 @@ SyncStatus FileMirrorHttp::sync() {
         return cancelled ? SyncStatus(1, "user cancelled") : SyncStatus(-1, "not connected");
     }
     SyncStatus result;
+    const StopsHashing stopsHashing(hashing);
     try {
         resetProgress();
         {
