@@ -21,12 +21,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <thread>
 
 namespace benchsvc_test {
@@ -38,6 +41,9 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 // Animation time of one run: a real-time run lasts about this long at any frame rate.
 constexpr int kPlayTimeMs = 3000;
+// A whole session: each run's warm-up (shader compiles, work-group size searches) takes about a
+// minute on a software renderer in the sanitizer build, and longer on a loaded machine.
+constexpr auto kSessionTimeout = std::chrono::seconds(720);
 
 // The host context of an OpenGL test, made, used and released on the service's command thread,
 // so that every GLFW call of the process stays on that one thread. Counts the swaps.
@@ -100,9 +106,11 @@ std::unique_ptr<ScriptedSystemInfoGateway> softwareDevice() {
 struct TgaImage {
     std::size_t width = 0;
     std::size_t height = 0;
+    // Red, green and blue of each pixel.
+    std::vector<std::array<std::uint8_t, 3>> pixels;
 };
 
-// The size of an uncompressed 24- or 32-bit TGA file that holds all its pixels; 0 × 0 otherwise.
+// An uncompressed 24- or 32-bit TGA file that holds all its pixels; 0 × 0 and no pixels otherwise.
 TgaImage readTga(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -120,7 +128,40 @@ TgaImage readTga(const std::string& path) {
     }
     image.width = width;
     image.height = height;
+    for (std::size_t i = 0; i < width * height; ++i) {
+        const std::size_t at = start + i * pixelBytes;
+        image.pixels.push_back({byte(at + 2), byte(at + 1), byte(at)});
+    }
     return image;
+}
+
+// How much an image varies: its distinct colours, the spread of its luminance (0-255) between
+// the 5th and the 95th percentile of the pixels, and the share of pixels clipped to white.
+struct ImageSpread {
+    std::size_t colours = 0;
+    double luminanceSpread = 0.0;
+    double clippedWhite = 0.0;
+};
+
+ImageSpread spreadOf(const TgaImage& image) {
+    ImageSpread spread;
+    if (image.pixels.empty()) {
+        return spread;
+    }
+    std::set<std::array<std::uint8_t, 3>> colours;
+    std::vector<double> luminance;
+    std::size_t white = 0;
+    for (const auto& p : image.pixels) {
+        colours.insert(p);
+        luminance.push_back(0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]);
+        white += std::min({p[0], p[1], p[2]}) >= 250 ? 1 : 0;
+    }
+    std::sort(luminance.begin(), luminance.end());
+    const std::size_t n = luminance.size();
+    spread.colours = colours.size();
+    spread.luminanceSpread = luminance[n * 95 / 100] - luminance[n * 5 / 100];
+    spread.clippedWhite = static_cast<double>(white) / static_cast<double>(n);
+    return spread;
 }
 
 // Standard error, where the graphics layer's log goes, written to a file while the object lives;
@@ -375,6 +416,12 @@ protected:
         const TgaImage image = readTga(path);
         EXPECT_EQ(image.width, static_cast<std::size_t>(kWidth)) << path;
         EXPECT_EQ(image.height, static_cast<std::size_t>(kHeight)) << path;
+        // The frame shows the lit room: many colours, dark and bright parts, and most of it
+        // exposed below white.
+        const ImageSpread spread = spreadOf(image);
+        EXPECT_GE(spread.colours, 500u) << path;
+        EXPECT_GE(spread.luminanceSpread, 40.0) << path;
+        EXPECT_LT(spread.clippedWhite, 0.25) << path;
     }
 
     // Begin and end report of each test id, in run order.
@@ -433,7 +480,7 @@ TEST_F(SceneRunEndToEndTest, OpenGLRunsOnLlvmpipeStoreTheirResults) {
         }
     });
     runSelected({"gl_5_high", "gl_5_high_off", "gl_5_normal", "gl_5_normal_off", "dx_5_normal", "dx12_5_normal"});
-    ASSERT_TRUE(driver_.waitFor("testsFinished", 240s)) << ::testing::PrintToString(driver_.events());
+    ASSERT_TRUE(driver_.waitFor("testsFinished", kSessionTimeout)) << ::testing::PrintToString(driver_.events());
     EXPECT_EQ(announced(),
               (std::vector<std::string>{"gl_5_high", "gl_5_high_off", "gl_5_normal", "gl_5_normal_off"}));
 
@@ -458,7 +505,7 @@ TEST_F(SceneRunEndToEndTest, VulkanRunsOnLavapipeStoreTheirResults) {
     startWithSceneSet();
     StderrCapture log(logPath());
     runSelected({"vulkan_5_normal", "vulkan_5_normal_off"});
-    const bool finished = driver_.waitFor("testsFinished", 240s);
+    const bool finished = driver_.waitFor("testsFinished", kSessionTimeout);
     const std::vector<std::string> lines = log.end();
     ASSERT_TRUE(finished) << ::testing::PrintToString(driver_.events());
     EXPECT_EQ(validationReports(lines), std::vector<std::string>{});
