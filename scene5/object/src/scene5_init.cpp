@@ -333,7 +333,9 @@ void Scene5::CreateJobs()
     if (m_targets.half_res_transp != 0) {
         const uint32_t job = GenJobWithOneTarget("transp::render", m_targets.half_res_transp, 0, kAttachmentClear);
         SetViewport(job, half_width, half_height);
-        ::BlendState(job, 0, NGL_BLEND_ONE_INV_SRC_ALPHA, 15);
+        // Colour added, alpha (cleared to 1) multiplied by 1 - source alpha: the share of what
+        // lies behind that the composite lets through, so particles drawn here hide it.
+        ::BlendState(job, 0, NGL_BLEND_ACCUMULATE_INV_SRC_ALPHA, 15);
         ::DepthState(job, NGL_DEPTH_DISABLED, 0);
         m_jobs.transp_render = job;
     }

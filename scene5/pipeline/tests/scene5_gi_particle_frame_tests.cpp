@@ -114,6 +114,9 @@ struct SceneRun
     std::optional<std::pair<QXC::Vector3, QXC::Vector3>> camera;
     int frames = 3;
     int32_t step_ms = 40;
+    // Off: the sky dome is left out of the frames, which then show the cleared "lighting" where
+    // no mesh stands.
+    bool sky = true;
 
     FrameResult On(NGL_api api) const
     {
@@ -177,6 +180,9 @@ struct SceneRun
             for (const auto& [bit, on] : switches)
                 scene->SetRenderSwitch(bit, on);
             EXPECT_EQ(scene->Init(), QXC::QXC_OK);
+            std::vector<QXC::Mesh*> hidden_sky;
+            if (!sky)
+                hidden_sky.swap(scene->skyMeshes);
             if (camera) {
                 scene->EnableFreeCamera(true);
                 scene->GetFreeCamera()->LookAt(camera->first, camera->second, QXC::Vector3(0.0f, 1.0f, 0.0f));
@@ -212,6 +218,8 @@ struct SceneRun
                     std::memcpy(result.half_res_transp.data(), bytes.data(), bytes.size());
                 }
             }
+            if (!sky)
+                hidden_sky.swap(scene->skyMeshes);
             scene.reset();
         }
         VTRL::ShaderFactory::DestroyInstance();
@@ -278,15 +286,23 @@ TEST(Scene5GiParticleFrames, IrradianceProbesBrightenTheFrameOnEachApi)
     }
 }
 
-// Off until the smoke shows in "final" again: with the lights, shadow maps and post effects
-// connected, the half-resolution target holds the smoke but only 271 pixels of "final" change.
-TEST(Scene5GiParticleFrames, DISABLED_TheSmokeShowsInTheHalfResolutionTargetAndTheFrameOnEachApi)
+// In the office, close to the chimney's smoke and dust, three seconds in.
+SceneRun ChimneyView()
 {
-    // In the office, close to the chimney's smoke and dust, three seconds in.
-    SceneRun base;
-    base.camera = {{QXC::Vector3(3.0f, 1.5f, 0.5f), QXC::Vector3(5.0f, 1.5f, -3.0f)}};
-    base.frames = 12;
-    base.step_ms = 250;
+    SceneRun run;
+    run.camera = {{QXC::Vector3(3.0f, 1.5f, 0.5f), QXC::Vector3(5.0f, 1.5f, -3.0f)}};
+    run.frames = 12;
+    run.step_ms = 250;
+    return run;
+}
+
+TEST(Scene5GiParticleFrames, TheSmokeShowsInTheHalfResolutionTargetAndTheFrameOnEachApi)
+{
+    // Behind the plume stands the sky (the office's hull is a cull shell, never drawn), about 5
+    // in "lighting", where the tone map leaves little of thin smoke; against the cleared
+    // "lighting" all of it shows. What the smoke does to the sky is the next test's.
+    SceneRun base = ChimneyView();
+    base.sky = false;
     SceneRun with_particles = base;
     with_particles.switches = {{RenderSwitches::kGlobalIllumination, false}, {RenderSwitches::kParticleSystems, true}};
     SceneRun without_particles = base;
@@ -315,6 +331,52 @@ TEST(Scene5GiParticleFrames, DISABLED_TheSmokeShowsInTheHalfResolutionTargetAndT
         }
         // Vulkan reads back no float target: the smoke shows in "final" through the composite.
         EXPECT_GT(DifferingPixels(smoke, clear), smoke.final.size() / 4 / 50);
+    }
+}
+
+// Pixels where "final" is darker with the smoke: no channel brighter, one more than 2 darker.
+size_t DarkerPixels(const FrameResult& with, const FrameResult& without)
+{
+    size_t darker = 0;
+    for (size_t i = 0; i + 3 < with.final.size() && i + 3 < without.final.size(); i += 4) {
+        int lowest = 0, highest = 0;
+        for (size_t c = 0; c < 3; ++c) {
+            const int difference = int(with.final[i + c]) - int(without.final[i + c]);
+            lowest = std::min(lowest, difference);
+            highest = std::max(highest, difference);
+        }
+        darker += lowest < -2 && highest <= 0 ? 1 : 0;
+    }
+    return darker;
+}
+
+// The smoke hides part of the bright sky behind it: its alpha takes transmittance away in the
+// half-resolution target (cleared alpha 1), and "final" comes out darker there. Smoke that only
+// added its colour would darken nothing.
+TEST(Scene5GiParticleFrames, TheSmokeHidesPartOfTheSkyBehindItOnEachApi)
+{
+    SceneRun with_particles = ChimneyView();
+    with_particles.switches = {{RenderSwitches::kGlobalIllumination, false}, {RenderSwitches::kParticleSystems, true}};
+    SceneRun without_particles = ChimneyView();
+    without_particles.switches = {{RenderSwitches::kGlobalIllumination, false},
+                                  {RenderSwitches::kParticleSystems, false}};
+    for (const NGL_api api : {NGL_OPENGL, NGL_VULKAN}) {
+        SCOPED_TRACE(api == NGL_OPENGL ? "OpenGL" : "Vulkan");
+        const FrameResult smoke = with_particles.On(api);
+        EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+        const FrameResult clear = without_particles.On(api);
+        EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+        ExpectNoSceneErrors(smoke);
+        EXPECT_GT(smoke.live_particles, 10u);
+        if (api == NGL_OPENGL) {
+            const size_t texels = smoke.half_res_transp.size() / 4;
+            ASSERT_EQ(texels, size_t{kWidth / 2} * (kHeight / 2));
+            size_t hiding = 0;
+            for (size_t i = 0; i < texels; ++i)
+                hiding += smoke.half_res_transp[i * 4 + 3] < 0.98f ? 1 : 0;
+            EXPECT_GT(hiding, texels / 100) << hiding << " of " << texels;
+        }
+        EXPECT_GT(DarkerPixels(smoke, clear), smoke.final.size() / 4 / 100);
     }
 }
 

@@ -9,6 +9,11 @@
 // test gives the sun a shadow map with a texture (no casters: every sample is lit) and lets its
 // shape cast shadows, which the shaft needs. The effects without objects stay off, as in the
 // frame tests.
+//
+// The sky dome stays out of the frames. Behind the box stands only sky (the rooms' hulls are
+// cull shells, never drawn), about 5 in "lighting"; the shaft adds about 1 % to it, and at any
+// exposure the final pass's tone map and gamma raise a pixel by at most 0.5/255 per percent of
+// added light. Against the cleared "lighting" the shaft shows.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -144,6 +149,9 @@ struct ShaftFrame
 class ShaftScene : public VTRL::Scene5Pipeline
 {
 public:
+    // The sky meshes go back for the scene to release.
+    ~ShaftScene() override { skyMeshes.swap(m_hidden_sky); }
+
     QXC::QXC_Status Init() override
     {
         for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kGlobalIllumination,
@@ -154,8 +162,13 @@ public:
         SetRenderSwitch(RenderSwitches::kHalfResTransparency, true);
         if (VTRL::Light* sun = FindLight(*this, "sun_cube"))
             sun->shape->castShadow = true;
-        return Scene5Pipeline::Init();
+        const QXC::QXC_Status status = Scene5Pipeline::Init();
+        m_hidden_sky.swap(skyMeshes);
+        return status;
     }
+
+private:
+    std::vector<QXC::Mesh*> m_hidden_sky;
 };
 
 ShaftFrame RunShaftScene(NGL_api api, bool with_shaft)
@@ -312,9 +325,7 @@ public:
 };
 ::testing::Environment* const g_keep_driver = ::testing::AddGlobalTestEnvironment(new KeepDriverLoaded);
 
-// Off until the shaft shows in "final" again: with the lights' shadow maps and the post effects
-// connected, no pixel of the box's area comes out brighter on either API.
-TEST(LightShaftFrames, DISABLED_TheSunsShaftLightsItsScreenAreaAndNothingFarOutsideOnEachApi)
+TEST(LightShaftFrames, TheSunsShaftLightsItsScreenAreaAndNothingFarOutsideOnEachApi)
 {
     for (const NGL_api api : {NGL_OPENGL, NGL_VULKAN}) {
         SCOPED_TRACE(api == NGL_OPENGL ? "OpenGL" : "Vulkan");

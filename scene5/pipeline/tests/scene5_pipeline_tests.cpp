@@ -256,7 +256,7 @@ TEST_F(PipelineTest, TheScenesJobTableIsExact)
     const std::string transp = id(*jobs.transp_render), ssao = id(*jobs.ssao), final = id(*jobs.final);
     expected.push_back("GenJob(transp::render, 0, 1, 1) = " + transp);
     expected.push_back("ViewportScissor(" + transp + ", [0, 0, 960, 540], [0, 0, 960, 540])");
-    expected.push_back("BlendState(" + transp + ", 0, 6, 15)");
+    expected.push_back("BlendState(" + transp + ", 0, 7, 15)");
     expected.push_back("DepthState(" + transp + ", 0, 0)");
     expected.push_back("GenJob(ssao::ssao, 0, 1, 1) = " + ssao);
     expected.push_back("ViewportScissor(" + ssao + ", [0, 0, 960, 540], [0, 0, 960, 540])");
