@@ -1,7 +1,8 @@
 // The authored test scene on the recording back end, reloaded with 'H' after the warm-up has
 // destroyed the shader factory: the bloom, the SSAO and transparency blurs, the motion blur and
 // the depth of field draw and dispatch with codes of the new factory that name their own shaders,
-// and their jobs load real sources again.
+// and their jobs load real sources again; every material and every draw and dispatch of the
+// frames after it name codes of the new factory.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "scene5/bloom_ring_blur.h"
 #include "scene5/compute_motion_blur.h"
 #include "scene5/dof.h"
+#include "scene5/material.h"
 #include "scene5/mip_generator.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/separable_blur.h"
@@ -182,6 +184,77 @@ TEST(Scene5EffectReload, AReloadAfterTheWarmUpGivesEveryPostEffectItsOwnShadersI
         driver.reset();
         VTRL::Transitions::Release();
     }
+}
+
+// After the reload every material's variant codes name its own shader with the variant's define,
+// and no draw or dispatch of the next frames names a code the new factory does not have.
+TEST(Scene5EffectReload, AfterAReloadEveryMaterialAndEveryDrawUsesTheNewFactory)
+{
+    VTRL::Transitions::Release();
+    VTRL::Testing::HarnessSettings settings;
+    settings.scene_file = "scene_5_high.xml";
+    settings.texture_format = "ETC2";
+    settings.surface_width = 320;
+    settings.surface_height = 180;
+    VTRL::Scene5Pipeline* scene = nullptr;
+    auto driver = std::make_unique<VTRL::Testing::SceneDriver>(
+        [&scene] {
+            auto created = std::make_unique<VTRL::Scene5Pipeline>();
+            scene = created.get();
+            return created;
+        },
+        settings);
+    QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
+    QXC::File::AddDataPath(VANTREL_SHADER_DATA_PATH);
+    QXC::File::AddDataPath("scene5");
+    ASSERT_EQ(driver->Load(), QXC::QXC_OK);
+    ASSERT_EQ(VTRL::ShaderFactory::GetInstance(), nullptr);
+    driver->PressKey('H');
+    const VTRL::ShaderFactory* factory = VTRL::ShaderFactory::GetInstance();
+    ASSERT_NE(factory, nullptr);
+
+    size_t engine_materials = 0;
+    for (QXC::Material* base : scene->materials) {
+        const auto* material = dynamic_cast<const VTRL::Material*>(base);
+        if (!material)
+            continue;
+        ++engine_materials;
+        const std::string& name = material->shaderNames[0].empty() ? std::string("main") : material->shaderNames[0];
+        const VTRL::ShaderDescriptor* own = factory->FindDescriptor(name);
+        ASSERT_NE(own, nullptr) << name;
+        const char* kVariantDefines[] = {nullptr, "SKELETAL", "INSTANCED"};
+        for (int variant = 0; variant < VTRL::Material::kVariantCount; ++variant) {
+            SCOPED_TRACE(material->GetName() + " variant " + std::to_string(variant));
+            const auto found = factory->Descriptors().find(static_cast<uint32_t>(material->GetShaderCode(variant)));
+            ASSERT_NE(found, factory->Descriptors().end());
+            for (int stage = 0; stage < VTRL::ShaderDescriptor::kStageCount; ++stage)
+                EXPECT_EQ(found->second.StageFile(stage), own->StageFile(stage));
+            if (kVariantDefines[variant]) {
+                EXPECT_EQ(found->second.Defines().count(kVariantDefines[variant]), 1u);
+            }
+        }
+    }
+    EXPECT_GT(engine_materials, 0u);
+
+    for (int frame = 0; frame < 2; ++frame) {
+        driver->Backend().ClearCalls();
+        driver->Frame(40);
+        size_t uses = 0;
+        for (const ngl::testing::RecordedCall& call : driver->Backend().Calls()) {
+            unsigned job = 0, primitive = 0, shader = 0;
+            const bool draw = call.slot == ngl::Slot::Draw &&
+                              std::sscanf(call.text.c_str(), "Draw(%u, %u, %u", &job, &primitive, &shader) == 3;
+            const bool dispatch = call.slot == ngl::Slot::Dispatch &&
+                                  std::sscanf(call.text.c_str(), "Dispatch(%u, %u", &job, &shader) == 2;
+            if (!draw && !dispatch)
+                continue;
+            ++uses;
+            EXPECT_EQ(factory->Descriptors().count(shader), 1u) << "frame " << frame << ": " << call.text;
+        }
+        EXPECT_GT(uses, 0u);
+    }
+    driver.reset();
+    VTRL::Transitions::Release();
 }
 
 }  // namespace
