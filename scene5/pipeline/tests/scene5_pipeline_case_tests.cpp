@@ -1,6 +1,6 @@
 // The authored test scene on the recording back end: the wireframe switches' draws and the
 // wireframe value each draw of the G-buffer subpass carries, the hero and villain matched on their
-// full names, and a resize of the whole scene (each render target once, both jobs' viewports, no
+// full names, the fire and glow billboards of every light, and a resize of the whole scene (each render target once, both jobs' viewports, no
 // attachment changed).
 #include <gtest/gtest.h>
 
@@ -15,6 +15,10 @@
 #include "ngl/ngl_table.h"
 #include "qxc/actor.h"
 #include "qxc/file.h"
+#include "qxc/light.h"
+#include "qxc/light_shape.h"
+#include "qxc/mesh.h"
+#include "scene5/scene5_mesh.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/shader_uniforms.h"
 #include "scene5/testing/scene_driver.h"
@@ -272,6 +276,54 @@ TEST_F(PipelineCaseTest, AResizeResizesEachSceneTargetOnceAndMovesBothJobsViewpo
     }
     // The next frame records with the new size.
     driver->Frame(40);
+}
+
+QXC::Node* ChildNamed(QXC::Node* node, const std::string& name)
+{
+    for (QXC::Node* child : node->children) {
+        if (child->GetName() == name)
+            return child;
+    }
+    return nullptr;
+}
+
+// Every light of every actor: a fire billboard under the light when its shape has fire (offset
+// 157 x the light's index, a flicker track), a glow billboard when it has glow (no flicker track),
+// neither otherwise; both with the billboard geometry and a computed box.
+TEST_F(PipelineCaseTest, EveryFireAndGlowLightGetsItsBillboardsUnderIt)
+{
+    Start(320, 180);
+    ASSERT_EQ(driver->Load(), QXC::QXC_OK);
+    size_t fires = 0, glows = 0;
+    for (QXC::Actor* actor : scene->actors) {
+        for (size_t index = 0; index < actor->lights.size(); ++index) {
+            auto* light = dynamic_cast<QXC::Light*>(actor->lights[index]);
+            if (!light || !light->shape)
+                continue;
+            SCOPED_TRACE(light->GetName());
+            auto* fire = dynamic_cast<VTRL::Scene5Mesh*>(ChildNamed(light, light->GetName() + "_fire_mesh"));
+            auto* glow = dynamic_cast<VTRL::Scene5Mesh*>(ChildNamed(light, light->GetName() + "_glow_mesh"));
+            EXPECT_EQ(fire != nullptr, light->shape->hasFire);
+            EXPECT_EQ(glow != nullptr, light->shape->glow);
+            if (fire) {
+                ++fires;
+                EXPECT_EQ(fire->materials[0], scene->m_fire_material);
+                EXPECT_EQ(fire->geometry, scene->m_billboard_geometry);
+                EXPECT_EQ(fire->time_offset_ms, 157 * static_cast<int32_t>(index));
+                EXPECT_NE(fire->flickerTrack, nullptr);
+                EXPECT_LE(fire->box.min.x, fire->box.max.x) << "no box computed";
+            }
+            if (glow) {
+                ++glows;
+                EXPECT_EQ(glow->materials[0], scene->m_glow_material);
+                EXPECT_EQ(glow->geometry, scene->m_billboard_geometry);
+                EXPECT_EQ(glow->flickerTrack, nullptr);
+                EXPECT_LE(glow->box.min.x, glow->box.max.x) << "no box computed";
+            }
+        }
+    }
+    EXPECT_GT(fires, 0u);
+    EXPECT_GT(glows, 0u);
 }
 
 }  // namespace
