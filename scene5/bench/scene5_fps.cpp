@@ -1,9 +1,9 @@
-// The frame rate of the newest scene's frame: the authored test scene at 640 x 360, warmed up,
-// then a fixed number of animation frames on OpenGL 4.5 (llvmpipe) and Vulkan (lavapipe). Prints
-// frames per second per API as the median of several runs with their spread and the Vulkan to
-// OpenGL ratio, then, from one more run that calls Finish after every stage, the wall-clock time
-// of each stage per frame. One line per API and pass, "key=value" fields, so that runs can be
-// compared. Needs an X display (run under xvfb-run).
+// The frame rate of the newest scene's frame: the authored test scene at 640 x 360 with the high
+// tier's effects, warmed up, then a fixed number of animation frames on OpenGL 4.5 (llvmpipe) and
+// Vulkan (lavapipe). Prints frames per second per API as the median of several runs with their
+// spread and the Vulkan to OpenGL ratio, then, from one more run that calls Finish after every
+// stage, the wall-clock time of each stage per frame. One line per API and pass, "key=value"
+// fields, so that runs can be compared. Needs an X display (run under xvfb-run).
 //
 //   scene5_fps [frames] [runs] [opengl|vulkan|both]
 #include <dlfcn.h>
@@ -36,7 +36,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using VTRL::RenderSwitches;
 
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 360;
@@ -152,12 +151,6 @@ private:
         scene->SetTextureType("ETC2");
         if (scene->Process(0xffffffffu, "scene_5_high.xml") != QXC::QXC_OK)
             return false;
-        // The effects whose objects the scene does not have yet stay off.
-        for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kGlobalIllumination,
-                        RenderSwitches::kHalfResTransparency, RenderSwitches::kFilmicTonemapper,
-                        RenderSwitches::kBloom, RenderSwitches::kMotionBlur, RenderSwitches::kDepthOfField,
-                        RenderSwitches::kParticleSystems, RenderSwitches::kTransparencyBlur})
-            scene->SetRenderSwitch(bit, false);
         if (scene->Init() != QXC::QXC_OK)
             return false;
         scene->SetWarmingUp(true);

@@ -9,6 +9,7 @@
 #include "scene5/mip_generator.h"
 #include "scene5/separable_blur.h"
 #include "scene5/shader_descriptor.h"
+#include "scene5/shader_factory.h"
 #include "vtrl/transitions.h"
 
 namespace VTRL {
@@ -47,15 +48,9 @@ void Bloom::InitCommon(const Shapes* shapes, const BloomToneMapping* hdr, uint32
     m_height = height;
     m_level_count = level_count;
     m_format = format;
-
-    ShaderDescriptor manual("bright_pass.vert", fragment_shader);
-    manual.AddHeaderFile("tonemapper.h").AddDefine("EXPOSURE_MANUAL");
-    m_bright_shader_manual = ShaderCode(manual);
-    ShaderDescriptor automatic("bright_pass.vert", fragment_shader);
-    automatic.AddHeaderFile("tonemapper.h");
-    if (m_variant == BloomVariant::kMobile)
-        automatic.AddDefine("MAX_KS", 64);
-    m_bright_shader_auto = ShaderCode(automatic);
+    m_bright_fragment_shader = fragment_shader;
+    m_bright_shader_manual = ShaderCode(BrightDescriptor(false));
+    m_bright_shader_auto = ShaderCode(BrightDescriptor(true));
 
     m_bright_textures.clear();
     for (uint32_t i = 0; i < m_level_count; ++i) {
@@ -68,6 +63,17 @@ void Bloom::InitCommon(const Shapes* shapes, const BloomToneMapping* hdr, uint32
 
     m_mip_generator = std::make_unique<MipGenerator>();
     m_mip_generator->Init("bloom", m_shapes, m_bright_textures, m_width, m_height);
+}
+
+ShaderDescriptor Bloom::BrightDescriptor(bool automatic) const
+{
+    ShaderDescriptor descriptor("bright_pass.vert", m_bright_fragment_shader);
+    descriptor.AddHeaderFile("tonemapper.h");
+    if (!automatic)
+        descriptor.AddDefine("EXPOSURE_MANUAL");
+    else if (m_variant == BloomVariant::kMobile)
+        descriptor.AddDefine("MAX_KS", 64);
+    return descriptor;
 }
 
 void Bloom::InitFull(const Shapes* shapes, const BloomToneMapping* hdr, uint32_t width, uint32_t height,
@@ -286,6 +292,26 @@ void Bloom::DeleteRenderers()
     for (const auto& blur : m_up_blurs) {
         if (blur)
             blur->DeleteRenderers();
+    }
+}
+
+void Bloom::RegisterShaders(ShaderFactory& factory)
+{
+    // Nothing is registered before Init.
+    if (!m_mip_generator)
+        return;
+    m_bright_shader_manual = factory.AddDescriptor(BrightDescriptor(false));
+    m_bright_shader_auto = factory.AddDescriptor(BrightDescriptor(true));
+    m_mip_generator->RegisterShaders(factory);
+    for (const auto& blur : m_level_blurs)
+        blur->RegisterShaders(factory);
+    for (const auto& blur : m_down_blurs) {
+        if (blur)
+            blur->RegisterShaders(factory);
+    }
+    for (const auto& blur : m_up_blurs) {
+        if (blur)
+            blur->RegisterShaders(factory);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ngl/ngl_table.h"
 #include "scene5/gauss.h"
 #include "scene5/shader_descriptor.h"
+#include "scene5/shader_factory.h"
 #include "vtrl/transitions.h"
 
 namespace VTRL {
@@ -54,13 +55,13 @@ void BloomDownsampleBlur::InitDownsample(const Shapes* shapes, uint32_t input_te
 
 void BloomDownsampleBlur::BuildShaderAndJobs(const std::string& fragment_shader, uint32_t n)
 {
-    ShaderDescriptor descriptor("gauss_blur_fs.vert", fragment_shader);
-    descriptor.AddDefine("LOD_LEVEL_COUNT", static_cast<int>(m_level_count));
-    descriptor.AddDefine("MAX_KS", 64);
-    descriptor.AddDefine("KS", static_cast<int>(n));
-    descriptor.AddHalfDefine("GAUSS_WEIGHT", m_tap_weight);
-    descriptor.AddDefine("PACKED_GAUSS_OFFSETS", FormatFloat2List(m_tap_offsets));
-    m_shader = ShaderCode(descriptor);
+    m_descriptor = ShaderDescriptor("gauss_blur_fs.vert", fragment_shader);
+    m_descriptor.AddDefine("LOD_LEVEL_COUNT", static_cast<int>(m_level_count));
+    m_descriptor.AddDefine("MAX_KS", 64);
+    m_descriptor.AddDefine("KS", static_cast<int>(n));
+    m_descriptor.AddHalfDefine("GAUSS_WEIGHT", m_tap_weight);
+    m_descriptor.AddDefine("PACKED_GAUSS_OFFSETS", FormatFloat2List(m_tap_offsets));
+    m_shader = ShaderCode(m_descriptor);
 
     m_ring_output =
         GenTargetTexture(TargetDescriptor(m_name + "::blur", m_format, 3, m_level_count, m_width, m_height));
@@ -111,6 +112,11 @@ void BloomDownsampleBlur::DeleteRenderers()
 {
     for (uint32_t job : m_jobs)
         ::DeleteRenderers(job);
+}
+
+void BloomDownsampleBlur::RegisterShaders(ShaderFactory& factory)
+{
+    m_shader = factory.AddDescriptor(m_descriptor);
 }
 
 void BloomDownsampleBlur::Resize(uint32_t /*ks*/, int width, int height)

@@ -6,6 +6,7 @@
 #include "full_screen_pass.h"
 #include "ngl/ngl_table.h"
 #include "scene5/shader_descriptor.h"
+#include "scene5/shader_factory.h"
 #include "vtrl/transitions.h"
 
 namespace VTRL {
@@ -25,9 +26,7 @@ void MipGenerator::Init(const std::string& name, const Shapes* shapes, std::vect
     m_height = height;
     m_lod_mode = false;
 
-    ShaderDescriptor descriptor("downsample.vert", "downsample.frag");
-    descriptor.AddDefine("LOD_MODE", m_lod_mode ? 1 : 0);
-    m_shader = ShaderCode(descriptor);
+    m_shader = ShaderCode(Descriptor());
 
     m_jobs.clear();
     for (size_t i = 1; i < m_textures.size(); ++i) {
@@ -36,6 +35,18 @@ void MipGenerator::Init(const std::string& name, const Shapes* shapes, std::vect
         m_jobs.push_back(job);
     }
     SetViewports(m_width, m_height);
+}
+
+ShaderDescriptor MipGenerator::Descriptor() const
+{
+    ShaderDescriptor descriptor("downsample.vert", "downsample.frag");
+    descriptor.AddDefine("LOD_MODE", m_lod_mode ? 1 : 0);
+    return descriptor;
+}
+
+void MipGenerator::RegisterShaders(ShaderFactory& factory)
+{
+    m_shader = factory.AddDescriptor(Descriptor());
 }
 
 void MipGenerator::SetViewports(uint32_t width, uint32_t height)

@@ -8,6 +8,7 @@
 #include "ngl/ngl_table.h"
 #include "scene5/gauss.h"
 #include "scene5/shader_descriptor.h"
+#include "scene5/shader_factory.h"
 #include "scene5/shapes.h"
 #include "vtrl/transitions.h"
 
@@ -111,6 +112,19 @@ uint32_t SeparableBlur::GetShader(uint32_t ks)
     const uint32_t code = ShaderCode(descriptor);
     m_shader_cache.emplace(key, code);
     return code;
+}
+
+void SeparableBlur::RegisterShaders(ShaderFactory& factory)
+{
+    const uint32_t in_use = m_shader;
+    for (auto& [key, code] : m_shader_cache) {
+        ShaderDescriptor descriptor;
+        BuildShader(descriptor, key.first, key.second);
+        const uint32_t new_code = factory.AddDescriptor(descriptor);
+        if (code == in_use)
+            m_shader = new_code;
+        code = new_code;
+    }
 }
 
 void SeparableBlur::BuildShader(ShaderDescriptor& descriptor, uint32_t ks, uint32_t dimension)
@@ -263,6 +277,12 @@ void FragmentBlur::DeleteRenderers()
 {
     m_vertical_pass->DeleteRenderers();
     m_horizontal_pass->DeleteRenderers();
+}
+
+void FragmentBlur::RegisterShaders(ShaderFactory& factory)
+{
+    m_vertical_pass->RegisterShaders(factory);
+    m_horizontal_pass->RegisterShaders(factory);
 }
 
 }  // namespace VTRL

@@ -304,6 +304,7 @@ void Scene5::ReloadShaders()
         steps.shader_registrations.push_back([this](ShaderFactory& factory) { m_hdr->RegisterShaders(factory); });
         steps.effect_reloads.push_back([this] { m_hdr->ReloadShaders(); });
     }
+    AddPostEffectRegistrations(steps.shader_registrations);
     AddPostEffectReloads(steps.effect_reloads);
     VTRL::ReloadShaders(steps);
 }

@@ -162,6 +162,25 @@ void Scene5::AddPostEffectReloads(std::vector<std::function<void()>>& reloads)
         reloads.push_back([&effects] { effects.transparency_blur->DeleteRenderers(); });
 }
 
+void Scene5::AddPostEffectRegistrations(std::vector<std::function<void(ShaderFactory&)>>& registrations)
+{
+    if (!m_post_effects)
+        return;
+    Scene5PostEffects& effects = *m_post_effects;
+    if (effects.bloom)
+        registrations.push_back([&effects](ShaderFactory& factory) { effects.bloom->RegisterShaders(factory); });
+    if (effects.depth_of_field)
+        registrations.push_back(
+            [&effects](ShaderFactory& factory) { effects.depth_of_field->RegisterShaders(factory); });
+    if (effects.ssao_blur)
+        registrations.push_back([&effects](ShaderFactory& factory) { effects.ssao_blur->RegisterShaders(factory); });
+    if (effects.motion_blur)
+        registrations.push_back([&effects](ShaderFactory& factory) { effects.motion_blur->RegisterShaders(factory); });
+    if (effects.transparency_blur)
+        registrations.push_back(
+            [&effects](ShaderFactory& factory) { effects.transparency_blur->RegisterShaders(factory); });
+}
+
 Bloom* Scene5::GetBloom() const
 {
     return m_post_effects ? m_post_effects->bloom.get() : nullptr;

@@ -173,16 +173,16 @@ void Scene5Pipeline::ExecutePipeline()
     const uint32_t shadows = m_frame_command_buffers[0];
     ::BeginCommandBuffer(shadows);
     RenderShadowMaps(shadows);
-    OnStageRecorded("RenderShadowMaps");
     ::EndCommandBuffer(shadows);
     ::SubmitCommandBuffer(shadows);
+    OnStageRecorded("RenderShadowMaps");
 
     const uint32_t compute = m_frame_command_buffers[1];
     ::BeginCommandBuffer(compute);
     UpdateGlobalIllumination(compute);
-    OnStageRecorded("UpdateGlobalIllumination");
     ::EndCommandBuffer(compute);
     ::SubmitCommandBuffer(compute);
+    OnStageRecorded("UpdateGlobalIllumination");
 
     const uint32_t third = m_frame_command_buffers[2];
     ::BeginCommandBuffer(third);

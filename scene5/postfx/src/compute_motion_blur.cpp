@@ -6,6 +6,7 @@
 #include "postfx_jobs.h"
 #include "scene5/cc_track.h"
 #include "scene5/scene_base.h"
+#include "scene5/shader_factory.h"
 #include "scene5/shader_uniforms.h"
 #include "scene5/shapes.h"
 #include "scene5/warmup_helper.h"
@@ -133,17 +134,23 @@ void ComputeMotionBlur::SetupJobs()
         m_neighbor_max_job = postfx::GenComputeJob(kNeighborMaxJobName);
     }
 
-    ShaderDescriptor blur("pp_motion_blur.vert", "pp_motion_blur.frag");
-    blur.AddHeaderFile(kHeader)
-        .AddDefine("VP_WIDTH", static_cast<int>(m_width))
-        .AddDefine("SAMPLE_COUNT", static_cast<int>(m_sample_count))
-        .AddDefine("MODE", 0);
-    m_blur_shader = postfx::RegisterShader(blur);
+    m_blur_descriptor = BlurDescriptor();
+    m_blur_shader = postfx::RegisterShader(m_blur_descriptor);
 
     if (create_jobs)
         m_blur_job = postfx::GenTargetJob(kBlurJobName, m_output_texture);
     postfx::SetViewport(m_blur_job, 0, 0, static_cast<int32_t>(m_width), static_cast<int32_t>(m_height));
     DeleteRenderers();
+}
+
+ShaderDescriptor ComputeMotionBlur::BlurDescriptor() const
+{
+    ShaderDescriptor blur("pp_motion_blur.vert", "pp_motion_blur.frag");
+    blur.AddHeaderFile(kHeader)
+        .AddDefine("VP_WIDTH", static_cast<int>(m_width))
+        .AddDefine("SAMPLE_COUNT", static_cast<int>(m_sample_count))
+        .AddDefine("MODE", 0);
+    return blur;
 }
 
 void ComputeMotionBlur::BuildTileMaxShader(uint32_t group_size)
@@ -152,7 +159,13 @@ void ComputeMotionBlur::BuildTileMaxShader(uint32_t group_size)
     m_tile_max_groups[0] = m_tiles_x;
     m_tile_max_groups[1] = m_tiles_y;
     m_tile_max_group_size = group_size;
+    m_tile_max_descriptor = TileMaxDescriptor();
+    m_tile_max_shader = postfx::RegisterShader(m_tile_max_descriptor);
+}
 
+ShaderDescriptor ComputeMotionBlur::TileMaxDescriptor() const
+{
+    const uint32_t group_size = m_tile_max_group_size;
     // The tile's side in the velocity image sampled at every second pixel.
     const uint32_t side = (m_tile_size - 1) / kVelocityDownsample + 1;
     const uint32_t samples = side * side;
@@ -169,7 +182,7 @@ void ComputeMotionBlur::BuildTileMaxShader(uint32_t group_size)
         .AddDefine("SAMPLE_COUNT", samples)
         .AddDefine("STEP_UV", QXC::Vector2(2.0f / static_cast<float>(std::max(m_width, 1u)),
                                            2.0f / static_cast<float>(std::max(m_height, 1u))));
-    m_tile_max_shader = postfx::RegisterShader(descriptor);
+    return descriptor;
 }
 
 void ComputeMotionBlur::BuildNeighborMaxShader(uint32_t group_size)
@@ -178,13 +191,29 @@ void ComputeMotionBlur::BuildNeighborMaxShader(uint32_t group_size)
     m_neighbor_max_group_size = group_size;
     m_neighbor_max_groups[0] = CeilDiv(m_tiles_x, std::max(group_size, 1u));
     m_neighbor_max_groups[1] = CeilDiv(m_tiles_y, std::max(group_size, 1u));
+    m_neighbor_max_descriptor = NeighborMaxDescriptor();
+    m_neighbor_max_shader = postfx::RegisterShader(m_neighbor_max_descriptor);
+}
 
+ShaderDescriptor ComputeMotionBlur::NeighborMaxDescriptor() const
+{
+    const uint32_t group_size = m_neighbor_max_group_size;
     ShaderDescriptor descriptor("mb_tile_neighbor_max.comp");
     descriptor.AddHeaderFile(kHeader)
         .SetWorkgroupSize(group_size, group_size, 1)
         .AddDefine("NEIGHBOR_MAX_TEX_WIDTH", m_tiles_x)
         .AddDefine("NEIGHBOR_MAX_TEX_HEIGHT", m_tiles_y);
-    m_neighbor_max_shader = postfx::RegisterShader(descriptor);
+    return descriptor;
+}
+
+void ComputeMotionBlur::RegisterShaders(ShaderFactory& factory)
+{
+    // Nothing is registered before Init.
+    if (!m_has_jobs)
+        return;
+    m_blur_shader = factory.AddDescriptor(m_blur_descriptor);
+    m_tile_max_shader = factory.AddDescriptor(m_tile_max_descriptor);
+    m_neighbor_max_shader = factory.AddDescriptor(m_neighbor_max_descriptor);
 }
 
 void ComputeMotionBlur::SetInputs(uint32_t color, uint32_t velocity, uint32_t depth)

@@ -5,6 +5,7 @@
 #include "ngl/ngl_table.h"
 #include "postfx_jobs.h"
 #include "scene5/separable_blur.h"
+#include "scene5/shader_factory.h"
 #include "scene5/shader_uniforms.h"
 #include "scene5/shapes.h"
 #include "vtrl/transitions.h"
@@ -114,12 +115,14 @@ void DOF::Init(const Shapes* shapes, uint32_t width, uint32_t height, bool portr
         NGL_texture_descriptor half = TextureDescriptor(m_name + "::half_res", texture_width, texture_height);
         m_half_res_texture = postfx::GenRegisteredTexture(half);
         m_vertical_pass->SetInputTexture(m_half_res_texture);
-        m_downsample_shader =
-            postfx::RegisterShader(ShaderDescriptor("downsample.vert", "downsample.frag").AddDefine("LOD_MODE", 0));
+        m_downsample_descriptor = ShaderDescriptor("downsample.vert", "downsample.frag");
+        m_downsample_descriptor.AddDefine("LOD_MODE", 0);
+        m_downsample_shader = postfx::RegisterShader(m_downsample_descriptor);
         m_downsample_job = postfx::GenTargetJob(m_name + "::downsample", m_half_res_texture);
         postfx::SetViewport(m_downsample_job, 0, 0, w, h);
     }
-    m_apply_shader = postfx::RegisterShader(apply);
+    m_apply_descriptor = apply;
+    m_apply_shader = postfx::RegisterShader(m_apply_descriptor);
     SelectTarget(0);
 }
 
@@ -220,6 +223,18 @@ void DOF::DeleteRenderers()
         ::DeleteRenderers(job);
     if (m_half_res)
         ::DeleteRenderers(m_downsample_job);
+}
+
+void DOF::RegisterShaders(ShaderFactory& factory)
+{
+    // Nothing is registered before Init.
+    if (!m_vertical_pass)
+        return;
+    m_vertical_pass->RegisterShaders(factory);
+    m_horizontal_pass->RegisterShaders(factory);
+    m_apply_shader = factory.AddDescriptor(m_apply_descriptor);
+    if (m_half_res)
+        m_downsample_shader = factory.AddDescriptor(m_downsample_descriptor);
 }
 
 }  // namespace VTRL

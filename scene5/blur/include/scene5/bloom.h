@@ -20,6 +20,8 @@
 namespace VTRL {
 
 class Shapes;
+class ShaderDescriptor;
+class ShaderFactory;
 class FragmentBlur;
 class MipGenerator;
 class BloomDownsampleBlur;
@@ -105,6 +107,9 @@ public:
     void ResizeMobile(uint32_t kernel_size, uint32_t width, uint32_t height);
     // Every pipeline of the bloom is built again at its next draw (shader reload).
     void DeleteRenderers();
+    // Every shader of the bloom again in the factory (a reload into a new factory); the codes
+    // are replaced by the factory's.
+    void RegisterShaders(ShaderFactory& factory);
 
 private:
     // Steps shared by both variants: the two bright shaders, the bright textures, the bright job
@@ -112,6 +117,8 @@ private:
     void InitCommon(const Shapes* shapes, const BloomToneMapping* hdr, uint32_t width, uint32_t height,
                     uint32_t level_count, NGL_format format, const char* fragment_shader);
     void ResizeCommon(uint32_t width, uint32_t height);
+    // The bright pass with the manual exposure or the exposure buffer.
+    ShaderDescriptor BrightDescriptor(bool automatic) const;
     uint32_t LevelWidth(uint32_t i) const;
     uint32_t LevelHeight(uint32_t i) const;
 
@@ -123,6 +130,7 @@ private:
     uint32_t m_level_count = 0;
     uint32_t m_kernel_size = 0;
     NGL_format m_format = NGL_NO_FORMAT;
+    const char* m_bright_fragment_shader = "";
     std::vector<uint32_t> m_bright_textures;
     uint32_t m_bright_job = 0;
     uint32_t m_bright_shader_manual = 0;

@@ -14,6 +14,7 @@
 #include "ngl/ngl.h"
 #include "qxc/vector.h"
 #include "scene5/separable_blur.h"
+#include "scene5/shader_descriptor.h"
 #include "scene5/shader_uniforms.h"
 
 namespace VTRL {
@@ -38,6 +39,7 @@ public:
     uint32_t RenderDownsample(uint32_t command_buffer, uint32_t level);
     uint32_t GetOutput() const { return m_ring_output; }
     void DeleteRenderers() override;
+    void RegisterShaders(ShaderFactory& factory) override;
     // ks is ignored: the output is resized and the viewports set again.
     void Resize(uint32_t ks, int width, int height) override;
 
@@ -56,6 +58,7 @@ protected:
     // Begin, the quad with the uniforms and End of the level's job.
     uint32_t Draw(uint32_t command_buffer, uint32_t level, const UniformValues& uniforms);
 
+    ShaderDescriptor m_descriptor;
     uint32_t m_shader = 0;
     uint32_t m_ring_output = 0;
     std::vector<uint32_t> m_jobs;

@@ -10,6 +10,8 @@
 
 namespace VTRL {
 
+class ShaderDescriptor;
+class ShaderFactory;
 class Shapes;
 
 class MipGenerator
@@ -29,6 +31,8 @@ public:
     // New viewports only: the user resizes the textures itself.
     void Resize(uint32_t width, uint32_t height);
     void DeleteRenderers();
+    // The downsampling shader again in the factory (a reload into a new factory).
+    void RegisterShaders(ShaderFactory& factory);
 
     const std::vector<uint32_t>& Jobs() const { return m_jobs; }
     const std::vector<uint32_t>& Textures() const { return m_textures; }
@@ -36,6 +40,7 @@ public:
 
 private:
     void SetViewports(uint32_t width, uint32_t height);
+    ShaderDescriptor Descriptor() const;
 
     std::string m_name;
     const Shapes* m_shapes = nullptr;

@@ -21,6 +21,7 @@ namespace VTRL {
 
 class Shapes;
 class ShaderDescriptor;
+class ShaderFactory;
 
 class SeparableBlur
 {
@@ -52,6 +53,9 @@ public:
     uint32_t Render(uint32_t command_buffer, uint32_t level, bool end_job);
     // The jobs' pipelines are built again at their next draw.
     void DeleteRenderers();
+    // Registers every cached shader again with the factory (a reload into a new factory) and
+    // keeps the new codes, the one in use included.
+    void RegisterShaders(ShaderFactory& factory);
 
     // Fills the descriptor of the pass's shader for kernel size ks, offsets in units of
     // 1 / dimension.
@@ -124,6 +128,8 @@ public:
     uint32_t GetIntermediateTexture() const { return m_intermediate_texture; }
     uint32_t GetHorizontalJob(uint32_t level) const;
     virtual void DeleteRenderers();
+    // Both passes' shaders again in the factory (a reload into a new factory).
+    virtual void RegisterShaders(ShaderFactory& factory);
 
     SeparableBlur& VerticalPass() { return *m_vertical_pass; }
     SeparableBlur& HorizontalPass() { return *m_horizontal_pass; }

@@ -474,6 +474,7 @@ private:
     void AnimatePostEffects();
     void ResizePostEffects(int32_t x, int32_t y, int32_t width, int32_t height);
     void AddPostEffectReloads(std::vector<std::function<void()>>& reloads);
+    void AddPostEffectRegistrations(std::vector<std::function<void(ShaderFactory&)>>& registrations);
     const QXC::Vector4* GetVelocityParams() const;
     void BlurSsao(uint32_t command_buffer);
     // With switch 20: ends the job, runs the blur's first pass and opens its second, which is

@@ -62,8 +62,9 @@ public:
     float GetWireframeValue() const { return m_wireframe_value; }
 
 protected:
-    // Called by ExecutePipeline after each stage has been recorded, with the stage's name; for
-    // measurements (the frame-rate benchmark times the stages from here). Does nothing.
+    // Called by ExecutePipeline after each stage has been recorded (the first two after their
+    // command buffers are submitted), with the stage's name; for measurements (the frame-rate
+    // benchmark times the stages from here). Does nothing.
     virtual void OnStageRecorded(const char* /*stage*/) {}
 
 private:

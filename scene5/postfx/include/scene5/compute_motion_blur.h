@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "qxc/vector.h"
+#include "scene5/shader_descriptor.h"
 
 namespace VTRL {
 
 class SceneBase;
+class ShaderFactory;
 class Shapes;
 class WarmupHelper;
 
@@ -81,6 +83,9 @@ public:
 
     // All three jobs build their pipelines again at their next use (shader reload).
     void DeleteRenderers();
+    // The three shaders in use again in the factory (a reload into a new factory); the codes
+    // are replaced by the factory's.
+    void RegisterShaders(ShaderFactory& factory);
 
     // One animated, rendered and submitted frame of the scene at the time, then Finish.
     static void WarmUpAnimate(SceneBase& scene, uint32_t time_ms);
@@ -116,6 +121,9 @@ private:
     void SetupTextures();
     void SetupTileMaxBuffer();
     void SetupJobs();
+    ShaderDescriptor BlurDescriptor() const;
+    ShaderDescriptor TileMaxDescriptor() const;
+    ShaderDescriptor NeighborMaxDescriptor() const;
     void PrepareTileMax(uint32_t command_buffer, int32_t velocity_state);
     void PrepareNeighborMax(uint32_t command_buffer, int32_t tile_max_state);
     bool DispatchTileMax();
@@ -148,6 +156,10 @@ private:
     uint32_t m_neighbor_max_shader = 0;
     uint32_t m_blur_job = 0;
     uint32_t m_blur_shader = 0;
+    // What the three codes were registered from.
+    ShaderDescriptor m_tile_max_descriptor;
+    ShaderDescriptor m_neighbor_max_descriptor;
+    ShaderDescriptor m_blur_descriptor;
     bool m_has_jobs = false;
 
     uint32_t m_color_input = 0;

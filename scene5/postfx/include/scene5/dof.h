@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "qxc/vector.h"
+#include "scene5/shader_descriptor.h"
 
 namespace VTRL {
 
 class SeparableBlur;
+class ShaderFactory;
 class Shapes;
 
 // The depth-of-field values of a shot, the environment's defaults.
@@ -74,6 +76,9 @@ public:
 
     // Both passes, every apply job and the downsample job build their pipelines again.
     void DeleteRenderers();
+    // The blur passes', the apply and the downsample shaders again in the factory (a reload into
+    // a new factory); the codes are replaced by the factory's.
+    void RegisterShaders(ShaderFactory& factory);
 
     // State, for the scene and for tests.
     const std::string& GetName() const { return m_name; }
@@ -112,8 +117,10 @@ private:
     std::vector<uint32_t> m_apply_jobs;
     uint32_t m_current_apply_job = 0;
     uint32_t m_apply_shader = 0;
+    ShaderDescriptor m_apply_descriptor;
     uint32_t m_half_res_texture = 0;
     uint32_t m_downsample_shader = 0;
+    ShaderDescriptor m_downsample_descriptor;
     uint32_t m_downsample_job = 0;
     // The record bound as "gbuffer_depth_texture": {id, 0, 0, 0}.
     uint32_t m_depth_record[4] = {0, 0, 0, 0};
