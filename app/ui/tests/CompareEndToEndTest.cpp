@@ -208,18 +208,45 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
     QTest::qWait(3000);
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_list.png"));
     QStringList titles;
+    QStringList withoutIcon;
     int firstEnabled = -1;
     for (int i = 0; i < list->count(); ++i) {
         auto* item = qobject_cast<InfoWidget*>(list->itemAt(i));
         if (item == nullptr) {
             continue;
         }
-        titles << item->findChild<QLabel*>(QStringLiteral("titleLabel"))->text();
+        const QString title = item->findChild<QLabel*>(QStringLiteral("titleLabel"))->text();
+        titles << title;
+        if (item->findChild<QLabel*>(QStringLiteral("titleIcon"))->pixmap(Qt::ReturnByValue).isNull()) {
+            withoutIcon << title;
+        }
         if (firstEnabled < 0 && item->isEnabled()) {
             firstEnabled = i;
         }
     }
-    EXPECT_GE(titles.size(), 6) << titles.join(QStringLiteral(", ")).toStdString();
+    const QString shown = titles.join(QStringLiteral(", "));
+    // This machine under its X server: the device, its system, the virtual screen, the processor,
+    // memory, the OpenGL, Vulkan and OpenCL devices and the features, each as the dictionary
+    // names it. It has no graphics adapter of its own (no display controller on its bus), so no
+    // "GPU" item: llvmpipe shows as the OpenGL and Vulkan devices.
+    for (const char* expected : {"Device", "Operating system", "Display", "CPU", "Memory", "OpenCL device", "OpenGL",
+                                 "Vulkan device", "Features"}) {
+        EXPECT_TRUE(titles.contains(QLatin1String(expected))) << expected << " missing from " << shown.toStdString();
+    }
+    EXPECT_FALSE(titles.contains(QStringLiteral("gl"))) << "a raw title key";
+    EXPECT_TRUE(withoutIcon.isEmpty()) << "without an icon: " << withoutIcon.join(QStringLiteral(", ")).toStdString();
+    const auto textOf = [&](const char* title, const char* label) {
+        for (int i = 0; i < list->count(); ++i) {
+            auto* item = qobject_cast<InfoWidget*>(list->itemAt(i));
+            if (item && item->findChild<QLabel*>(QStringLiteral("titleLabel"))->text() == QLatin1String(title)) {
+                return item->findChild<QLabel*>(QLatin1String(label))->text();
+            }
+        }
+        return QString();
+    };
+    // The test's X server: one screen of 1920 x 1080 without a monitor description.
+    EXPECT_EQ(textOf("Display", "majorLabel"), QStringLiteral("Generic PnP Display"));
+    EXPECT_EQ(textOf("Display", "minorLabel"), QStringLiteral("1920x1080"));
     ASSERT_GE(firstEnabled, 0);
     const auto itemPanel = [&] {
         auto* item = qobject_cast<InfoWidget*>(list->itemAt(firstEnabled));
