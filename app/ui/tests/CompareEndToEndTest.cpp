@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -254,12 +255,21 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
     };
 
     ASSERT_NE(itemPanel(), nullptr);
+    QPointer<QWidget> opened = itemPanel();
     ASSERT_TRUE(clickOn(itemPanel()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return part("detailPanel")->isVisible(); }, 10000)) << "the attributes open";
     QTest::qWait(300);
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_attributes.png"));
     // Past the double-click interval, so that the second click is one of its own.
     QTest::qWait(QApplication::doubleClickInterval() + 200);
+    if (opened.isNull()) {
+        // A later description rebuilt the list, which forgets the open item: the new row opens
+        // the attributes anew first.
+        ASSERT_NE(itemPanel(), nullptr);
+        ASSERT_TRUE(clickOn(itemPanel()));
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        EXPECT_TRUE(part("detailPanel")->isVisible());
+    }
     ASSERT_NE(itemPanel(), nullptr);
     ASSERT_TRUE(clickOn(itemPanel()));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !part("detailPanel")->isVisible(); }, 10000)) << "and close again";
