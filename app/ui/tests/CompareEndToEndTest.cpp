@@ -204,9 +204,17 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->count() >= 6; }, 30000))
         << list->count() << " items";
-    // The list is rebuilt when later data arrives (the selector's restart collects again): the
-    // rows are looked up anew at each step.
-    QTest::qWait(3000);
+    // The list is rebuilt when later descriptions arrive (the selector's restart collects again,
+    // the server answers): the test goes on once it has been quiet for 3 s, and looks the rows up
+    // anew at each step.
+    QPointer<QWidget> first = list->itemAt(0);
+    for (int quiet = 0, waited = 0; quiet < 3000 && waited < 60000; quiet += 50, waited += 50) {
+        QTest::qWait(50);
+        if (first.isNull()) {
+            first = list->itemAt(0);
+            quiet = 0;
+        }
+    }
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_list.png"));
     QStringList titles;
     QStringList withoutIcon;
@@ -254,10 +262,17 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
         return item ? item->findChild<QWidget*>(QStringLiteral("infoPanel")) : nullptr;
     };
 
-    ASSERT_NE(itemPanel(), nullptr);
-    QPointer<QWidget> opened = itemPanel();
-    ASSERT_TRUE(clickOn(itemPanel()));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return part("detailPanel")->isVisible(); }, 10000)) << "the attributes open";
+    // A click that a rebuild swallowed (its row went before the release) is repeated on the new row.
+    QPointer<QWidget> opened;
+    for (int attempt = 0; attempt < 3 && !part("detailPanel")->isVisible(); ++attempt) {
+        opened = itemPanel();
+        ASSERT_NE(opened, nullptr);
+        ASSERT_TRUE(clickOn(opened));
+        if (!QTest::qWaitFor([this] { return part("detailPanel")->isVisible(); }, 5000)) {
+            ASSERT_TRUE(opened.isNull()) << "a click on a row that stayed opens nothing";
+        }
+    }
+    ASSERT_TRUE(part("detailPanel")->isVisible()) << "the attributes open";
     QTest::qWait(300);
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_attributes.png"));
     // Past the double-click interval, so that the second click is one of its own.
@@ -265,13 +280,13 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
     if (opened.isNull()) {
         // A later description rebuilt the list, which forgets the open item: the new row opens
         // the attributes anew first.
-        ASSERT_NE(itemPanel(), nullptr);
-        ASSERT_TRUE(clickOn(itemPanel()));
+        opened = itemPanel();
+        ASSERT_NE(opened, nullptr);
+        ASSERT_TRUE(clickOn(opened));
         QTest::qWait(QApplication::doubleClickInterval() + 200);
         EXPECT_TRUE(part("detailPanel")->isVisible());
     }
-    ASSERT_NE(itemPanel(), nullptr);
-    ASSERT_TRUE(clickOn(itemPanel()));
+    ASSERT_TRUE(clickOn(opened));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !part("detailPanel")->isVisible(); }, 10000)) << "and close again";
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_closed.png"));
 }
