@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -203,38 +204,89 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->count() >= 6; }, 30000))
         << list->count() << " items";
-    // The list is rebuilt when later data arrives (the selector's restart collects again): the
-    // rows are looked up anew at each step.
-    QTest::qWait(3000);
+    // The list is rebuilt when later descriptions arrive (the selector's restart collects again,
+    // the server answers): the test goes on once it has been quiet for 3 s, and looks the rows up
+    // anew at each step.
+    QPointer<QWidget> first = list->itemAt(0);
+    for (int quiet = 0, waited = 0; quiet < 3000 && waited < 60000; quiet += 50, waited += 50) {
+        QTest::qWait(50);
+        if (first.isNull()) {
+            first = list->itemAt(0);
+            quiet = 0;
+        }
+    }
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_list.png"));
     QStringList titles;
+    QStringList withoutIcon;
     int firstEnabled = -1;
     for (int i = 0; i < list->count(); ++i) {
         auto* item = qobject_cast<InfoWidget*>(list->itemAt(i));
         if (item == nullptr) {
             continue;
         }
-        titles << item->findChild<QLabel*>(QStringLiteral("titleLabel"))->text();
+        const QString title = item->findChild<QLabel*>(QStringLiteral("titleLabel"))->text();
+        titles << title;
+        if (item->findChild<QLabel*>(QStringLiteral("titleIcon"))->pixmap(Qt::ReturnByValue).isNull()) {
+            withoutIcon << title;
+        }
         if (firstEnabled < 0 && item->isEnabled()) {
             firstEnabled = i;
         }
     }
-    EXPECT_GE(titles.size(), 6) << titles.join(QStringLiteral(", ")).toStdString();
+    const QString shown = titles.join(QStringLiteral(", "));
+    // This machine under its X server: the device, its system, the virtual screen, the processor,
+    // memory, the OpenGL, Vulkan and OpenCL devices and the features, each as the dictionary
+    // names it. It has no graphics adapter of its own (no display controller on its bus), so no
+    // "GPU" item: llvmpipe shows as the OpenGL and Vulkan devices.
+    for (const char* expected : {"Device", "Operating system", "Display", "CPU", "Memory", "OpenCL device", "OpenGL",
+                                 "Vulkan device", "Features"}) {
+        EXPECT_TRUE(titles.contains(QLatin1String(expected))) << expected << " missing from " << shown.toStdString();
+    }
+    EXPECT_FALSE(titles.contains(QStringLiteral("gl"))) << "a raw title key";
+    EXPECT_TRUE(withoutIcon.isEmpty()) << "without an icon: " << withoutIcon.join(QStringLiteral(", ")).toStdString();
+    const auto textOf = [&](const char* title, const char* label) {
+        for (int i = 0; i < list->count(); ++i) {
+            auto* item = qobject_cast<InfoWidget*>(list->itemAt(i));
+            if (item && item->findChild<QLabel*>(QStringLiteral("titleLabel"))->text() == QLatin1String(title)) {
+                return item->findChild<QLabel*>(QLatin1String(label))->text();
+            }
+        }
+        return QString();
+    };
+    // The test's X server: one screen of 1920 x 1080 without a monitor description.
+    EXPECT_EQ(textOf("Display", "majorLabel"), QStringLiteral("Generic PnP Display"));
+    EXPECT_EQ(textOf("Display", "minorLabel"), QStringLiteral("1920x1080"));
     ASSERT_GE(firstEnabled, 0);
     const auto itemPanel = [&] {
         auto* item = qobject_cast<InfoWidget*>(list->itemAt(firstEnabled));
         return item ? item->findChild<QWidget*>(QStringLiteral("infoPanel")) : nullptr;
     };
 
-    ASSERT_NE(itemPanel(), nullptr);
-    ASSERT_TRUE(clickOn(itemPanel()));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return part("detailPanel")->isVisible(); }, 10000)) << "the attributes open";
+    // A click that a rebuild swallowed (its row went before the release) is repeated on the new row.
+    QPointer<QWidget> opened;
+    for (int attempt = 0; attempt < 3 && !part("detailPanel")->isVisible(); ++attempt) {
+        opened = itemPanel();
+        ASSERT_NE(opened, nullptr);
+        ASSERT_TRUE(clickOn(opened));
+        if (!QTest::qWaitFor([this] { return part("detailPanel")->isVisible(); }, 5000)) {
+            ASSERT_TRUE(opened.isNull()) << "a click on a row that stayed opens nothing";
+        }
+    }
+    ASSERT_TRUE(part("detailPanel")->isVisible()) << "the attributes open";
     QTest::qWait(300);
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_attributes.png"));
     // Past the double-click interval, so that the second click is one of its own.
     QTest::qWait(QApplication::doubleClickInterval() + 200);
-    ASSERT_NE(itemPanel(), nullptr);
-    ASSERT_TRUE(clickOn(itemPanel()));
+    if (opened.isNull()) {
+        // A later description rebuilt the list, which forgets the open item: the new row opens
+        // the attributes anew first.
+        opened = itemPanel();
+        ASSERT_NE(opened, nullptr);
+        ASSERT_TRUE(clickOn(opened));
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        EXPECT_TRUE(part("detailPanel")->isVisible());
+    }
+    ASSERT_TRUE(clickOn(opened));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !part("detailPanel")->isVisible(); }, 10000)) << "and close again";
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_closed.png"));
 }

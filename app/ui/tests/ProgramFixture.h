@@ -100,6 +100,8 @@ protected:
         service->setConfig(CONFIG_SYNCHRONIZED_DATA_DIR, (folder.path() + "/sync/data").c_str());
         service->setConfig(CONFIG_PLUGIN_DIR, pluginDir.c_str());
         service->setConfig(CONFIG_TEST_IMAGE_DIR, imageDir.c_str());
+        // As the program sets it: item icons name compiled-in pictures.
+        service->setConfig(CONFIG_RESOURCE_PREFIX, ":");
         service->setConfig(CONFIG_SYNC_ASSETS, "false");
         service->setConfig(CONFIG_WINDOWED, windowed ? "true" : "false");
         service->start(512, 512);

@@ -50,11 +50,29 @@ TEST_F(ShippedDictionary, EnglishHasEveryShellKey) {
     }
 }
 
+// Every title the information items carry; a key without a blank is a name, never shown raw.
+TEST_F(ShippedDictionary, InformationItemTitlesHaveTexts) {
+    dictionary.setLanguage(QStringLiteral("en_US"));
+    for (const char* title : {"device", "os", "display", "cpu", "gpu", "multiGpu", "memory", "storage", "battery",
+                              "frontCamera", "backCamera", "OpenCL device", "Cuda device", "egl", "gles", "gl",
+                              "Vulkan device", "DirectX 11 device", "DirectX 12 device", "Metal device", "features",
+                              "sensor"}) {
+        const QString key = QString::fromLatin1(title);
+        const QString text = dictionary.lookup(key);
+        EXPECT_FALSE(text.isEmpty()) << title;
+        if (!key.contains(QLatin1Char(' '))) {
+            EXPECT_NE(text, key) << title << " shows as a raw key";
+        }
+    }
+}
+
 TEST_F(ShippedDictionary, TextsTheShellFillsIn) {
     dictionary.setLanguage(QStringLiteral("en_US"));
     EXPECT_EQ(dictionary.lookup(QStringLiteral("TabHome")), QStringLiteral("Home"));
     EXPECT_EQ(dictionary.lookup(QStringLiteral("NetworkError")), QStringLiteral("Network error"));
     EXPECT_EQ(dictionary.lookup(QStringLiteral("YourDevice")), QStringLiteral("Your Device"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("gl")), QStringLiteral("OpenGL"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("gles")), QStringLiteral("OpenGL ES"));
     EXPECT_EQ(dictionary.lookup(QStringLiteral("IsLoading"), {QStringLiteral("Vantrel")}),
               QStringLiteral("Vantrel is loading"));
     EXPECT_EQ(dictionary.lookup(QStringLiteral("SyncronizingLoadingString"),

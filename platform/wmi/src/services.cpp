@@ -1,6 +1,7 @@
 #include "wmi/wmi.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <strings.h>
 #include <sys/utsname.h>
 
@@ -40,7 +41,8 @@ Sources Sources::host()
 {
     utsname name{};
     uname(&name);
-    return {"/", name.machine};
+    const char* display = std::getenv("DISPLAY");
+    return {"/", name.machine, display ? display : ""};
 }
 
 Status initialize()

@@ -5,6 +5,7 @@
 
 #include "linux_devices.h"
 #include "sysfs.h"
+#include "x11_monitors.h"
 
 namespace wmi {
 
@@ -45,6 +46,10 @@ OsVersion readOsVersion(const Sources& sources)
 
 std::vector<Monitor> enumerateMonitors(const Sources& sources)
 {
+    if (!sources.xDisplay.empty()) {
+        if (auto desktop = x11::desktopMonitors(sources.xDisplay))
+            return *desktop;
+    }
     std::vector<Monitor> monitors;
     int32_t left = 0;
     for (const auto& connector : linux_devices::connectedConnectors(sources)) {

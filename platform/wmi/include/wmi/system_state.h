@@ -19,7 +19,9 @@ struct OsVersion {
 };
 OsVersion readOsVersion(const Sources& sources);
 
-// A connected display output and its preferred mode, in connector order.
+// The monitors of the desktop: those of the X display named in the sources when it opens (each
+// screen's RandR monitors, or the screen itself where it has none), else the connected DRM
+// outputs with their preferred modes side by side, in connector order.
 struct Monitor {
     std::string connector;
     int32_t left = 0;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <utility>
 
 namespace lookgen {
@@ -404,20 +405,25 @@ const std::vector<Picture>& infoIcons() {
     return list;
 }
 
-bool writeInfoIcons(const QString& folder) {
-    if (!QDir().mkpath(folder)) {
-        return false;
-    }
-    for (const Picture& picture : infoIcons()) {
-        if (!render(picture, 1).save(QDir(folder).filePath(fileName(picture, 1)), "PNG")) {
-            return false;
+namespace {
+
+// The information icons join the compiled-in pictures, where the items' icon texts (":/cpu.png")
+// find them; a name the shell already has keeps the shell's picture.
+std::vector<Picture> buildCompiledIn() {
+    std::vector<Picture> list = buildPictures();
+    for (const Picture& icon : infoIcons()) {
+        const bool taken = std::any_of(list.begin(), list.end(), [&](const Picture& p) { return p.name == icon.name; });
+        if (!taken) {
+            list.push_back(icon);
         }
     }
-    return true;
+    return list;
 }
 
+} // namespace
+
 const std::vector<Picture>& pictures() {
-    static const std::vector<Picture> list = buildPictures();
+    static const std::vector<Picture> list = buildCompiledIn();
     return list;
 }
 

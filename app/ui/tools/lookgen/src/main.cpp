@@ -1,7 +1,6 @@
 // lookgen <folder>: draws the shell's compiled-in pictures and their resource list into the folder.
 // Only shapes are drawn there, so no display and no fonts are needed.
-// lookgen --images <folder> <strings_en.xml> <testlist.json>...: draws the tests' title cards and
-// the information page's icons.
+// lookgen --images <folder> <strings_en.xml> <testlist.json>...: draws the tests' title cards.
 
 #include <QGuiApplication>
 
@@ -23,7 +22,7 @@ int main(int argc, char** argv) {
         }
         const QList<lookgen::CardTest> tests = lookgen::cardTests(lists, QString::fromLocal8Bit(argv[3]));
         const QString folder = QString::fromLocal8Bit(argv[2]);
-        if (tests.isEmpty() || !lookgen::writeTitleCards(tests, folder) || !lookgen::writeInfoIcons(folder)) {
+        if (tests.isEmpty() || !lookgen::writeTitleCards(tests, folder)) {
             std::fprintf(stderr, "lookgen: no tests read or cannot write into %s\n", argv[2]);
             return 1;
         }

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <cursors/SystemInfoItem.h>
 #include <lookgen/Pictures.h>
 
 namespace {
@@ -63,9 +64,24 @@ TEST(Lookgen, InfoIconsCoverEveryIconTheInformationItemsName) {
     }
     EXPECT_EQ(names, (QStringList{"device", "display", "chipset", "cpu", "gpu", "3d_api", "ram", "storage", "features",
                                   "battery", "front_camera", "back_camera", "windows", "none"}));
-    QTemporaryDir folder;
-    ASSERT_TRUE(lookgen::writeInfoIcons(folder.path()));
-    EXPECT_EQ(QImage(QDir(folder.path()).filePath(QStringLiteral("3d_api.png"))).size(), QSize(48, 48));
+}
+
+// The items' icon texts, with the program's resource prefix, name compiled-in pictures.
+TEST(Lookgen, EveryInformationItemsIconIsCompiledIn) {
+    QSet<QString> compiledIn;
+    for (const lookgen::Picture& picture : lookgen::pictures()) {
+        compiledIn.insert(QStringLiteral(":/") + lookgen::fileName(picture, 1));
+    }
+    for (const char* title : {"device", "os", "display", "chipset", "cpu", "gpu", "multiGpu", "memory", "storage",
+                              "battery", "frontCamera", "backCamera", "OpenCL device", "Cuda device", "egl", "gles",
+                              "gl", "Vulkan device", "DirectX 11 device", "DirectX 12 device", "Metal device",
+                              "features", "sensor"}) {
+        SystemInfoItem item;
+        item.name = title;
+        item.imagePrefix = ":";
+        const QString icon = QString::fromStdString(item.getIcon());
+        EXPECT_TRUE(compiledIn.contains(icon)) << title << ": " << icon.toStdString() << " is not compiled in";
+    }
 }
 
 // Every ":/name" that the shell's sources use is listed in one of the resource files.

@@ -19,9 +19,12 @@ struct Picture {
     std::function<void(QPainter&)> draw;    // paints in scale-1 coordinates
 };
 
+// Every compiled-in picture, the information icons among them.
 const std::vector<Picture>& pictures();
 
-// The information page's item icons, installed beside the test images ("<name>.png", 48 x 48).
+// The information page's item icons (48 x 48), named as the items' icon texts name them
+// ("3d_api" for ":/3d_api.png"). "device" and "cpu" are compiled in as the shell's own pictures
+// of those names; the tiles drawn here for them serve the page's gallery.
 const std::vector<Picture>& infoIcons();
 
 // The picture's pixels at the given scale (1 or 2), transparent where nothing is drawn.
@@ -36,8 +39,5 @@ QString resourceList();
 // Writes every picture at both scales and "pictures.qrc" into the folder; false on the first
 // file that cannot be written.
 bool writeAll(const QString& folder);
-
-// Writes the information icons at scale 1 into the folder.
-bool writeInfoIcons(const QString& folder);
 
 } // namespace lookgen
