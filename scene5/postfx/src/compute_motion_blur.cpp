@@ -93,6 +93,12 @@ void ComputeMotionBlur::Setup(uint32_t width, uint32_t height)
     SetupTextures();
     SetupTileMaxBuffer();
     SetupJobs();
+    // A resize keeps the work-group sizes in use (the warm-up's choice); the compute shaders and
+    // their group counts follow the new size. Before Init has built them there is nothing to keep.
+    if (m_tile_max_group_size)
+        RegisterTileMaxShader();
+    if (m_neighbor_max_group_size)
+        RegisterNeighborMaxShader();
 }
 
 void ComputeMotionBlur::SetupTextures()
@@ -156,9 +162,14 @@ ShaderDescriptor ComputeMotionBlur::BlurDescriptor() const
 void ComputeMotionBlur::BuildTileMaxShader(uint32_t group_size)
 {
     ::DeleteRenderers(m_tile_max_job);
+    m_tile_max_group_size = group_size;
+    RegisterTileMaxShader();
+}
+
+void ComputeMotionBlur::RegisterTileMaxShader()
+{
     m_tile_max_groups[0] = m_tiles_x;
     m_tile_max_groups[1] = m_tiles_y;
-    m_tile_max_group_size = group_size;
     m_tile_max_descriptor = TileMaxDescriptor();
     m_tile_max_shader = postfx::RegisterShader(m_tile_max_descriptor);
 }
@@ -189,8 +200,14 @@ void ComputeMotionBlur::BuildNeighborMaxShader(uint32_t group_size)
 {
     ::DeleteRenderers(m_neighbor_max_job);
     m_neighbor_max_group_size = group_size;
-    m_neighbor_max_groups[0] = CeilDiv(m_tiles_x, std::max(group_size, 1u));
-    m_neighbor_max_groups[1] = CeilDiv(m_tiles_y, std::max(group_size, 1u));
+    RegisterNeighborMaxShader();
+}
+
+void ComputeMotionBlur::RegisterNeighborMaxShader()
+{
+    const uint32_t group_size = std::max(m_neighbor_max_group_size, 1u);
+    m_neighbor_max_groups[0] = CeilDiv(m_tiles_x, group_size);
+    m_neighbor_max_groups[1] = CeilDiv(m_tiles_y, group_size);
     m_neighbor_max_descriptor = NeighborMaxDescriptor();
     m_neighbor_max_shader = postfx::RegisterShader(m_neighbor_max_descriptor);
 }

@@ -51,7 +51,8 @@ public:
     // Tile size, sample count, taps and the velocity parameters for the size; creates the
     // neighbour-max and output textures or resizes them, (re)creates the tile-max buffer, creates
     // the jobs when absent and rebuilds the blur shader; all three jobs drop their pipelines.
-    // Also the scene's resize.
+    // Also the scene's resize: once built, the compute shaders and their group counts are
+    // rebuilt for the new size at the work-group sizes they had.
     void Setup(uint32_t width, uint32_t height);
     // The tile-max shader for work groups of (g, 1, 1).
     void BuildTileMaxShader(uint32_t group_size);
@@ -124,6 +125,10 @@ private:
     ShaderDescriptor BlurDescriptor() const;
     ShaderDescriptor TileMaxDescriptor() const;
     ShaderDescriptor NeighborMaxDescriptor() const;
+    // Group counts, descriptor and code of each compute shader for the current size and its
+    // work-group size; the job's pipelines are left to the caller.
+    void RegisterTileMaxShader();
+    void RegisterNeighborMaxShader();
     void PrepareTileMax(uint32_t command_buffer, int32_t velocity_state);
     void PrepareNeighborMax(uint32_t command_buffer, int32_t tile_max_state);
     bool DispatchTileMax();
