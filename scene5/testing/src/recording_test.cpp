@@ -13,6 +13,11 @@ void RecordingBackendTest::SetUp()
     SetUpData();
     if (HasFatalFailure())
         return;
+    SetUpBackend();
+}
+
+void RecordingBackendTest::SetUpBackend()
+{
     backend = std::make_unique<ngl::testing::RecordingBackend>(Settings());
     NGL_context_descriptor context;
     context.m_api = ContextApi();
@@ -21,6 +26,13 @@ void RecordingBackendTest::SetUp()
     if (HasFatalFailure())
         return;
     backend->ClearCalls();
+}
+
+void RecordingBackendTest::RestartBackend()
+{
+    TearDownOnContext();
+    backend.reset();
+    SetUpBackend();
 }
 
 void RecordingBackendTest::TearDown()

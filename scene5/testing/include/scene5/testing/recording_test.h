@@ -46,6 +46,10 @@ protected:
     virtual void TearDownOnContext() {}
     virtual void TearDownData() {}
 
+    // What needs the context and the back end torn down and set up again, as Settings() and
+    // ContextApi() answer now: for tests that look at more than one API.
+    void RestartBackend();
+
     // The recorded calls of one slot, in order, and their texts.
     std::vector<ngl::testing::RecordedCall> CallsOf(ngl::Slot slot) const;
     std::vector<std::string> TextsOf(ngl::Slot slot) const;
@@ -54,6 +58,9 @@ protected:
 
     QXC::Testing::RecordingOS* os = nullptr;
     std::unique_ptr<ngl::testing::RecordingBackend> backend;
+
+private:
+    void SetUpBackend();
 };
 
 // Plus the shader factory (the scene's shader environment unless replaced) and a fresh
