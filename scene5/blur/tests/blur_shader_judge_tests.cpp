@@ -3,57 +3,42 @@
 // drivers in the driver tests).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "hlsl_judge.h"
 #include "ngl/ngl_table.h"
-#include "ngl/testing/recording_backend.h"
-#include "qxc/file.h"
-#include "qxc/testing/recording_os.h"
 #include "scene5/bloom.h"
 #include "scene5/mip_generator.h"
 #include "scene5/separable_blur.h"
-#include "scene5/shader_environment.h"
 #include "scene5/shader_factory.h"
 #include "scene5/shapes.h"
-#include "vtrl/transitions.h"
+#include "scene5/testing/recording_test.h"
 
 namespace VTRL {
 namespace {
 
-class BlurShaderJudgeTest : public ::testing::Test
+class BlurShaderJudgeTest : public Testing::SourceShaderRecordingTest
 {
 protected:
-    void SetUp() override
+    ngl::testing::RecordingSettings Settings() override
     {
-        os = QXC::Testing::RecordingOS::Install();
-        QXC::File::ClearDataPaths();
-        QXC::File::SetWorkingDirectory(VANTREL_SOURCE_DIR);
-        QXC::File::AddDataPath("data");
         ngl::testing::RecordingSettings settings;
         settings.api = NGL_DIRECT3D_11;
         settings.integers[NGL_ORIGIN] = 2;
         settings.integers[NGL_DEPTH_RANGE] = 0;
         settings.integers[NGL_MAX_PUSH_CONSTANT_SIZE] = 128;
-        backend = std::make_unique<ngl::testing::RecordingBackend>(settings);
-        NGL_context_descriptor context;
-        context.m_api = NGL_DIRECT3D_11;
-        ASSERT_TRUE(::CreateContext(context));
-        factory = ShaderFactory::CreateInstance();
-        SetupShaderEnvironment(*factory, ShaderEnvironmentSettings{});
-        Transitions::Release();
-        shapes.Init();
+        return settings;
     }
 
-    void TearDown() override
+    NGL_api ContextApi() override { return NGL_DIRECT3D_11; }
+
+    void SetUpOnContext() override
     {
-        Transitions::Release();
-        ShaderFactory::DestroyInstance();
-        backend.reset();
-        QXC::File::ClearDataPaths();
-        QXC::OS::Release(&QXC::g_os);
+        SourceShaderRecordingTest::SetUpOnContext();
+        shapes.Init();
     }
 
     uint32_t Texture(uint32_t levels)
@@ -70,9 +55,6 @@ protected:
         return id;
     }
 
-    QXC::Testing::RecordingOS* os = nullptr;
-    std::unique_ptr<ngl::testing::RecordingBackend> backend;
-    ShaderFactory* factory = nullptr;
     Shapes shapes;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,41 +14,13 @@
 #include "ngl/ngl_table.h"
 #include "ngl/testing/recording_backend.h"
 #include "qxc/testing/recording_os.h"
+#include "scene5/testing/recording_test.h"
 
 namespace VTRL::testing {
 
-class RecordingTest : public ::testing::Test
+class RecordingTest : public VTRL::Testing::RecordingBackendTest
 {
 protected:
-    void SetUp() override
-    {
-        os = QXC::Testing::RecordingOS::Install();
-        backend = std::make_unique<ngl::testing::RecordingBackend>(Settings());
-        NGL_context_descriptor context;
-        context.m_api = NGL_OPENGL;
-        ASSERT_TRUE(::CreateContext(context));
-        backend->ClearCalls();
-    }
-
-    void TearDown() override
-    {
-        backend.reset();
-        QXC::OS::Release(&QXC::g_os);
-    }
-
-    virtual ngl::testing::RecordingSettings Settings() { return {}; }
-
-    // The recorded calls of one slot, in order.
-    std::vector<ngl::testing::RecordedCall> CallsOf(ngl::Slot slot) const
-    {
-        std::vector<ngl::testing::RecordedCall> calls;
-        for (const ngl::testing::RecordedCall& call : backend->Calls()) {
-            if (call.slot == slot)
-                calls.push_back(call);
-        }
-        return calls;
-    }
-
     size_t CountOf(ngl::Slot slot) const { return CallsOf(slot).size(); }
 
     // The bytes the recording back end keeps for a vertex buffer, as floats.
@@ -60,9 +33,6 @@ protected:
             std::memcpy(floats.data(), bytes.data(), floats.size() * sizeof(float));
         return floats;
     }
-
-    QXC::Testing::RecordingOS* os = nullptr;
-    std::unique_ptr<ngl::testing::RecordingBackend> backend;
 };
 
 }  // namespace VTRL::testing

@@ -13,40 +13,34 @@
 namespace VTRL::testing {
 namespace {
 
-class HdrShaderJudgeTest : public ::testing::Test
+class HdrShaderJudgeTest : public VTRL::Testing::ShaderRecordingTest
 {
 protected:
-    void SetUp() override
+    void SetUpData() override
     {
-        os = QXC::Testing::RecordingOS::Install();
         folder = std::make_unique<QXC::Testing::DataFolder>();
         CopyHdrShaders(*folder);
     }
 
-    void TearDown() override
+    void TearDownData() override { folder.reset(); }
+
+    ngl::testing::RecordingSettings Settings() override
     {
-        ShaderFactory::DestroyInstance();
-        backend.reset();
-        folder.reset();
-        QXC::OS::Release(&QXC::g_os);
+        ngl::testing::RecordingSettings settings;
+        settings.api = api;
+        settings.integers[NGL_MINOR_VERSION] = minor_version;
+        return settings;
     }
 
     // The processor's three shaders registered in a factory set up as the scene does for the
     // API the recording back end answers.
-    void UseApi(int32_t api, int32_t minor_version = 0)
+    void UseApi(int32_t answered_api, int32_t answered_minor_version = 0)
     {
-        ShaderFactory::DestroyInstance();
-        backend.reset();
-        ngl::testing::RecordingSettings settings;
-        settings.api = api;
-        settings.integers[NGL_MINOR_VERSION] = minor_version;
-        backend = std::make_unique<ngl::testing::RecordingBackend>(settings);
-        NGL_context_descriptor context;
-        context.m_api = NGL_OPENGL;
-        ASSERT_TRUE(::CreateContext(context));
-        factory = ShaderFactory::CreateInstance();
-        SetupShaderEnvironment(*factory, ShaderEnvironmentSettings{});
-        Transitions::Release();
+        api = answered_api;
+        minor_version = answered_minor_version;
+        RestartBackend();
+        if (HasFatalFailure())
+            return;
         HDRProcessor hdr;
         hdr.Init(nullptr, 1920, 1080, 4);
         codes = {hdr.GetReductionShader(), hdr.GetAutomaticShader(), hdr.GetAdaptiveShader()};
@@ -66,10 +60,9 @@ protected:
         return record.m_source_data;
     }
 
-    QXC::Testing::RecordingOS* os = nullptr;
     std::unique_ptr<QXC::Testing::DataFolder> folder;
-    std::unique_ptr<ngl::testing::RecordingBackend> backend;
-    ShaderFactory* factory = nullptr;
+    int32_t api = NGL_OPENGL;
+    int32_t minor_version = 0;
     std::vector<uint32_t> codes;
 };
 

@@ -19,6 +19,7 @@
 #include "scene5/shader_environment.h"
 #include "scene5/shader_factory.h"
 #include "scene5/shapes.h"
+#include "scene5/testing/recording_test.h"
 #include "scene5/testing/scene_shader_files.h"
 #include "scene5/testing/test_scene.h"
 #include "vtrl/transitions.h"
@@ -34,81 +35,34 @@ inline void CopyPostfxShaders(const QXC::Testing::DataFolder& folder)
                                        "gauss_blur_fs.frag", "gauss_blur_fs.h"});
 }
 
-class PostfxRecordingTest : public ::testing::Test
+class PostfxRecordingTest : public VTRL::Testing::DataFolderShaderRecordingTest
 {
 protected:
-    void SetUp() override
+    void CopyShaders(const QXC::Testing::DataFolder& data_folder) override { CopyPostfxShaders(data_folder); }
+
+    ngl::testing::RecordingSettings Settings() override
     {
-        os = QXC::Testing::RecordingOS::Install();
-        folder = std::make_unique<QXC::Testing::DataFolder>();
-        QXC::File::SetWritePath(folder->Path().string());
-        CopyPostfxShaders(*folder);
-        if (HasFatalFailure())
-            return;
         ngl::testing::RecordingSettings settings;
         settings.integers = {{NGL_MAX_COMPUTE_WORK_GROUP_SIZE_X, 1024},
                              {NGL_MAX_COMPUTE_WORK_GROUP_SIZE_Y, 1024},
                              {NGL_MAX_COMPUTE_WORK_GROUP_SIZE_Z, 64},
                              {NGL_MAX_COMPUTE_WORK_GROUP_INVOCATIONS, 1024}};
-        backend = std::make_unique<ngl::testing::RecordingBackend>(settings);
-        NGL_context_descriptor context;
-        context.m_api = NGL_OPENGL;
-        ASSERT_TRUE(::CreateContext(context));
-        factory = ShaderFactory::CreateInstance();
-        SetupShaderEnvironment(*factory, ShaderEnvironmentSettings{});
-        Transitions::Release();
+        return settings;
+    }
+
+    void SetUpOnContext() override
+    {
+        DataFolderShaderRecordingTest::SetUpOnContext();
         shapes.Init();
         scene = std::make_unique<VTRL::Testing::TestScene>();
-        backend->ClearCalls();
-        os->ClearLines();
     }
 
-    void TearDown() override
+    void TearDownOnContext() override
     {
-        for (const char* failure : {"compile fail", "Unable to load shaderfile"})
-            EXPECT_FALSE(os->Logged(failure)) << failure << "\n" << LogText();
         scene.reset();
-        Transitions::Release();
-        ShaderFactory::DestroyInstance();
-        backend.reset();
-        QXC::File::SetWritePath("");
-        folder.reset();
-        QXC::OS::Release(&QXC::g_os);
+        DataFolderShaderRecordingTest::TearDownOnContext();
     }
 
-    std::vector<ngl::testing::RecordedCall> CallsOf(ngl::Slot slot) const
-    {
-        std::vector<ngl::testing::RecordedCall> calls;
-        for (const ngl::testing::RecordedCall& call : backend->Calls()) {
-            if (call.slot == slot)
-                calls.push_back(call);
-        }
-        return calls;
-    }
-
-    // The texts of the calls of the slot.
-    std::vector<std::string> TextsOf(ngl::Slot slot) const
-    {
-        std::vector<std::string> texts;
-        for (const ngl::testing::RecordedCall& call : CallsOf(slot))
-            texts.push_back(call.text);
-        return texts;
-    }
-
-    std::string LogText() const
-    {
-        std::string text;
-        for (const std::string& line : os->Lines())
-            text += line + "\n";
-        return text;
-    }
-
-    const ShaderDescriptor& Descriptor(uint32_t code) const { return factory->Descriptors().at(code); }
-
-    QXC::Testing::RecordingOS* os = nullptr;
-    std::unique_ptr<QXC::Testing::DataFolder> folder;
-    std::unique_ptr<ngl::testing::RecordingBackend> backend;
-    ShaderFactory* factory = nullptr;
     Shapes shapes;
     std::unique_ptr<VTRL::Testing::TestScene> scene;
 };
