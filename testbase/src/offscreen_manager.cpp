@@ -80,8 +80,9 @@ bool OffScreenManagerComponent::Init() {
 int32_t OffScreenManagerComponent::GetBlitOrientation() {
     switch (origin_) {
     case NGL_ORIGIN_UPPER_LEFT:
+        // The tiles are flipped into the mosaic, whose first row the window shows at the top.
         orientation_ = portrait_ ? 2 : 0;
-        mosaicOrientation_ = portrait_ ? 1 : 0;
+        mosaicOrientation_ = 1;
         break;
     case NGL_ORIGIN_UPPER_LEFT_AND_NDC_FLIP:
         orientation_ = portrait_ ? 3 : 1;

@@ -1,6 +1,7 @@
 #include "orq/screenshot_file.h"
 
 #include "hexrt/log.h"
+#include "ngl/ngl_enums.h"
 #include "qxc/file.h"
 
 namespace ORQ {
@@ -19,11 +20,13 @@ void SaveScreenshotFile(const char* name, bool captured, const FramePixels& pixe
         rgb.insert(rgb.end(), source, source + 3);
     }
     const std::string path = QXC::File::GetWritePath() + name + ".tga";
-    if (writeTga(path, pixels.width, pixels.height, rgb, true)) {
+    if (writeTga(path, pixels.width, pixels.height, rgb, !pixels.topRowFirst)) {
         hexrt::log::Logger::log(hexrt::log::Info, "Screenshot captured: %s", path);
     } else {
         hexrt::log::Logger::log(hexrt::log::Error, "Can not save screenshot: %s", path);
     }
 }
+
+bool ReadBackTopRowFirst(int32_t origin) { return origin == NGL_ORIGIN_UPPER_LEFT; }
 
 } // namespace ORQ

@@ -383,6 +383,7 @@ void TestBaseGFX::SaveScreenshot(const char* name) {
             const auto state = static_cast<NGL_resource_state>(TrackedState(texture));
             captured = GetTextureContent(texture, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, state, &pixels.width, &pixels.height,
                                          &pixels.rgba);
+            pixels.topRowFirst = ReadBackTopRowFirst(GetInteger(NGL_ORIGIN));
         }
     }
     SaveScreenshotFile(name, captured, pixels, &SaveTgaFile);

@@ -61,8 +61,10 @@ bool VirtualResolutionManagerComponent::Init() {
 }
 
 int32_t VirtualResolutionManagerComponent::GetBlitOrientation() {
+    // An upper-left origin without the NDC flip keeps clip y -1 in the target's first row, which
+    // the window shows at the top: the frame is turned upright by flipping v.
     switch (GetInteger(NGL_ORIGIN)) {
-    case NGL_ORIGIN_UPPER_LEFT: orientation_ = portrait_ ? 3 : 0; break;
+    case NGL_ORIGIN_UPPER_LEFT: orientation_ = portrait_ ? 3 : 1; break;
     case NGL_ORIGIN_UPPER_LEFT_AND_NDC_FLIP: orientation_ = portrait_ ? 3 : 1; break;
     default: orientation_ = portrait_ ? 2 : 0; break;
     }

@@ -134,7 +134,7 @@ TEST(OffScreenManager, OrientationsFollowOriginAndAspect) {
         int32_t onscreen, mosaic;
     };
     const Case kCases[] = {
-        {NGL_ORIGIN_UPPER_LEFT, false, 0, 0},
+        {NGL_ORIGIN_UPPER_LEFT, false, 0, 1},
         {NGL_ORIGIN_UPPER_LEFT, true, 2, 1},
         {NGL_ORIGIN_UPPER_LEFT_AND_NDC_FLIP, false, 1, 1},
         {NGL_ORIGIN_UPPER_LEFT_AND_NDC_FLIP, true, 3, 1},

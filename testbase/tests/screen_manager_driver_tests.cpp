@@ -15,6 +15,7 @@
 #include "ngl/ngl_table.h"
 #include "ngl/testing/driver_context.h"
 #include "orq/offscreen_manager.h"
+#include "orq/screenshot_file.h"
 #include "orq/time_component.h"
 #include "orq/virtual_resolution_manager.h"
 #include "orq_testing/fake_owner.h"
@@ -29,6 +30,7 @@ using ngl::testing::DriverContext;
 using orq_testing::FakeOwner;
 using orq_testing::RequiredOnlySettings;
 using Rgba = std::array<int, 4>;
+using Rgb = std::array<int, 3>;
 
 constexpr Rgba kTeal{0, 128, 128, 255};
 constexpr Rgba kBlack{0, 0, 0, 255};
@@ -85,6 +87,9 @@ protected:
         layout.m_stride = 16;
         const float vertices[] = {-1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
         ASSERT_TRUE(::GenVertexBuffer(quad, layout, 4, vertices));
+        // The scene's top half (clip y 0 to 1, up in the scene's projection) for the asymmetric frame.
+        const float upper[] = {-1, 0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
+        ASSERT_TRUE(::GenVertexBuffer(upperHalf, layout, 4, upper));
         const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
         ASSERT_TRUE(::GenIndexBuffer(quadIndices, NGL_R16_UINT, 6, indices));
     }
@@ -108,14 +113,15 @@ protected:
         manager->BeginFrame();
         const uint32_t target = manager->GetRenderTargets()[manager->GetRenderTarget()];
         if (sceneJobs[target] == 0) {
-            sceneJobs[target] = ::GenJob(SceneJob("scene", target, NGL_LOAD_DISCARD));
+            sceneJobs[target] = ::GenJob(SceneJob("scene", target, upperHalfOnly ? NGL_LOAD_CLEAR : NGL_LOAD_DISCARD));
         }
         manager->SetCommandBuffer(kCommandBuffer);
         ::BeginCommandBuffer(kCommandBuffer);
         VTRL::Transitions::Get().TransitionTexture(target, NGL_COLOR_ATTACHMENT).Flush(kCommandBuffer);
         ::Begin(sceneJobs[target], kCommandBuffer);
         const void* uniforms[] = {&testTexture};
-        ::Draw(sceneJobs[target], NGL_TRIANGLES, 0, 1, &quad, quadIndices, NGL_CULL_NONE, uniforms);
+        ::Draw(sceneJobs[target], NGL_TRIANGLES, 0, 1, upperHalfOnly ? &upperHalf : &quad, quadIndices, NGL_CULL_NONE,
+               uniforms);
         ::End(sceneJobs[target]);
         manager->Present();
         ::EndCommandBuffer(kCommandBuffer);
@@ -156,6 +162,42 @@ protected:
         return {backBuffer[at], backBuffer[at + 1], backBuffer[at + 2], backBuffer[at + 3]};
     }
 
+    // The colour at (x, y) of the window as it is shown: y counts from the window's top. The
+    // back buffer's read-back runs from the bottom row on every back end.
+    Rgb Shown(int32_t x, int32_t yFromTop) const {
+        const int32_t column = x - read[0];
+        const int32_t row = windowHeight - 1 - yFromTop - read[1];
+        const size_t at = (static_cast<size_t>(row) * static_cast<size_t>(read[2]) + static_cast<size_t>(column)) * 4;
+        if (column < 0 || row < 0 || column >= read[2] || row >= read[3] || at + 4 > backBuffer.size()) {
+            return {-1, -1, -1};
+        }
+        return {backBuffer[at], backBuffer[at + 1], backBuffer[at + 2]};
+    }
+
+    // The screenshot of the current frame as its TGA shows it: the first entry is the top row's
+    // pixel in the middle column, the second the bottom row's.
+    std::pair<Rgb, Rgb> ScreenshotTopAndBottom() {
+        const uint32_t target = manager->GetRenderTargets()[manager->GetRenderTarget()];
+        const auto state = static_cast<NGL_resource_state>(VTRL::Transitions::Get().GetTextureState(target));
+        ORQ::FramePixels pixels;
+        EXPECT_TRUE(::GetTextureContent(target, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, state, &pixels.width, &pixels.height,
+                                        &pixels.rgba));
+        pixels.topRowFirst = ORQ::ReadBackTopRowFirst(::GetInteger(NGL_ORIGIN));
+        std::pair<Rgb, Rgb> shown{Rgb{-1, -1, -1}, Rgb{-1, -1, -1}};
+        ORQ::SaveScreenshotFile("scr_upright", true, pixels,
+                                [&shown](const std::string&, uint32_t width, uint32_t height,
+                                         const std::vector<uint8_t>& rgb, bool bottomRowFirst) {
+                                    const auto at = [&](uint32_t row) {
+                                        const size_t i = (size_t{row} * width + width / 2) * 3;
+                                        return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+                                    };
+                                    shown = bottomRowFirst ? std::pair{at(height - 1), at(0)}
+                                                           : std::pair{at(0), at(height - 1)};
+                                    return true;
+                                });
+        return shown;
+    }
+
     orq_testing::TestPlatform platform;
     std::unique_ptr<DriverContext> context;
     std::unique_ptr<ORQ::ScreenManagerComponent> manager;
@@ -166,6 +208,8 @@ protected:
     int32_t read[4] = {0, 0, 0, 0};
     uint32_t testTexture = 0;
     uint32_t quad = 0;
+    uint32_t upperHalf = 0;
+    bool upperHalfOnly = false;  // the scene draws only its top half, over a black clear
     uint32_t quadIndices = 0;
     std::map<uint32_t, uint32_t> sceneJobs;  // by render target
     std::vector<uint8_t> backBuffer;
@@ -248,6 +292,75 @@ TEST_P(ScreenManagerOnDriver, MosaicShowingPutsTheFramesInTheirTiles) {
         EXPECT_EQ(Pixel(rectangle[0] - 1, rectangle[1]), kBlack) << "the window's clear around the mosaic";
         EXPECT_EQ(Pixel(10, 10), kBlack);
     }
+}
+
+// A frame whose top half is teal and bottom half black (the scene's clip y from 0 to 1 drawn),
+// shown through the manager: the window and the screenshot show teal on top on every back end.
+TEST_P(ScreenManagerOnDriver, VirtualResolutionFrameIsUprightInTheWindowAndTheScreenshot) {
+    FakeOwner owner(RequiredOnlySettings(30000));
+    owner.settings.virtual_resolution = true;
+    owner.settings.test_width = 32;
+    owner.settings.test_height = 16;
+    Open(96, 64, 32, 16);
+    if (HasFatalFailure()) {
+        return;
+    }
+    upperHalfOnly = true;
+    owner.settings.screenshot_frame_list = {1};  // the targets can be read back
+    manager = ORQ::CreateScreenManager(owner, owner.settings, windowWidth, windowHeight);
+    ASSERT_TRUE(manager->Init());
+    manager->SetCommandBuffer(kCommandBuffer);
+    manager->WarmUp();
+    if (context->Api() == NGL_VULKAN) {
+        ::CustomAction(0, -1);
+    }
+    Frame();
+    ASSERT_EQ(shown, 1);
+    const Rgb teal{0, 128, 128}, black{0, 0, 0};
+    for (int32_t x : {1, windowWidth / 2, windowWidth - 2}) {
+        EXPECT_EQ(Shown(x, 2), teal) << "window top, x " << x;
+        EXPECT_EQ(Shown(x, windowHeight - 3), black) << "window bottom, x " << x;
+    }
+    const auto [top, bottom] = ScreenshotTopAndBottom();
+    EXPECT_EQ(top, teal) << "screenshot top";
+    EXPECT_EQ(bottom, black) << "screenshot bottom";
+}
+
+TEST_P(ScreenManagerOnDriver, MosaicTilesAreUprightInTheWindowAndTheScreenshot) {
+    FakeOwner owner(RequiredOnlySettings(1000000));
+    owner.settings.screenmode = 1;
+    owner.settings.max_offscreen_tile = 1;  // shows after every tile
+    owner.Add<ORQ::TimeComponent>();
+    ASSERT_TRUE(owner.InitAll());
+    Open(640, 360, 64, 36);
+    if (HasFatalFailure()) {
+        return;
+    }
+    upperHalfOnly = true;
+    owner.settings.screenshot_frame_list = {1};  // the targets can be read back
+    manager = ORQ::CreateScreenManager(owner, owner.settings, windowWidth, windowHeight);
+    auto* mosaic = dynamic_cast<ORQ::OffScreenManagerComponent*>(manager.get());
+    ASSERT_NE(mosaic, nullptr);
+    ASSERT_TRUE(manager->Init());
+    const int32_t* rectangle = mosaic->GetMosaicRectangle();
+    if (context->Api() == NGL_OPENGL) {
+        std::copy(rectangle, rectangle + 4, read);
+    }
+    manager->BeginRun();
+    Frame();
+    ASSERT_EQ(shown, 1);
+    ASSERT_EQ(mosaic->GetTile(), 0u);
+    // Tile 0 is the mosaic's bottom-left tile (48 x 27) as shown.
+    const int32_t left = rectangle[0];
+    const int32_t tileTop = (windowHeight - 270) / 2 + 9 * 27;
+    const Rgb teal{0, 128, 128}, black{0, 0, 0};
+    for (int32_t dx : {1, 24, 46}) {
+        EXPECT_EQ(Shown(left + dx, tileTop + 2), teal) << "tile top, dx " << dx;
+        EXPECT_EQ(Shown(left + dx, tileTop + 24), black) << "tile bottom, dx " << dx;
+    }
+    const auto [top, bottom] = ScreenshotTopAndBottom();
+    EXPECT_EQ(top, teal) << "screenshot top";
+    EXPECT_EQ(bottom, black) << "screenshot bottom";
 }
 
 INSTANTIATE_TEST_SUITE_P(SoftwareDrivers, ScreenManagerOnDriver, ::testing::ValuesIn(ngl::testing::SoftwareDrivers()),

@@ -231,7 +231,7 @@ TEST(VirtualResolutionManager, OrientationFollowsOriginAndAspect) {
     const Case kCases[] = {
         {NGL_ORIGIN_LOWER_LEFT, false, 0},
         {NGL_ORIGIN_LOWER_LEFT, true, 2},
-        {NGL_ORIGIN_UPPER_LEFT, false, 0},
+        {NGL_ORIGIN_UPPER_LEFT, false, 1},
         {NGL_ORIGIN_UPPER_LEFT, true, 3},
         {NGL_ORIGIN_UPPER_LEFT_AND_NDC_FLIP, false, 1},
         {NGL_ORIGIN_UPPER_LEFT_AND_NDC_FLIP, true, 3},
