@@ -188,6 +188,10 @@ void InfoPage::updateSystemInfo() {
                                     index.data(MajorRole).toString(), index.data(MinorRole).toString(), this);
         item->setItemIndex(index);
         connect(item, &InfoWidget::clicked, this, &InfoPage::onInfoClicked);
+        // A refresh keeps the open item: a click on it closes the attributes as before.
+        if (!ui->detailPanel->isHidden() && index.data(IdRole).toLongLong() == currentItemId) {
+            currentItem = item;
+        }
         const bool enabled = systemInfoModel->flags(index).testFlag(Qt::ItemIsEnabled);
         item->setArrowVisible(enabled);
         if (!enabled && !index.data(AttributesJsonRole).toString().isEmpty() && service) {
@@ -216,6 +220,7 @@ void InfoPage::onInfoClicked() {
     attributesModel.setCursor(attributesOf(item->itemIndex()));
     ui->detailTitleLabel->setText(Dictionary::translate(item->itemIndex().data(Qt::DisplayRole).toString()));
     currentItem = item;
+    currentItemId = item->itemIndex().data(IdRole).toLongLong();
     if (ui->detailPanel->isHidden()) {
         toggleDetailPanel();
     }

@@ -205,10 +205,10 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->count() >= 6; }, 30000))
         << list->count() << " items";
     // The list is rebuilt when later descriptions arrive (the selector's restart collects again,
-    // the server answers): the test goes on once it has been quiet for 3 s, and looks the rows up
+    // the server answers): the test goes on once it has been quiet for 8 s, and looks the rows up
     // anew at each step.
     QPointer<QWidget> first = list->itemAt(0);
-    for (int quiet = 0, waited = 0; quiet < 3000 && waited < 60000; quiet += 50, waited += 50) {
+    for (int quiet = 0, waited = 0; quiet < 8000 && waited < 120000; quiet += 50, waited += 50) {
         QTest::qWait(50);
         if (first.isNull()) {
             first = list->itemAt(0);
@@ -262,32 +262,40 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
         return item ? item->findChild<QWidget*>(QStringLiteral("infoPanel")) : nullptr;
     };
 
-    // A click that a rebuild swallowed (its row went before the release) is repeated on the new row.
-    QPointer<QWidget> opened;
-    for (int attempt = 0; attempt < 3 && !part("detailPanel")->isVisible(); ++attempt) {
-        opened = itemPanel();
-        ASSERT_NE(opened, nullptr);
-        ASSERT_TRUE(clickOn(opened));
-        if (!QTest::qWaitFor([this] { return part("detailPanel")->isVisible(); }, 5000)) {
-            ASSERT_TRUE(opened.isNull()) << "a click on a row that stayed opens nothing";
+    // Clicks the row until the attributes are shown or hidden. A later description can rebuild the
+    // list at any moment: a click whose row went is repeated on the new row, and where the rebuild
+    // itself moved the panel, it is first clicked back, so that the last change is always the
+    // click's own on a row that stayed. A click on a row that stayed must change the panel.
+    const auto clickTo = [&](bool visible) {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            const bool target = attempt > 0 && part("detailPanel")->isVisible() == visible ? !visible : visible;
+            QPointer<QWidget> row = itemPanel();
+            if (row.isNull()) {
+                return false;
+            }
+            // Past the double-click interval, so that each click is one of its own.
+            QTest::qWait(QApplication::doubleClickInterval() + 200);
+            if (!clickOn(row)) {
+                return false;
+            }
+            const bool reached =
+                QTest::qWaitFor([&] { return part("detailPanel")->isVisible() == target; }, 5000);
+            if (!row.isNull()) {
+                if (!reached) {
+                    ADD_FAILURE() << "a click on a row that stayed changed nothing";
+                    return false;
+                }
+                if (target == visible) {
+                    return true;
+                }
+            }
         }
-    }
-    ASSERT_TRUE(part("detailPanel")->isVisible()) << "the attributes open";
+        return false;
+    };
+    ASSERT_TRUE(clickTo(true)) << "the attributes open";
     QTest::qWait(300);
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_attributes.png"));
-    // Past the double-click interval, so that the second click is one of its own.
-    QTest::qWait(QApplication::doubleClickInterval() + 200);
-    if (opened.isNull()) {
-        // A later description rebuilt the list, which forgets the open item: the new row opens
-        // the attributes anew first.
-        opened = itemPanel();
-        ASSERT_NE(opened, nullptr);
-        ASSERT_TRUE(clickOn(opened));
-        QTest::qWait(QApplication::doubleClickInterval() + 200);
-        EXPECT_TRUE(part("detailPanel")->isVisible());
-    }
-    ASSERT_TRUE(clickOn(opened));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !part("detailPanel")->isVisible(); }, 10000)) << "and close again";
+    EXPECT_TRUE(clickTo(false)) << "and close again";
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_closed.png"));
 }
 

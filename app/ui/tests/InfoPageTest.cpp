@@ -194,6 +194,32 @@ TEST_F(InfoPageTest, ClicksOpenAndCloseTheAttributes) {
     EXPECT_FALSE(detailShown());
 }
 
+TEST_F(InfoPageTest, ARefreshOfTheListKeepsTheOpenItem) {
+    service.systemInfoAttributes = {attribute(1, "GL_VENDOR", text("Mesa"))};
+    const auto rows = [] {
+        return std::vector<FixtureRow<SystemInfoColumns>>{item(4, "cpu", "Eight cores", "", true, "{}"),
+                                                          item(6, "features", "Two", "", true, "{}")};
+    };
+    // The new rows are laid out before they are clicked.
+    const auto refresh = [&] {
+        setItems(rows());
+        QTest::qWait(100);
+    };
+    refresh();
+    drag(row(0), "infoPanel", "infoPanel");
+    ASSERT_TRUE(detailShown());
+    refresh();
+    drag(row(0), "infoPanel", "infoPanel");
+    EXPECT_FALSE(detailShown()) << "one click on the refreshed open item closes it";
+    EXPECT_EQ(service.count("getSystemInfoAttributes"), 0u);
+
+    drag(row(0), "infoPanel", "infoPanel");
+    refresh();
+    drag(row(1), "infoPanel", "infoPanel");
+    EXPECT_TRUE(detailShown()) << "another item shows its own attributes";
+    EXPECT_EQ(service.calls(), (std::vector<std::string>{"getSystemInfoAttributes 6"}));
+}
+
 TEST_F(InfoPageTest, DetailTitleFollowsTheApplicationName) {
     const QString name = QCoreApplication::applicationName();
     const std::pair<const char*, const char*> cases[] = {

@@ -44,6 +44,8 @@ private:
     struct Form;
     std::unique_ptr<Form> ui;
     InfoWidget* currentItem = nullptr;
+    // The item whose attributes are open, kept across a rebuild of the list.
+    qlonglong currentItemId = -1;
     BenchmarkService* service = nullptr;
     CursorListModel* systemInfoModel = nullptr;
     CursorListModel attributesModel;
