@@ -197,7 +197,7 @@ int Material::BuildShaders(std::string_view sceneOptions, std::string_view boneT
         return shader;
     };
 
-    // The earlier scenes draw alpha-tested surfaces without the test, except the foliage; the
+    // 2.7 scenes build the colour shaders without the alpha test, except the foliage's; the
     // depth pre-pass keeps it.
     const bool dropsAlphaTest = Contains(sceneOptions, "SV_27") && !Contains(name_, "foliage_mat");
     ShaderPlan* normalPlans[kMeshKindCount] = {&plain, &skinned, &instanced};

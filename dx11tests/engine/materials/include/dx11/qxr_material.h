@@ -40,9 +40,10 @@ public:
     // "shadow_simple_projective"), "soft_shadow" and the scene version word ("SV_25", "SV_27",
     // "SV_30", ...); empty when the scene gives none. `boneText` follows "SKELETAL" in the
     // skinned defines (" 32 " for a bone limit of 32). May change the material type and
-    // transparency by the material's name. Every shader is attempted even after a failure;
-    // returns 0 or the status of a failed creation (QXC_SHADER_ERROR when the creation
-    // returned no shader without setting one).
+    // transparency by the material's name. The material's own defines (`defines`, and the
+    // configuration's `defineLists[0]`) go into every set. Every shader is attempted even after
+    // a failure; returns 0 or the status of a failed creation (QXC_SHADER_ERROR when the
+    // creation returned no shader without setting one).
     virtual int BuildShaders(std::string_view sceneOptions, std::string_view boneText);
 
     // Creates (or finds) the shader pair of the two files built with the defines; null on
