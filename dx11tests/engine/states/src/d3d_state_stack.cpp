@@ -53,10 +53,6 @@ D3D11_RASTERIZER_DESC makeDefaultRasterizerDesc() {
     return desc;
 }
 
-const D3D11_BLEND_DESC kDefaultBlendDesc = makeDefaultBlendDesc();
-const D3D11_DEPTH_STENCIL_DESC kDefaultDepthStencilDesc = makeDefaultDepthStencilDesc();
-const D3D11_RASTERIZER_DESC kDefaultRasterizerDesc = makeDefaultRasterizerDesc();
-
 std::unique_ptr<D3DStateStack> currentStack;
 
 template <class T>
@@ -84,7 +80,7 @@ void changeBlend(Change change) {
     float factor[4] = {};
     UINT sampleMask = 0;
     context->OMGetBlendState(&bound, factor, &sampleMask);
-    D3D11_BLEND_DESC desc = boundDesc(bound, kDefaultBlendDesc);
+    D3D11_BLEND_DESC desc = boundDesc(bound, DefaultBlendDesc());
     change(desc.RenderTarget[0]);
     ID3D11BlendState* created = nullptr;
     if (FAILED(ORQ::GetD3DDevice()->CreateBlendState(&desc, &created)) || !created) return;
@@ -98,7 +94,7 @@ void changeDepthStencil(Change change) {
     ID3D11DepthStencilState* bound = nullptr;
     UINT stencilRef = 0;
     context->OMGetDepthStencilState(&bound, &stencilRef);
-    D3D11_DEPTH_STENCIL_DESC desc = boundDesc(bound, kDefaultDepthStencilDesc);
+    D3D11_DEPTH_STENCIL_DESC desc = boundDesc(bound, DefaultDepthStencilDesc());
     change(desc);
     ID3D11DepthStencilState* created = nullptr;
     if (FAILED(ORQ::GetD3DDevice()->CreateDepthStencilState(&desc, &created)) || !created) return;
@@ -111,7 +107,7 @@ void changeRasterizer(Change change) {
     ID3D11DeviceContext* context = ORQ::GetD3DContext();
     ID3D11RasterizerState* bound = nullptr;
     context->RSGetState(&bound);
-    D3D11_RASTERIZER_DESC desc = boundDesc(bound, kDefaultRasterizerDesc);
+    D3D11_RASTERIZER_DESC desc = boundDesc(bound, DefaultRasterizerDesc());
     change(desc);
     ID3D11RasterizerState* created = nullptr;
     if (FAILED(ORQ::GetD3DDevice()->CreateRasterizerState(&desc, &created)) || !created) return;
@@ -129,9 +125,19 @@ D3D11_VIEWPORT boundViewport() {
 
 } // namespace
 
-const D3D11_BLEND_DESC& DefaultBlendDesc() { return kDefaultBlendDesc; }
-const D3D11_DEPTH_STENCIL_DESC& DefaultDepthStencilDesc() { return kDefaultDepthStencilDesc; }
-const D3D11_RASTERIZER_DESC& DefaultRasterizerDesc() { return kDefaultRasterizerDesc; }
+// Built on first use, so that descriptions made during static initialisation elsewhere see them.
+const D3D11_BLEND_DESC& DefaultBlendDesc() {
+    static const D3D11_BLEND_DESC desc = makeDefaultBlendDesc();
+    return desc;
+}
+const D3D11_DEPTH_STENCIL_DESC& DefaultDepthStencilDesc() {
+    static const D3D11_DEPTH_STENCIL_DESC desc = makeDefaultDepthStencilDesc();
+    return desc;
+}
+const D3D11_RASTERIZER_DESC& DefaultRasterizerDesc() {
+    static const D3D11_RASTERIZER_DESC desc = makeDefaultRasterizerDesc();
+    return desc;
+}
 
 D3DStateStack::D3DStateStack() {
     ID3D11DeviceContext* context = ORQ::GetD3DContext();
