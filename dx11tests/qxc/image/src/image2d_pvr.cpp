@@ -5,6 +5,7 @@
 
 #include "dx11/image2d.h"
 #include "qxc/file.h"
+#include "qxc/os.h"
 
 namespace QXC {
 
@@ -79,6 +80,14 @@ bool HoldsFirstLevel(std::int32_t format, std::uint32_t width, std::uint32_t hei
     return probe.GetMipLevel(0).size <= size;
 }
 
+// Logs why a damaged file is not read; returns false.
+bool Refuse(const std::string& path, const char* reason) {
+    if (g_os) {
+        g_os->Log("!!!error: image %s: %s", path.c_str(), reason);
+    }
+    return false;
+}
+
 std::unique_ptr<std::uint8_t[]> CopyBytes(const std::uint8_t* bytes, std::uint64_t size) {
     auto copy = std::make_unique<std::uint8_t[]>(size);
     std::memcpy(copy.get(), bytes, size);
@@ -90,8 +99,11 @@ std::unique_ptr<std::uint8_t[]> CopyBytes(const std::uint8_t* bytes, std::uint64
 bool Image2D::LoadPVR(const std::string& path) {
     AssetFile file(path, true);
     const FileBytes contents = Contents(file);
-    if (contents.length < kHeaderBytes) {
+    if (!file.Opened()) {
         return false;
+    }
+    if (contents.length < kHeaderBytes) {
+        return Refuse(path, "PVR header is shorter than 52 bytes");
     }
     const std::uint8_t* header = contents.bytes;
     if (ReadU32(header + 44) != kLegacyTag) {
@@ -103,9 +115,14 @@ bool Image2D::LoadPVR(const std::string& path) {
     const std::uint32_t flags = ReadU32(header + 16);
     const std::uint32_t fileDataSize = ReadU32(header + 20);
     const std::int32_t fileFormat = LegacyFormat(flags & 0xff);
-    if (fileFormat == FORMAT_UNKNOWN || fileDataSize > contents.length - kHeaderBytes ||
-        !HoldsFirstLevel(fileFormat, fileWidth, fileHeight, fileDataSize)) {
+    if (fileFormat == FORMAT_UNKNOWN) {
         return false;
+    }
+    if (fileDataSize > contents.length - kHeaderBytes) {
+        return Refuse(path, "PVR data is shorter than its header declares");
+    }
+    if (!HoldsFirstLevel(fileFormat, fileWidth, fileHeight, fileDataSize)) {
+        return Refuse(path, "PVR data is smaller than its first level");
     }
     hasAlpha = (flags & kFlagAlpha) != 0;
     Keep(fileFormat, fileWidth, fileHeight, (flags & kFlagMipLevels) ? fileMips : 0,
@@ -127,12 +144,15 @@ bool Image2D::LoadPVR3(const std::string& path) {
     const std::uint32_t fileLevels = ReadU32(header + 44);
     const std::uint32_t metadataSize = ReadU32(header + 48);
     const std::int32_t fileFormat = Version3Format(pixelFormat);
-    if (fileFormat == FORMAT_UNKNOWN || metadataSize > contents.length - kHeaderBytes) {
+    if (fileFormat == FORMAT_UNKNOWN) {
         return false;
+    }
+    if (metadataSize > contents.length - kHeaderBytes) {
+        return Refuse(path, "PVR metadata runs past the end of the file");
     }
     const std::uint64_t pixelBytes = contents.length - kHeaderBytes - metadataSize;
     if (!HoldsFirstLevel(fileFormat, fileWidth, fileHeight, pixelBytes)) {
-        return false;
+        return Refuse(path, "PVR data is smaller than its first level");
     }
     // A level count of 0 is read as the first level alone.
     Keep(fileFormat, fileWidth, fileHeight, fileLevels > 0 ? fileLevels - 1 : 0,

@@ -8,6 +8,7 @@
 #include "dx11/image2d.h"
 #include "qxc/testing/data_folder.h"
 #include "qxc/testing/image_fixture_writers.h"
+#include "qxc/testing/recording_os.h"
 
 namespace {
 
@@ -39,8 +40,12 @@ std::string Png(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
 
 class Image2DTest : public ::testing::Test {
 protected:
+    void SetUp() override { os_ = RecordingOS::Install(); }
+    void TearDown() override { OS::Release(&g_os); }
+
     DataFolder folder_;
     Image2D image_;
+    RecordingOS* os_ = nullptr;
 };
 
 TEST_F(Image2DTest, TheStemPicksPvrThenAstcThenPng) {
@@ -135,7 +140,7 @@ TEST_F(Image2DTest, LegacyMipLevelsCountOnlyWithTheirFlag) {
 }
 
 TEST_F(Image2DTest, LegacyFilesThatCannotHoldTheirPixelsAreRefused) {
-    struct Case { const char* name; std::string bytes; };
+    struct Case { const char* name; std::string bytes; const char* logged; };
     LegacyPvrFixture truncated;
     truncated.width = 2;
     truncated.height = 1;
@@ -143,18 +148,25 @@ TEST_F(Image2DTest, LegacyFilesThatCannotHoldTheirPixelsAreRefused) {
     truncated.dataSize = 6;
     truncated.payload = "\1\2\3";
     const Case cases[] = {
-        {"short header", std::string(40, '\0')},
-        {"data past the end of the file", MakeLegacyPvr(truncated)},
-        {"data smaller than the first level", LegacyPvr(21, 2, 2, std::string(6, '\1'))},
-        {"unknown pixel type", LegacyPvr(3, 1, 1, "\1\2")},
+        {"short header", std::string(40, '\0'), "PVR header is shorter than 52 bytes"},
+        {"data past the end of the file", MakeLegacyPvr(truncated), "PVR data is shorter than its header declares"},
+        {"data smaller than the first level", LegacyPvr(21, 2, 2, std::string(6, '\1')),
+         "PVR data is smaller than its first level"},
+        {"unknown pixel type", LegacyPvr(3, 1, 1, "\1\2"), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        os_->ClearLines();
         folder_.Write("bad.pvr", c.bytes);
         Image2D image;
         EXPECT_FALSE(image.LoadPVR("bad.pvr"));
         EXPECT_EQ(image.data, nullptr);
         EXPECT_EQ(image.dataSize, 0u);
+        if (c.logged) {
+            EXPECT_TRUE(os_->Logged(std::string("!!!error: image bad.pvr: ") + c.logged));
+        } else {
+            EXPECT_TRUE(os_->Lines().empty());
+        }
     }
 }
 
@@ -223,6 +235,9 @@ TEST_F(Image2DTest, Version3FilesOutsideTheReaderAreRefused) {
     EXPECT_FALSE(image_.LoadPVR3("short.pvr"));
     EXPECT_FALSE(image_.LoadPVR3("missing.pvr"));
     EXPECT_EQ(image_.data, nullptr);
+    // Only the damaged files are reported.
+    EXPECT_EQ(os_->Lines(), (std::vector<std::string>{"!!!error: image metadata.pvr: PVR metadata runs past the end of the file",
+                                                       "!!!error: image short.pvr: PVR data is smaller than its first level"}));
 }
 
 TEST_F(Image2DTest, PngChannelsGiveTheFormat) {

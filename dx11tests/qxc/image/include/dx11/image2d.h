@@ -35,8 +35,9 @@ public:
     // search). False for an empty name (nothing stored), a name without '.', when no candidate
     // exists, or when the file found cannot be read; the name is kept as fileName otherwise.
     bool Load(const std::string& name);
-    // Legacy PVR, or version 3 when the legacy tag is missing. False, nothing kept, for a short
-    // or truncated file, an unknown pixel format or data shorter than the first level.
+    // Legacy PVR, or version 3 when the legacy tag is missing. False, nothing kept, for a missing
+    // file, an unknown pixel format or version, and (logged) a short or truncated file or data
+    // shorter than the first level.
     bool LoadPVR(const std::string& path);
     bool LoadPVR3(const std::string& path);
     // RGB888 or RGBA8888 with eight bits a channel.
