@@ -46,7 +46,6 @@ TheoraDecoder::~TheoraDecoder() {
     if (decoder_) {
         th_decode_free(decoder_);
     }
-    th_setup_free(setup_);
     if (headerCount_ > 0) {
         ogg_stream_clear(&stream_);
     }

@@ -66,6 +66,7 @@ private:
     th_info info_{};
     th_comment comment_{};
     th_dec_ctx* decoder_ = nullptr;
+    // Only while the constructor reads the headers.
     th_setup_info* setup_ = nullptr;
     float currentTime_ = -1.0f;
     float duration_ = -1.0f;
