@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,58 +65,51 @@ struct SceneRun
     FrameResult On(NGL_api api) const
     {
         FrameResult result;
-        VTRL::Testing::SceneFiles files;
-        VTRL::Testing::FrameContext context(api, kWidth, kHeight);
-        if (!context.Created())
+        VTRL::Testing::FrameRun<> run(api, kWidth, kHeight, VTRL::Testing::RunDepthRange::kBackEnd);
+        if (!run.Created())
             return result;
-        context.FollowDepthRange();
-        {
-            auto scene = std::make_unique<VTRL::Scene5Pipeline>();
-            VTRL::Testing::TestSceneFrames run(*scene, kWidth, kHeight);
-            EXPECT_EQ(run.Process(), QXC::QXC_OK);
-            for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kHalfResTransparency,
-                            RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom, RenderSwitches::kMotionBlur,
-                            RenderSwitches::kDepthOfField, RenderSwitches::kTransparencyBlur})
-                scene->SetRenderSwitch(bit, false);
-            for (const auto& [bit, on] : switches)
-                scene->SetRenderSwitch(bit, on);
-            EXPECT_EQ(scene->Init(), QXC::QXC_OK);
-            std::vector<QXC::Mesh*> hidden_sky;
-            if (!sky)
-                hidden_sky.swap(scene->skyMeshes);
-            if (camera) {
-                scene->EnableFreeCamera(true);
-                scene->GetFreeCamera()->LookAt(camera->first, camera->second, QXC::Vector3(0.0f, 1.0f, 0.0f));
-            }
-            for (int frame = 0; frame < frames; ++frame)
-                run.Frame(static_cast<uint32_t>(step_ms));
-            ::Finish();
-
-            const VTRL::Scene5RenderTargets& t = scene->m_targets;
-            result.final = ReadTarget(t.final, NGL_R8_G8_B8_A8_UNORM);
-            result.live_particles = scene->GetParticleSystem()->GetGatheredCount();
-            if (api == NGL_OPENGL) {
-                const std::vector<uint8_t> lighting = ReadTarget(t.lighting, NGL_R32_G32_B32_A32_FLOAT);
-                double sum = 0.0;
-                const size_t pixels = lighting.size() / (4 * sizeof(float));
-                for (size_t i = 0; i < pixels; ++i) {
-                    float rgb[3];
-                    std::memcpy(rgb, lighting.data() + i * 4 * sizeof(float), sizeof rgb);
-                    sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
-                }
-                result.lighting_luminance = pixels ? sum / static_cast<double>(pixels) : 0.0;
-                if (t.half_res_transp != 0) {
-                    const std::vector<uint8_t> bytes = ReadTarget(t.half_res_transp, NGL_R32_G32_B32_A32_FLOAT);
-                    result.half_res_transp.resize(bytes.size() / sizeof(float));
-                    std::memcpy(result.half_res_transp.data(), bytes.data(), bytes.size());
-                }
-            }
-            if (!sky)
-                hidden_sky.swap(scene->skyMeshes);
-            scene.reset();
+        VTRL::Scene5Pipeline& scene = run.Scene();
+        for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kHalfResTransparency,
+                        RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom, RenderSwitches::kMotionBlur,
+                        RenderSwitches::kDepthOfField, RenderSwitches::kTransparencyBlur})
+            scene.SetRenderSwitch(bit, false);
+        for (const auto& [bit, on] : switches)
+            scene.SetRenderSwitch(bit, on);
+        EXPECT_EQ(scene.Init(), QXC::QXC_OK);
+        std::vector<QXC::Mesh*> hidden_sky;
+        if (!sky)
+            hidden_sky.swap(scene.skyMeshes);
+        if (camera) {
+            scene.EnableFreeCamera(true);
+            scene.GetFreeCamera()->LookAt(camera->first, camera->second, QXC::Vector3(0.0f, 1.0f, 0.0f));
         }
-        context.Close();
-        result.scene_log = files.Log().Lines();
+        for (int frame = 0; frame < frames; ++frame)
+            run.Frame(static_cast<uint32_t>(step_ms));
+        ::Finish();
+
+        const VTRL::Scene5RenderTargets& t = scene.m_targets;
+        result.final = ReadTarget(t.final, NGL_R8_G8_B8_A8_UNORM);
+        result.live_particles = scene.GetParticleSystem()->GetGatheredCount();
+        if (api == NGL_OPENGL) {
+            const std::vector<uint8_t> lighting = ReadTarget(t.lighting, NGL_R32_G32_B32_A32_FLOAT);
+            double sum = 0.0;
+            const size_t pixels = lighting.size() / (4 * sizeof(float));
+            for (size_t i = 0; i < pixels; ++i) {
+                float rgb[3];
+                std::memcpy(rgb, lighting.data() + i * 4 * sizeof(float), sizeof rgb);
+                sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+            }
+            result.lighting_luminance = pixels ? sum / static_cast<double>(pixels) : 0.0;
+            if (t.half_res_transp != 0) {
+                const std::vector<uint8_t> bytes = ReadTarget(t.half_res_transp, NGL_R32_G32_B32_A32_FLOAT);
+                result.half_res_transp.resize(bytes.size() / sizeof(float));
+                std::memcpy(result.half_res_transp.data(), bytes.data(), bytes.size());
+            }
+        }
+        if (!sky)
+            hidden_sky.swap(scene.skyMeshes);
+        run.Close();
+        result.scene_log = run.Log().Lines();
         return result;
     }
 };

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,54 +86,48 @@ double MeanLuminance(uint32_t texture)
 ShResult RunScene(NGL_api api, bool atlas, bool gi = true)
 {
     ShResult result;
-    VTRL::Testing::SceneFiles files;
-    VTRL::Testing::FrameContext context(api, kWidth, kHeight);
-    if (!context.Created())
+    VTRL::Testing::FrameRun<> run(api, kWidth, kHeight, VTRL::Testing::RunDepthRange::kBackEnd);
+    if (!run.Created())
         return result;
-    context.FollowDepthRange();
-    {
-        auto scene = std::make_unique<VTRL::Scene5Pipeline>();
-        VTRL::Testing::TestSceneFrames frames(*scene, kWidth, kHeight);
-        EXPECT_EQ(frames.Process(), QXC::QXC_OK);
-        scene->m_gi_use_texture_sh_atlas = atlas;
-        // The effects the check does not need stay off.
-        for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kHalfResTransparency,
-                        RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom, RenderSwitches::kMotionBlur,
-                        RenderSwitches::kDepthOfField, RenderSwitches::kTransparencyBlur,
-                        RenderSwitches::kParticleSystems})
-            scene->SetRenderSwitch(bit, false);
-        scene->SetRenderSwitch(RenderSwitches::kGlobalIllumination, gi);
-        EXPECT_EQ(scene->Init(), QXC::QXC_OK);
-        for (int frame = 0; frame < 3; ++frame)
-            frames.Frame();
-        ::Finish();
+    VTRL::Scene5Pipeline& scene = run.Scene();
+    scene.m_gi_use_texture_sh_atlas = atlas;
+    // The effects the check does not need stay off.
+    for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kHalfResTransparency,
+                    RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom, RenderSwitches::kMotionBlur,
+                    RenderSwitches::kDepthOfField, RenderSwitches::kTransparencyBlur,
+                    RenderSwitches::kParticleSystems})
+        scene.SetRenderSwitch(bit, false);
+    scene.SetRenderSwitch(RenderSwitches::kGlobalIllumination, gi);
+    EXPECT_EQ(scene.Init(), QXC::QXC_OK);
+    for (int frame = 0; frame < 3; ++frame)
+        run.Frame();
+    ::Finish();
 
-        result.lighting_luminance = MeanLuminance(scene->m_targets.lighting);
-        const VTRL::GlobalIllumination* gi = scene->GetGlobalIllumination();
-        if (gi) {
-            result.atlas_mode = gi->IsTextureAtlasMode();
-            std::vector<uint8_t> bytes;
-            uint32_t width = 0, height = 0;
-            if (gi->IsTextureAtlasMode()) {
-                bytes = VTRL::Testing::ReadTarget(gi->GetShAtlas(), NGL_R16_G16_B16_A16_FLOAT, &width, &height);
-            } else {
-                const auto state = static_cast<NGL_resource_state>(
-                    VTRL::Transitions::Get().GetBufferState(gi->GetShBuffer()));
-                EXPECT_TRUE(::GetVertexBufferContent(gi->GetShBuffer(), state, &bytes));
-            }
-            for (const QXC::EnvProbe* probe : scene->GetVisibleLists().probes) {
-                const int32_t index = gi->ProbeIndex(probe);
-                if (index < 0)
-                    continue;
-                // The Vulkan back end returns rows bottom-up from its upper-left origin.
-                const uint32_t row =
-                    api == NGL_VULKAN ? height - 1 - static_cast<uint32_t>(index) : static_cast<uint32_t>(index);
-                result.probes[index] = gi->IsTextureAtlasMode() ? FromAtlas(bytes, width, row) : FromBuffer(bytes, index);
-            }
+    result.lighting_luminance = MeanLuminance(scene.m_targets.lighting);
+    const VTRL::GlobalIllumination* illumination = scene.GetGlobalIllumination();
+    if (illumination) {
+        result.atlas_mode = illumination->IsTextureAtlasMode();
+        std::vector<uint8_t> bytes;
+        uint32_t width = 0, height = 0;
+        if (illumination->IsTextureAtlasMode()) {
+            bytes = VTRL::Testing::ReadTarget(illumination->GetShAtlas(), NGL_R16_G16_B16_A16_FLOAT, &width, &height);
+        } else {
+            const auto state = static_cast<NGL_resource_state>(
+                VTRL::Transitions::Get().GetBufferState(illumination->GetShBuffer()));
+            EXPECT_TRUE(::GetVertexBufferContent(illumination->GetShBuffer(), state, &bytes));
         }
-        scene.reset();
+        for (const QXC::EnvProbe* probe : scene.GetVisibleLists().probes) {
+            const int32_t index = illumination->ProbeIndex(probe);
+            if (index < 0)
+                continue;
+            // The Vulkan back end returns rows bottom-up from its upper-left origin.
+            const uint32_t row =
+                api == NGL_VULKAN ? height - 1 - static_cast<uint32_t>(index) : static_cast<uint32_t>(index);
+            result.probes[index] =
+                illumination->IsTextureAtlasMode() ? FromAtlas(bytes, width, row) : FromBuffer(bytes, index);
+        }
     }
-    context.Close();
+    run.Close();
     result.problems = VTRL::Testing::GraphicsProblems();
     return result;
 }

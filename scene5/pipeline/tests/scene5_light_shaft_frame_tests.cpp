@@ -129,84 +129,79 @@ private:
 ShaftFrame RunShaftScene(NGL_api api, bool with_shaft)
 {
     ShaftFrame result;
-    VTRL::Testing::SceneFiles files;
-    VTRL::Testing::FrameContext context(api, kWidth, kHeight);
-    if (!context.Created())
+    VTRL::Testing::FrameRun<ShaftScene> run(api, kWidth, kHeight, VTRL::Testing::RunDepthRange::kBackEnd);
+    if (!run.Created())
         return result;
-    context.FollowDepthRange();
-    {
-        std::unique_ptr<VTRL::LightShadowMap> map;
-        auto scene = std::make_unique<ShaftScene>();
-        VTRL::Testing::TestSceneFrames frames(*scene, kWidth, kHeight);
-        EXPECT_EQ(frames.Process(), QXC::QXC_OK);
-        EXPECT_EQ(scene->Init(), QXC::QXC_OK);
-        VTRL::Light* sun = FindLight(*scene, "sun_cube");
-        EXPECT_NE(sun, nullptr);
-        if (sun) {
-            map = VTRL::InitShadowMap(scene.get(), sun, nullptr, 64);
-            sun->SetShadowMap(map.get());
-        }
-        scene->SetWarmingUp(true);
-        scene->WarmUp();
-        scene->SetWarmingUp(false);
-        scene->animationTimeMs = 0;
-
-        // The map's camera and matrix for the sun as it stands; drawn once, it stays.
-        if (map) {
-            map->Update(0);
-            ::BeginCommandBuffer(3);
-            map->Render(3);
-            ::EndCommandBuffer(3);
-            ::SubmitCommandBuffer(3);
-            ::Finish();
-        }
-        if (sun && !with_shaft) {
-            for (VTRL::ShaftValues& values : sun->GetLightshaft()->values)
-                values.intensity = 0.0f;
-        }
-        if (sun) {
-            const QXC::Vector3 center = (sun->world_box.min + sun->world_box.max) * 0.5f;
-            scene->EnableFreeCamera(true);
-            scene->GetFreeCamera()->LookAt(center + QXC::Vector3(0.0f, 2.0f, 24.0f), center,
-                                           QXC::Vector3(0.0f, 1.0f, 0.0f));
-        }
-        for (int frame = 0; frame < kFrames; ++frame)
-            frames.Frame();
-        ::Finish();
-
-        const VTRL::VisibleLists& visible = scene->GetVisibleLists();
-        result.shaft_listed = std::find(visible.shaft_lights.begin(), visible.shaft_lights.end(), sun) !=
-                              visible.shaft_lights.end();
-        result.final = VTRL::Testing::ReadTarget(scene->m_targets.final, NGL_R8_G8_B8_A8_UNORM, &result.width,
-                                                 &result.height);
-        if (api == NGL_OPENGL) {
-            const std::vector<uint8_t> bytes =
-                VTRL::Testing::ReadTarget(scene->m_targets.half_res_transp, NGL_R32_G32_B32_A32_FLOAT,
-                                          &result.transp_width, &result.transp_height);
-            result.transp.resize(bytes.size() / sizeof(float));
-            std::memcpy(result.transp.data(), bytes.data(), result.transp.size() * sizeof(float));
-        }
-
-        // The box's corners on the screen; OpenGL reads the bottom row first, Vulkan the top row.
-        if (sun && scene->GetViewCamera()) {
-            const QXC::Matrix4x4& vp = scene->GetViewCamera()->viewProjection;
-            float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
-            for (const QXC::Vector3& corner : sun->volume_corners) {
-                const QXC::Vector4 clip = vp * QXC::Vector4(corner, 1.0f);
-                float p[2] = {(clip.x / clip.w) * 0.5f + 0.5f, (clip.y / clip.w) * 0.5f + 0.5f};
-                if (api == NGL_VULKAN)
-                    p[1] = 1.0f - p[1];
-                for (int k = 0; k < 2; ++k) {
-                    lo[k] = std::min(lo[k], p[k]);
-                    hi[k] = std::max(hi[k], p[k]);
-                }
-            }
-            result.box = ScreenRect{lo[0], lo[1], hi[0], hi[1]};
-        }
-        scene.reset();
+    ShaftScene& scene = run.Scene();
+    std::unique_ptr<VTRL::LightShadowMap> map;
+    EXPECT_EQ(scene.Init(), QXC::QXC_OK);
+    VTRL::Light* sun = FindLight(scene, "sun_cube");
+    EXPECT_NE(sun, nullptr);
+    if (sun) {
+        map = VTRL::InitShadowMap(&scene, sun, nullptr, 64);
+        sun->SetShadowMap(map.get());
     }
-    context.Close();
-    result.scene_log = files.Log().Lines();
+    scene.SetWarmingUp(true);
+    scene.WarmUp();
+    scene.SetWarmingUp(false);
+    scene.animationTimeMs = 0;
+
+    // The map's camera and matrix for the sun as it stands; drawn once, it stays.
+    if (map) {
+        map->Update(0);
+        ::BeginCommandBuffer(3);
+        map->Render(3);
+        ::EndCommandBuffer(3);
+        ::SubmitCommandBuffer(3);
+        ::Finish();
+    }
+    if (sun && !with_shaft) {
+        for (VTRL::ShaftValues& values : sun->GetLightshaft()->values)
+            values.intensity = 0.0f;
+    }
+    if (sun) {
+        const QXC::Vector3 center = (sun->world_box.min + sun->world_box.max) * 0.5f;
+        scene.EnableFreeCamera(true);
+        scene.GetFreeCamera()->LookAt(center + QXC::Vector3(0.0f, 2.0f, 24.0f), center,
+                                      QXC::Vector3(0.0f, 1.0f, 0.0f));
+    }
+    for (int frame = 0; frame < kFrames; ++frame)
+        run.Frame();
+    ::Finish();
+
+    const VTRL::VisibleLists& visible = scene.GetVisibleLists();
+    result.shaft_listed = std::find(visible.shaft_lights.begin(), visible.shaft_lights.end(), sun) !=
+                          visible.shaft_lights.end();
+    result.final = VTRL::Testing::ReadTarget(scene.m_targets.final, NGL_R8_G8_B8_A8_UNORM, &result.width,
+                                             &result.height);
+    if (api == NGL_OPENGL) {
+        const std::vector<uint8_t> bytes =
+            VTRL::Testing::ReadTarget(scene.m_targets.half_res_transp, NGL_R32_G32_B32_A32_FLOAT,
+                                      &result.transp_width, &result.transp_height);
+        result.transp.resize(bytes.size() / sizeof(float));
+        std::memcpy(result.transp.data(), bytes.data(), result.transp.size() * sizeof(float));
+    }
+
+    // The box's corners on the screen; OpenGL reads the bottom row first, Vulkan the top row.
+    if (sun && scene.GetViewCamera()) {
+        const QXC::Matrix4x4& vp = scene.GetViewCamera()->viewProjection;
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (const QXC::Vector3& corner : sun->volume_corners) {
+            const QXC::Vector4 clip = vp * QXC::Vector4(corner, 1.0f);
+            float p[2] = {(clip.x / clip.w) * 0.5f + 0.5f, (clip.y / clip.w) * 0.5f + 0.5f};
+            if (api == NGL_VULKAN)
+                p[1] = 1.0f - p[1];
+            for (int k = 0; k < 2; ++k) {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
+        }
+        result.box = ScreenRect{lo[0], lo[1], hi[0], hi[1]};
+    }
+    run.DestroyScene();
+    map.reset();
+    run.Close();
+    result.scene_log = run.Log().Lines();
     return result;
 }
 

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,48 +79,42 @@ void TurnTheSpotOntoTheBall(VTRL::Scene5Pipeline& scene)
 FrameResult RunFrames(NGL_api api, bool shadows)
 {
     FrameResult result;
-    VTRL::Testing::SceneFiles files;
-    VTRL::Testing::FrameContext context(api, kWidth, kHeight);
-    if (!context.Created())
+    VTRL::Testing::FrameRun<> run(api, kWidth, kHeight);
+    if (!run.Created())
         return result;
-    {
-        auto scene = std::make_unique<VTRL::Scene5Pipeline>();
-        VTRL::Testing::TestSceneFrames frames(*scene, kWidth, kHeight);
-        EXPECT_EQ(frames.Process(), QXC::QXC_OK);
-        for (int bit : {RenderSwitches::kSsaoBlur, RenderSwitches::kGlobalIllumination,
-                        RenderSwitches::kHalfResTransparency, RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom,
-                        RenderSwitches::kMotionBlur, RenderSwitches::kDepthOfField, RenderSwitches::kParticleSystems,
-                        RenderSwitches::kTransparencyBlur})
-            scene->SetRenderSwitch(bit, false);
-        scene->SetRenderSwitch(RenderSwitches::kShadows, shadows);
-        EXPECT_EQ(scene->Init(), QXC::QXC_OK);
-        TurnTheSpotOntoTheBall(*scene);
-        result.shadow_maps = scene->GetShadowMaps().size();
-        for (int frame = 0; frame < kFrames; ++frame)
-            frames.Frame();
-        ::Finish();
+    VTRL::Scene5Pipeline& scene = run.Scene();
+    for (int bit : {RenderSwitches::kSsaoBlur, RenderSwitches::kGlobalIllumination,
+                    RenderSwitches::kHalfResTransparency, RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom,
+                    RenderSwitches::kMotionBlur, RenderSwitches::kDepthOfField, RenderSwitches::kParticleSystems,
+                    RenderSwitches::kTransparencyBlur})
+        scene.SetRenderSwitch(bit, false);
+    scene.SetRenderSwitch(RenderSwitches::kShadows, shadows);
+    EXPECT_EQ(scene.Init(), QXC::QXC_OK);
+    TurnTheSpotOntoTheBall(scene);
+    result.shadow_maps = scene.GetShadowMaps().size();
+    for (int frame = 0; frame < kFrames; ++frame)
+        run.Frame();
+    ::Finish();
 
-        const VTRL::Scene5RenderTargets& t = scene->m_targets;
-        const std::vector<uint8_t> normal = Read(t.gbuffer_normal);
-        for (size_t i = 0; i + 3 < normal.size(); i += 4)
-            result.floor.push_back(normal[i + 1] > 240 && normal[i] > 100 && normal[i] < 156 && normal[i + 2] > 100 &&
-                                   normal[i + 2] < 156);
-        if (api == NGL_OPENGL) {
-            const std::vector<uint8_t> bytes = VTRL::Testing::ReadTarget(t.lighting, NGL_R32_G32_B32_A32_FLOAT);
-            for (size_t i = 0; (i + 1) * 4 * sizeof(float) <= bytes.size(); ++i) {
-                float rgb[3];
-                std::memcpy(rgb, bytes.data() + i * 4 * sizeof(float), sizeof rgb);
-                result.luminance.push_back(0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2]);
-            }
-        } else {
-            const std::vector<uint8_t> final = Read(t.final);
-            for (size_t i = 0; i + 3 < final.size(); i += 4)
-                result.luminance.push_back((0.2126 * final[i] + 0.7152 * final[i + 1] + 0.0722 * final[i + 2]) / 255.0);
+    const VTRL::Scene5RenderTargets& t = scene.m_targets;
+    const std::vector<uint8_t> normal = Read(t.gbuffer_normal);
+    for (size_t i = 0; i + 3 < normal.size(); i += 4)
+        result.floor.push_back(normal[i + 1] > 240 && normal[i] > 100 && normal[i] < 156 && normal[i + 2] > 100 &&
+                               normal[i + 2] < 156);
+    if (api == NGL_OPENGL) {
+        const std::vector<uint8_t> bytes = VTRL::Testing::ReadTarget(t.lighting, NGL_R32_G32_B32_A32_FLOAT);
+        for (size_t i = 0; (i + 1) * 4 * sizeof(float) <= bytes.size(); ++i) {
+            float rgb[3];
+            std::memcpy(rgb, bytes.data() + i * 4 * sizeof(float), sizeof rgb);
+            result.luminance.push_back(0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2]);
         }
-        scene.reset();
+    } else {
+        const std::vector<uint8_t> final = Read(t.final);
+        for (size_t i = 0; i + 3 < final.size(); i += 4)
+            result.luminance.push_back((0.2126 * final[i] + 0.7152 * final[i + 1] + 0.0722 * final[i + 2]) / 255.0);
     }
-    context.Close();
-    for (const std::string& line : files.Log().Lines())
+    run.Close();
+    for (const std::string& line : run.Log().Lines())
         EXPECT_EQ(line.find("rror"), std::string::npos) << line;
     return result;
 }

@@ -31,7 +31,6 @@ void KeepDriverLoaded()
 
 FrameContext::FrameContext(NGL_api api, int32_t width, int32_t height)
 {
-    KeepDriverLoaded();
     NGL_context_descriptor descriptor;
     if (api == NGL_OPENGL) {
         OGL4::RegisterOpenGLBackend();
@@ -46,6 +45,7 @@ FrameContext::FrameContext(NGL_api api, int32_t width, int32_t height)
         descriptor.m_log_function = CaptureGraphicsLog;
         m_host = std::move(context);
     } else {
+        KeepDriverLoaded();
         VULKAN::RegisterVulkanBackend();
         auto window = std::make_unique<testfw::host::VulkanTestWindow>(width, height);
         EXPECT_TRUE(window->isValid()) << "no X11 display; run under xvfb-run";
