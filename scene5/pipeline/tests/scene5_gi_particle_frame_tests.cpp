@@ -32,8 +32,8 @@ using VTRL::Testing::ReadTarget;
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 180;
 
-// What a run gives: "final" as RGBA8; on OpenGL also the mean luminance of "lighting" and the
-// texels of "half_res_transp" (four floats each), both float targets Vulkan does not read back.
+// What a run gives: "final" as RGBA8, the texels of "half_res_transp" (four floats each) where the
+// target exists, and on OpenGL the mean luminance of "lighting".
 struct FrameResult
 {
     std::vector<uint8_t> final;
@@ -100,11 +100,11 @@ struct SceneRun
                 sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
             }
             result.lighting_luminance = pixels ? sum / static_cast<double>(pixels) : 0.0;
-            if (t.half_res_transp != 0) {
-                const std::vector<uint8_t> bytes = ReadTarget(t.half_res_transp, NGL_R32_G32_B32_A32_FLOAT);
-                result.half_res_transp.resize(bytes.size() / sizeof(float));
-                std::memcpy(result.half_res_transp.data(), bytes.data(), bytes.size());
-            }
+        }
+        if (t.half_res_transp != 0) {
+            const std::vector<uint8_t> bytes = ReadTarget(t.half_res_transp, NGL_R32_G32_B32_A32_FLOAT);
+            result.half_res_transp.resize(bytes.size() / sizeof(float));
+            std::memcpy(result.half_res_transp.data(), bytes.data(), bytes.size());
         }
         if (!sky)
             hidden_sky.swap(scene.skyMeshes);
@@ -189,19 +189,17 @@ TEST(Scene5GiParticleFrames, TheSmokeShowsInTheHalfResolutionTargetAndTheFrameOn
         ExpectNoSceneErrors(smoke);
         EXPECT_GT(smoke.live_particles, 10u);
         EXPECT_EQ(clear.live_particles, 0u);
-        if (api == NGL_OPENGL) {
-            // Cleared to (0, 0, 0, 1); the particles blend colour in and take alpha away.
-            const size_t texels = smoke.half_res_transp.size() / 4;
-            ASSERT_EQ(texels, size_t{kWidth / 2} * (kHeight / 2));
-            size_t covered = 0;
-            for (size_t i = 0; i < texels; ++i) {
-                const float* t = &smoke.half_res_transp[i * 4];
-                covered += (t[3] < 0.98f || t[0] + t[1] + t[2] > 0.02f) ? 1 : 0;
-            }
-            EXPECT_GT(covered, texels / 50) << covered << " of " << texels;
-            EXPECT_LT(covered, texels) << "the whole target changed";
+        // Cleared to (0, 0, 0, 1); the particles blend colour in and take alpha away.
+        const size_t texels = smoke.half_res_transp.size() / 4;
+        ASSERT_EQ(texels, size_t{kWidth / 2} * (kHeight / 2));
+        size_t covered = 0;
+        for (size_t i = 0; i < texels; ++i) {
+            const float* t = &smoke.half_res_transp[i * 4];
+            covered += (t[3] < 0.98f || t[0] + t[1] + t[2] > 0.02f) ? 1 : 0;
         }
-        // Vulkan reads back no float target: the smoke shows in "final" through the composite.
+        EXPECT_GT(covered, texels / 50) << covered << " of " << texels;
+        EXPECT_LT(covered, texels) << "the whole target changed";
+        // And through the composite in "final".
         EXPECT_GT(DifferingPixels(smoke, clear), smoke.final.size() / 4 / 50);
     }
 }
@@ -240,14 +238,12 @@ TEST(Scene5GiParticleFrames, TheSmokeHidesPartOfTheSkyBehindItOnEachApi)
         EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
         ExpectNoSceneErrors(smoke);
         EXPECT_GT(smoke.live_particles, 10u);
-        if (api == NGL_OPENGL) {
-            const size_t texels = smoke.half_res_transp.size() / 4;
-            ASSERT_EQ(texels, size_t{kWidth / 2} * (kHeight / 2));
-            size_t hiding = 0;
-            for (size_t i = 0; i < texels; ++i)
-                hiding += smoke.half_res_transp[i * 4 + 3] < 0.98f ? 1 : 0;
-            EXPECT_GT(hiding, texels / 100) << hiding << " of " << texels;
-        }
+        const size_t texels = smoke.half_res_transp.size() / 4;
+        ASSERT_EQ(texels, size_t{kWidth / 2} * (kHeight / 2));
+        size_t hiding = 0;
+        for (size_t i = 0; i < texels; ++i)
+            hiding += smoke.half_res_transp[i * 4 + 3] < 0.98f ? 1 : 0;
+        EXPECT_GT(hiding, texels / 100) << hiding << " of " << texels;
         EXPECT_GT(DarkerPixels(smoke, clear), smoke.final.size() / 4 / 100);
     }
 }
