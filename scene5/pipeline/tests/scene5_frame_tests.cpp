@@ -10,38 +10,25 @@
 // measures the frame and the bloom adds to it.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <testfw/host/ContextDescriptor.h>
-#include <testfw/host/GlTestContext.h>
-#include <testfw/host/VulkanTestWindow.h>
-
-#include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
-#include "ngl/vulkan/vk_backend.h"
 #include "qxc/camera.h"
-#include "qxc/file.h"
-#include "qxc/os.h"
-#include "qxc/testing/data_folder.h"
-#include "qxc/testing/recording_os.h"
 #include "scene5/environment.h"
 #include "scene5/scene5_pipeline.h"
-#include "scene5/shader_factory.h"
+#include "scene5/testing/frame_context.h"
+#include "scene5/testing/scene_frames.h"
 #include "vtrl/transitions.h"
 
 namespace {
 
 using VTRL::RenderSwitches;
+using VTRL::Testing::GraphicsProblems;
 
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 180;
@@ -49,22 +36,6 @@ constexpr int kFrames = 3;
 // The two software rasterisers agree within this much in the mean luminance of "final"
 // (0 to 1): they differ in filtering and rounding, not in what is drawn.
 constexpr double kApiLuminanceTolerance = 0.02;
-
-std::vector<std::string>& GraphicsLog()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void CaptureGraphicsLog(const char* format, ...)
-{
-    char text[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    GraphicsLog().push_back(text);
-}
 
 // An RGBA8 image as read back.
 struct Image
@@ -109,10 +80,8 @@ struct FrameResult
 // In the state the frame left it in.
 Image Read(uint32_t texture)
 {
-    const auto state = static_cast<NGL_resource_state>(VTRL::Transitions::Get().GetTextureState(texture));
     Image image;
-    EXPECT_TRUE(::GetTextureContent(texture, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, state, &image.width, &image.height,
-                                    &image.texels));
+    image.texels = VTRL::Testing::ReadTarget(texture, NGL_R8_G8_B8_A8_UNORM, &image.width, &image.height);
     return image;
 }
 
@@ -136,142 +105,62 @@ public:
     {
         FrameResult result;
         result.top_row_first = api == NGL_VULKAN;
-        GraphicsLog().clear();
-        VTRL::Transitions::Release();
-        QXC::Testing::RecordingOS* os = QXC::Testing::RecordingOS::Install();
-        QXC::Testing::DataFolder folder;
-        QXC::File::ClearDataPaths();
-        QXC::File::SetWritePath(folder.Path().string());
-        QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
-        QXC::File::AddDataPath(VANTREL_SHADER_DATA_PATH);
-        QXC::File::AddDataPath("scene5");
-
-        std::unique_ptr<GraphicsContext> host;
-        NGL_context_descriptor descriptor;
-        if (api == NGL_OPENGL) {
-            OGL4::RegisterOpenGLBackend();
-            auto context = std::make_unique<testfw::host::GlTestContext>(kWidth, kHeight);
-            EXPECT_TRUE(context->isValid()) << "no OpenGL context; run under xvfb-run";
-            descriptor.m_api = NGL_OPENGL;
-            descriptor.m_major_version = 4;
-            descriptor.m_minor_version = 5;
-            descriptor.m_enable_validation = true;
-            descriptor.m_system_width = kWidth;
-            descriptor.m_system_height = kHeight;
-            descriptor.m_log_function = CaptureGraphicsLog;
-            host = std::move(context);
-        } else {
-            VULKAN::RegisterVulkanBackend();
-            auto window = std::make_unique<testfw::host::VulkanTestWindow>(kWidth, kHeight);
-            EXPECT_TRUE(window->isValid()) << "no X11 display; run under xvfb-run";
-            testfw::host::ContextSettings settings;
-            settings.validation_layer = true;
-            settings.framebuffer_width = kWidth;
-            settings.framebuffer_height = kHeight;
-            settings.log_function = CaptureGraphicsLog;
-            EXPECT_TRUE(testfw::host::FillContextDescriptor(*window, settings, descriptor));
-            host = std::move(window);
-        }
-        if (!host->isValid() || !::CreateContext(descriptor)) {
-            ADD_FAILURE() << "no context for API " << api;
-            QXC::OS::Release(&QXC::g_os);
+        VTRL::Testing::FrameRun<> run(api, kWidth, kHeight);
+        if (!run.Created())
             return result;
+        VTRL::Scene5Pipeline& scene = run.Scene();
+        for (const auto& [bit, on] : switches)
+            scene.SetRenderSwitch(bit, on);
+        scene.m_adaptation_mode = adaptation_mode;
+        if (before_init)
+            before_init(scene);
+        EXPECT_EQ(scene.Init(), QXC::QXC_OK);
+        if (outside) {
+            scene.EnableFreeCamera(true);
+            scene.GetFreeCamera()->LookAt(QXC::Vector3(0.0f, 4.0f, 40.0f), QXC::Vector3(0.0f, 4.0f, 0.0f),
+                                          QXC::Vector3(0.0f, 1.0f, 0.0f));
         }
-        {
-            auto scene = std::make_unique<VTRL::Scene5Pipeline>();
-            uint32_t count = 0, sets = 0;
-            scene->GetCommandBufferConfiguration(count, sets);
-            std::vector<uint32_t> ids = {0, 1, 2};
-            scene->SetCommandBuffers(ids);
-            scene->SetViewportSize(0, 0, kWidth, kHeight);
-            scene->SetTextureType("ETC2");
-            EXPECT_EQ(scene->Process(0xffffffffu, "scene_5_high.xml"), QXC::QXC_OK);
-            for (const auto& [bit, on] : switches)
-                scene->SetRenderSwitch(bit, on);
-            scene->m_adaptation_mode = adaptation_mode;
-            if (before_init)
-                before_init(*scene);
-            EXPECT_EQ(scene->Init(), QXC::QXC_OK);
-            if (outside) {
-                scene->EnableFreeCamera(true);
-                scene->GetFreeCamera()->LookAt(QXC::Vector3(0.0f, 4.0f, 40.0f), QXC::Vector3(0.0f, 4.0f, 0.0f),
-                                               QXC::Vector3(0.0f, 1.0f, 0.0f));
-            }
-            if (after_init)
-                after_init(*scene);
-            for (int frame = 0; frame < kFrames; ++frame) {
-                if (before_frame)
-                    before_frame(*scene, frame);
-                for (uint32_t& id : ids)
-                    id = (id + count) % (count * sets);
-                scene->SetCommandBuffers(ids);
-                scene->animationTimeMs += 40;
-                scene->Animate();
-                scene->Render();
-                ::EndCommandBuffer(scene->GetLastCommandBuffer());
-                ::SubmitCommandBuffer(scene->GetLastCommandBuffer());
-            }
-            ::Finish();
-            if (after_frames)
-                after_frames(*scene, result);
+        if (after_init)
+            after_init(scene);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            if (before_frame)
+                before_frame(scene, frame);
+            run.Frame();
+        }
+        ::Finish();
+        if (after_frames)
+            after_frames(scene, result);
 
-            const VTRL::Scene5RenderTargets& t = scene->m_targets;
-            result.final = Read(t.final);
-            result.normal = Read(t.gbuffer_normal);
-            if (api == NGL_OPENGL) {
-                result.color = Read(t.gbuffer_color);
-                uint32_t width = 0, height = 0;
-                std::vector<uint8_t> bytes;
-                EXPECT_TRUE(::GetTextureContent(t.gbuffer_depth, 0, 0, 0, NGL_D24_UNORM,
-                                                NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE, &width, &height, &bytes));
-                result.depth.resize(bytes.size() / sizeof(float));
-                std::memcpy(result.depth.data(), bytes.data(), result.depth.size() * sizeof(float));
-                EXPECT_TRUE(::GetTextureContent(t.lighting, 0, 0, 0, NGL_R32_G32_B32_A32_FLOAT,
-                                                static_cast<NGL_resource_state>(
-                                                    VTRL::Transitions::Get().GetTextureState(t.lighting)),
-                                                &width, &height, &bytes));
-                double sum = 0.0;
-                size_t surfaces = 0;
-                const size_t pixels = std::min(bytes.size() / (4 * sizeof(float)), result.depth.size());
-                for (size_t i = 0; i < pixels; ++i) {
-                    if (result.depth[i] >= 1.0f)
-                        continue;
-                    float rgb[3];
-                    std::memcpy(rgb, bytes.data() + i * 4 * sizeof(float), sizeof rgb);
-                    sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
-                    ++surfaces;
-                }
-                result.lighting_luminance = surfaces ? sum / static_cast<double>(surfaces) : 0.0;
+        const VTRL::Scene5RenderTargets& t = scene.m_targets;
+        result.final = Read(t.final);
+        result.normal = Read(t.gbuffer_normal);
+        if (api == NGL_OPENGL) {
+            result.color = Read(t.gbuffer_color);
+            uint32_t width = 0, height = 0;
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(::GetTextureContent(t.gbuffer_depth, 0, 0, 0, NGL_D24_UNORM,
+                                            NGL_READ_ONLY_DEPTH_ATTACHMENT_SHADER_RESOURCE, &width, &height, &bytes));
+            result.depth.resize(bytes.size() / sizeof(float));
+            std::memcpy(result.depth.data(), bytes.data(), result.depth.size() * sizeof(float));
+            bytes = VTRL::Testing::ReadTarget(t.lighting, NGL_R32_G32_B32_A32_FLOAT);
+            double sum = 0.0;
+            size_t surfaces = 0;
+            const size_t pixels = std::min(bytes.size() / (4 * sizeof(float)), result.depth.size());
+            for (size_t i = 0; i < pixels; ++i) {
+                if (result.depth[i] >= 1.0f)
+                    continue;
+                float rgb[3];
+                std::memcpy(rgb, bytes.data() + i * 4 * sizeof(float), sizeof rgb);
+                sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+                ++surfaces;
             }
-            scene.reset();
+            result.lighting_luminance = surfaces ? sum / static_cast<double>(surfaces) : 0.0;
         }
-        VTRL::ShaderFactory::DestroyInstance();
-        ::DestroyContext();
-        host.reset();
-        result.scene_log = os->Lines();
-        VTRL::Transitions::Release();
-        QXC::OS::Release(&QXC::g_os);
+        run.Close();
+        result.scene_log = run.Log().Lines();
         return result;
     }
 };
-
-// The graphics layer's complaints: OpenGL debug errors, validation messages, shader failures.
-// One warning is known and left: the test scene's transparent material draws with the G-buffer
-// shader, whose three further outputs the forward job has no attachments for.
-std::vector<std::string> GraphicsProblems()
-{
-    std::vector<std::string> problems;
-    for (const std::string& line : GraphicsLog()) {
-        const bool unconsumed_output = line.find("Shader-OutputNotConsumed") != std::string::npos &&
-                                       line.find("with no matching attachment") != std::string::npos;
-        const bool validation = line.find("Validation layer:") != std::string::npos &&
-                                line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0 &&
-                                !unconsumed_output;
-        if (validation || line.find("type=ERROR") != std::string::npos || line.find("rror") != std::string::npos)
-            problems.push_back(line);
-    }
-    return problems;
-}
 
 SceneFrames WithBuiltStages()
 {
@@ -337,15 +226,6 @@ void CheckSky(const FrameResult& frame)
     ASSERT_GT(sky, pixels / 20) << "no sky in view";
     EXPECT_GT(lit, sky * 9 / 10) << lit << " of " << sky;
 }
-
-// lavapipe keeps a few bytes past vkDestroyDevice; kept loaded, the driver stays nameable in
-// leak reports, where the sanitizer suppressions list it.
-class KeepDriverLoaded : public ::testing::Environment
-{
-public:
-    void SetUp() override { dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); }
-};
-::testing::Environment* const g_keep_driver = ::testing::AddGlobalTestEnvironment(new KeepDriverLoaded);
 
 TEST(Scene5Frames, OneFrameOnEachApiIsPlausibleAndBothAgree)
 {

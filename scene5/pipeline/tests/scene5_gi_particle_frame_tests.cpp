@@ -8,79 +8,32 @@
 // and the transparency blur (20).
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <testfw/host/ContextDescriptor.h>
-#include <testfw/host/GlTestContext.h>
-#include <testfw/host/VulkanTestWindow.h>
-
-#include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
-#include "ngl/vulkan/vk_backend.h"
 #include "qxc/camera.h"
-#include "qxc/file.h"
-#include "qxc/math_utils.h"
-#include "qxc/os.h"
-#include "qxc/testing/data_folder.h"
-#include "qxc/testing/recording_os.h"
 #include "scene5/global_illumination.h"
 #include "scene5/particle_system.h"
 #include "scene5/scene5_pipeline.h"
-#include "scene5/shader_factory.h"
-#include "vtrl/transitions.h"
+#include "scene5/testing/frame_context.h"
+#include "scene5/testing/scene_frames.h"
 
 namespace {
 
 using VTRL::RenderSwitches;
+using VTRL::Testing::GraphicsProblems;
+using VTRL::Testing::ReadTarget;
 
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 180;
 
-std::vector<std::string>& GraphicsLog()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void CaptureGraphicsLog(const char* format, ...)
-{
-    char text[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    GraphicsLog().push_back(text);
-}
-
-// Validation messages, OpenGL debug errors and shader failures; the known warning of the test
-// scene's transparent material (G-buffer outputs without attachments in the forward job) aside.
-std::vector<std::string> GraphicsProblems()
-{
-    std::vector<std::string> problems;
-    for (const std::string& line : GraphicsLog()) {
-        const bool unconsumed_output = line.find("Shader-OutputNotConsumed") != std::string::npos &&
-                                       line.find("with no matching attachment") != std::string::npos;
-        const bool validation = line.find("Validation layer:") != std::string::npos &&
-                                line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0 &&
-                                !unconsumed_output;
-        if (validation || line.find("type=ERROR") != std::string::npos || line.find("rror") != std::string::npos)
-            problems.push_back(line);
-    }
-    return problems;
-}
-
-// What a run gives: "final" as RGBA8; on OpenGL also the mean luminance of "lighting" and the
-// texels of "half_res_transp" (four floats each), both float targets Vulkan does not read back.
+// What a run gives: "final" as RGBA8, the texels of "half_res_transp" (four floats each) where the
+// target exists, and on OpenGL the mean luminance of "lighting".
 struct FrameResult
 {
     std::vector<uint8_t> final;
@@ -98,15 +51,6 @@ struct FrameResult
     }
 };
 
-std::vector<uint8_t> ReadTarget(uint32_t texture, NGL_format format)
-{
-    const auto state = static_cast<NGL_resource_state>(VTRL::Transitions::Get().GetTextureState(texture));
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(::GetTextureContent(texture, 0, 0, 0, format, state, &width, &height, &bytes));
-    return bytes;
-}
-
 struct SceneRun
 {
     std::vector<std::pair<int, bool>> switches;
@@ -121,126 +65,54 @@ struct SceneRun
     FrameResult On(NGL_api api) const
     {
         FrameResult result;
-        GraphicsLog().clear();
-        VTRL::Transitions::Release();
-        QXC::Testing::RecordingOS* os = QXC::Testing::RecordingOS::Install();
-        QXC::Testing::DataFolder folder;
-        QXC::File::ClearDataPaths();
-        QXC::File::SetWritePath(folder.Path().string());
-        QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
-        QXC::File::AddDataPath(VANTREL_SHADER_DATA_PATH);
-        QXC::File::AddDataPath("scene5");
-
-        std::unique_ptr<GraphicsContext> host;
-        NGL_context_descriptor descriptor;
-        if (api == NGL_OPENGL) {
-            OGL4::RegisterOpenGLBackend();
-            auto context = std::make_unique<testfw::host::GlTestContext>(kWidth, kHeight);
-            EXPECT_TRUE(context->isValid()) << "no OpenGL context; run under xvfb-run";
-            descriptor.m_api = NGL_OPENGL;
-            descriptor.m_major_version = 4;
-            descriptor.m_minor_version = 5;
-            descriptor.m_enable_validation = true;
-            descriptor.m_system_width = kWidth;
-            descriptor.m_system_height = kHeight;
-            descriptor.m_log_function = CaptureGraphicsLog;
-            host = std::move(context);
-        } else {
-            VULKAN::RegisterVulkanBackend();
-            auto window = std::make_unique<testfw::host::VulkanTestWindow>(kWidth, kHeight);
-            EXPECT_TRUE(window->isValid()) << "no X11 display; run under xvfb-run";
-            testfw::host::ContextSettings settings;
-            settings.validation_layer = true;
-            settings.framebuffer_width = kWidth;
-            settings.framebuffer_height = kHeight;
-            settings.log_function = CaptureGraphicsLog;
-            EXPECT_TRUE(testfw::host::FillContextDescriptor(*window, settings, descriptor));
-            host = std::move(window);
-        }
-        if (!host->isValid() || !::CreateContext(descriptor)) {
-            ADD_FAILURE() << "no context for API " << api;
-            QXC::OS::Release(&QXC::g_os);
+        VTRL::Testing::FrameRun<> run(api, kWidth, kHeight, VTRL::Testing::RunDepthRange::kBackEnd);
+        if (!run.Created())
             return result;
+        VTRL::Scene5Pipeline& scene = run.Scene();
+        for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kHalfResTransparency,
+                        RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom, RenderSwitches::kMotionBlur,
+                        RenderSwitches::kDepthOfField, RenderSwitches::kTransparencyBlur})
+            scene.SetRenderSwitch(bit, false);
+        for (const auto& [bit, on] : switches)
+            scene.SetRenderSwitch(bit, on);
+        EXPECT_EQ(scene.Init(), QXC::QXC_OK);
+        std::vector<QXC::Mesh*> hidden_sky;
+        if (!sky)
+            hidden_sky.swap(scene.skyMeshes);
+        if (camera) {
+            scene.EnableFreeCamera(true);
+            scene.GetFreeCamera()->LookAt(camera->first, camera->second, QXC::Vector3(0.0f, 1.0f, 0.0f));
         }
-        // The projections follow the API's depth range, as the harness sets them.
-        QXC::SetZeroToOneDepth(::GetInteger(NGL_DEPTH_RANGE) == NGL_ZERO_TO_ONE);
-        {
-            auto scene = std::make_unique<VTRL::Scene5Pipeline>();
-            uint32_t count = 0, sets = 0;
-            scene->GetCommandBufferConfiguration(count, sets);
-            std::vector<uint32_t> ids = {0, 1, 2};
-            scene->SetCommandBuffers(ids);
-            scene->SetViewportSize(0, 0, kWidth, kHeight);
-            scene->SetTextureType("ETC2");
-            EXPECT_EQ(scene->Process(0xffffffffu, "scene_5_high.xml"), QXC::QXC_OK);
-            for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kHalfResTransparency,
-                            RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom, RenderSwitches::kMotionBlur,
-                            RenderSwitches::kDepthOfField, RenderSwitches::kTransparencyBlur})
-                scene->SetRenderSwitch(bit, false);
-            for (const auto& [bit, on] : switches)
-                scene->SetRenderSwitch(bit, on);
-            EXPECT_EQ(scene->Init(), QXC::QXC_OK);
-            std::vector<QXC::Mesh*> hidden_sky;
-            if (!sky)
-                hidden_sky.swap(scene->skyMeshes);
-            if (camera) {
-                scene->EnableFreeCamera(true);
-                scene->GetFreeCamera()->LookAt(camera->first, camera->second, QXC::Vector3(0.0f, 1.0f, 0.0f));
-            }
-            for (int frame = 0; frame < frames; ++frame) {
-                for (uint32_t& id : ids)
-                    id = (id + count) % (count * sets);
-                scene->SetCommandBuffers(ids);
-                scene->animationTimeMs += static_cast<uint32_t>(step_ms);
-                scene->Animate();
-                scene->Render();
-                ::EndCommandBuffer(scene->GetLastCommandBuffer());
-                ::SubmitCommandBuffer(scene->GetLastCommandBuffer());
-            }
-            ::Finish();
+        for (int frame = 0; frame < frames; ++frame)
+            run.Frame(static_cast<uint32_t>(step_ms));
+        ::Finish();
 
-            const VTRL::Scene5RenderTargets& t = scene->m_targets;
-            result.final = ReadTarget(t.final, NGL_R8_G8_B8_A8_UNORM);
-            result.live_particles = scene->GetParticleSystem()->GetGatheredCount();
-            if (api == NGL_OPENGL) {
-                const std::vector<uint8_t> lighting = ReadTarget(t.lighting, NGL_R32_G32_B32_A32_FLOAT);
-                double sum = 0.0;
-                const size_t pixels = lighting.size() / (4 * sizeof(float));
-                for (size_t i = 0; i < pixels; ++i) {
-                    float rgb[3];
-                    std::memcpy(rgb, lighting.data() + i * 4 * sizeof(float), sizeof rgb);
-                    sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
-                }
-                result.lighting_luminance = pixels ? sum / static_cast<double>(pixels) : 0.0;
-                if (t.half_res_transp != 0) {
-                    const std::vector<uint8_t> bytes = ReadTarget(t.half_res_transp, NGL_R32_G32_B32_A32_FLOAT);
-                    result.half_res_transp.resize(bytes.size() / sizeof(float));
-                    std::memcpy(result.half_res_transp.data(), bytes.data(), bytes.size());
-                }
+        const VTRL::Scene5RenderTargets& t = scene.m_targets;
+        result.final = ReadTarget(t.final, NGL_R8_G8_B8_A8_UNORM);
+        result.live_particles = scene.GetParticleSystem()->GetGatheredCount();
+        if (api == NGL_OPENGL) {
+            const std::vector<uint8_t> lighting = ReadTarget(t.lighting, NGL_R32_G32_B32_A32_FLOAT);
+            double sum = 0.0;
+            const size_t pixels = lighting.size() / (4 * sizeof(float));
+            for (size_t i = 0; i < pixels; ++i) {
+                float rgb[3];
+                std::memcpy(rgb, lighting.data() + i * 4 * sizeof(float), sizeof rgb);
+                sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
             }
-            if (!sky)
-                hidden_sky.swap(scene->skyMeshes);
-            scene.reset();
+            result.lighting_luminance = pixels ? sum / static_cast<double>(pixels) : 0.0;
         }
-        VTRL::ShaderFactory::DestroyInstance();
-        QXC::SetZeroToOneDepth(false);
-        ::DestroyContext();
-        host.reset();
-        result.scene_log = os->Lines();
-        VTRL::Transitions::Release();
-        QXC::OS::Release(&QXC::g_os);
+        if (t.half_res_transp != 0) {
+            const std::vector<uint8_t> bytes = ReadTarget(t.half_res_transp, NGL_R32_G32_B32_A32_FLOAT);
+            result.half_res_transp.resize(bytes.size() / sizeof(float));
+            std::memcpy(result.half_res_transp.data(), bytes.data(), bytes.size());
+        }
+        if (!sky)
+            hidden_sky.swap(scene.skyMeshes);
+        run.Close();
+        result.scene_log = run.Log().Lines();
         return result;
     }
 };
-
-// lavapipe keeps a few bytes past vkDestroyDevice; kept loaded, the driver stays nameable in
-// leak reports, where the sanitizer suppressions list it.
-class KeepDriverLoaded : public ::testing::Environment
-{
-public:
-    void SetUp() override { dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); }
-};
-::testing::Environment* const g_keep_driver = ::testing::AddGlobalTestEnvironment(new KeepDriverLoaded);
 
 size_t DifferingPixels(const FrameResult& a, const FrameResult& b)
 {
@@ -317,19 +189,17 @@ TEST(Scene5GiParticleFrames, TheSmokeShowsInTheHalfResolutionTargetAndTheFrameOn
         ExpectNoSceneErrors(smoke);
         EXPECT_GT(smoke.live_particles, 10u);
         EXPECT_EQ(clear.live_particles, 0u);
-        if (api == NGL_OPENGL) {
-            // Cleared to (0, 0, 0, 1); the particles blend colour in and take alpha away.
-            const size_t texels = smoke.half_res_transp.size() / 4;
-            ASSERT_EQ(texels, size_t{kWidth / 2} * (kHeight / 2));
-            size_t covered = 0;
-            for (size_t i = 0; i < texels; ++i) {
-                const float* t = &smoke.half_res_transp[i * 4];
-                covered += (t[3] < 0.98f || t[0] + t[1] + t[2] > 0.02f) ? 1 : 0;
-            }
-            EXPECT_GT(covered, texels / 50) << covered << " of " << texels;
-            EXPECT_LT(covered, texels) << "the whole target changed";
+        // Cleared to (0, 0, 0, 1); the particles blend colour in and take alpha away.
+        const size_t texels = smoke.half_res_transp.size() / 4;
+        ASSERT_EQ(texels, size_t{kWidth / 2} * (kHeight / 2));
+        size_t covered = 0;
+        for (size_t i = 0; i < texels; ++i) {
+            const float* t = &smoke.half_res_transp[i * 4];
+            covered += (t[3] < 0.98f || t[0] + t[1] + t[2] > 0.02f) ? 1 : 0;
         }
-        // Vulkan reads back no float target: the smoke shows in "final" through the composite.
+        EXPECT_GT(covered, texels / 50) << covered << " of " << texels;
+        EXPECT_LT(covered, texels) << "the whole target changed";
+        // And through the composite in "final".
         EXPECT_GT(DifferingPixels(smoke, clear), smoke.final.size() / 4 / 50);
     }
 }
@@ -368,14 +238,12 @@ TEST(Scene5GiParticleFrames, TheSmokeHidesPartOfTheSkyBehindItOnEachApi)
         EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
         ExpectNoSceneErrors(smoke);
         EXPECT_GT(smoke.live_particles, 10u);
-        if (api == NGL_OPENGL) {
-            const size_t texels = smoke.half_res_transp.size() / 4;
-            ASSERT_EQ(texels, size_t{kWidth / 2} * (kHeight / 2));
-            size_t hiding = 0;
-            for (size_t i = 0; i < texels; ++i)
-                hiding += smoke.half_res_transp[i * 4 + 3] < 0.98f ? 1 : 0;
-            EXPECT_GT(hiding, texels / 100) << hiding << " of " << texels;
-        }
+        const size_t texels = smoke.half_res_transp.size() / 4;
+        ASSERT_EQ(texels, size_t{kWidth / 2} * (kHeight / 2));
+        size_t hiding = 0;
+        for (size_t i = 0; i < texels; ++i)
+            hiding += smoke.half_res_transp[i * 4 + 3] < 0.98f ? 1 : 0;
+        EXPECT_GT(hiding, texels / 100) << hiding << " of " << texels;
         EXPECT_GT(DarkerPixels(smoke, clear), smoke.final.size() / 4 / 100);
     }
 }

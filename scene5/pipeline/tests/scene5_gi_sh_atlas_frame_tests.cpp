@@ -9,34 +9,19 @@
 // by two drivers, and each coefficient is within 5 % of the largest.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <testfw/host/ContextDescriptor.h>
-#include <testfw/host/GlTestContext.h>
-#include <testfw/host/VulkanTestWindow.h>
-
-#include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
-#include "ngl/vulkan/vk_backend.h"
-#include "qxc/file.h"
-#include "qxc/math_utils.h"
-#include "qxc/os.h"
-#include "qxc/testing/data_folder.h"
-#include "qxc/testing/recording_os.h"
 #include "scene5/global_illumination.h"
 #include "scene5/scene5_pipeline.h"
-#include "scene5/shader_factory.h"
+#include "scene5/testing/frame_context.h"
+#include "scene5/testing/scene_frames.h"
 #include "vtrl/transitions.h"
 
 namespace {
@@ -48,39 +33,6 @@ constexpr int32_t kHeight = 180;
 
 // Nine RGB coefficients.
 using Coefficients = std::array<std::array<float, 3>, 9>;
-
-std::vector<std::string>& GraphicsLog()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void CaptureGraphicsLog(const char* format, ...)
-{
-    char text[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    GraphicsLog().push_back(text);
-}
-
-// Validation messages, OpenGL debug errors and shader failures; the known warning of the test
-// scene's transparent material (G-buffer outputs without attachments in the forward job) aside.
-std::vector<std::string> GraphicsProblems()
-{
-    std::vector<std::string> problems;
-    for (const std::string& line : GraphicsLog()) {
-        const bool unconsumed_output = line.find("Shader-OutputNotConsumed") != std::string::npos &&
-                                       line.find("with no matching attachment") != std::string::npos;
-        const bool validation = line.find("Validation layer:") != std::string::npos &&
-                                line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0 &&
-                                !unconsumed_output;
-        if (validation || line.find("type=ERROR") != std::string::npos || line.find("rror") != std::string::npos)
-            problems.push_back(line);
-    }
-    return problems;
-}
 
 // Per visible probe index, its coefficients after the frames; the mean luminance of "lighting".
 struct ShResult
@@ -120,10 +72,7 @@ Coefficients FromAtlas(const std::vector<uint8_t>& bytes, uint32_t width, uint32
 // The mean luminance of a float colour target, read back as four floats per texel.
 double MeanLuminance(uint32_t texture)
 {
-    const auto state = static_cast<NGL_resource_state>(VTRL::Transitions::Get().GetTextureState(texture));
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(::GetTextureContent(texture, 0, 0, 0, NGL_R32_G32_B32_A32_FLOAT, state, &width, &height, &bytes));
+    const std::vector<uint8_t> bytes = VTRL::Testing::ReadTarget(texture, NGL_R32_G32_B32_A32_FLOAT);
     const size_t pixels = bytes.size() / (4 * sizeof(float));
     double sum = 0.0;
     for (size_t i = 0; i < pixels; ++i) {
@@ -137,123 +86,51 @@ double MeanLuminance(uint32_t texture)
 ShResult RunScene(NGL_api api, bool atlas, bool gi = true)
 {
     ShResult result;
-    GraphicsLog().clear();
-    VTRL::Transitions::Release();
-    QXC::Testing::RecordingOS::Install();
-    QXC::Testing::DataFolder folder;
-    QXC::File::ClearDataPaths();
-    QXC::File::SetWritePath(folder.Path().string());
-    QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
-    QXC::File::AddDataPath(VANTREL_SHADER_DATA_PATH);
-    QXC::File::AddDataPath("scene5");
-
-    std::unique_ptr<GraphicsContext> host;
-    NGL_context_descriptor descriptor;
-    if (api == NGL_OPENGL) {
-        OGL4::RegisterOpenGLBackend();
-        auto context = std::make_unique<testfw::host::GlTestContext>(kWidth, kHeight);
-        EXPECT_TRUE(context->isValid()) << "no OpenGL context; run under xvfb-run";
-        descriptor.m_api = NGL_OPENGL;
-        descriptor.m_major_version = 4;
-        descriptor.m_minor_version = 5;
-        descriptor.m_enable_validation = true;
-        descriptor.m_system_width = kWidth;
-        descriptor.m_system_height = kHeight;
-        descriptor.m_log_function = CaptureGraphicsLog;
-        host = std::move(context);
-    } else {
-        VULKAN::RegisterVulkanBackend();
-        auto window = std::make_unique<testfw::host::VulkanTestWindow>(kWidth, kHeight);
-        EXPECT_TRUE(window->isValid()) << "no X11 display; run under xvfb-run";
-        testfw::host::ContextSettings settings;
-        settings.validation_layer = true;
-        settings.framebuffer_width = kWidth;
-        settings.framebuffer_height = kHeight;
-        settings.log_function = CaptureGraphicsLog;
-        EXPECT_TRUE(testfw::host::FillContextDescriptor(*window, settings, descriptor));
-        host = std::move(window);
-    }
-    if (!host->isValid() || !::CreateContext(descriptor)) {
-        ADD_FAILURE() << "no context for API " << api;
-        QXC::OS::Release(&QXC::g_os);
+    VTRL::Testing::FrameRun<> run(api, kWidth, kHeight, VTRL::Testing::RunDepthRange::kBackEnd);
+    if (!run.Created())
         return result;
-    }
-    QXC::SetZeroToOneDepth(::GetInteger(NGL_DEPTH_RANGE) == NGL_ZERO_TO_ONE);
-    {
-        auto scene = std::make_unique<VTRL::Scene5Pipeline>();
-        uint32_t count = 0, sets = 0;
-        scene->GetCommandBufferConfiguration(count, sets);
-        std::vector<uint32_t> ids = {0, 1, 2};
-        scene->SetCommandBuffers(ids);
-        scene->SetViewportSize(0, 0, kWidth, kHeight);
-        scene->SetTextureType("ETC2");
-        EXPECT_EQ(scene->Process(0xffffffffu, "scene_5_high.xml"), QXC::QXC_OK);
-        scene->m_gi_use_texture_sh_atlas = atlas;
-        // The effects the check does not need stay off.
-        for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kHalfResTransparency,
-                        RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom, RenderSwitches::kMotionBlur,
-                        RenderSwitches::kDepthOfField, RenderSwitches::kTransparencyBlur,
-                        RenderSwitches::kParticleSystems})
-            scene->SetRenderSwitch(bit, false);
-        scene->SetRenderSwitch(RenderSwitches::kGlobalIllumination, gi);
-        EXPECT_EQ(scene->Init(), QXC::QXC_OK);
-        for (int frame = 0; frame < 3; ++frame) {
-            for (uint32_t& id : ids)
-                id = (id + count) % (count * sets);
-            scene->SetCommandBuffers(ids);
-            scene->animationTimeMs += 40;
-            scene->Animate();
-            scene->Render();
-            ::EndCommandBuffer(scene->GetLastCommandBuffer());
-            ::SubmitCommandBuffer(scene->GetLastCommandBuffer());
-        }
-        ::Finish();
+    VTRL::Scene5Pipeline& scene = run.Scene();
+    scene.m_gi_use_texture_sh_atlas = atlas;
+    // The effects the check does not need stay off.
+    for (int bit : {RenderSwitches::kShadows, RenderSwitches::kSsaoBlur, RenderSwitches::kHalfResTransparency,
+                    RenderSwitches::kFilmicTonemapper, RenderSwitches::kBloom, RenderSwitches::kMotionBlur,
+                    RenderSwitches::kDepthOfField, RenderSwitches::kTransparencyBlur,
+                    RenderSwitches::kParticleSystems})
+        scene.SetRenderSwitch(bit, false);
+    scene.SetRenderSwitch(RenderSwitches::kGlobalIllumination, gi);
+    EXPECT_EQ(scene.Init(), QXC::QXC_OK);
+    for (int frame = 0; frame < 3; ++frame)
+        run.Frame();
+    ::Finish();
 
-        result.lighting_luminance = MeanLuminance(scene->m_targets.lighting);
-        const VTRL::GlobalIllumination* gi = scene->GetGlobalIllumination();
-        if (gi) {
-            result.atlas_mode = gi->IsTextureAtlasMode();
-            VTRL::Transitions& transitions = VTRL::Transitions::Get();
-            std::vector<uint8_t> bytes;
-            uint32_t width = 0, height = 0;
-            if (gi->IsTextureAtlasMode()) {
-                const auto state = static_cast<NGL_resource_state>(transitions.GetTextureState(gi->GetShAtlas()));
-                EXPECT_TRUE(::GetTextureContent(gi->GetShAtlas(), 0, 0, 0, NGL_R16_G16_B16_A16_FLOAT, state, &width,
-                                                &height, &bytes));
-            } else {
-                const auto state = static_cast<NGL_resource_state>(transitions.GetBufferState(gi->GetShBuffer()));
-                EXPECT_TRUE(::GetVertexBufferContent(gi->GetShBuffer(), state, &bytes));
-            }
-            for (const QXC::EnvProbe* probe : scene->GetVisibleLists().probes) {
-                const int32_t index = gi->ProbeIndex(probe);
-                if (index < 0)
-                    continue;
-                // The Vulkan back end returns rows bottom-up from its upper-left origin.
-                const uint32_t row =
-                    api == NGL_VULKAN ? height - 1 - static_cast<uint32_t>(index) : static_cast<uint32_t>(index);
-                result.probes[index] = gi->IsTextureAtlasMode() ? FromAtlas(bytes, width, row) : FromBuffer(bytes, index);
-            }
+    result.lighting_luminance = MeanLuminance(scene.m_targets.lighting);
+    const VTRL::GlobalIllumination* illumination = scene.GetGlobalIllumination();
+    if (illumination) {
+        result.atlas_mode = illumination->IsTextureAtlasMode();
+        std::vector<uint8_t> bytes;
+        uint32_t width = 0, height = 0;
+        if (illumination->IsTextureAtlasMode()) {
+            bytes = VTRL::Testing::ReadTarget(illumination->GetShAtlas(), NGL_R16_G16_B16_A16_FLOAT, &width, &height);
+        } else {
+            const auto state = static_cast<NGL_resource_state>(
+                VTRL::Transitions::Get().GetBufferState(illumination->GetShBuffer()));
+            EXPECT_TRUE(::GetVertexBufferContent(illumination->GetShBuffer(), state, &bytes));
         }
-        scene.reset();
+        for (const QXC::EnvProbe* probe : scene.GetVisibleLists().probes) {
+            const int32_t index = illumination->ProbeIndex(probe);
+            if (index < 0)
+                continue;
+            // The Vulkan back end returns rows bottom-up from its upper-left origin.
+            const uint32_t row =
+                api == NGL_VULKAN ? height - 1 - static_cast<uint32_t>(index) : static_cast<uint32_t>(index);
+            result.probes[index] =
+                illumination->IsTextureAtlasMode() ? FromAtlas(bytes, width, row) : FromBuffer(bytes, index);
+        }
     }
-    VTRL::ShaderFactory::DestroyInstance();
-    QXC::SetZeroToOneDepth(false);
-    ::DestroyContext();
-    host.reset();
-    result.problems = GraphicsProblems();
-    VTRL::Transitions::Release();
-    QXC::OS::Release(&QXC::g_os);
+    run.Close();
+    result.problems = VTRL::Testing::GraphicsProblems();
     return result;
 }
-
-// lavapipe keeps a few bytes past vkDestroyDevice; kept loaded, the driver stays nameable in
-// leak reports, where the sanitizer suppressions list it.
-class KeepDriverLoaded : public ::testing::Environment
-{
-public:
-    void SetUp() override { dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); }
-};
-::testing::Environment* const g_keep_driver = ::testing::AddGlobalTestEnvironment(new KeepDriverLoaded);
 
 float Largest(const Coefficients& c)
 {

@@ -16,79 +16,34 @@
 // added light. Against the cleared "lighting" the shaft shows.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <testfw/host/ContextDescriptor.h>
-#include <testfw/host/GlTestContext.h>
-#include <testfw/host/VulkanTestWindow.h>
-
-#include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
-#include "ngl/vulkan/vk_backend.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
-#include "qxc/file.h"
 #include "qxc/light_shape.h"
-#include "qxc/math_utils.h"
-#include "qxc/os.h"
-#include "qxc/testing/data_folder.h"
-#include "qxc/testing/recording_os.h"
 #include "scene5/light.h"
 #include "scene5/light_shadow_map.h"
 #include "scene5/light_shaft_renderer.h"
 #include "scene5/scene5_pipeline.h"
-#include "scene5/shader_factory.h"
-#include "vtrl/transitions.h"
+#include "scene5/testing/frame_context.h"
+#include "scene5/testing/scene_frames.h"
 
 namespace {
 
 using VTRL::RenderSwitches;
+using VTRL::Testing::GraphicsProblems;
 
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 180;
 constexpr int kFrames = 2;
 // Pixels this far (in half-resolution texels) outside the box's screen rectangle count as far.
 constexpr int kFarMargin = 8;
-
-std::vector<std::string>& GraphicsLog()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void CaptureGraphicsLog(const char* format, ...)
-{
-    char text[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    GraphicsLog().push_back(text);
-}
-
-std::vector<std::string> GraphicsProblems()
-{
-    std::vector<std::string> problems;
-    for (const std::string& line : GraphicsLog()) {
-        const bool unconsumed_output = line.find("Shader-OutputNotConsumed") != std::string::npos &&
-                                       line.find("with no matching attachment") != std::string::npos;
-        const bool validation = line.find("Validation layer:") != std::string::npos &&
-                                line.rfind("[ DEBUG ] Validation layer: Loader Message ", 0) != 0 &&
-                                !unconsumed_output;
-        if (validation || line.find("type=ERROR") != std::string::npos || line.find("rror") != std::string::npos)
-            problems.push_back(line);
-    }
-    return problems;
-}
 
 VTRL::Light* FindLight(VTRL::Scene5& scene, const std::string& name)
 {
@@ -174,156 +129,81 @@ private:
 ShaftFrame RunShaftScene(NGL_api api, bool with_shaft)
 {
     ShaftFrame result;
-    GraphicsLog().clear();
-    VTRL::Transitions::Release();
-    QXC::Testing::RecordingOS* os = QXC::Testing::RecordingOS::Install();
-    QXC::Testing::DataFolder folder;
-    QXC::File::ClearDataPaths();
-    QXC::File::SetWritePath(folder.Path().string());
-    QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
-    QXC::File::AddDataPath(VANTREL_SHADER_DATA_PATH);
-    QXC::File::AddDataPath("scene5");
-
-    std::unique_ptr<GraphicsContext> host;
-    NGL_context_descriptor descriptor;
-    if (api == NGL_OPENGL) {
-        OGL4::RegisterOpenGLBackend();
-        auto context = std::make_unique<testfw::host::GlTestContext>(kWidth, kHeight);
-        EXPECT_TRUE(context->isValid()) << "no OpenGL context; run under xvfb-run";
-        descriptor.m_api = NGL_OPENGL;
-        descriptor.m_major_version = 4;
-        descriptor.m_minor_version = 5;
-        descriptor.m_enable_validation = true;
-        descriptor.m_system_width = kWidth;
-        descriptor.m_system_height = kHeight;
-        descriptor.m_log_function = CaptureGraphicsLog;
-        host = std::move(context);
-    } else {
-        VULKAN::RegisterVulkanBackend();
-        auto window = std::make_unique<testfw::host::VulkanTestWindow>(kWidth, kHeight);
-        EXPECT_TRUE(window->isValid()) << "no X11 display; run under xvfb-run";
-        testfw::host::ContextSettings settings;
-        settings.validation_layer = true;
-        settings.framebuffer_width = kWidth;
-        settings.framebuffer_height = kHeight;
-        settings.log_function = CaptureGraphicsLog;
-        EXPECT_TRUE(testfw::host::FillContextDescriptor(*window, settings, descriptor));
-        host = std::move(window);
-    }
-    if (!host->isValid() || !::CreateContext(descriptor)) {
-        ADD_FAILURE() << "no context for API " << api;
-        QXC::OS::Release(&QXC::g_os);
+    VTRL::Testing::FrameRun<ShaftScene> run(api, kWidth, kHeight, VTRL::Testing::RunDepthRange::kBackEnd);
+    if (!run.Created())
         return result;
+    ShaftScene& scene = run.Scene();
+    std::unique_ptr<VTRL::LightShadowMap> map;
+    EXPECT_EQ(scene.Init(), QXC::QXC_OK);
+    VTRL::Light* sun = FindLight(scene, "sun_cube");
+    EXPECT_NE(sun, nullptr);
+    if (sun) {
+        map = VTRL::InitShadowMap(&scene, sun, nullptr, 64);
+        sun->SetShadowMap(map.get());
     }
-    // As the harness does: the cameras' projections and planes follow the back end's depth range.
-    QXC::SetZeroToOneDepth(::GetInteger(NGL_DEPTH_RANGE) == NGL_ZERO_TO_ONE);
-    {
-        std::unique_ptr<VTRL::LightShadowMap> map;
-        auto scene = std::make_unique<ShaftScene>();
-        uint32_t count = 0, sets = 0;
-        scene->GetCommandBufferConfiguration(count, sets);
-        std::vector<uint32_t> ids = {0, 1, 2};
-        scene->SetCommandBuffers(ids);
-        scene->SetViewportSize(0, 0, kWidth, kHeight);
-        scene->SetTextureType("ETC2");
-        EXPECT_EQ(scene->Process(0xffffffffu, "scene_5_high.xml"), QXC::QXC_OK);
-        EXPECT_EQ(scene->Init(), QXC::QXC_OK);
-        VTRL::Light* sun = FindLight(*scene, "sun_cube");
-        EXPECT_NE(sun, nullptr);
-        if (sun) {
-            map = VTRL::InitShadowMap(scene.get(), sun, nullptr, 64);
-            sun->SetShadowMap(map.get());
-        }
-        scene->SetWarmingUp(true);
-        scene->WarmUp();
-        scene->SetWarmingUp(false);
-        scene->animationTimeMs = 0;
+    scene.SetWarmingUp(true);
+    scene.WarmUp();
+    scene.SetWarmingUp(false);
+    scene.animationTimeMs = 0;
 
-        // The map's camera and matrix for the sun as it stands; drawn once, it stays.
-        if (map) {
-            map->Update(0);
-            ::BeginCommandBuffer(3);
-            map->Render(3);
-            ::EndCommandBuffer(3);
-            ::SubmitCommandBuffer(3);
-            ::Finish();
-        }
-        if (sun && !with_shaft) {
-            for (VTRL::ShaftValues& values : sun->GetLightshaft()->values)
-                values.intensity = 0.0f;
-        }
-        if (sun) {
-            const QXC::Vector3 center = (sun->world_box.min + sun->world_box.max) * 0.5f;
-            scene->EnableFreeCamera(true);
-            scene->GetFreeCamera()->LookAt(center + QXC::Vector3(0.0f, 2.0f, 24.0f), center,
-                                           QXC::Vector3(0.0f, 1.0f, 0.0f));
-        }
-        for (int frame = 0; frame < kFrames; ++frame) {
-            for (uint32_t& id : ids)
-                id = (id + count) % (count * sets);
-            scene->SetCommandBuffers(ids);
-            scene->animationTimeMs += 40;
-            scene->Animate();
-            scene->Render();
-            ::EndCommandBuffer(scene->GetLastCommandBuffer());
-            ::SubmitCommandBuffer(scene->GetLastCommandBuffer());
-        }
+    // The map's camera and matrix for the sun as it stands; drawn once, it stays.
+    if (map) {
+        map->Update(0);
+        ::BeginCommandBuffer(3);
+        map->Render(3);
+        ::EndCommandBuffer(3);
+        ::SubmitCommandBuffer(3);
         ::Finish();
-
-        const VTRL::VisibleLists& visible = scene->GetVisibleLists();
-        result.shaft_listed = std::find(visible.shaft_lights.begin(), visible.shaft_lights.end(), sun) !=
-                              visible.shaft_lights.end();
-        const auto state = [](uint32_t texture) {
-            return static_cast<NGL_resource_state>(VTRL::Transitions::Get().GetTextureState(texture));
-        };
-        const uint32_t final = scene->m_targets.final;
-        EXPECT_TRUE(::GetTextureContent(final, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, state(final), &result.width,
-                                        &result.height, &result.final));
-        if (api == NGL_OPENGL) {
-            const uint32_t transp = scene->m_targets.half_res_transp;
-            std::vector<uint8_t> bytes;
-            EXPECT_TRUE(::GetTextureContent(transp, 0, 0, 0, NGL_R32_G32_B32_A32_FLOAT, state(transp),
-                                            &result.transp_width, &result.transp_height, &bytes));
-            result.transp.resize(bytes.size() / sizeof(float));
-            std::memcpy(result.transp.data(), bytes.data(), result.transp.size() * sizeof(float));
-        }
-
-        // The box's corners on the screen; OpenGL reads the bottom row first, Vulkan the top row.
-        if (sun && scene->GetViewCamera()) {
-            const QXC::Matrix4x4& vp = scene->GetViewCamera()->viewProjection;
-            float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
-            for (const QXC::Vector3& corner : sun->volume_corners) {
-                const QXC::Vector4 clip = vp * QXC::Vector4(corner, 1.0f);
-                float p[2] = {(clip.x / clip.w) * 0.5f + 0.5f, (clip.y / clip.w) * 0.5f + 0.5f};
-                if (api == NGL_VULKAN)
-                    p[1] = 1.0f - p[1];
-                for (int k = 0; k < 2; ++k) {
-                    lo[k] = std::min(lo[k], p[k]);
-                    hi[k] = std::max(hi[k], p[k]);
-                }
-            }
-            result.box = ScreenRect{lo[0], lo[1], hi[0], hi[1]};
-        }
-        scene.reset();
     }
-    VTRL::ShaderFactory::DestroyInstance();
-    ::DestroyContext();
-    QXC::SetZeroToOneDepth(false);
-    host.reset();
-    result.scene_log = os->Lines();
-    VTRL::Transitions::Release();
-    QXC::OS::Release(&QXC::g_os);
+    if (sun && !with_shaft) {
+        for (VTRL::ShaftValues& values : sun->GetLightshaft()->values)
+            values.intensity = 0.0f;
+    }
+    if (sun) {
+        const QXC::Vector3 center = (sun->world_box.min + sun->world_box.max) * 0.5f;
+        scene.EnableFreeCamera(true);
+        scene.GetFreeCamera()->LookAt(center + QXC::Vector3(0.0f, 2.0f, 24.0f), center,
+                                      QXC::Vector3(0.0f, 1.0f, 0.0f));
+    }
+    for (int frame = 0; frame < kFrames; ++frame)
+        run.Frame();
+    ::Finish();
+
+    const VTRL::VisibleLists& visible = scene.GetVisibleLists();
+    result.shaft_listed = std::find(visible.shaft_lights.begin(), visible.shaft_lights.end(), sun) !=
+                          visible.shaft_lights.end();
+    result.final = VTRL::Testing::ReadTarget(scene.m_targets.final, NGL_R8_G8_B8_A8_UNORM, &result.width,
+                                             &result.height);
+    if (api == NGL_OPENGL) {
+        const std::vector<uint8_t> bytes =
+            VTRL::Testing::ReadTarget(scene.m_targets.half_res_transp, NGL_R32_G32_B32_A32_FLOAT,
+                                      &result.transp_width, &result.transp_height);
+        result.transp.resize(bytes.size() / sizeof(float));
+        std::memcpy(result.transp.data(), bytes.data(), result.transp.size() * sizeof(float));
+    }
+
+    // The box's corners on the screen; OpenGL reads the bottom row first, Vulkan the top row.
+    if (sun && scene.GetViewCamera()) {
+        const QXC::Matrix4x4& vp = scene.GetViewCamera()->viewProjection;
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (const QXC::Vector3& corner : sun->volume_corners) {
+            const QXC::Vector4 clip = vp * QXC::Vector4(corner, 1.0f);
+            float p[2] = {(clip.x / clip.w) * 0.5f + 0.5f, (clip.y / clip.w) * 0.5f + 0.5f};
+            if (api == NGL_VULKAN)
+                p[1] = 1.0f - p[1];
+            for (int k = 0; k < 2; ++k) {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
+        }
+        result.box = ScreenRect{lo[0], lo[1], hi[0], hi[1]};
+    }
+    run.DestroyScene();
+    map.reset();
+    run.Close();
+    result.scene_log = run.Log().Lines();
     return result;
 }
-
-// lavapipe keeps a few bytes past vkDestroyDevice; kept loaded, the driver stays nameable in
-// leak reports, where the sanitizer suppressions list it.
-class KeepDriverLoaded : public ::testing::Environment
-{
-public:
-    void SetUp() override { dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); }
-};
-::testing::Environment* const g_keep_driver = ::testing::AddGlobalTestEnvironment(new KeepDriverLoaded);
 
 TEST(LightShaftFrames, TheSunsShaftLightsItsScreenAreaAndNothingFarOutsideOnEachApi)
 {
