@@ -106,7 +106,8 @@ void Emitter::SortByDepth(const Camera& camera) {
     const Vector4& nearPlane = camera.planes[5];
     const Vector3 normal = nearPlane.xyz();
     const auto key = [&](const EmitterRenderRecord& record) { return record.position.dot(normal) + nearPlane.w; };
-    std::sort(renderRecords.begin(), renderRecords.begin() + liveCount,
+    const auto live = static_cast<std::ptrdiff_t>(std::min<std::size_t>(liveCount, renderRecords.size()));
+    std::sort(renderRecords.begin(), renderRecords.begin() + live,
               [&](const EmitterRenderRecord& a, const EmitterRenderRecord& b) { return key(a) > key(b); });
 }
 

@@ -54,7 +54,6 @@ int& RingEmitterSeed() {
 
 _emitter::_emitter(const std::string& name, ObjectType objectType, Node* parent, Object* userData)
     : AnimatedEmitter(name, objectType, parent, userData), ring(kRingSize), ringRenderRecords(kRenderRecordCount) {
-    SineTable();
     minTemplate.startSpeed = 0.1f;
     maxTemplate.startSpeed = 0.2f;
 }

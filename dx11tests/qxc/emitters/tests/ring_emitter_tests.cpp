@@ -188,6 +188,34 @@ TEST_F(RingEmitterTest, AtTheEndOfLifeRecordsLeaveTheListThenTheRing) {
     EXPECT_EQ(emitter_.tail, 1u);
 }
 
+TEST_F(RingEmitterTest, TurbulenceReadsTheSineTableAlongTheParticleFrame) {
+    emitter_.spawnRate = 0.0f;
+    emitter_.drift = Vector3();
+    emitter_.lifetimeSeconds = 10.0f;
+    QXC::RingParticle& p = emitter_.ring[0];
+    p.ageSeconds = 0.0f;
+    p.axisE = Vector3(1, 0, 0);
+    p.axisC = Vector3(0, 1, 0);
+    p.direction = Vector3(0, 0, 1);
+    p.turbulenceFrequencies[0] = 1.0f;
+    p.turbulencePhases[0] = 0.125f;
+    p.turbulenceAmplitudes[0] = 2.0f;
+    p.startSpeed = 0.5f;
+    p.speedChange = 4.0f;
+    emitter_.ringLiveCount = 1;
+    emitter_.head = 1;
+
+    // Two steps, at ages 0 and 0.025: table entries 256 and 307 of sin(i × 360 / 2047 degrees).
+    emitter_.Simulate(25);
+    const auto entry = [](int i) { return static_cast<float>(std::sin(i * 360.0 / 2047.0 * M_PI / 180.0)); };
+    EXPECT_NEAR(p.velocity.x, 2.0f * entry(307), 1e-6f);
+    EXPECT_NEAR(p.position.x, 2.0f * entry(256) + 2.0f * entry(307), 1e-6f);
+    // Speed along the direction grows with age: 0.5, then 0.5 + 0.025 × 4.
+    EXPECT_NEAR(p.velocity.z, 0.6f, 1e-6f);
+    EXPECT_NEAR(p.position.z, 1.1f, 1e-6f);
+    EXPECT_EQ(p.velocity.y, 0.0f);
+}
+
 TEST_F(RingEmitterTest, FullRingKeepsWritingAtTheHead) {
     emitter_.spawnRate = 40000.0f;  // 1000 per step
     emitter_.Simulate(200);
