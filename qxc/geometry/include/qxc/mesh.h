@@ -13,6 +13,7 @@
 namespace QXC {
 
 class Material;
+class MergedMeshGroup;
 class Mesh3;
 class XRoom;
 struct MeshInstanceGroup;
@@ -21,6 +22,8 @@ class Mesh : public Node {
 public:
     // A node of the mesh type with an empty box and every reference null.
     Mesh(const std::string& name, Node* parent, Object* userData);
+    // The same with an empty name, no parent and no user data.
+    Mesh() : Mesh(std::string(), nullptr, nullptr) {}
 
     // Appends "|" + label, so labels accumulate behind the name.
     void SetLabel(const std::string& label) override;
@@ -52,6 +55,13 @@ public:
     XRoom* room = nullptr;
     std::uint32_t reserved1 = 0;
     MeshInstanceGroup* instanceGroup = nullptr;
+    // Room culling of the earlier scenes: the cull pass that last judged the mesh.
+    std::int32_t frameMark = 0;
+    // The earlier scenes' merged group that draws this mesh (not owned), the mesh's member
+    // number in it and the first index of its range in index buffers 0 and 1.
+    MergedMeshGroup* mergedGroup = nullptr;
+    std::uint32_t mergedMember = 0;
+    std::uint32_t mergedFirstIndex[2] = {0, 0};
 };
 
 // Mesh nodes drawn with the same geometry and material; filled by the room reader.
@@ -62,6 +72,10 @@ struct MeshInstanceGroup {
     std::vector<Mesh*> members;  // not owned
     std::uint32_t reserved = 0;
     std::int32_t engineIndex = -1;
+    // Room culling of the earlier scenes: the cull pass that last opened the group, and the
+    // members that pass found visible (not owned).
+    std::int32_t frameMark = 0;
+    std::vector<Mesh*> visibleMembers;
 };
 
 } // namespace QXC
