@@ -1,5 +1,7 @@
 // How a source name and its defines become a compiled file, and reading that file.
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -101,7 +103,9 @@ std::string Shader::GetCompiledFileName(const std::string& sourcePath, const Sha
 
 bool Shader::FileExists(const std::string& name, const std::string& directory) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen((directory + name).c_str(), "rb"), std::fclose);
-    return file != nullptr;
+    // A folder opens for reading here but holds no shader.
+    struct stat info {};
+    return file && fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::vector<unsigned char> Shader::ReadFile(const std::string& name, const std::string& directory) {

@@ -123,6 +123,11 @@ TEST_F(CompiledFileName, ReadFileSearchesTheDataPathsAndThrowsWhenNothingOpens) 
     EXPECT_TRUE(Shader::ReadFile("empty.cso", "shaders_dx_bin/").empty());
     EXPECT_TRUE(Shader::FileExists("empty.cso", folder_.root() + "data/shaders_dx_bin/"));
     EXPECT_FALSE(Shader::FileExists("missing.cso", folder_.root() + "data/shaders_dx_bin/"));
+
+    // A folder with a compiled file's name is no compiled file.
+    std::filesystem::create_directories(folder_.path() / "data/shaders_dx_bin/folder.vs.cso");
+    EXPECT_FALSE(Shader::FileExists("folder.vs.cso", folder_.root() + "data/shaders_dx_bin/"));
+    EXPECT_EQ(Shader::GetCompiledFileName("folder.vs", nullptr), "");
 }
 
 } // namespace
