@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -294,6 +295,26 @@ std::size_t File::WriteString(const std::string& text) {
         return 0;
     }
     return Write(text.data(), text.size(), 1);
+}
+
+int File::Printf(const char* format, ...) {
+    if (!stream_) {
+        return -1;
+    }
+    std::va_list args;
+    va_start(args, format);
+    std::va_list measureArgs;
+    va_copy(measureArgs, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measureArgs);
+    va_end(measureArgs);
+    if (length < 0) {
+        va_end(args);
+        return length;
+    }
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    return std::fprintf(stream_, "%s", text.c_str());
 }
 
 bool File::Flush() {

@@ -63,6 +63,10 @@ void File::ClearDataPaths() {
     roots.writePath.clear();
 }
 
+const std::string& File::GetWorkingDirectory() {
+    return Roots().workingDirectory;
+}
+
 std::string File::GetWritePath() {
     return Roots().writePath;
 }

@@ -39,6 +39,12 @@ Vector3 Matrix4x4::TransformPoint(const Vector3& p) const {
             m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
 }
 
+Matrix4x4& Matrix4x4::operator*=(const Matrix4x4& o) {
+    const Matrix4x4 old = *this;
+    Multiply(*this, old, o);
+    return *this;
+}
+
 Matrix4x4 Matrix4x4::operator+(const Matrix4x4& o) const {
     Matrix4x4 r = *this;
     r += o;
@@ -253,6 +259,12 @@ Matrix4x4 OrthoXY(float left, float right, float bottom, float top) {
 
 Matrix4x4 Matrix4x4::Perspective(float fovDeg, float aspect, float nearZ, float farZ) {
     return PerspectiveWithRange(fovDeg, aspect, nearZ, farZ, IsZeroToOneDepth());
+}
+
+Matrix4x4& Matrix4x4::MultiplyPerspective(float fovDeg, float aspect, float nearZ, float farZ) {
+    const Matrix4x4 old = *this;
+    Multiply(*this, Perspective(fovDeg, aspect, nearZ, farZ), old);
+    return *this;
 }
 
 Matrix4x4 Matrix4x4::PerspectiveNegativeOneToOne(float fovDeg, float aspect, float nearZ, float farZ) {

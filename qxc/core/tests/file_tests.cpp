@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "qxc/file.h"
@@ -265,6 +267,36 @@ TEST_F(QxcFile, WritingCreatesMissingFoldersBelowTheWritePath) {
     std::ifstream again(dir_.path() / "wp/out/sub/r.txt");
     std::getline(again, text);
     EXPECT_EQ(text, "hello again");
+}
+
+TEST_F(QxcFile, WorkingDirectoryIsReadBackWithItsSlash) {
+    EXPECT_EQ(File::GetWorkingDirectory(), dir_.root() + "w/");
+    File::SetWorkingDirectory("data");
+    EXPECT_EQ(File::GetWorkingDirectory(), "data/");
+    File::ClearDataPaths();
+    EXPECT_EQ(File::GetWorkingDirectory(), "");
+}
+
+TEST_F(QxcFile, PrintfWritesFormattedTextToTheStream) {
+    const std::string path = dir_.root() + "log.txt";
+    {
+        File out(path, File::kWrite, File::kDataPaths, false);
+        ASSERT_NE(out.GetHandle(), nullptr);
+        EXPECT_EQ(out.Printf("%d%%", 100), 4);
+        EXPECT_EQ(out.Printf("%s;%.2f\n", "run", 1.5), 9);
+        std::fputs("raw", out.GetHandle());
+        EXPECT_EQ(out.Printf("%s", ""), 0);
+    }
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "100%run;1.50\nraw");
+
+    // A file read into memory has no stream to write to.
+    dir_.write("w/in.txt", "x");
+    AssetFile read("in.txt", true);
+    ASSERT_TRUE(read.Opened());
+    EXPECT_EQ(read.GetHandle(), nullptr);
+    EXPECT_LT(read.Printf("x"), 0);
 }
 
 TEST_F(QxcFile, FileBeyondTheLengthRangeIsRefused) {

@@ -87,6 +87,35 @@ TEST(QxcMatrix4x4, MultiplyPutsTheSecondOperandOnTheLeft) {
     ExpectNear(out.TransformPoint({1, 0, 0}), {7, 0, 0});
 }
 
+TEST(QxcMatrix4x4, InPlaceProductIsMultiplyOfTheOldValues) {
+    Matrix4x4 translate;
+    translate[12] = 5;
+    Matrix4x4 scale;
+    scale.Scale({2, 3, 4});
+    scale[1] = 0.5f;  // not symmetric, so an element read after being written would show
+
+    Matrix4x4 expected;
+    Matrix4x4::Multiply(expected, translate, scale);
+    Matrix4x4 m = translate;
+    EXPECT_EQ(&(m *= scale), &m);
+    EXPECT_EQ(m, expected);
+    ExpectNear(m.TransformPoint({1, 0, 0}), {12, 3.0f, 0});
+
+    const Matrix4x4 identity;
+    Matrix4x4 same = scale;
+    same *= identity;
+    EXPECT_EQ(same, scale);
+    Matrix4x4 fromIdentity;
+    fromIdentity *= scale;
+    EXPECT_EQ(fromIdentity, scale);
+
+    Matrix4x4 squared;
+    Matrix4x4::Multiply(squared, scale, scale);
+    Matrix4x4 self = scale;
+    self *= self;
+    EXPECT_EQ(self, squared);
+}
+
 TEST(QxcMatrix4x4, TranslatePostMultipliesIncludingTheLastRow) {
     Matrix4x4 m;
     m.Scale({2, 3, 4});
@@ -205,6 +234,40 @@ TEST_F(QxcDepthFlag, PerspectiveFollowsTheDepthRange) {
         EXPECT_NEAR(legacy[10], -2.0f, kEps);
         EXPECT_NEAR(legacy[14], -3.0f, kEps);
     }
+}
+
+TEST_F(QxcDepthFlag, MultiplyPerspectiveMultipliesTheMatrixByTheProjection) {
+    struct Case { bool zeroToOne; float m10; float m14; };
+    const Case cases[] = {{false, -2.0f, -3.0f}, {true, -1.5f, -1.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zeroToOne);
+        QXC::SetZeroToOneDepth(c.zeroToOne);
+        Matrix4x4 p;
+        EXPECT_EQ(&p.MultiplyPerspective(90, 1, 1, 3), &p);
+        EXPECT_NEAR(p[0], 1, kEps);
+        EXPECT_NEAR(p[5], 1, kEps);
+        EXPECT_EQ(p[11], -1.0f);
+        EXPECT_EQ(p[15], 0.0f);
+        EXPECT_NEAR(p[10], c.m10, kEps);
+        EXPECT_NEAR(p[14], c.m14, kEps);
+        EXPECT_EQ(p[1], 0.0f);
+        EXPECT_EQ(p[12], 0.0f);
+
+        // On a translation T the result is T · P: the projected origin is P applied to T's offset.
+        Matrix4x4 translate;
+        translate[12] = 2;
+        translate[14] = -2;
+        Matrix4x4 expected;
+        Matrix4x4::Multiply(expected, Matrix4x4::Perspective(60, 2, 0.5f, 50), translate);
+        translate.MultiplyPerspective(60, 2, 0.5f, 50);
+        ExpectNear(translate, expected);
+    }
+}
+
+TEST(QxcVector4, CopyTakesAllFourComponents) {
+    Vector4 destination;
+    Vector4::Copy(destination, Vector4(1, -2, 3, -4));
+    EXPECT_EQ(destination, Vector4(1, -2, 3, -4));
 }
 
 // Depth of the near and far planes after projection and division, for each builder and range.

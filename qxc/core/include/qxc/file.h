@@ -36,6 +36,8 @@ public:
     // Empties the data paths, the working directory and the write path.
     static void ClearDataPaths();
     static std::string GetWritePath();
+    // The working directory as stored, with its trailing '/' unless empty.
+    static const std::string& GetWorkingDirectory();
     static int GetDataPathCount();
     // Working directory + entry; a bad index logs and gives entry 0, an empty list the
     // working directory alone.
@@ -71,6 +73,9 @@ public:
     const char* GetBuffer();
     std::size_t Write(const void* data, std::size_t itemSize, std::size_t itemCount);
     std::size_t WriteString(const std::string& text);
+    // printf-style: the formatted text goes to the stream unchanged (a '%' in it stays one).
+    // The stream's write result, negative when formatting or writing fails or no stream is open.
+    int Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Pushes buffered writes to the system; false when nothing is open or a write failed.
     bool Flush();
     void Close();
@@ -78,6 +83,8 @@ public:
     bool Opened() const { return inMemory_ || stream_ != nullptr; }
     int GetError() const { return error_; }
     std::string GetFilename() const { return name_; }
+    // The C stream; null when nothing is open or the file is read from memory.
+    std::FILE* GetHandle() const { return stream_; }
 
 protected:
     // Reads the open stream into the memory copy and closes the stream.

@@ -20,6 +20,8 @@ struct Matrix4x4 {
     Vector4 operator*(const Vector4& v) const;
     // x, y, z of M · (p, 1), without the division by w.
     Vector3 TransformPoint(const Vector3& p) const;
+    // Multiply(*this, *this, o) read in place: o · M in the column-major reading.
+    Matrix4x4& operator*=(const Matrix4x4& o);
     Matrix4x4 operator+(const Matrix4x4& o) const;
     Matrix4x4& operator+=(const Matrix4x4& o);
     // False when any element differs, or is NaN.
@@ -45,6 +47,8 @@ struct Matrix4x4 {
 
     static Matrix4x4 LookAt(const Vector3& eye, const Vector3& center, const Vector3& up);
     static Matrix4x4 Perspective(float fovDeg, float aspect, float nearZ, float farZ);
+    // M · P for P = Perspective(...): multiplies instead of replacing; on the identity gives P.
+    Matrix4x4& MultiplyPerspective(float fovDeg, float aspect, float nearZ, float farZ);
     static Matrix4x4 PerspectiveNegativeOneToOne(float fovDeg, float aspect, float nearZ, float farZ);
     static Matrix4x4 Ortho(float left, float right, float bottom, float top, float nearZ, float farZ);
     // Orthographic box whose depth runs towards +z.

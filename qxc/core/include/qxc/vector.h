@@ -71,6 +71,8 @@ struct Vector4 {
 
     float dot(const Vector4& o) const { return x * o.x + y * o.y + z * o.z + w * o.w; }
     Vector3 xyz() const { return {x, y, z}; }
+
+    static void Copy(Vector4& destination, const Vector4& source) { destination = source; }
 };
 
 inline Vector4 operator*(float s, const Vector4& v) { return v * s; }

@@ -1,0 +1,17 @@
+// The off-screen quad turned a quarter turn, for a landscape target in a portrait window.
+struct VertexIn {
+    float2 position : POSITION;
+    float2 texCoord : TEX_COORD;
+};
+
+struct VertexOut {
+    float4 position : SV_Position;
+    float2 texCoord : TEXCOORD0;
+};
+
+VertexOut main(VertexIn input) {
+    VertexOut output;
+    output.position = float4(-input.position.y, input.position.x, 0.0, 1.0);
+    output.texCoord = input.texCoord;
+    return output;
+}
