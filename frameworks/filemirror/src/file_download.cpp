@@ -26,7 +26,8 @@ void removeIfPresent(const fs::path& path) {
 
 } // namespace
 
-std::int64_t FileMirrorHttp::copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit) {
+std::int64_t FileMirrorHttp::copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit,
+                                              HashOn hashOn) {
     constexpr std::size_t kLeastWriteBytes = 64 * 1024;
     const std::size_t blockBytes = hashing.blockBytes();
     char* block = hashing.nextBlock();
@@ -49,13 +50,22 @@ std::int64_t FileMirrorHttp::copyWithProgress(BlockSource& in, OutputFile& file,
             limit -= static_cast<std::int64_t>(count);
         }
         if (limit != 0 && blockBytes - filled < kLeastWriteBytes) {
-            hashing.hash(filled);
-            file.write(block, filled);
-            block = hashing.nextBlock();
+            if (hashOn == HashOn::helper) {
+                hashing.hash(filled);
+                file.write(block, filled);
+                block = hashing.nextBlock();
+            } else {
+                hashing.hashHere(block, filled);
+                file.write(block, filled);
+            }
             filled = 0;
         }
     }
-    hashing.hashLast(filled);
+    if (hashOn == HashOn::helper) {
+        hashing.hashLast(filled);
+    } else {
+        hashing.hashHere(block, filled);
+    }
     file.write(block, filled);
     return copied;
 }
@@ -110,9 +120,9 @@ void FileMirrorHttp::downloadFile(MirrorSession& connection, const FileEntry& en
         std::istream compressed(&raw);
         Poco::InflatingInputStream inflater(compressed, Poco::InflatingStreamBuf::STREAM_GZIP);
         StreamBlocks inflated(inflater);
-        copyWithProgress(inflated, file);
+        copyWithProgress(inflated, file, -1, HashOn::receiver);
     } else {
-        copyWithProgress(raw, file);
+        copyWithProgress(raw, file, -1, HashOn::receiver);
     }
     file.close();
 

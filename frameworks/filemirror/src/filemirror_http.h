@@ -66,10 +66,13 @@ private:
     std::string digestHex();
 
     void downloadFile(MirrorSession& connection, const FileEntry& entry);
+    // Where copyWithProgress runs the digest: on the receiving thread between receive and write,
+    // or on the helper thread while the next block is received.
+    enum class HashOn { receiver, helper };
     // Copies until the source ends, `limit` bytes arrived (no limit when negative) or the
-    // cancel flag is up. Each receive is counted at once; blocks of at least 64 KiB are handed
-    // to the digest and written while the next is received. Returns the bytes copied.
-    std::int64_t copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit = -1);
+    // cancel flag is up. Each receive is counted at once; blocks of at least 64 KiB are hashed
+    // and written. Returns the bytes copied.
+    std::int64_t copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit, HashOn hashOn);
 
     void downloadBatch(const StreamBatch& batch, MirrorSession& connection);
     void splitBatch(const StreamBatch& batch, ResponseBody& body);

@@ -5,7 +5,7 @@
 namespace filemirror {
 
 HashPipeline::HashPipeline(std::size_t blockBytes, std::size_t blockCount)
-    : blockBytes_(blockBytes), storage_(blockBytes * blockCount), sizes_(blockCount, 0) {}
+    : blockBytes_(blockBytes), blocks_(blockCount), sizes_(blockCount, 0) {}
 
 HashPipeline::~HashPipeline() {
     stop();
@@ -14,7 +14,11 @@ HashPipeline::~HashPipeline() {
 char* HashPipeline::nextBlock() {
     std::unique_lock<std::mutex> lock(lock_);
     blockDone_.wait(lock, [&] { return sizes_[fillIndex_] == 0; });
-    return storage_.data() + fillIndex_ * blockBytes_;
+    std::unique_ptr<char[]>& block = blocks_[fillIndex_];
+    if (!block) {
+        block.reset(new char[blockBytes_]);
+    }
+    return block.get();
 }
 
 void HashPipeline::hash(std::size_t size) {
@@ -39,7 +43,7 @@ void HashPipeline::hashLast(std::size_t size) {
         std::lock_guard<std::mutex> lock(lock_);
         if (pending_ == 0) {
             // Nothing is in flight, so the helper does not touch the digest.
-            digest_.update(storage_.data() + fillIndex_ * blockBytes_, size);
+            digest_.update(blocks_[fillIndex_].get(), size);
             return;
         }
     }
@@ -92,7 +96,7 @@ void HashPipeline::run() {
         if (pending_ == 0) {
             return;
         }
-        const char* block = storage_.data() + hashIndex_ * blockBytes_;
+        const char* block = blocks_[hashIndex_].get();
         const std::size_t size = sizes_[hashIndex_];
         lock.unlock();
         try {

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,7 +51,9 @@ private:
     void run();
 
     const std::size_t blockBytes_;
-    std::vector<char> storage_;
+    // Each block is allocated when first given out, uninitialised: a mirror that never fills a
+    // block pays nothing for it.
+    std::vector<std::unique_ptr<char[]>> blocks_;
     std::vector<std::size_t> sizes_;  // bytes handed over per block; 0 when the block is free
     std::size_t fillIndex_ = 0;       // the block the receiver fills next
     std::size_t hashIndex_ = 0;       // the block the helper hashes next

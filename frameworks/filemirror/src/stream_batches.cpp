@@ -163,12 +163,12 @@ void FileMirrorHttp::splitBatch(const StreamBatch& batch, ResponseBody& body) {
             LimitedInputStream member(bodyStream, entry.zsize);
             Poco::InflatingInputStream inflater(member, Poco::InflatingStreamBuf::STREAM_GZIP);
             StreamBlocks inflated(inflater);
-            copyWithProgress(inflated, file, entry.size);
+            copyWithProgress(inflated, file, entry.size, HashOn::helper);
             if (!cancelled) {
                 member.drain();
             }
         } else {
-            copyWithProgress(body, file, entry.size);
+            copyWithProgress(body, file, entry.size, HashOn::helper);
         }
         file.close();
 

@@ -3,8 +3,9 @@
 //
 // Calling order: FileMirrorFactory::createSync, any number of addProperty / addSkippedDirectory,
 // then connect, checkLocalFiles, sync. Those run on one caller thread at a time; getProgress,
-// cancel and isCancelled may come from any thread at any time. While sync runs, the checksum of
-// the bytes received is computed on a helper thread of its own, which ends before sync returns.
+// cancel and isCancelled may come from any thread at any time. While sync reads a stream file,
+// the checksum of the bytes received is computed on a helper thread of its own, which ends
+// before sync returns.
 // The caller owns the mirror (delete it through the virtual destructor) and every returned record.
 
 #include <cstdint>
