@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "dx11/device_access.h"
-#include "unexpected_error.h"
+#include "dx11/unexpected_error.h"
 
 namespace {
 std::unique_ptr<VboPool> vboPool;

@@ -8,7 +8,7 @@
 #include <qxc/math_utils.h>
 
 #include "dx11/device_access.h"
-#include "unexpected_error.h"
+#include "dx11/unexpected_error.h"
 
 namespace UVQ {
 namespace {

@@ -1,11 +1,12 @@
 #pragma once
+// How the Direct3D 11 layer reports a failed creation, Map or view creation: an exception naming
+// the signature of the method that made the call. The layer does not catch it.
 
 #include <stdexcept>
 #include <string>
 
 namespace UVQ {
 
-// A failed Direct3D creation or Map, reported with the signature of the method that made it.
 [[noreturn]] inline void ThrowUnexpectedError(const char* signature) {
     throw std::runtime_error(std::string("Unexpected error code at: ") + signature);
 }

@@ -1,0 +1,38 @@
+#pragma once
+// The process-wide objects of the Direct3D 11 library around the host's context: the stored
+// context with its state stack, the platform object and file roots, the buffer factories, and the
+// operations on the host's back buffer. The test adapter calls SetGraphicsContext,
+// Shader::SetShaderDirectory and CreateGlobals when a test starts and DestroyGlobals when it ends.
+// Test thread only, no locks.
+
+#include <testfw/DXGraphicsContext.h>
+
+namespace ORQ {
+
+// Creates the platform object (QXC::g_os) with an empty tag, resets the data paths, sets the read
+// root to dataPath and the write directory to writePath, and installs the Direct3D buffer
+// factories. Always true.
+bool CreateGlobals(const char* dataPath, const char* writePath);
+// ReleaseDeviceState, then releases the platform object. The state stack stays until the next
+// SetGraphicsContext.
+void DestroyGlobals();
+
+// Retires the stored context (when there is one), stores `context` and makes a new state stack
+// current with the library's defaults: blending off, depth test LESS with writes, clockwise front
+// faces, no culling, depth range 0 to 1. Always true.
+bool SetGraphicsContext(DXGraphicsContext* context);
+// Retires the stored context and clears it; nothing when none is stored. Retiring unbinds the
+// render targets, drops the shader caches and both buffer pools, clears the context's state and
+// waits for the GPU to finish what was sent.
+void ReleaseDeviceState();
+
+// Binds the host's render-target and depth-stencil views and the host's full-window viewport.
+void BindBackBuffer();
+// Switches blending off, clears the host's colour to the values and its depth to 1.
+void ClearBackBuffer(float red, float green, float blue, float alpha);
+void ClearBackBufferBlack();
+// Discards the host's colour and clears its depth to 1.
+void DiscardBackBufferColor();
+void DiscardBackBufferDepth();
+
+} // namespace ORQ

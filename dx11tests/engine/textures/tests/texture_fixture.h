@@ -1,0 +1,47 @@
+#pragma once
+// A reference-device host made the library's context through the device globals, and readers of
+// what the device holds.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dx11/d3d_state_stack.h"
+#include "dx11/device_globals.h"
+#include "dx11/testing/reference_host.h"
+
+class TextureFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host_.isValid());
+        ASSERT_NE(host_.inspection(), nullptr);
+        ORQ::SetGraphicsContext(&host_.context());
+    }
+    void TearDown() override {
+        ORQ::ReleaseDeviceState();
+        D3DStateStack::Install(nullptr);
+    }
+
+    UINT live(const char* kind) {
+        const std::map<std::string, UINT> counts = host_.inspection()->LiveObjectsByKind();
+        const auto found = counts.find(kind);
+        return found == counts.end() ? 0 : found->second;
+    }
+    std::vector<BYTE> bytesOf(ID3D11View* view, UINT subresource = 0) {
+        ID3D11Resource* resource = nullptr;
+        view->GetResource(&resource);
+        std::vector<BYTE> bytes = host_.inspection()->ResourceBytes(resource, subresource);
+        resource->Release();
+        return bytes;
+    }
+    D3D11_VIEWPORT boundViewport() {
+        UINT count = 1;
+        D3D11_VIEWPORT viewport{};
+        host_.immediate()->RSGetViewports(&count, &viewport);
+        return viewport;
+    }
+
+    dx11testing::ReferenceHost host_;
+};
