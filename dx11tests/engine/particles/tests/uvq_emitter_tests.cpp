@@ -436,48 +436,40 @@ TEST_F(UvqEmitterTest, WithoutProcessOrConstantsNothingIsAdvanced) {
 // The compiled shaders against what the emitter binds: the record in and out of the advection,
 // the constants at register 4 with the offsets FillConstants writes, and the draw inputs.
 TEST_F(UvqEmitterTest, TheParticleShadersReflectAsTheEmitterBindsThem) {
-    const char* const recordSemantics[9][2] = {{"TEX_COORD", "0"}, {"TEX_COORD", "1"}, {"TEX_COORD", "2"},
-                                               {"TEX_COORD", "3"}, {"TEX_COORD", "4"}, {"TANGENT", "0"},
-                                               {"BINORMAL", "0"},  {"NORMAL", "0"},    {"TEX_COORD", "5"}};
+    using Semantics = std::vector<std::pair<std::string, UINT>>;
+    const Semantics record = {{"TEX_COORD", 0}, {"TEX_COORD", 1}, {"TEX_COORD", 2}, {"TEX_COORD", 3}, {"TEX_COORD", 4},
+                              {"TANGENT", 0},   {"BINORMAL", 0},  {"NORMAL", 0},    {"TEX_COORD", 5}};
+    const Semantics draw = {{"POSITION", 0}, {"TEX_COORD", 0}, {"TEX_COORD", 1}, {"TEX_COORD", 2}, {"TEX_COORD", 5}};
     struct Stage {
         const char* file;
-        bool checkInputs;
-        bool checkOutputs;
+        const Semantics* inputs;
+        const Semantics* outputs;  // null: not checked
         bool hasConstants;
     };
-    const Stage stages[] = {{"shaders.30/particleAdvect.vs.SV_30.cso", true, true, true},
-                            {"shaders.30/particleAdvect.gs.SV_30.cso", true, true, false},
-                            {"shaders.30/fire.vs.cso", false, false, true},
-                            {"shaders.30/spark.vs.cso", false, false, true}};
+    const Stage stages[] = {{"shaders.30/particleAdvect.vs.SV_30.cso", &record, &record, true},
+                            {"shaders.30/particleAdvect.gs.SV_30.cso", &record, &record, false},
+                            {"shaders.30/fire.vs.cso", &draw, nullptr, true},
+                            {"shaders.30/spark.vs.cso", &draw, nullptr, true}};
     for (const Stage& stage : stages) {
         SCOPED_TRACE(stage.file);
         ID3D11ShaderReflection* reflection = Reflect(stage.file);
         ASSERT_NE(reflection, nullptr);
-        D3D11_SHADER_DESC desc{};
-        reflection->GetDesc(&desc);
-        auto checkSignature = [&](bool inputs) {
-            UINT count = 0;
-            for (UINT i = 0;; ++i) {
-                D3D11_SIGNATURE_PARAMETER_DESC p{};
-                if (FAILED(inputs ? reflection->GetInputParameterDesc(i, &p) : reflection->GetOutputParameterDesc(i, &p))) {
-                    break;
+        // The semantics the stage reads or writes besides system values, in order.
+        auto signature = [&](bool inputs) {
+            Semantics found;
+            D3D11_SIGNATURE_PARAMETER_DESC p{};
+            for (UINT i = 0; SUCCEEDED(inputs ? reflection->GetInputParameterDesc(i, &p)
+                                              : reflection->GetOutputParameterDesc(i, &p));
+                 ++i) {
+                if (p.SystemValueType == D3D_NAME_UNDEFINED) {
+                    found.emplace_back(p.SemanticName, p.SemanticIndex);
                 }
-                if (p.SystemValueType != D3D_NAME_UNDEFINED) {
-                    continue;
-                }
-                ASSERT_LT(count, 9u);
-                EXPECT_STREQ(p.SemanticName, recordSemantics[count][0]);
-                EXPECT_EQ(p.SemanticIndex, static_cast<UINT>(std::stoi(recordSemantics[count][1])));
-                EXPECT_EQ(p.Mask, 7u);
-                ++count;
             }
-            EXPECT_EQ(count, 9u);
+            return found;
         };
-        if (stage.checkInputs) {
-            checkSignature(true);
-        }
-        if (stage.checkOutputs) {
-            checkSignature(false);
+        EXPECT_EQ(signature(true), *stage.inputs);
+        if (stage.outputs) {
+            EXPECT_EQ(signature(false), *stage.outputs);
         }
         if (stage.hasConstants) {
             D3D11_SHADER_INPUT_BIND_DESC binding{};

@@ -39,7 +39,11 @@ Output main(Input input)
     float3 right = float3(view[0].x, view[1].x, view[2].x);
     float3 up = float3(view[0].y, view[1].y, view[2].y);
     float size = input.sizeFade.x * input.sizeFade.z * 0.5;
-    float3 corner = input.position + (input.corner.x * right + input.corner.y * up) * size;
+    // The quad turns slowly with age.
+    float s, c;
+    sincos(input.age * 1.5, s, c);
+    float2 turned = float2(c * input.corner.x - s * input.corner.y, s * input.corner.x + c * input.corner.y);
+    float3 corner = input.position + (turned.x * right + turned.y * up) * size;
     Output output;
     output.position = mul(float4(corner, 1.0), viewProjection);
     output.uv = input.uv;
