@@ -46,7 +46,7 @@ const D3D11_INPUT_ELEMENT_DESC kQuadLayout[] = {
 };
 
 struct Parameter {
-    std::string semantic;  // name and index, upper case: semantics ignore case
+    std::string semantic; // name and index, upper case: semantics ignore case
     D3D_REGISTER_COMPONENT_TYPE type;
     BYTE mask;
     bool operator<(const Parameter& other) const { return semantic < other.semantic; }
@@ -202,16 +202,17 @@ TEST_F(LowLevelShaders, EachPairTakesTheQuadAndItsTestsBindings) {
         EXPECT_EQ(pixelBindings.textures, pair.pixelTextures);
         EXPECT_EQ(pixelBindings.samplers, pair.pixelSamplers);
         // Both stages see the one buffer the test binds; each that reads it reads all of it.
-        const std::set<std::pair<UINT, UINT>> expected =
-            pair.constantBytes ? std::set<std::pair<UINT, UINT>>{{0u, pair.constantBytes}}
-                               : std::set<std::pair<UINT, UINT>>{};
+        const std::set<std::pair<UINT, UINT>> expected = pair.constantBytes
+                                                             ? std::set<std::pair<UINT, UINT>>{{0u, pair.constantBytes}}
+                                                             : std::set<std::pair<UINT, UINT>>{};
         if (!vertexBindings.constantBuffers.empty() || expected.empty()) {
             EXPECT_EQ(vertexBindings.constantBuffers, expected);
         }
         if (!pixelBindings.constantBuffers.empty() || expected.empty()) {
             EXPECT_EQ(pixelBindings.constantBuffers, expected);
         }
-        EXPECT_FALSE(vertexBindings.constantBuffers.empty() && pixelBindings.constantBuffers.empty() && !expected.empty());
+        EXPECT_FALSE(vertexBindings.constantBuffers.empty() && pixelBindings.constantBuffers.empty() &&
+                     !expected.empty());
         vertex->Release();
         pixel->Release();
     }
