@@ -49,12 +49,13 @@ struct Parameter {
     std::string semantic; // name and index, upper case: semantics ignore case
     D3D_REGISTER_COMPONENT_TYPE type;
     BYTE mask;
+    UINT reg;
     bool operator<(const Parameter& other) const { return semantic < other.semantic; }
     bool operator==(const Parameter& other) const = default;
 };
 
 void PrintTo(const Parameter& p, std::ostream* out) {
-    *out << p.semantic << " type " << p.type << " mask " << int(p.mask);
+    *out << p.semantic << " type " << p.type << " mask " << int(p.mask) << " register " << p.reg;
 }
 
 std::string Semantic(const char* name, UINT index) {
@@ -74,7 +75,7 @@ std::set<Parameter> Inputs(ID3D11ShaderReflection* reflection) {
         D3D11_SIGNATURE_PARAMETER_DESC p{};
         reflection->GetInputParameterDesc(i, &p);
         if (p.SystemValueType == D3D_NAME_UNDEFINED) {
-            inputs.insert({Semantic(p.SemanticName, p.SemanticIndex), p.ComponentType, p.Mask});
+            inputs.insert({Semantic(p.SemanticName, p.SemanticIndex), p.ComponentType, p.Mask, p.Register});
         }
     }
     return inputs;
@@ -88,7 +89,7 @@ std::set<Parameter> Outputs(ID3D11ShaderReflection* reflection) {
         D3D11_SIGNATURE_PARAMETER_DESC p{};
         reflection->GetOutputParameterDesc(i, &p);
         if (p.SystemValueType == D3D_NAME_UNDEFINED) {
-            outputs.insert({Semantic(p.SemanticName, p.SemanticIndex), p.ComponentType, p.Mask});
+            outputs.insert({Semantic(p.SemanticName, p.SemanticIndex), p.ComponentType, p.Mask, p.Register});
         }
     }
     return outputs;
@@ -161,9 +162,11 @@ protected:
 };
 
 TEST_F(LowLevelShaders, EachPairTakesTheQuadAndItsTestsBindings) {
-    const std::set<Parameter> quad = {{"POSITION0", D3D_REGISTER_COMPONENT_FLOAT32, 0x7},
-                                      {"TEXCOORD0", D3D_REGISTER_COMPONENT_FLOAT32, 0x3},
-                                      {"COLOR0", D3D_REGISTER_COMPONENT_FLOAT32, 0xF}};
+    // The base creates one input layout against the pass-through shader and draws every pair
+    // with it, so every vertex stage takes the same inputs in the same registers.
+    const std::set<Parameter> quad = {{"POSITION0", D3D_REGISTER_COMPONENT_FLOAT32, 0x7, 0},
+                                      {"TEXCOORD0", D3D_REGISTER_COMPONENT_FLOAT32, 0x3, 1},
+                                      {"COLOR0", D3D_REGISTER_COMPONENT_FLOAT32, 0xF, 2}};
     for (const LowLevelPair& pair : kPairs) {
         SCOPED_TRACE(pair.vertex);
         Shader* program = Shader::CreateShader(pair.vertex, pair.pixel, nullptr);
@@ -185,13 +188,14 @@ TEST_F(LowLevelShaders, EachPairTakesTheQuadAndItsTestsBindings) {
         ASSERT_TRUE(vertex && pixel);
         EXPECT_EQ(Inputs(vertex), quad);
 
-        // What the pixel stage reads, the vertex stage writes, in the same components.
+        // What the pixel stage reads, the vertex stage writes, in the same registers and components.
         const std::set<Parameter> written = Outputs(vertex);
         for (const Parameter& read : Inputs(pixel)) {
             SCOPED_TRACE(read.semantic);
             const auto match = written.find(read);
             ASSERT_NE(match, written.end());
             EXPECT_EQ(match->type, read.type);
+            EXPECT_EQ(match->reg, read.reg);
             EXPECT_EQ(read.mask & ~match->mask, 0);
         }
 
