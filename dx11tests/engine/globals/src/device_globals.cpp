@@ -40,13 +40,6 @@ void RetireContext() {
     DrainGpu();
 }
 
-void DiscardView(ID3D11View* view) {
-    ID3D11DeviceContext1* context = nullptr;
-    if (FAILED(GetD3DContext()->QueryInterface(IID_ID3D11DeviceContext1, reinterpret_cast<void**>(&context)))) return;
-    context->DiscardView(view);
-    context->Release();
-}
-
 void ClearHostDepth() {
     GetD3DContext()->ClearDepthStencilView(GetGraphicsContext()->depthStencilView(), D3D11_CLEAR_DEPTH, 1.0f, 0);
 }
@@ -110,5 +103,12 @@ void DiscardBackBufferColor() {
 }
 
 void DiscardBackBufferDepth() { DiscardView(GetGraphicsContext()->depthStencilView()); }
+
+void DiscardView(ID3D11View* view) {
+    ID3D11DeviceContext1* context = nullptr;
+    if (FAILED(GetD3DContext()->QueryInterface(IID_ID3D11DeviceContext1, reinterpret_cast<void**>(&context)))) return;
+    context->DiscardView(view);
+    context->Release();
+}
 
 } // namespace ORQ

@@ -1,7 +1,5 @@
 #include "dx11/fbo.h"
 
-#include <d3d11_1.h>
-
 #include <cstring>
 #include <utility>
 
@@ -52,13 +50,6 @@ ID3D11ShaderResourceView* CreateTextureView(ID3D11Texture2D* texture, DXGI_FORMA
         UVQ::ThrowUnexpectedError(signature);
     }
     return view;
-}
-
-void DiscardView(ID3D11View* view) {
-    ID3D11DeviceContext1* context = nullptr;
-    if (FAILED(GetD3DContext()->QueryInterface(IID_ID3D11DeviceContext1, reinterpret_cast<void**>(&context)))) return;
-    context->DiscardView(view);
-    context->Release();
 }
 
 void ClearDepth(ID3D11DepthStencilView* view) {

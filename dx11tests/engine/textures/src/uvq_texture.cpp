@@ -84,8 +84,9 @@ UVQTexture::~UVQTexture() {
 }
 
 void UVQTexture::deleteOwnedImage() {
-    if (releaseImageAfterCommit) delete image;
-    if (releaseImageAfterCommit) image = nullptr;
+    if (!releaseImageAfterCommit) return;
+    delete image;
+    image = nullptr;
 }
 
 std::int32_t UVQTexture::bind(std::uint32_t unit) {

@@ -5,6 +5,8 @@
 // Shader::SetShaderDirectory and CreateGlobals when a test starts and DestroyGlobals when it ends.
 // Test thread only, no locks.
 
+#include <d3d11.h>
+
 #include <testfw/DXGraphicsContext.h>
 
 namespace ORQ {
@@ -34,5 +36,9 @@ void ClearBackBufferBlack();
 // Discards the host's colour and clears its depth to 1.
 void DiscardBackBufferColor();
 void DiscardBackBufferDepth();
+
+// DiscardView of the immediate context's ID3D11DeviceContext1 interface (which the host context
+// must have; nothing without it).
+void DiscardView(ID3D11View* view);
 
 } // namespace ORQ
