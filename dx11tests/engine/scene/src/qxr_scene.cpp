@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dx11/authoring_reload.h"
 #include "dx11/emitter.h"
 #include "dx11/material_reload.h"
 #include "dx11/merged_mesh_group.h"
@@ -12,9 +13,11 @@
 #include "dx11/room_culling.h"
 #include "dx11/shadow_camera.h"
 #include "qxc/actor.h"
+#include "qxc/file.h"
 #include "qxc/light.h"
 #include "qxc/material.h"
 #include "qxc/mesh.h"
+#include "qxc/os.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ constexpr float kMinimumFar3x = 1000.0f;
 constexpr float kVersion8Near = 0.1f;
 constexpr float kSpotNear = 0.01f;
 constexpr std::uint32_t kIndicesPerParticle = 6;
+const char* const kMeshFolder = "meshes/";
 
 bool IsVersion3x(std::int32_t version) {
     return version == 3 || version == 4;
@@ -92,8 +96,52 @@ const QXR::LightFrustum* QXR_Scene::FindLightFrustum(const QXC::Light& light) co
     return found == lightFrusta_.end() ? nullptr : &found->second;
 }
 
+void QXR_Scene::ImportFromDirectory(bool revert) {
+    std::string source;
+    if (revert) {
+        source = std::string(QXR::kExportRoot) + "0/";
+        if (QXC::g_os) {
+            QXC::g_os->Log("QXC Scene - Revert form directory: %s", source.c_str());
+        }
+    } else {
+        if (!QXR::FindLatestExport(QXR::kExportRoot, source)) {
+            return;
+        }
+        if (QXC::g_os) {
+            QXC::g_os->Log("QXC Scene - Import form directory: %s", source.c_str());
+        }
+    }
+    const std::string destination = QXC::File::GetDataPath(0);
+    std::vector<std::string> copied;
+    QXR::CopyExportFiles(source, kMeshFolder, destination, copied);
+    // Geometries are named by their path below the data folder.
+    for (std::string& name : copied) {
+        name.insert(0, kMeshFolder);
+    }
+    std::vector<QXC::Mesh3*> reloaded;
+    ReloadMesh(copied, reloaded);
+    QXR::CopyExportFiles(source, "materials/", destination, copied);
+    ReloadMaterial(copied);
+}
+
+void QXR_Scene::ReloadMesh(const std::vector<std::string>& fileNames, std::vector<QXC::Mesh3*>& reloaded) {
+    QXR::ReloadMeshes(*this, fileNames, reloaded);
+}
+
 void QXR_Scene::ReloadMaterial(const std::vector<std::string>& fileNames) {
     QXR::ReloadMaterials(*this, fileNames);
+}
+
+void QXR_Scene::ReloadLights() {
+    QXR::ReloadLights(*this);
+}
+
+void QXR_Scene::SaveFreeCamera() const {
+    QXR::SaveFreeCamera(*this);
+}
+
+std::int32_t QXR_Scene::LoadFreeCamera() {
+    return QXR::LoadFreeCamera(*this);
 }
 
 void QXR_Scene::resize(int width, int height) {

@@ -23,6 +23,7 @@
 
 namespace QXC {
 class Light;
+class Mesh3;
 class MergedMeshGroup;
 class Mesh;
 class PlanarMap;
@@ -111,8 +112,19 @@ public:
     virtual void RenderFrame() = 0;
     virtual QXC::QXC_Status CreateShaders() = 0;
     virtual void CreateMaterialFactory() = 0;
-    // Re-reads the named materials (authoring reload); see QXR::ReloadMaterials.
+    // Authoring reload (engine debug keys). Copies the meshes and materials of the latest
+    // numbered export folder under QXR::kExportRoot (with `revert`, of its folder "0/") over
+    // the first data path and reloads them; logs "QXC Scene - Import form directory: %s" (or
+    // "... Revert form directory: %s"); nothing without a numbered folder.
+    virtual void ImportFromDirectory(bool revert);
+    // See QXR::ReloadMeshes.
+    virtual void ReloadMesh(const std::vector<std::string>& fileNames, std::vector<QXC::Mesh3*>& reloaded);
+    // See QXR::ReloadMaterials.
     virtual void ReloadMaterial(const std::vector<std::string>& fileNames);
+    // See QXR::ReloadLights, QXR::SaveFreeCamera and QXR::LoadFreeCamera.
+    void ReloadLights();
+    void SaveFreeCamera() const;
+    std::int32_t LoadFreeCamera();
 
     virtual void SetRenderBits(bool on) { renderBits = on; }
     virtual bool GetRenderBits() { return renderBits; }
