@@ -123,6 +123,8 @@ TEST_F(ReloadTest, ReloadLightsFromTheirFiles) {
     auto* spot = new QXC::Light("spot", actor->root, actor);
     auto* lost = new QXC::Light("lost", actor->root, actor);
     lost->range = 3.0f;
+    auto* dark = new QXC::Light("dark", actor->root, actor);
+    folder.Write("lights/dark", "intensity -2\nradius -1\n");
     folder.Write("lights/lamp", "color 0.5 0.25 1\ntype spot\nintensity 6\nradius -1\nfov 35.5\ncast_shadow 1\n"
                                 "glow 2\nlens_flare 0\nflicker 1\nunknown 5\n");
     // Integer words, a type word that names none, a positive radius.
@@ -145,6 +147,8 @@ TEST_F(ReloadTest, ReloadLightsFromTheirFiles) {
     EXPECT_EQ(spot->intensity, 3.0f);
     EXPECT_EQ(spot->range, 7.0f);
     EXPECT_EQ(lost->range, 3.0f);
+    // No square root of a negative intensity.
+    EXPECT_EQ(dark->range, 0.0f);
     EXPECT_EQ(printed, "!!!error: no light found - lights/lost\n");
 }
 

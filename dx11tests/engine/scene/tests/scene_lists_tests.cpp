@@ -286,8 +286,12 @@ TEST(SceneListsTest, ParticleBatchesStopAtTheLimit) {
     for (int i = 0; i < 11; ++i) {
         emitters.push_back(new FixedEmitter("e" + std::to_string(i), actor, 1000));
     }
+    // More live particles than an emitter has batch meshes for: the first 1000 are batched.
+    emitters[0]->SetParticleCount(500);
+    emitters[0]->liveCount = 1500;
     scene->Animate();
     EXPECT_EQ(scene->buckets[1].size(), 200u);
+    EXPECT_EQ(scene->FindDrawState(emitters[1]->particleBatches[0])->firstParticle, 1000u);
     EXPECT_EQ(scene->FindDrawState(emitters[10]->particleBatches[0]), nullptr);
     EXPECT_EQ(scene->FindDrawState(emitters[9]->particleBatches[19])->firstParticle, 9950u);
 }
@@ -513,6 +517,13 @@ TEST(SceneListsTest, NearestEnvironmentMaps) {
     EXPECT_EQ(nearest, b);
     EXPECT_EQ(second, tie);
     EXPECT_FLOAT_EQ(weight, 0.75f);
+
+    // Two maps at the point itself: the nearest takes all instead of 0 / 0.
+    tie->position = b->position;
+    scene->FindNearestEnvMaps(b->position, nearest, second, weight);
+    EXPECT_EQ(nearest, b);
+    EXPECT_EQ(second, tie);
+    EXPECT_EQ(weight, 1.0f);
 }
 
 TEST(SceneListsTest, InstanceRecordsByMaterial) {

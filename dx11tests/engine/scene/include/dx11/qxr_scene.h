@@ -102,7 +102,12 @@ public:
     // Deletes the shadow maps, environment maps, planar maps and merged mesh groups.
     ~QXR_Scene() override;
 
-    // The base's animation, then the frame's lists (see the source for the steps).
+    // The base's animation, then this frame's lists from empty: the cull of the active camera
+    // (sky meshes except in versions 3, 4, 6 and 8), the merged groups' visible members and
+    // meshes, the camera's near and far (3.x: far at least 1000; version 8: 0.1 and 10000),
+    // the shadow maps in use, the visible mirrors, the particle batches (version 2), the light
+    // test (versions 3, 4, 6 and 8: lights out of view are disabled for the frame) and the
+    // level of detail of bucket 0 (not in versions 6 and 8).
     void Animate() override;
     // Called at the end of loading: the planar maps of scene versions 1 and 2.
     void Reserved6() override { MarkReflectionSurfaces(); }
