@@ -1,7 +1,7 @@
-// The loading screen's quad: clip-space corners and their texture coordinates.
-struct VertexIn {
-    float2 position : POSITION;
-    float2 texCoord : TEX_COORD;
+// The notification quad: clip-space corners scaled to the image's share of the back buffer; the
+// texture coordinates follow from the corners, top row first.
+cbuffer NotificationScale : register(b0) {
+    float2 scale;
 };
 
 struct VertexOut {
@@ -9,9 +9,9 @@ struct VertexOut {
     float2 texCoord : TEXCOORD0;
 };
 
-VertexOut main(VertexIn input) {
+VertexOut main(float2 position : POSITION) {
     VertexOut output;
-    output.position = float4(input.position, 0.0, 1.0);
-    output.texCoord = input.texCoord;
+    output.position = float4(position * scale, 0.0, 1.0);
+    output.texCoord = float2(0.5 + 0.5 * position.x, 0.5 - 0.5 * position.y);
     return output;
 }
