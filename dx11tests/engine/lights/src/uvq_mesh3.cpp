@@ -48,6 +48,19 @@ D3D11_INPUT_ELEMENT_DESC VertexElement(const char* semantic, DXGI_FORMAT format,
     return {semantic, 0, format, 0, offset, D3D11_INPUT_PER_VERTEX_DATA, 0};
 }
 
+// The parts of the interleaved record, in record order.
+enum RecordPart : int {
+    kPartTexCoord0,
+    kPartTexCoord1,
+    kPartPosition,
+    kPartNormal,
+    kPartTangent,
+    kPartColor,
+    kPartBoneWeights,
+    kPartBoneIndices,
+    kRecordParts,
+};
+
 const char* const kSignatures[Mesh3::kLayoutKinds] = {
     "void __cdecl UVQ::Mesh3::BindLayout27(class Shader *)",
     "void __cdecl UVQ::Mesh3::BindLayout27_Skinned(class Shader *)",
@@ -78,29 +91,28 @@ void Mesh3::InterleaveAndUpload() {
     CalculateTangents();
 
     const bool hasJoints = !joints.empty();
-    const bool present[] = {!texCoords[0].empty(), !texCoords[1].empty(), !positions.empty(), !normals.empty(),
+    const bool present[kRecordParts] = {!texCoords[0].empty(), !texCoords[1].empty(), !positions.empty(), !normals.empty(),
                             !tangents.empty(),     !colors.empty(),       !jointWeights.empty(), hasJoints};
-    const std::uint32_t sizes[] = {kTexCoordSize,     kTexCoordSize, kPositionSize,    kPackedVectorSize,
+    const std::uint32_t sizes[kRecordParts] = {kTexCoordSize,     kTexCoordSize, kPositionSize,    kPackedVectorSize,
                                    kPackedVectorSize, kColorSize,    kBoneWeightsSize, kBoneIndicesSize};
-    // Record offsets in record order: tex0, tex1, position, normal, tangent, colour, weights, indices.
-    std::uint32_t offsets[8] = {};
+    std::uint32_t offsets[kRecordParts] = {};
     std::uint32_t stride = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kRecordParts; ++i) {
         offsets[i] = stride;
         if (present[i]) stride += sizes[i];
     }
 
     for (VertexAttribute& attribute : attributes) attribute = VertexAttribute{};
-    attributes[kPosition] = {3, stride, offsets[2], false};
-    attributes[kNormal] = {4, stride, offsets[3], true};
-    attributes[kTangent] = {4, stride, offsets[4], true};
-    attributes[kColor] = {3, stride, offsets[5], false};
+    attributes[kPosition] = {3, stride, offsets[kPartPosition], false};
+    attributes[kNormal] = {4, stride, offsets[kPartNormal], true};
+    attributes[kTangent] = {4, stride, offsets[kPartTangent], true};
+    attributes[kColor] = {3, stride, offsets[kPartColor], false};
     attributes[kTexCoord0] = {2, stride, 0, false};
-    attributes[kTexCoord1] = {2, stride, present[0] ? kTexCoordSize : 0, false};
+    attributes[kTexCoord1] = {2, stride, present[kPartTexCoord0] ? kTexCoordSize : 0, false};
     attributes[kTexCoordExtra] = {2, stride, 0, false};
     if (hasJoints) {
-        attributes[kBoneWeights] = {4, stride, offsets[6], false};
-        attributes[kBoneIndices] = {4, stride, offsets[7], false};
+        attributes[kBoneWeights] = {4, stride, offsets[kPartBoneWeights], false};
+        attributes[kBoneIndices] = {4, stride, offsets[kPartBoneIndices], false};
     }
     vertexStride = stride;
 
@@ -115,23 +127,23 @@ void Mesh3::InterleaveAndUpload() {
         unsigned char* out = records.data();
         for (std::size_t v = 0; v < vertexCount; ++v, out += stride) {
             for (int set = 0; set < 2; ++set) {
-                if (!present[set]) continue;
+                if (!present[kPartTexCoord0 + set]) continue;
                 const QXC::Vector2 t = At(texCoords[set], v);
-                std::memcpy(out + offsets[set], &t, kTexCoordSize);
+                std::memcpy(out + offsets[kPartTexCoord0 + set], &t, kTexCoordSize);
             }
-            std::memcpy(out + offsets[2], &positions[v], kPositionSize);
-            if (present[3]) WritePacked(out + offsets[3], At(normals, v));
-            if (present[4]) WritePacked(out + offsets[4], At(tangents, v));
-            if (present[5]) {
+            std::memcpy(out + offsets[kPartPosition], &positions[v], kPositionSize);
+            if (present[kPartNormal]) WritePacked(out + offsets[kPartNormal], At(normals, v));
+            if (present[kPartTangent]) WritePacked(out + offsets[kPartTangent], At(tangents, v));
+            if (present[kPartColor]) {
                 const QXC::Vector3 c = At(colors, v);
-                std::memcpy(out + offsets[5], &c, kColorSize);
+                std::memcpy(out + offsets[kPartColor], &c, kColorSize);
             }
-            if (present[6]) {
+            if (present[kPartBoneWeights]) {
                 const QXC::Vector4 w = At(jointWeights, v);
-                std::memcpy(out + offsets[6], &w, kBoneWeightsSize);
+                std::memcpy(out + offsets[kPartBoneWeights], &w, kBoneWeightsSize);
             }
-            if (present[7]) {
-                for (std::size_t k = 0; k < 4; ++k) out[offsets[7] + k] = At(jointIndices, v * 4 + k);
+            if (present[kPartBoneIndices]) {
+                for (std::size_t k = 0; k < 4; ++k) out[offsets[kPartBoneIndices] + k] = At(jointIndices, v * 4 + k);
             }
         }
         std::uint32_t poolOffset = 0;
