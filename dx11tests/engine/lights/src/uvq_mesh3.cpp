@@ -1,6 +1,5 @@
 #include "dx11/uvq_mesh3.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -25,10 +24,10 @@ constexpr std::uint32_t kBoneIndicesSize = 4;
 static_assert(sizeof(QXC::Vector2) == kTexCoordSize && sizeof(QXC::Vector3) == kPositionSize &&
               sizeof(QXC::Vector4) == kBoneWeightsSize);
 
-// A unit-range component as an unsigned byte; out-of-range input is clamped.
+// A unit-range component as an unsigned byte; out-of-range input is clamped, NaN packs as -1.
 std::uint8_t PackComponent(float value) {
-    const float scaled = (std::clamp(value, -1.0f, 1.0f) + 1.0f) * 0.5f * 255.0f;
-    return static_cast<std::uint8_t>(scaled);
+    const float clamped = value > 1.0f ? 1.0f : (value >= -1.0f ? value : -1.0f);
+    return static_cast<std::uint8_t>((clamped + 1.0f) * 0.5f * 255.0f);
 }
 
 // Element `i` of a per-vertex array, zero past its end.

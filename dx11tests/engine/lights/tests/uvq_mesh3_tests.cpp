@@ -5,6 +5,7 @@
 
 #include <d3dcompiler.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -160,16 +161,16 @@ TEST_F(Mesh3Test, MissingTangentsAreComputedAndSecondCoordinatesAloneStartTheRec
     EXPECT_EQ(lightMapped.attributes[Mesh3::kPosition].offset, 8u);
 }
 
-// Components outside [-1, 1] pack as the nearest end instead of wrapping around.
+// Components outside [-1, 1] pack as the nearest end and NaN as -1, instead of undefined bytes.
 TEST_F(Mesh3Test, OutOfRangeNormalsAreClampedWhenPacked) {
     Mesh3 geometry("unnormalised");
     geometry.positions = {{0, 0, 0}};
-    geometry.normals = {{3.0f, -2.5f, 1.0f}};
+    geometry.normals = {{3.0f, -2.5f, std::nanf("")}};
     geometry.Upload();
     ASSERT_EQ(geometry.vertexStride, 16u);
     const std::vector<BYTE> bytes = vertexBytes(geometry.vertexPoolEntry);
     ASSERT_EQ(bytes.size(), 16u);
-    EXPECT_EQ((std::vector<BYTE>(bytes.begin() + 12, bytes.end())), (std::vector<BYTE>{255, 0, 255, 0}));
+    EXPECT_EQ((std::vector<BYTE>(bytes.begin() + 12, bytes.end())), (std::vector<BYTE>{255, 0, 0, 0}));
 }
 
 TEST_F(Mesh3Test, ASecondUploadChangesNothing) {
