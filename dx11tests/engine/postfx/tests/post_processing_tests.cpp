@@ -9,8 +9,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "dx11/device_access.h"
 #include "dx11/post_processing.h"
 #include "dx11/uvq_buffer.h"
+#include "failing_device.h"
 #include "postfx_fixture.h"
 #include "qxc/camera.h"
 
@@ -146,6 +148,61 @@ TEST_F(PPTest, AFailedCreationThrowsAndLeavesNothingBehind) {
         EXPECT_STREQ(error.what(), kPPError);
     }
     EXPECT_EQ(live(), before);
+}
+
+// Each texture or view creation refused in turn: the objects made before it are released, for the
+// G-buffer at once, for a filter with the filter.
+class RefusedCreationTest : public PostFxFixture {
+protected:
+    void SetUp() override {
+        PostFxFixture::SetUp();
+        ORQ::StoreGraphicsContext(&failingContext_);
+    }
+    void TearDown() override {
+        ORQ::StoreGraphicsContext(&host_.context());
+        PostFxFixture::TearDown();
+    }
+
+    FailingDevice failing_{host_.device()};
+    FailingDeviceContext failingContext_{host_.context(), failing_};
+};
+
+TEST_F(RefusedCreationTest, TheGBufferReleasesWhatItMadeBeforeTheRefusal) {
+    const UINT before = live();
+    failing_.failAt(-1);
+    { PP gbuffer(32, 16, 4); }
+    const int creations = failing_.creations();
+    EXPECT_EQ(creations, 19);
+    for (int refused = 0; refused < creations; ++refused) {
+        SCOPED_TRACE(refused);
+        failing_.failAt(refused);
+        try {
+            PP gbuffer(32, 16, 4);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::exception& error) {
+            EXPECT_STREQ(error.what(), kPPError);
+        }
+        EXPECT_EQ(live(), before);
+    }
+}
+
+TEST_F(RefusedCreationTest, AFilterKeepsWhatItMadeUntilItIsDestroyed) {
+    const UINT before = live();
+    for (int refused = 0; refused < 3; ++refused) {
+        SCOPED_TRACE(refused);
+        {
+            Filter filter;
+            failing_.failAt(refused);
+            try {
+                filter.Create(64, 64, false, true, 0);
+                ADD_FAILURE() << "no exception";
+            } catch (const std::exception& error) {
+                EXPECT_STREQ(error.what(), kCreateError);
+            }
+            EXPECT_EQ(live(), before + static_cast<UINT>(refused));
+        }
+        EXPECT_EQ(live(), before);
+    }
 }
 
 using FilterTest = PostFxFixture;
