@@ -289,10 +289,10 @@ float FloatAt(const std::vector<BYTE>& bytes, std::size_t index) {
     return value;
 }
 
-class FilterRenderTest : public PostFxFixture {
+class FilterRenderTest : public QuadFixture {
 protected:
     void SetUp() override {
-        PostFxFixture::SetUp();
+        QuadFixture::SetUp();
         constants_ = std::make_unique<UVQ::UVQConstantBuffer>(48);
         ASSERT_EQ(constants_->commit(), QXC::BufferOk);
         constants_->bind(3);
@@ -301,36 +301,11 @@ protected:
         camera_.depthNear = 0.25f;
         camera_.depthFar = 100.0f;
         camera_.fov = 55.0f;
-        BindQuad();
         host_.inspection()->ClearDrawRecords();
     }
     void TearDown() override {
-        if (layout_) layout_->Release();
-        quadIndices_.reset();
-        quadVertices_.reset();
         constants_.reset();
-        PostFxFixture::TearDown();
-    }
-
-    // The scene's full-screen quad as the frame binds it before each step, with its one-element
-    // layout made against pp.vs.
-    void BindQuad() {
-        const float corners[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
-        const std::uint16_t indices[] = {0, 1, 2, 2, 3, 0};
-        quadVertices_ = std::make_unique<UVQ::UVQVertexBuffer>(corners, 12, 4, false, false, false);
-        quadIndices_ = std::make_unique<UVQ::UVQIndexBuffer>(indices, 6, false, false);
-        ASSERT_EQ(quadVertices_->commit(), QXC::BufferOk);
-        ASSERT_EQ(quadIndices_->commit(), QXC::BufferOk);
-        quadVertices_->bind(0);
-        quadIndices_->bind();
-        const Shader* quadShader = Create("pp.vs", "texture_copy.fs");
-        ASSERT_NE(quadShader, nullptr);
-        const D3D11_INPUT_ELEMENT_DESC position{"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0,
-                                                D3D11_INPUT_PER_VERTEX_DATA, 0};
-        const std::vector<unsigned char>& code = quadShader->vertex.byteCode;
-        ASSERT_EQ(host_.device()->CreateInputLayout(&position, 1, code.data(), code.size(), &layout_), S_OK);
-        host_.immediate()->IASetInputLayout(layout_);
-        host_.immediate()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        QuadFixture::TearDown();
     }
 
     // Fills the buffer with a marker; Render maps the same memory again, so what it does not
@@ -346,9 +321,6 @@ protected:
     }
 
     std::unique_ptr<UVQ::UVQConstantBuffer> constants_;
-    std::unique_ptr<UVQ::UVQVertexBuffer> quadVertices_;
-    std::unique_ptr<UVQ::UVQIndexBuffer> quadIndices_;
-    ID3D11InputLayout* layout_ = nullptr;
     QXC::Camera camera_;
 };
 
