@@ -1,6 +1,5 @@
 #include "dx11/post_processing.h"
 
-
 #include "qxc/camera.h"
 
 #include "dx11/d3d_state_stack.h"

@@ -70,8 +70,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE CreateGeometryShaderWithStreamOutput(const void* c, SIZE_T s,
                                                                    const D3D11_SO_DECLARATION_ENTRY* d, UINT n,
-                                                                   const UINT* strides, UINT strideCount,
-                                                                   UINT stream, ID3D11ClassLinkage* l,
+                                                                   const UINT* strides, UINT strideCount, UINT stream,
+                                                                   ID3D11ClassLinkage* l,
                                                                    ID3D11GeometryShader** o) override {
         return device_->CreateGeometryShaderWithStreamOutput(c, s, d, n, strides, strideCount, stream, l, o);
     }

@@ -69,11 +69,13 @@ protected:
     }
     void BindInputs(std::initializer_list<ID3D11ShaderResourceView*> inputs) {
         UINT slot = 0;
-        for (ID3D11ShaderResourceView* input : inputs) host_.immediate()->PSSetShaderResources(slot++, 1, &input);
+        for (ID3D11ShaderResourceView* input : inputs)
+            host_.immediate()->PSSetShaderResources(slot++, 1, &input);
     }
     std::vector<UINT64> Ids(std::initializer_list<ID3D11ShaderResourceView*> views) {
         std::vector<UINT64> ids;
-        for (ID3D11ShaderResourceView* view : views) ids.push_back(host_.id(view));
+        for (ID3D11ShaderResourceView* view : views)
+            ids.push_back(host_.id(view));
         return ids;
     }
 
@@ -135,9 +137,11 @@ TEST_F(PostChainTest, TheFrameChainDrawsEachStepIntoItsTargetWithItsInputs) {
         {10, composite, Ids({g[1], g[2], g[3], g[0], gbuffer.depthShaderView()})},
         {1, bright, Ids({filters[10].shaderResourceView(), filters[9].shaderResourceView()})},
     };
-    for (int k = 2; k <= 8; ++k) expected.push_back({k, blur, Ids({filters[k - 1].shaderResourceView()})});
-    expected.push_back({0, finalPass, Ids({filters[10].shaderResourceView(), filters[8].shaderResourceView(),
-                                       gbuffer.depthShaderView()})});
+    for (int k = 2; k <= 8; ++k)
+        expected.push_back({k, blur, Ids({filters[k - 1].shaderResourceView()})});
+    expected.push_back(
+        {0, finalPass,
+         Ids({filters[10].shaderResourceView(), filters[8].shaderResourceView(), gbuffer.depthShaderView()})});
 
     for (std::size_t i = 0; i < draws.size(); ++i) {
         const d3dref::DrawRecord& draw = draws[i];

@@ -80,7 +80,8 @@ TEST_F(PPTest, MakesTheLightingTargetTheGBufferTargetsAndTheSampledDepth) {
             SCOPED_TRACE(i);
             ID3D11Texture2D* texture = gbuffer.textures()[i];
             ASSERT_NE(texture, nullptr);
-            for (unsigned j = 0; j < i; ++j) EXPECT_NE(gbuffer.textures()[j], texture);
+            for (unsigned j = 0; j < i; ++j)
+                EXPECT_NE(gbuffer.textures()[j], texture);
             ExpectColorTexture(DescOf(texture), 64, 32, 1, 0);
             ExpectColorViews(texture, gbuffer.renderTargetViews()[i], gbuffer.shaderResourceViews()[i], 1);
         }
@@ -312,7 +313,8 @@ protected:
     // write keeps the marker.
     void Mark() {
         auto* values = static_cast<float*>(constants_->map());
-        for (int i = 0; i < 12; ++i) values[i] = -7.0f;
+        for (int i = 0; i < 12; ++i)
+            values[i] = -7.0f;
     }
     const d3dref::DrawRecord& LastDraw() { return host_.inspection()->DrawRecords().back(); }
     std::vector<BYTE> PixelConstants(const d3dref::DrawRecord& draw) {
@@ -410,7 +412,8 @@ TEST_F(FilterRenderTest, ConstantsFollowTheSizeTheDirectionAndTheCamera) {
             EXPECT_EQ(FloatAt(bytes, 10), 55.0f);
             EXPECT_EQ(FloatAt(bytes, 11), 12.5f);
         } else {
-            for (std::size_t i : {4u, 5u, 6u, 7u, 10u, 11u}) EXPECT_EQ(FloatAt(bytes, i), -7.0f) << i;
+            for (std::size_t i : {4u, 5u, 6u, 7u, 10u, 11u})
+                EXPECT_EQ(FloatAt(bytes, i), -7.0f) << i;
         }
     }
 }
@@ -420,7 +423,8 @@ TEST_F(FilterRenderTest, ABufferTooSmallForTheConstantsIsNotWritten) {
     ASSERT_EQ(small.commit(), QXC::BufferOk);
     small.bind(3);
     auto* marked = static_cast<float*>(small.map());
-    for (int i = 0; i < 4; ++i) marked[i] = -7.0f;
+    for (int i = 0; i < 4; ++i)
+        marked[i] = -7.0f;
     small.unmap();
     Filter filter;
     filter.Create(64, 64, false, false, 0);
@@ -429,7 +433,8 @@ TEST_F(FilterRenderTest, ABufferTooSmallForTheConstantsIsNotWritten) {
     ASSERT_EQ(host_.inspection()->DrawRecords().size(), 1u);
     const std::vector<BYTE> bytes = PixelConstants(LastDraw());
     ASSERT_EQ(bytes.size(), 16u);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(FloatAt(bytes, i), -7.0f) << i;
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(FloatAt(bytes, i), -7.0f) << i;
 }
 
 } // namespace

@@ -69,14 +69,13 @@ protected:
         quadIndices_->bind();
         const Shader* quadShader = Create("pp.vs", "texture_copy.fs");
         ASSERT_NE(quadShader, nullptr);
-        const D3D11_INPUT_ELEMENT_DESC position{"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0,
-                                                D3D11_INPUT_PER_VERTEX_DATA, 0};
+        const D3D11_INPUT_ELEMENT_DESC position{
+            "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
         const std::vector<unsigned char>& code = quadShader->vertex.byteCode;
         ASSERT_EQ(host_.device()->CreateInputLayout(&position, 1, code.data(), code.size(), &layout_), S_OK);
         host_.immediate()->IASetInputLayout(layout_);
         host_.immediate()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     }
-
 
     std::unique_ptr<UVQ::UVQVertexBuffer> quadVertices_;
     std::unique_ptr<UVQ::UVQIndexBuffer> quadIndices_;

@@ -119,8 +119,8 @@ TEST_F(PostFxShadersTest, EveryPairIsFoundWithTheDefineAndReadsTheBoundSlots) {
         D3D11_SIGNATURE_PARAMETER_DESC position{};
         ASSERT_EQ(vertex->GetInputParameterDesc(0, &position), S_OK);
         EXPECT_EQ(position.ComponentType, D3D_REGISTER_COMPONENT_FLOAT32);
-        const D3D11_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0,
-                                               D3D11_INPUT_PER_VERTEX_DATA, 0};
+        const D3D11_INPUT_ELEMENT_DESC element{
+            "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
         ID3D11InputLayout* layout = nullptr;
         EXPECT_EQ(host_.device()->CreateInputLayout(&element, 1, shader->vertex.byteCode.data(),
                                                     shader->vertex.byteCode.size(), &layout),

@@ -7,7 +7,6 @@
 
 #include <d3d11.h>
 
-#include <cstdint>
 #include <vector>
 
 struct Shader;
