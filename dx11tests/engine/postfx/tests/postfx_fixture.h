@@ -1,0 +1,83 @@
+#pragma once
+// A reference-device host made the library's context through the device globals, with the
+// compiled shaders as the read root and the 3.0 shader directory.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dx11/d3d_state_stack.h"
+#include "dx11/device_globals.h"
+#include "dx11/shader.h"
+#include "dx11/uvq_buffer.h"
+#include "dx11/testing/reference_host.h"
+#include "qxc/file.h"
+
+class PostFxFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host_.isValid());
+        ASSERT_NE(host_.inspection(), nullptr);
+        ORQ::SetGraphicsContext(&host_.context());
+        QXC::File::ClearDataPaths();
+        QXC::File::SetWorkingDirectory(DX11_SHADER_DATA);
+        Shader::SetShaderDirectory("es3");
+    }
+    void TearDown() override {
+        ORQ::ReleaseDeviceState();
+        D3DStateStack::Install(nullptr);
+        QXC::File::ClearDataPaths();
+        Shader::SetShaderDirectory("");
+    }
+
+    UINT live() { return host_.inspection()->LiveObjectCount(); }
+    // A pair of the post-processing shaders with the 3.0 define.
+    static Shader* Create(const char* vertex, const char* pixel) {
+        const ShaderDefines defines{"SV_30"};
+        return Shader::CreateShader(vertex, pixel, &defines);
+    }
+
+    dx11testing::ReferenceHost host_;
+};
+
+// The fixture with the scene's quad, its input layout and the triangle list bound.
+class QuadFixture : public PostFxFixture {
+protected:
+    void SetUp() override {
+        PostFxFixture::SetUp();
+        BindQuad();
+    }
+    void TearDown() override {
+        if (layout_) layout_->Release();
+        quadIndices_.reset();
+        quadVertices_.reset();
+        PostFxFixture::TearDown();
+    }
+
+    // The scene's full-screen quad as the frame binds it before each step, with its one-element
+    // layout made against pp.vs.
+    void BindQuad() {
+        const float corners[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+        const std::uint16_t indices[] = {0, 1, 2, 2, 3, 0};
+        quadVertices_ = std::make_unique<UVQ::UVQVertexBuffer>(corners, 12, 4, false, false, false);
+        quadIndices_ = std::make_unique<UVQ::UVQIndexBuffer>(indices, 6, false, false);
+        ASSERT_EQ(quadVertices_->commit(), QXC::BufferOk);
+        ASSERT_EQ(quadIndices_->commit(), QXC::BufferOk);
+        quadVertices_->bind(0);
+        quadIndices_->bind();
+        const Shader* quadShader = Create("pp.vs", "texture_copy.fs");
+        ASSERT_NE(quadShader, nullptr);
+        const D3D11_INPUT_ELEMENT_DESC position{
+            "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+        const std::vector<unsigned char>& code = quadShader->vertex.byteCode;
+        ASSERT_EQ(host_.device()->CreateInputLayout(&position, 1, code.data(), code.size(), &layout_), S_OK);
+        host_.immediate()->IASetInputLayout(layout_);
+        host_.immediate()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    }
+
+    std::unique_ptr<UVQ::UVQVertexBuffer> quadVertices_;
+    std::unique_ptr<UVQ::UVQIndexBuffer> quadIndices_;
+    ID3D11InputLayout* layout_ = nullptr;
+};
