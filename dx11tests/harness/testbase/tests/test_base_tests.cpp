@@ -19,6 +19,7 @@
 #include <qxc/testing/recording_os.h>
 
 #include "dx11/d3d_state_stack.h"
+#include "dx11/device_access.h"
 #include "dx11/device_globals.h"
 #include "dx11/fbo.h"
 #include "dx11/offscreen_manager.h"
@@ -53,6 +54,7 @@ public:
     void beginFrame() override { calls += "b"; }
 
     void setCurrentTime(int ms) { currentTimeMs_ = ms; }
+    ID3D11Query* eventQuery() const { return eventQuery_; }
     void setFrameCount(std::uint32_t frames) { frameCount_ = frames; }
 
     InitMode initMode = InitMode::Status;
@@ -69,9 +71,21 @@ protected:
         if (initMode == InitMode::ThrowOther) throw std::runtime_error("broken");
         return initStatus;
     }
+    // Clears to red with the top row green.
     void render() override {
         calls += "r";
         ORQ::FBO::clear(ORQ::FBO::GetCurrent(), 1.0f, 0.0f, 0.0f, 1.0f);
+        ORQ::FBO* target = ORQ::FBO::GetCurrent();
+        ID3D11RenderTargetView* view =
+            target != nullptr ? target->GetColorView() : ORQ::GetGraphicsContext()->renderTargetView();
+        ID3D11Resource* resource = nullptr;
+        view->GetResource(&resource);
+        D3D11_TEXTURE2D_DESC desc{};
+        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
+        const std::vector<std::uint32_t> green(desc.Width, 0xFF00FF00u);
+        const D3D11_BOX row{0, 0, 0, desc.Width, 1, 1};
+        ORQ::GetD3DContext()->UpdateSubresource(resource, 0, &row, green.data(), desc.Width * 4, 0);
+        resource->Release();
     }
 };
 
@@ -194,13 +208,18 @@ TEST_F(TestBaseTest, HybridAndVirtualResolutionRenderThroughTheManager) {
         ASSERT_NE(test.GetOffscreenManager(), nullptr);
         EXPECT_TRUE(test.GetOffscreenManager()->IsHybrid());
         EXPECT_FALSE(test.IsVirtualResolution());
-        clock_->nowMs += 5001.0;
-        EXPECT_TRUE(test.renderFrame(nullptr));
+        // The whole frame is shown once the present interval (40 ms) of animation time passed.
+        const struct {
+            int timeMs;
+            bool presented;
+        } frames[] = {{0, false}, {0, false}, {40, true}, {60, false}, {80, true}, {100, false}};
+        for (const auto& frame : frames) {
+            test.animate(frame.timeMs);
+            EXPECT_EQ(test.renderFrame(nullptr), frame.presented) << frame.timeMs;
+        }
         const UINT presents = presentCount();
-        test.renderFrame(nullptr);
-        const bool shown = test.WasPresented();
         test.finishFrame();
-        EXPECT_EQ(presentCount(), presents + (shown ? 0 : 1));
+        EXPECT_EQ(presentCount(), presents + 1);
     }
     {
         descriptor_ = ORQ::TestDescriptor();
@@ -280,12 +299,38 @@ TEST_F(TestBaseTest, ScreenshotsAreWrittenAsTgaInTheWriteFolder) {
         EXPECT_EQ(file[12] | file[13] << 8, c.width);
         EXPECT_EQ(file[14] | file[15] << 8, c.height);
         EXPECT_EQ(file[16], 24);
-        // The cleared red, stored blue-green-red.
+        // Stored blue-green-red, bottom row first: the cleared red, and last the green top row.
         EXPECT_EQ(file[18], 0);
         EXPECT_EQ(file[19], 0);
         EXPECT_EQ(file[20], 255);
+        const std::size_t top = 18 + std::size_t(c.height - 1) * c.width * 3;
+        EXPECT_EQ(file[top], 0);
+        EXPECT_EQ(file[top + 1], 255);
+        EXPECT_EQ(file[top + 2], 0);
         EXPECT_EQ(test.GetFrameCount(), 2u);
     }
+}
+
+TEST_F(TestBaseTest, FinishingWaitsForTheGpuAndTheQueryLivesWithTheTest) {
+    const auto queries = [&] { return host_.inspection()->LiveObjectsByKind()["Query"]; };
+    const UINT before = queries();
+    ProbeTest& test = makeTest();
+    ASSERT_EQ(test.Initialize(), QXC::QXC_OK);
+    ASSERT_NE(test.eventQuery(), nullptr);
+    EXPECT_EQ(queries(), before + 1);
+    test.renderFrame(nullptr);
+    host_.inspection()->SetQueryPollsBeforeDone(5);
+    test.finishFrame();
+    // Every pending answer was used up by the wait.
+    EXPECT_EQ(ORQ::GetD3DContext()->GetData(test.eventQuery(), nullptr, 0, 0), S_OK);
+    host_.inspection()->SetQueryPollsBeforeDone(0);
+    test_.reset();
+    EXPECT_EQ(queries(), before);
+
+    descriptor_.SetScreenMode(ORQ::TestDescriptor::kOffScreen).SetTestWidth(0);
+    ProbeTest& failed = makeTest();
+    ASSERT_EQ(failed.Initialize(), QXC::QXC_OFFSCREEN_NOT_SUPPORTED);
+    EXPECT_EQ(failed.eventQuery(), nullptr);
 }
 
 TEST_F(TestBaseTest, ResultRecordsFollowTheScoreUnitAndFrameStep) {
