@@ -412,7 +412,7 @@ TEST_F(TestBaseTest, NormalizedScoreScalesByThePlayedSpan) {
     }
 }
 
-TEST_F(TestBaseTest, FrameStatisticsTakeTheTestsCounters) {
+TEST_F(TestBaseTest, FrameStatisticsTakeTheTestsCountersAndGoToTheWriteFolder) {
     ProbeTest& test = makeTest();
     test.addFrameStatistics(16.5);
     ASSERT_EQ(test.GetFrameStatistics().Frames().size(), 1u);
@@ -421,6 +421,15 @@ TEST_F(TestBaseTest, FrameStatisticsTakeTheTestsCounters) {
     EXPECT_EQ(frame.textureCount, -1);
     EXPECT_FLOAT_EQ(frame.pixelCoverage, -1.0f);
     EXPECT_EQ(frame.samplesPassed, 0);
+
+    test.saveStatistics();
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(writeFolder_)) {
+        written.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].rfind("statistics_", 0), 0u) << written[0];
+    EXPECT_GT(std::filesystem::file_size(writeFolder_ + "/" + written[0]), 0u);
 }
 
 } // namespace
