@@ -120,12 +120,18 @@ void QXR_Scene::ImportFromDirectory(bool revert) {
     }
     std::vector<QXC::Mesh3*> reloaded;
     ReloadMesh(copied, reloaded);
+    QXR::CopyExportFiles(source, GetImageFolder(), destination, copied);
+    ReloadTexture(copied);
     QXR::CopyExportFiles(source, "materials/", destination, copied);
     ReloadMaterial(copied);
 }
 
 void QXR_Scene::ReloadMesh(const std::vector<std::string>& fileNames, std::vector<QXC::Mesh3*>& reloaded) {
     QXR::ReloadMeshes(*this, fileNames, reloaded);
+}
+
+void QXR_Scene::ReloadTexture(const std::vector<std::string>& fileNames) {
+    QXR::ReloadTextures(*this, fileNames);
 }
 
 void QXR_Scene::ReloadMaterial(const std::vector<std::string>& fileNames) {

@@ -40,6 +40,15 @@ void CopyExportFiles(const std::string& source, const std::string& subfolder, co
 void ReloadMeshes(QXC::SceneHandler& scene, const std::vector<std::string>& fileNames,
                   std::vector<QXC::Mesh3*>& reloaded);
 
+// For each name: the first scene texture whose name, less its last four characters, equals
+// the scene's image folder + name less its last four (so the extension may differ) gets a new
+// image of its kind (2 single file, 3 numbered cube, 4 cube of BMP faces, 5 numbered array) from
+// that file (data-path search) and is uploaded again; it owns the new image. Logs, with the path
+// below the first data path: "Scene does not contain texture: %s", "Reload texture: %s", "Can
+// not load texture file: %s" (the texture keeps its old image), "Can not upload texture: %s";
+// "Not supported texture type: %d" for any other kind.
+void ReloadTextures(QXC::SceneHandler& scene, const std::vector<std::string>& fileNames);
+
 // Every actor light re-read from "lights/" + its name: color, type, intensity, intensity_track,
 // radius, fov, cast_shadow, glow, lens_flare, flicker; then a negative radius becomes
 // sqrt(24 × intensity). A missing file prints "!!!error: no light found - <file>" to standard

@@ -117,13 +117,16 @@ public:
     virtual void RenderFrame() = 0;
     virtual QXC::QXC_Status CreateShaders() = 0;
     virtual void CreateMaterialFactory() = 0;
-    // Authoring reload (engine debug keys). Copies the meshes and materials of the latest
-    // numbered export folder under QXR::kExportRoot (with `revert`, of its folder "0/") over
-    // the first data path and reloads them; logs "QXC Scene - Import form directory: %s" (or
-    // "... Revert form directory: %s"); nothing without a numbered folder.
+    // Authoring reload (engine debug keys). Copies the meshes, images (the scene's image folder)
+    // and materials of the latest numbered export folder under QXR::kExportRoot (with `revert`,
+    // of its folder "0/") over the first data path and reloads them; logs "QXC Scene - Import
+    // form directory: %s" (or "... Revert form directory: %s"); nothing without a numbered
+    // folder.
     virtual void ImportFromDirectory(bool revert);
     // See QXR::ReloadMeshes.
     virtual void ReloadMesh(const std::vector<std::string>& fileNames, std::vector<QXC::Mesh3*>& reloaded);
+    // See QXR::ReloadTextures.
+    virtual void ReloadTexture(const std::vector<std::string>& fileNames);
     // See QXR::ReloadMaterials.
     virtual void ReloadMaterial(const std::vector<std::string>& fileNames);
     // See QXR::ReloadLights, QXR::SaveFreeCamera and QXR::LoadFreeCamera.
