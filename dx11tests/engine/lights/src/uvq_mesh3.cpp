@@ -70,7 +70,7 @@ const char* const kSignatures[Mesh3::kLayoutKinds] = {
 
 } // namespace
 
-Mesh3::Mesh3(const std::string& name) : QXC::Mesh3(name) {}
+Mesh3::Mesh3(const std::string& name) : QXR::Mesh3(name) {}
 
 Mesh3::~Mesh3() {
     instanceBuffer.reset();

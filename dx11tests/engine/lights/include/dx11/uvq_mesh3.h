@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <dx11/qxc_buffers.h>
+#include <dx11/qxr_mesh3.h>
 #include <qxc/mesh3.h>
 #include <qxc/mesh_factory.h>
 
@@ -20,7 +21,7 @@ struct Shader;
 
 namespace UVQ {
 
-class Mesh3 : public QXC::Mesh3 {
+class Mesh3 : public QXR::Mesh3 {
 public:
     // Where an attribute sits in the interleaved record.
     struct VertexAttribute {
