@@ -22,6 +22,8 @@ Vector3 ReflectPoint(const Vector3& p, const Vector4& plane) {
 
 } // namespace
 
+bool g_portraitMode = true;
+
 Camera::Camera()
     : eye(0, 0, 0), center(0, 0, 1), up(0, 1, 0),
       fov(60), width(512), height(512), aspect(1), nearZ(0.001f), farZ(100),
@@ -68,7 +70,7 @@ void Camera::Perspective(float fovDeg, unsigned width_, unsigned height_, float 
     fov = fovDeg;
     width = static_cast<float>(width_);
     height = static_cast<float>(height_);
-    portrait = width < height;
+    portrait = g_portraitMode && width < height;
     aspect = portrait ? height / width : width / height;
     left = right = bottom = top = 0;
     nearZ = nearValue;

@@ -97,6 +97,15 @@ TEST_F(QxcCamera, PortraitKeepsAspectAboveOneAndTurnsTheViewProjection) {
     EXPECT_FALSE(camera.portrait);
 }
 
+TEST_F(QxcCamera, WithoutThePortraitFlagATallViewportIsNotTurned) {
+    QXC::g_portraitMode = false;
+    Camera camera;
+    camera.Perspective(60, 720, 1280, 0.1f, 100);
+    QXC::g_portraitMode = true;
+    EXPECT_FALSE(camera.portrait);
+    EXPECT_FLOAT_EQ(camera.aspect, 720.0f / 1280.0f);
+}
+
 TEST_F(QxcCamera, OrthoKeepsTheDepthPairAndMarksFovZero) {
     Camera camera;
     camera.SetNearFar(1, 10);

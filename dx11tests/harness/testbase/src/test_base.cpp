@@ -20,8 +20,6 @@
 
 namespace ORQ {
 
-bool g_portraitMode = false;
-
 namespace {
 
 constexpr double kPresentIntervalMs = 5000.0;

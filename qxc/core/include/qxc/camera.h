@@ -9,6 +9,10 @@
 
 namespace QXC {
 
+// Whether Perspective turns a viewport taller than wide (true unless a test library says
+// otherwise; the Direct3D 11 test base clears it when it renders off screen).
+extern bool g_portraitMode;
+
 class Camera {
 public:
     Camera();
@@ -18,7 +22,8 @@ public:
     void SetCubeFace(const Vector3& position, int face);
     // Keeps the matrix as it is and derives eye, center and up from it.
     void SetView(const Matrix4x4& view);
-    // Portrait (width < height) keeps aspect >= 1 and turns the view-projection by 90 degrees.
+    // Portrait (width < height while g_portraitMode is set) keeps aspect >= 1 and turns the
+    // view-projection by 90 degrees.
     void Perspective(float fovDeg, unsigned width, unsigned height, float nearZ, float farZ);
     // Leaves the depth-linearisation pair as it is.
     void Ortho(float left, float right, float bottom, float top, float nearZ, float farZ);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include <qxc/camera.h>
 #include <qxc/status.h>
 
 #include "dx11/frame_statistics.h"
@@ -22,9 +23,9 @@ class OffscreenManager;
 
 namespace ORQ {
 
-// Process-wide: while set, a perspective camera of a viewport taller than wide turns its view.
-// Written only by TestBase::Initialize.
-extern bool g_portraitMode;
+// Process-wide: while set, a perspective camera of a viewport taller than wide turns its view
+// (the asset core's flag). Written only by TestBase::Initialize.
+using QXC::g_portraitMode;
 
 // The root interface, with defaults and no data.
 class TestBase0 {
