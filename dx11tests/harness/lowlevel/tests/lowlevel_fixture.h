@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,19 @@ protected:
         D3DStateStack::Install(nullptr);
         QXC::File::ClearDataPaths();
         QXC::OS::Release(&QXC::g_os);
+        if (!partialRoot_.empty()) std::filesystem::remove_all(partialRoot_);
+    }
+
+    // A read root holding only the listed files of the library's data folder; removed at the end.
+    void useReadRoot(const std::vector<std::string>& files) {
+        partialRoot_ = ::testing::TempDir() + "dx11_lowlevel_rootXXXXXX";
+        ASSERT_NE(mkdtemp(partialRoot_.data()), nullptr);
+        for (const std::string& file : files) {
+            const std::filesystem::path target = std::filesystem::path(partialRoot_) / file;
+            std::filesystem::create_directories(target.parent_path());
+            std::filesystem::copy_file(std::filesystem::path(DX11_SHADER_DATA) / file, target);
+        }
+        QXC::File::SetWorkingDirectory(partialRoot_ + "/");
     }
 
     const std::vector<d3dref::DrawRecord>& draws() { return host_.inspection()->DrawRecords(); }
@@ -61,6 +75,7 @@ protected:
     ORQ::TestDescriptor descriptor_;
     ORQ::GlobalsSetup setup_{&host_.context(), &descriptor_, "dx_lowlevel"};
     ClockOS* clock_ = nullptr;
+    std::string partialRoot_;
 };
 
 } // namespace lowleveltesting
