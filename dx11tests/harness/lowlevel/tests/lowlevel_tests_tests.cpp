@@ -225,7 +225,7 @@ TEST_F(LowLevelTestsTest, CpuOverheadFrameIssues2500DrawsWithChangingStates) {
         }
     }
     EXPECT_GT(bufferChanges, 0);
-    // Within a frame a bind is skipped while the same mode or buffer repeats.
+    // The 100th draw is the first in depth mode 1.
     EXPECT_EQ(draws()[98].depthStencil.DepthEnable, FALSE);
     EXPECT_EQ(draws()[99].depthStencil.DepthFunc, D3D11_COMPARISON_EQUAL);
 
