@@ -163,10 +163,8 @@ Shader* Material::CreateShader(const std::string& vertexFile, const std::string&
 }
 
 Material* MaterialFactory::Create(const std::string& name, QXC::Node*, QXC::Object*) {
-    auto* material = new Material(name);
-    for (Shader*& shader : material->normalShaders) shader = nullptr;
-    for (Shader*& shader : material->depthOnlyShaders) shader = nullptr;
-    return material;
+    // The material's defaults leave it without shaders and without a video.
+    return new Material(name);
 }
 
 } // namespace UVQ
