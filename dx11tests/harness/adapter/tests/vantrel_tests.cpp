@@ -20,6 +20,8 @@
 #include <hexrt/require.h>
 #include <hexrt/timer.h>
 #include <qxc/os.h>
+#include <qxc/testing/recording_os.h>
+#include <testfw/InputSource.h>
 #include <testfw/GraphicsContext.h>
 #include <tfw/result.h>
 
@@ -147,6 +149,26 @@ public:
 private:
     int type_;
     bool current_;
+};
+
+// A platform object whose Sleep moves the hand-stepped clock and is recorded.
+class SleepingOS : public QXC::Testing::RecordingOS {
+public:
+    void Sleep(int ms) override {
+        sleeps.push_back(ms);
+        Advance(ms);
+    }
+    std::vector<int> sleeps;
+};
+
+class QueuedInput : public tfw::InputSource {
+public:
+    void pollEvent(tfw::InputEvent& event) override {
+        event = events.front();
+        events.erase(events.begin());
+    }
+    bool hasEvents() override { return !events.empty(); }
+    std::vector<tfw::InputEvent> events;
 };
 
 using Settings = std::map<std::string, std::string>;
@@ -555,6 +577,72 @@ TEST_F(VantrelTest, FailedInitialisationsLeaveErrorResults) {
     EXPECT_EQ(group.results[0].error_string, "NETWORK_ERROR");
     EXPECT_TRUE(group.flags.empty());
     EXPECT_TRUE(group.charts.empty());
+}
+
+TEST_F(VantrelTest, FpsLimitSleepsForTheMissingMillisecondsAndFpsLinesAreLogged) {
+    initAdapter({{"fps_limit", "50"}, {"fps_log_window", "1000"}, {"play_time", "2000"}});
+    QXC::OS::Release(&QXC::g_os);
+    auto* os = new SleepingOS;
+    QXC::g_os = os;
+    std::vector<int> sleeps;
+    std::vector<std::string> lines;
+    log_.frameTimes = {16};
+    // The run ends with DestroyGlobals, which releases the platform object: read it before.
+    for (bool goesOn = adapter_->step(); goesOn; goesOn = adapter_->step()) {
+        if (QXC::g_os != nullptr) {
+            sleeps = os->sleeps;
+            lines = os->Lines();
+        }
+    }
+    // 16 ms frames under a 20 ms budget: 4 ms of sleep each, the animation advancing by 20.
+    ASSERT_EQ(sleeps.size(), 100u);
+    EXPECT_EQ(sleeps.front(), 4);
+    EXPECT_EQ(log_.animateTimes[1], 20);
+    EXPECT_EQ(log_.frames.load(), 100);
+    // 50 frames of 20 ms per accumulated second.
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "FPS: 50.00");
+}
+
+TEST_F(VantrelTest, InputEventsReachTheTestAndTheCancelEventCancels) {
+    initAdapter({{"play_time", "1000"}});
+    QueuedInput input;
+    input.events = {{tfw::InputEvent::MOUSE_MOVED, 12, 34},
+                    {tfw::InputEvent::MOUSE_BUTTON, 1, 1},
+                    {tfw::InputEvent::KEY, 65, 1},
+                    {Vantrel::kEventCancel, 0, 0}};
+    adapter_->setInputSource(&input);
+    ORQ::TestBase* test = adapter_->GetTest();
+    ASSERT_TRUE(adapter_->step());
+    EXPECT_TRUE(input.events.empty());
+    EXPECT_EQ(test->GetInputState().pointerX, 12);
+    EXPECT_EQ(test->GetInputState().pointerY, 34);
+    EXPECT_EQ(test->GetInputState().buttons[1], 1);
+    EXPECT_EQ(test->GetInputState().keys[65], 0);
+    EXPECT_TRUE(adapter_->isCancelled());
+    ASSERT_NE(QXC::g_os, nullptr);
+    EXPECT_EQ(QXC::g_os->GetInterruptStatus(), QXC::QXC_INTERRUPTED);
+
+    // The cancelled run ends at the next frame.
+    EXPECT_FALSE(adapter_->step());
+    EXPECT_EQ(log_.frames.load(), 1);
+    EXPECT_EQ(parsedResult().results.at(0).status, tfw::Result::CANCELLED);
+}
+
+TEST_F(VantrelTest, ProgressFollowsTheActiveTimeOverThePlayTime) {
+    initAdapter({{"play_time", "1600"}});
+    // The active clock starts after the first frame: 16 ms of it per later frame.
+    EXPECT_TRUE(adapter_->step());
+    EXPECT_FLOAT_EQ(adapter_->progress(), 0.0f);
+    adapter_->setActive(false);
+    for (int step = 0; step < 9; ++step) EXPECT_TRUE(adapter_->step());
+    EXPECT_FLOAT_EQ(adapter_->progress(), 0.0f);
+    adapter_->setActive(true);
+    EXPECT_TRUE(adapter_->step());
+    // Only the frame before the clock stopped counts of the inactive ones.
+    EXPECT_NEAR(adapter_->progress(), 0.01f, 1e-5f);
+    EXPECT_TRUE(adapter_->step());
+    EXPECT_NEAR(adapter_->progress(), 0.02f, 1e-5f);
 }
 
 } // namespace
