@@ -55,10 +55,11 @@ bool Vantrel::terminate() {
     return true;
 }
 
+// The test first: it borrows the setup record and its descriptor.
 void Vantrel::Release() {
-    fpsLog_.reset();
-    setup_.reset();
     test_.reset();
+    setup_.reset();
+    fpsLog_.reset();
 }
 
 void Vantrel::cancel() {

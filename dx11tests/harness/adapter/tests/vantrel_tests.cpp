@@ -199,7 +199,8 @@ protected:
 
     // The description with the required settings and `settings` over them; an empty value
     // removes the key.
-    std::string config(const Settings& settings = {}, const std::string& testId = "dx_probe") {
+    std::string config(const Settings& settings = {}, const std::string& testId = "dx_probe",
+                       const std::string& deviceId = "Example Adapter;12345") {
         Settings raw{{"color_bpp", "24"},   {"depth_bpp", "24"},        {"engine", "\"Engine2\""},
                      {"play_time", "1000"}, {"screenmode", "0"},        {"stencil_bpp", "8"},
                      {"texture_type", "\"DXT1\""}, {"test_width", "640"}, {"test_height", "360"},
@@ -212,7 +213,7 @@ protected:
         }
         return R"({"version":1,"test_id":")" + testId + R"(","factory_method":"dx_probe","env":{"width":640,)"
                R"("height":360,"read_path":")" DX11_DATA R"(/","write_path":")" + writeFolder_ +
-               R"(/","graphics":{"deviceid":"Example Adapter;12345"}},"raw_config":{)" + text + "}}";
+               R"(/","graphics":{"deviceid":")" + deviceId + R"("}},"raw_config":{)" + text + "}}";
     }
     ProbeAdapter& makeAdapter(const std::string& text, GraphicsContext* context = nullptr, bool createsTest = true) {
         adapter_ = std::make_unique<ProbeAdapter>(log_, createsTest);
@@ -268,6 +269,17 @@ TEST_F(VantrelTest, InitOverTheHostContextReadsTheDescriptionAndPreparesTheLoop)
     EXPECT_EQ(adapter.GetQueryInterval(), 1000);
     EXPECT_EQ(adapter.GetFpsLog(), nullptr);
     EXPECT_FALSE(adapter.IsBatteryTest());
+}
+
+TEST_F(VantrelTest, TheVendorIsTheDeviceIdUpToItsLastSemicolon) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Example Adapter;12345", "Example Adapter"}, {"A;B;C", "A;B"}, {"Plain Adapter", "Plain Adapter"}, {"", ""}};
+    for (const auto& [deviceId, vendor] : cases) {
+        ASSERT_TRUE(makeAdapter(config({}, "dx_probe", deviceId)).init());
+        EXPECT_EQ(adapter_->GetVendor(), vendor);
+        adapter_.reset();
+        ORQ::DestroyGlobals();
+    }
 }
 
 TEST_F(VantrelTest, ContextsThatAreNotUsable) {
