@@ -32,9 +32,15 @@
 
 namespace {
 
+// The hand-stepped wall clock. Once a run renders, every reading lies half a millisecond past the
+// whole milliseconds the frame clock started on, so that truncating to milliseconds is exact.
 double g_nowSeconds = 100.0;
-double Now() { return g_nowSeconds; }
-void Advance(int ms) { g_nowSeconds += ms / 1000.0; }
+bool g_halfMs = false;
+double Now() { return g_nowSeconds + (g_halfMs ? 0.0005 : 0.0); }
+void Advance(int ms) {
+    g_halfMs = true;
+    g_nowSeconds += ms / 1000.0;
+}
 
 class CaptureSink : public hexrt::log::Sink {
 public:
@@ -216,6 +222,7 @@ protected:
                R"(/","graphics":{"deviceid":")" + deviceId + R"("}},"raw_config":{)" + text + "}}";
     }
     ProbeAdapter& makeAdapter(const std::string& text, GraphicsContext* context = nullptr, bool createsTest = true) {
+        g_halfMs = false;
         adapter_ = std::make_unique<ProbeAdapter>(log_, createsTest);
         adapter_->setName("dx_probe");
         adapter_->setContext(context != nullptr ? context : &host_.context());
