@@ -1,0 +1,288 @@
+// The adapter's set-up: the description and its settings, the context check, the process-wide
+// objects, the test's initialisation and warm-up, cancellation and release, the result.
+
+#include "dx11/vantrel.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <hexrt/log.h>
+#include <hexrt/require.h>
+#include <qxc/os.h>
+#include <testfw/DXGraphicsContext.h>
+#include <testfw/GraphicsContext.h>
+
+#include "dx11/device_globals.h"
+#include "dx11/notification_manager.h"
+#include "dx11/shader.h"
+#include "dx11/status_names.h"
+
+namespace {
+
+std::int32_t Integer(double value) { return static_cast<std::int32_t>(value); }
+
+// The device id up to its last ';', or the whole id when it has none.
+std::string VendorOf(const std::string& deviceId) {
+    const std::size_t separator = deviceId.rfind(';');
+    return separator == std::string::npos ? deviceId : deviceId.substr(0, separator);
+}
+
+// The test base offers no way to set the frame counter from outside; the warm-up's frames must
+// not count, so the counter is reached through a member pointer named via a derived class.
+struct FrameCounterAccess : ORQ::TestBase {
+    static std::uint32_t ORQ::TestBase::*Member() { return &FrameCounterAccess::frameCount_; }
+};
+
+void ResetFrameCounter(ORQ::TestBase& test) { test.*FrameCounterAccess::Member() = 0; }
+
+std::int32_t Milliseconds(const hexrt::cpu_timer& clock) {
+    return static_cast<std::int32_t>(clock.elapsed().wall * 1000.0);
+}
+
+} // namespace
+
+Vantrel::Vantrel() { loadClock_.start(); }
+
+Vantrel::~Vantrel() {
+    Release();
+    hexrt::log::Logger::log(hexrt::log::Info, "Vantrel::terminate");
+}
+
+bool Vantrel::terminate() {
+    Release();
+    hexrt::log::Logger::log(hexrt::log::Info, "Vantrel::terminate");
+    return true;
+}
+
+// The test first: it borrows the setup record and its descriptor.
+void Vantrel::Release() {
+    test_.reset();
+    setup_.reset();
+    fpsLog_.reset();
+}
+
+void Vantrel::cancel() {
+    if (descriptor_.neverCancel) return;
+    cancelled_ = true;
+    onCancel();
+}
+
+void Vantrel::onCancel() {
+    if (QXC::g_os != nullptr) QXC::g_os->SetInterrupted();
+}
+
+std::unique_ptr<ORQ::TestBase> Vantrel::CreateTest(ORQ::GlobalsSetup& /*setup*/) { return nullptr; }
+
+bool Vantrel::SetUpTest() {
+    if (!InitializeTestEnvironment()) return false;
+    test_ = CreateTest(*setup_);
+    return InitializeTest();
+}
+
+bool Vantrel::InitializeTestEnvironment() {
+    if (ctx_ == nullptr) {
+        hexrt::require_exception_core("ctx_ != NULL", __FILE__, __LINE__, "Vantrel::InitializeTestEnvironment");
+    }
+    if (!ctx_->makeCurrent()) {
+        hexrt::require_exception_core("ctx_->makeCurrent()", __FILE__, __LINE__,
+                                      "Vantrel::InitializeTestEnvironment");
+    }
+    if (!ParseConfig(config(), descriptor_)) return false;
+    setup_ = std::make_unique<ORQ::GlobalsSetup>(ctx_, nullptr, std::string());
+
+    auto* dxContext = dynamic_cast<DXGraphicsContext*>(ctx_);
+    if (ctx_->type() != GraphicsContext::CONTEXT_DX11 || dxContext == nullptr) {
+        hexrt::log::Logger::log(hexrt::log::Info,
+                                "Application's context mismatched! Test built with HAVE_DX. Supported context is %s",
+                                ctx_->type());
+        return false;
+    }
+    ORQ::SetGraphicsContext(dxContext);
+    Shader::SetShaderDirectory("");
+    setup_->SetDescriptor(&descriptor_);
+    setup_->SetTestId(testId_);
+    if (!ORQ::CreateGlobals(readPath_.c_str(), writePath_.c_str())) {
+        hexrt::log::Logger::log(hexrt::log::Info, "ORQ::CreateGlobals failed!");
+        return false;
+    }
+
+    vendor_ = VendorOf(deviceId_);
+    renderer_ = "Direct3D";
+    graphicsVersion_ = "Direct3D 11";
+    hexrt::log::Logger::log(hexrt::log::Info, "OpenGL Vendor:           %s", vendor_);
+    hexrt::log::Logger::log(hexrt::log::Info, "OpenGL Renderer:         %s", renderer_);
+    hexrt::log::Logger::log(hexrt::log::Info, "OpenGL Graphics Version: %s", graphicsVersion_);
+
+    samples_ = ORQ::RunSamples();
+    hasTemperature_ = false;
+    hasGpuClock_ = false;
+    if (QXC::g_os != nullptr) {
+        std::int32_t cores = QXC::g_os->GetCpuCoreCount();
+        if (cores < 0 || (cores > 0 && QXC::g_os->GetCpuFrequency(0) < 1)) cores = 0;
+        samples_.clockCoreCount = cores;
+        hasTemperature_ = QXC::g_os->GetTemperature() > 0.0f;
+        hasGpuClock_ = QXC::g_os->GetGpuFrequency() >= 0;
+    }
+    intervalMinimum_ = intervalMaximum_ = intervalSum_ = intervalCount_ = 0;
+    progress_ = 0.0f;
+    loopCounter_ = 0;
+
+    fpsLog_.reset();
+    fpsLogOn_ = descriptor_.reportIntervalMs >= 1 && !descriptor_.reportFile.empty();
+    if (fpsLogOn_) {
+        fpsLog_ = std::make_unique<VantrelFpsLog>();
+        fpsLog_->SetFileName(descriptor_.reportFile);
+        fpsLog_->SetInterval(descriptor_.reportIntervalMs);
+    }
+    if (descriptor_.engine == "Engine3" && descriptor_.fsaa > 0) descriptor_.SetFsaa(0);
+    return true;
+}
+
+bool Vantrel::ParseConfig(const std::string& config, ORQ::TestDescriptor& descriptor) {
+    tfw::Descriptor description;
+    configCopy_ = config;
+    std::string error;
+    if (!description.fromJSONString(config, &error)) {
+        hexrt::log::Logger::log(hexrt::log::Error, "failed to parse config: %s", error);
+        return false;
+    }
+    testId_ = description.test_id;
+    readPath_ = description.env.read_path;
+    writePath_ = description.env.write_path;
+    windowWidth_ = description.env.width;
+    windowHeight_ = description.env.height;
+    descriptor.SetFullscreen(description.env.graphics.fullscreen ? 1 : 0);
+    ReadConfig(description, descriptor);
+    queryIntervalMs_ = Integer(description.getNumber("query_interval_ms", queryIntervalMs_));
+    batteryTest_ = testId_.find("battery") != std::string::npos;
+    deviceId_ = description.env.graphics.deviceid;
+    return true;
+}
+
+void Vantrel::ReadConfig(const tfw::Descriptor& d, ORQ::TestDescriptor& descriptor) {
+    descriptor.SetTestName(testId_);
+    try {
+        fpsLogWindowMs_ = Integer(d.getNumber("fps_log_window", 0));
+        descriptor.SetBrightness(static_cast<float>(d.getNumber("brightness", -1)));
+        descriptor.SetDebugBattery(d.getBool("debug_battery", false));
+        descriptor.SetColorBpp(Integer(d.requireNumber("color_bpp")));
+        descriptor.SetDepthBpp(Integer(d.requireNumber("depth_bpp")));
+        descriptor.SetEndless(d.getBool("endless", false));
+        descriptor.SetEngine(d.requireString("engine"));
+        descriptor.SetFpsLimit(static_cast<float>(d.getNumber("fps_limit", -1)));
+        descriptor.SetFrameStepTime(Integer(d.getNumber("frame_step_time", -1)));
+        descriptor.SetFsaa(Integer(d.getNumber("fsaa", 0)));
+        descriptor.SetMaxRenderedFrames(Integer(d.getNumber("max_rendered_frames", -1)));
+        descriptor.SetMinRamRequired(Integer(d.getNumber("min_ram_required", -1)));
+        descriptor.SetPlayTime(Integer(d.requireNumber("play_time")));
+        descriptor.SetForceHighp(d.getBool("force_highp", false));
+        descriptor.SetTessellationEnabled(d.getBool("tessellation_enabled", true));
+        descriptor.SetSceneFile(d.getString("scenefile", ""));
+        descriptor.SetScreenMode(Integer(d.requireNumber("screenmode")));
+        descriptor.SetSingleFrame(Integer(d.getNumber("single_frame", -1)));
+        descriptor.SetStartAnimationTime(Integer(d.getNumber("start_animation_time", -1)));
+        descriptor.SetStencilBpp(Integer(d.requireNumber("stencil_bpp")));
+        descriptor.SetTextureType(d.requireString("texture_type"));
+        descriptor.SetZPrepass(d.getBool("zprepass", false));
+        descriptor.SetQmMetric(d.getString("qm_metric", ""));
+        descriptor.SetQmReferenceFilename(d.getString("qm_reference_filename", ""));
+        descriptor.SetQmSaveImage(d.getBool("qm_save_image", false));
+        descriptor.SetLoopCount(Integer(d.getNumber("loop_count", 0)));
+        descriptor.SetBatteryChargeDrop(Integer(d.getNumber("battery_charge_drop", -1)));
+        descriptor.SetTestWidth(Integer(d.getNumber("test_width", 1920)));
+        descriptor.SetTestHeight(Integer(d.getNumber("test_height", 1080)));
+        descriptor.SetWindowWidth(windowWidth_).SetWindowHeight(windowHeight_);
+        descriptor.SetVirtualResolution(d.getBool("virtual_resolution", false) ? 1 : 0);
+        descriptor.ParseScreenshotFrames(d.getString("screenshot_frames", ""));
+        descriptor.ParseParticleSaveFrames(d.getString("particle_save_frames", ""));
+        descriptor.SetDisabledRenderBits(Integer(d.getNumber("disabled_render_bits", 0)));
+        descriptor.SetWarmupFrames(Integer(d.getNumber("warmup_frames", 0)));
+        descriptor.SetAdaptationMode(Integer(d.getNumber("adaptation_mode", 0)));
+        descriptor.SetWgSizes(d.getString("wg_sizes", ""));
+        descriptor.SetQmCompareFrame(Integer(d.getNumber("qm_compare_frame", -1)));
+        descriptor.SetNeverCancel(d.getBool("never_cancel", false));
+        descriptor.SetReportFile(d.getString("report_file", ""));
+        descriptor.SetReportInterval(Integer(d.getNumber("report_interval", 0)));
+    } catch (const std::exception& error) {
+        hexrt::log::Logger::log(hexrt::log::Error, "failed to parse descriptor: %s", error.what());
+    }
+}
+
+bool Vantrel::InitializeTest() {
+    if (!test_) {
+        hexrt::log::Logger::log(hexrt::log::Error, "Failed to create ORQ test");
+        ORQ::DestroyGlobals();
+        return false;
+    }
+    test_->setProgress(&progress_);
+
+    std::unique_ptr<ORQ::NewNotificationManagerDX> notifications = ORQ::NewNotificationManagerDX::Create();
+    notifications->ShowLoading();
+    if (!ctx_->swapBuffers()) {
+        hexrt::require_exception_core("ctx_->swapBuffers()", __FILE__, __LINE__, "Vantrel::InitializeTest");
+    }
+    const QXC::QXC_Status status = test_->Initialize();
+    if (status != QXC::QXC_OK) {
+        BuildResult();
+        hexrt::log::Logger::log(hexrt::log::Error, "Failed to init ORQ test: %s",
+                                QXC_StatusName(static_cast<std::uint32_t>(status)));
+        notifications.reset();
+        ORQ::DestroyGlobals();
+        return false;
+    }
+    notifications.reset();
+
+    if (descriptor_.warmupFrames > 0) {
+        animationTimeMs_ = StartTime();
+        test_->SetWarmup(true);
+        hexrt::log::Logger::log(hexrt::log::Info, "Warming up. Frame time: %s Frame count: %s", animationTimeMs_,
+                                descriptor_.warmupFrames);
+        for (std::int32_t frame = 0; frame < descriptor_.warmupFrames; ++frame) {
+            test_->animate(animationTimeMs_);
+            test_->renderFrame(nullptr);
+        }
+        test_->SetWarmup(false);
+        ResetFrameCounter(*test_);
+    }
+
+    progress_ = 1.0f;
+    activeClock_.reset();
+    animationTimeMs_ = StartTime();
+    elapsedMs_ = 0;
+    frameBudgetMs_ = descriptor_.fpsLimit > 0.0f ? static_cast<std::int32_t>(1000.0 / descriptor_.fpsLimit) : -1;
+    limiterOn_ = frameBudgetMs_ > 1;
+    vsyncFrames_ = windowMs_ = windowFrames_ = vsyncSeconds_ = 0;
+    done_ = false;
+    fpsLogMs_ = fpsLogFrames_ = 0;
+    loadClock_.stop();
+    frameClock_.reset();
+    firstStep_ = true;
+    return true;
+}
+
+std::int32_t Vantrel::StartTime() const {
+    return descriptor_.singleFrameMs >= 0 ? descriptor_.singleFrameMs : descriptor_.startAnimationTimeMs;
+}
+
+void Vantrel::BuildResult() {
+    std::vector<ORQ::TestResultRecord> records;
+    test_->appendResults(records);
+    ORQ::RunFacts facts;
+    facts.testId = testId_;
+    facts.configuration = configCopy_;
+    facts.cancelled = cancelled_;
+    facts.batteryTest = batteryTest_;
+    facts.frameCount = test_->GetFrameCount();
+    facts.loadTimeMs = Milliseconds(loadClock_);
+    facts.elapsedMs = elapsedMs_;
+    facts.vsyncSeconds = vsyncSeconds_;
+    facts.vendor = vendor_;
+    facts.renderer = renderer_;
+    facts.graphicsVersion = graphicsVersion_;
+    resultText_ = ORQ::BuildResultText(records, facts, samples_);
+}
+
+void Vantrel::ErrorResult(const std::string& errorText, std::int32_t status) {
+    resultText_ = ORQ::ErrorResultText(name(), errorText, status);
+}
