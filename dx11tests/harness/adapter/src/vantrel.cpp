@@ -28,14 +28,6 @@ std::string VendorOf(const std::string& deviceId) {
     return separator == std::string::npos ? deviceId : deviceId.substr(0, separator);
 }
 
-// The test base offers no way to set the frame counter from outside; the warm-up's frames must
-// not count, so the counter is reached through a member pointer named via a derived class.
-struct FrameCounterAccess : ORQ::TestBase {
-    static std::uint32_t ORQ::TestBase::*Member() { return &FrameCounterAccess::frameCount_; }
-};
-
-void ResetFrameCounter(ORQ::TestBase& test) { test.*FrameCounterAccess::Member() = 0; }
-
 std::int32_t Milliseconds(const hexrt::cpu_timer& clock) {
     return static_cast<std::int32_t>(clock.elapsed().wall * 1000.0);
 }
@@ -243,7 +235,7 @@ bool Vantrel::InitializeTest() {
             test_->renderFrame(nullptr);
         }
         test_->SetWarmup(false);
-        ResetFrameCounter(*test_);
+        test_->ResetFrameCount();
     }
 
     progress_ = 1.0f;

@@ -104,6 +104,8 @@ public:
     bool IsWarmup() const { return warmup_; }
     void SetWarmup(bool warmup) { warmup_ = warmup; }
     std::uint32_t GetFrameCount() const { return frameCount_; }
+    // The adapter's warm-up frames do not count.
+    void ResetFrameCount() { frameCount_ = 0; }
     QXC::QXC_Status GetStatus() const { return status_; }
     TestDescriptor* GetDescriptor() const { return descriptor_; }
     void SetDescriptor(TestDescriptor* descriptor) { descriptor_ = descriptor; }
