@@ -275,6 +275,9 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
             }
             // Past the double-click interval, so that each click is one of its own.
             QTest::qWait(QApplication::doubleClickInterval() + 200);
+            if (row.isNull()) {
+                continue;  // a rebuild took the row while waiting: the next attempt takes the new one
+            }
             if (!clickOn(row)) {
                 return false;
             }

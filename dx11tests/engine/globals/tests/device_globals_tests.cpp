@@ -4,6 +4,8 @@
 #include <d3dcompiler.h>
 #include <d3dref/reference_device.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -88,7 +90,7 @@ protected:
     }
 
     dx11testing::ReferenceHost host_;
-    std::filesystem::path root_ = std::filesystem::path(::testing::TempDir()) / "dx11_globals_root";
+    std::filesystem::path root_ = std::filesystem::path(::testing::TempDir()) / ("dx11_globals_root_" + std::to_string(::getpid()));
 };
 
 TEST_F(DeviceGlobalsTest, BackBufferSizeIsZeroWithoutAContext) {

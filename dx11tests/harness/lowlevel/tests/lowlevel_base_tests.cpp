@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "dx11/buffer_pool.h"
 #include "dx11/device_access.h"
@@ -238,7 +241,7 @@ TEST_F(LowLevelBaseTest, RepeatedBindsAreSkippedUntilTheFrameResets) {
 }
 
 TEST_F(LowLevelBaseTest, MissingPassThroughShaderIsAShaderError) {
-    const std::string empty = ::testing::TempDir() + "dx11_lowlevel_empty/";
+    const std::string empty = ::testing::TempDir() + "dx11_lowlevel_empty_" + std::to_string(::getpid()) + "/";
     std::filesystem::create_directories(empty);
     QXC::File::SetWorkingDirectory(empty);
     ProbeLowLevel& test = makeTest();

@@ -5,6 +5,8 @@
 #include <d3dcompiler.h>
 #include <d3dref/reference_device.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -107,7 +109,7 @@ protected:
     }
     UVQ::UVQTexture* currentTexture() { return dynamic_cast<UVQ::UVQTexture*>(manager_->GetTexture()); }
 
-    const fs::path scratch_ = fs::path(::testing::TempDir()) / "dx11_notifications_tests";
+    const fs::path scratch_ = fs::path(::testing::TempDir()) / ("dx11_notifications_tests_" + std::to_string(::getpid()));
     dx11testing::ReferenceHost host_{D3D_FEATURE_LEVEL_11_1, kWidth, kHeight};
     std::unique_ptr<ORQ::NewNotificationManagerDX> manager_;
 };
