@@ -1,0 +1,28 @@
+// The factory exports of the low-level tests. An export and its "_off" twin make the same test;
+// on-screen or off-screen rendering comes from the test description.
+
+#include <testfw/TestFactory.h>
+
+#include "dx11/vantrel_community.h"
+
+namespace {
+
+template <typename T>
+TestFactoryResult Make(const char* name) {
+    TestFactoryResult made;
+    made.test = new VantrelCommunityA<T>();
+    made.test->setName(name);
+    made.code = kFactoryBuilt;
+    return made;
+}
+
+} // namespace
+
+TFW_TEST_FACTORY create_test_dx_alu() { return Make<ALUTest>("dx_alu"); }
+TFW_TEST_FACTORY create_test_dx_alu_off() { return Make<ALUTest>("dx_alu_off"); }
+TFW_TEST_FACTORY create_test_dx_blending() { return Make<UITest>("dx_blending"); }
+TFW_TEST_FACTORY create_test_dx_blending_off() { return Make<UITest>("dx_blending_off"); }
+TFW_TEST_FACTORY create_test_dx_driver() { return Make<CPUOverheadTest>("dx_driver"); }
+TFW_TEST_FACTORY create_test_dx_driver_off() { return Make<CPUOverheadTest>("dx_driver_off"); }
+TFW_TEST_FACTORY create_test_dx_fill() { return Make<CompressedFillTest>("dx_fill"); }
+TFW_TEST_FACTORY create_test_dx_fill_off() { return Make<CompressedFillTest>("dx_fill_off"); }

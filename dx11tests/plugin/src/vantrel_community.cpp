@@ -1,0 +1,53 @@
+#include "dx11/vantrel_community.h"
+
+#include <linkmoor/services.h>
+#include <tfw/result.h>
+
+#include "dx11/alu_test.h"
+#include "dx11/compressed_fill_test.h"
+#include "dx11/cpu_overhead_test.h"
+#include "dx11/ui_test.h"
+
+namespace {
+
+const char* const kNetworkError = "NETWORK_ERROR";
+const char* const kInitFailed = "INIT_FAILED";
+
+} // namespace
+
+template <typename T>
+bool VantrelCommunityA<T>::init() {
+    linkmoor::Services* services = linkmoor::Services::instance();
+    if (!services->enabled || !services->testBegin(this->config()).good()) {
+        this->ErrorResult(kNetworkError, tfw::Result::FAILED);
+        return false;
+    }
+    if (this->SetUpTest()) {
+        return true;
+    }
+    // A result built by the initialisation names the test's own error and stays.
+    if (!this->HasResult()) {
+        if (this->isCancelled()) {
+            this->ErrorResult("", tfw::Result::CANCELLED);
+        } else {
+            this->ErrorResult(kInitFailed, tfw::Result::FAILED);
+        }
+    }
+    // The run does not count either way; the service only hears how it ended.
+    services->endTest(this->result());
+    return false;
+}
+
+template <typename T>
+void VantrelCommunityA<T>::run() {
+    Vantrel::run();
+    linkmoor::Services* services = linkmoor::Services::instance();
+    if (!services->enabled || !services->endTest(this->result()).good()) {
+        this->ErrorResult(kNetworkError, tfw::Result::FAILED);
+    }
+}
+
+template class VantrelCommunityA<ALUTest>;
+template class VantrelCommunityA<UITest>;
+template class VantrelCommunityA<CPUOverheadTest>;
+template class VantrelCommunityA<CompressedFillTest>;
