@@ -177,7 +177,7 @@ TEST_F(UvqEmitterTest, DestructionReleasesEveryObjectItMade) {
 }
 
 TEST_F(UvqEmitterTest, MissingAdvectionShadersFailTheProcess) {
-    QXC::File::SetWorkingDirectory(std::string(DX11_PARTICLE_SHADER_SOURCES));
+    QXC::File::SetWorkingDirectory(std::string(DX11_SHADER_SOURCES));
     UVQEmitter emitter("fire", nullptr, nullptr);
     try {
         emitter.Process();

@@ -156,8 +156,11 @@ TEST(BuiltShaders, EveryListedShaderIsCompiledForItsStage) {
         ID3D11ShaderReflection* reflection =
             Reflect(ReadBytes(std::filesystem::path(DX11_SHADER_DATA) / "shaders_dx_bin" / entry.compiledName));
         ASSERT_NE(reflection, nullptr);
-        const bool vertex = entry.source.size() > 3 && entry.source.compare(entry.source.size() - 3, 3, ".vs") == 0;
-        EXPECT_EQ(StageOf(reflection), static_cast<UINT>(vertex ? D3D12_SHVER_VERTEX_SHADER : D3D12_SHVER_PIXEL_SHADER));
+        const std::string kind = entry.source.substr(entry.source.size() - 3);
+        const UINT stage = kind == ".vs"   ? D3D12_SHVER_VERTEX_SHADER
+                           : kind == ".gs" ? D3D12_SHVER_GEOMETRY_SHADER
+                                           : D3D12_SHVER_PIXEL_SHADER;
+        EXPECT_EQ(StageOf(reflection), stage);
         reflection->Release();
         ++compiled;
     }

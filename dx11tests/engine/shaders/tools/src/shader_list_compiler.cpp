@@ -34,6 +34,9 @@ const char* TargetOf(const std::string& source) {
     if (EndsWith(source, ".fs")) {
         return "ps_5_0";
     }
+    if (EndsWith(source, ".gs")) {
+        return "gs_5_0";
+    }
     return nullptr;
 }
 
@@ -119,7 +122,7 @@ bool ParseShaderListLine(const std::string& line, ShaderListEntry& entry, std::s
         return false;
     }
     if (!TargetOf(entry.source)) {
-        error = "source '" + entry.source + "' is neither a .vs nor a .fs shader";
+        error = "source '" + entry.source + "' is neither a .vs, a .fs nor a .gs shader";
         return false;
     }
     const std::string defines = colon == std::string::npos ? std::string() : Trim(text.substr(colon + 1));
