@@ -6,6 +6,7 @@
 #include "dx11/alu_test.h"
 #include "dx11/compressed_fill_test.h"
 #include "dx11/cpu_overhead_test.h"
+#include "dx11/engine2.h"
 #include "dx11/ui_test.h"
 
 namespace {
@@ -51,3 +52,4 @@ template class VantrelCommunityA<ALUTest>;
 template class VantrelCommunityA<UITest>;
 template class VantrelCommunityA<CPUOverheadTest>;
 template class VantrelCommunityA<CompressedFillTest>;
+template class VantrelCommunityA<Engine2>;

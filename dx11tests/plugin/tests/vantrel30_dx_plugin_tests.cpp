@@ -1,19 +1,22 @@
-// The built vantrel30_dx plug-in: what it exports, and dx_alu made by its factory, initialised and
-// run over the reference device's host context with a real community service recording the begin
-// and end reports.
+// The built vantrel30_dx plug-in: what it exports and the classes its factories make; dx_alu
+// initialised and run, and the scene test's failed loading, over the reference device's host
+// context with a real community service recording the begin and end reports.
 
 #include <d3dref/system.h>
 
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 
 #include <linkmoor/services.h>
 #include <linkmoor/testing/community_process.h>
@@ -37,9 +40,18 @@ std::string Output(const std::string& command) {
     return output;
 }
 
-const std::set<std::string> kExports = {
+const std::set<std::string> kSceneExports = {"create_test_dx_dunmoor", "create_test_dx_dunmoor_off",
+                                             "create_test_dx_velmora", "create_test_dx_velmora_off",
+                                             "create_test_dx_fangor",  "create_test_dx_fangor_off"};
+const std::set<std::string> kLowLevelExports = {
     "create_test_dx_alu",    "create_test_dx_alu_off",    "create_test_dx_blending", "create_test_dx_blending_off",
     "create_test_dx_driver", "create_test_dx_driver_off", "create_test_dx_fill",     "create_test_dx_fill_off"};
+
+std::set<std::string> AllExports() {
+    std::set<std::string> all = kSceneExports;
+    all.insert(kLowLevelExports.begin(), kLowLevelExports.end());
+    return all;
+}
 
 // Loaded as the application loads it, and never unloaded.
 void* Plugin() {
@@ -47,7 +59,7 @@ void* Plugin() {
     return library;
 }
 
-TEST(Vantrel30DxPlugin, ExportsOnlyTheLowLevelFactories) {
+TEST(Vantrel30DxPlugin, ExportsOnlyTheTestFactories) {
     const std::set<std::string> linkerSymbols = {"__bss_start", "_edata", "_end", "_init", "_fini"};
     std::istringstream lines(Output(std::string("nm -D --defined-only ") + VANTREL30_DX_PLUGIN));
     std::set<std::string> ours;
@@ -56,7 +68,7 @@ TEST(Vantrel30DxPlugin, ExportsOnlyTheLowLevelFactories) {
         const std::string name = line.substr(line.rfind(' ') + 1);
         if (!linkerSymbols.count(name)) ours.insert(name);
     }
-    EXPECT_EQ(ours, kExports);
+    EXPECT_EQ(ours, AllExports());
 }
 
 TEST(Vantrel30DxPlugin, FindsItsSharedLibrariesBesideItself) {
@@ -68,7 +80,7 @@ TEST(Vantrel30DxPlugin, FindsItsSharedLibrariesBesideItself) {
 
 TEST(Vantrel30DxPlugin, EachFactoryNamesItsTest) {
     ASSERT_NE(Plugin(), nullptr) << ::dlerror();
-    for (const std::string& symbol : kExports) {
+    for (const std::string& symbol : AllExports()) {
         SCOPED_TRACE(symbol);
         auto factory = reinterpret_cast<TestFactoryFunction>(::dlsym(Plugin(), symbol.c_str()));
         ASSERT_NE(factory, nullptr);
@@ -81,7 +93,27 @@ TEST(Vantrel30DxPlugin, EachFactoryNamesItsTest) {
     }
 }
 
-class AluOverReferenceDevice : public ::testing::Test {
+// The demangled class of the object the export makes.
+std::string ClassMadeBy(const std::string& symbol) {
+    auto factory = reinterpret_cast<TestFactoryFunction>(::dlsym(Plugin(), symbol.c_str()));
+    if (factory == nullptr) return "";
+    std::unique_ptr<tfw::TestBase> test(factory().test);
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*test).name(), nullptr, nullptr, &status),
+                                                std::free);
+    test->terminate();
+    return status == 0 ? name.get() : "";
+}
+
+TEST(Vantrel30DxPlugin, SceneExportsMakeTheSceneTest) {
+    ASSERT_NE(Plugin(), nullptr) << ::dlerror();
+    for (const std::string& symbol : kSceneExports) {
+        EXPECT_EQ(ClassMadeBy(symbol), "VantrelCommunityA<Engine2>") << symbol;
+    }
+    EXPECT_EQ(ClassMadeBy("create_test_dx_alu"), "VantrelCommunityA<ALUTest>");
+}
+
+class PluginOverReferenceDevice : public ::testing::Test {
 protected:
     static constexpr HWND kWindow = 7;
 
@@ -93,8 +125,12 @@ protected:
         d3dref::setWindowClientSize(kWindow, 640, 360);
         ASSERT_TRUE(context_.init("", false));
         ASSERT_NE(Plugin(), nullptr) << ::dlerror();
-        auto factory = reinterpret_cast<TestFactoryFunction>(::dlsym(Plugin(), "create_test_dx_alu"));
+        make("create_test_dx_alu");
+    }
+    void make(const char* symbol) {
+        auto factory = reinterpret_cast<TestFactoryFunction>(::dlsym(Plugin(), symbol));
         ASSERT_NE(factory, nullptr);
+        if (test_) test_->terminate();
         test_.reset(factory().test);
     }
     void TearDown() override {
@@ -104,12 +140,13 @@ protected:
         d3dref::resetSystem();
     }
 
-    std::string config() const {
-        return R"({"version":1,"test_id":"dx_alu","factory_method":"dx_alu","env":{"width":640,"height":360,)"
-               R"("read_path":")" DX11_DATA R"(/","write_path":")" + write_.path() +
+    std::string config(const std::string& testId = "dx_alu", const std::string& textureType = "DXT1",
+                       const std::string& sceneFile = "") const {
+        return R"({"version":1,"test_id":")" + testId + R"(","factory_method":")" + testId +
+               R"(","env":{"width":640,"height":360,"read_path":")" DX11_DATA R"(/","write_path":")" + write_.path() +
                R"(/","graphics":{"deviceid":"Example Adapter;12345"}},"raw_config":{"color_bpp":24,"depth_bpp":24,)"
-               R"("engine":"Engine2","play_time":200,"screenmode":0,"stencil_bpp":8,"texture_type":"DXT1",)"
-               R"("test_width":640,"test_height":360,"start_animation_time":0}})";
+               R"("engine":"Engine2","play_time":200,"screenmode":0,"stencil_bpp":8,"texture_type":")" + textureType +
+               R"(","scenefile":")" + sceneFile + R"(","test_width":640,"test_height":360,"start_animation_time":0}})";
     }
     tfw::ResultGroup parsed() const {
         tfw::ResultGroup group;
@@ -123,7 +160,7 @@ protected:
     std::unique_ptr<tfw::TestBase> test_;
 };
 
-TEST_F(AluOverReferenceDevice, RunsBetweenTheBeginAndEndReports) {
+TEST_F(PluginOverReferenceDevice, RunsBetweenTheBeginAndEndReports) {
     linkmoor::testing::ConnectedCommunity community;
     test_->setContext(&context_);
     test_->setConfig(config());
@@ -138,7 +175,7 @@ TEST_F(AluOverReferenceDevice, RunsBetweenTheBeginAndEndReports) {
     EXPECT_EQ(community.storedReports(), (Reports{{"begin", test_->config()}, {"end", test_->result()}}));
 }
 
-TEST_F(AluOverReferenceDevice, ReportingSwitchedOffEndsInitBeforeTheContext) {
+TEST_F(PluginOverReferenceDevice, ReportingSwitchedOffEndsInitBeforeTheContext) {
     linkmoor::testing::ConnectedCommunity community;
     linkmoor::Services::instance()->enabled = false;
     test_->setContext(&context_);
@@ -151,7 +188,7 @@ TEST_F(AluOverReferenceDevice, ReportingSwitchedOffEndsInitBeforeTheContext) {
     EXPECT_EQ(community.storedReports(), Reports{});
 }
 
-TEST_F(AluOverReferenceDevice, AFailedSetUpSendsTheInitFailedResult) {
+TEST_F(PluginOverReferenceDevice, AFailedSetUpSendsTheInitFailedResult) {
     linkmoor::testing::ConnectedCommunity community;
     test_->setContext(&context_);
     test_->setConfig("not a description");
@@ -161,6 +198,35 @@ TEST_F(AluOverReferenceDevice, AFailedSetUpSendsTheInitFailedResult) {
     EXPECT_EQ(group.results[0].status, tfw::Result::FAILED);
     EXPECT_EQ(group.results[0].error_string, "INIT_FAILED");
     EXPECT_EQ(community.storedReports(), (Reports{{"begin", "not a description"}, {"end", test_->result()}}));
+}
+
+// The scene test's own initialisation answers: its failure status names the result.
+TEST_F(PluginOverReferenceDevice, ASceneTestsLoadingFailureIsItsResult) {
+    struct Case {
+        const char* symbol;
+        const char* textureType;
+        const char* sceneFile;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"create_test_dx_fangor", "PVRTC", "fangor/scene_fangor.xml", "UNSUPPORTED_TC_TYPE"},
+        {"create_test_dx_dunmoor_off", "DXT1", "no_such_scene.xml", "Invalid scene version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        make(c.symbol);
+        linkmoor::testing::ConnectedCommunity community;
+        const std::string testId = std::string(c.symbol).substr(std::string("create_test_").size());
+        test_->setContext(&context_);
+        test_->setConfig(config(testId, c.textureType, c.sceneFile));
+        EXPECT_FALSE(test_->init());
+        const tfw::ResultGroup group = parsed();
+        ASSERT_EQ(group.results.size(), 1u);
+        EXPECT_EQ(group.results[0].status, tfw::Result::FAILED);
+        EXPECT_EQ(group.results[0].error_string, c.error);
+        EXPECT_EQ(group.results[0].unit, "frames");
+        EXPECT_EQ(community.storedReports(), (Reports{{"begin", test_->config()}, {"end", test_->result()}}));
+    }
 }
 
 } // namespace

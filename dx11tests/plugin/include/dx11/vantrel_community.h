@@ -31,8 +31,10 @@ class ALUTest;
 class UITest;
 class CPUOverheadTest;
 class CompressedFillTest;
+class Engine2;
 
 extern template class VantrelCommunityA<ALUTest>;
 extern template class VantrelCommunityA<UITest>;
 extern template class VantrelCommunityA<CPUOverheadTest>;
 extern template class VantrelCommunityA<CompressedFillTest>;
+extern template class VantrelCommunityA<Engine2>;
