@@ -282,9 +282,10 @@ TEST_F(QualityMatchTest, SavesTheFrameWithoutAReferenceAndThenFails) {
 }
 
 TEST_F(QualityMatchTest, FailuresEndTheRunWithTheirStatus) {
+    enum class Reference { None, Png, BlockCompressed };
     struct Case {
         const char* name;
-        bool writeRef;
+        Reference reference;
         bool saveImage;
         std::int32_t testWidth;
         QXC::QXC_Status wrappedInit;
@@ -293,17 +294,26 @@ TEST_F(QualityMatchTest, FailuresEndTheRunWithTheirStatus) {
         int wrappedInits;
     };
     const Case cases[] = {
-        {"no reference, saving off", false, false, 64, QXC::QXC_OK, QXC::QXC_FILE_NOT_FOUND,
+        {"no reference, saving off", Reference::None, false, 64, QXC::QXC_OK, QXC::QXC_FILE_NOT_FOUND,
          QXC::QXC_FILE_NOT_FOUND, 0},
-        {"no reference and no test size", false, true, -1, QXC::QXC_OK, QXC::QXC_INVALID_SCREEN_RESOLUTION,
-         QXC::QXC_INVALID_SCREEN_RESOLUTION, 0},
-        {"the wrapped test fails", true, false, 64, QXC::QXC_UNSUPPORTED_TC_TYPE, QXC::QXC_OK,
+        {"a reference that cannot become RGB888", Reference::BlockCompressed, false, 64, QXC::QXC_OK,
+         QXC::QXC_UNKNOWNERROR, QXC::QXC_UNKNOWNERROR, 0},
+        {"no reference and no test size", Reference::None, true, -1, QXC::QXC_OK,
+         QXC::QXC_INVALID_SCREEN_RESOLUTION, QXC::QXC_INVALID_SCREEN_RESOLUTION, 0},
+        {"the wrapped test fails", Reference::Png, false, 64, QXC::QXC_UNSUPPORTED_TC_TYPE, QXC::QXC_OK,
          QXC::QXC_UNSUPPORTED_TC_TYPE, 1},
     };
-    writeReference("common/ref_dx_probe.png", 1, 1, {255, 0, 0});
     for (const Case& c : cases) {
-        std::filesystem::path reference = root_ / "common/ref_dx_probe.png";
-        if (!c.writeRef) std::filesystem::rename(reference, root_ / "moved.png");
+        if (c.reference == Reference::Png) writeReference("common/ref_dx_probe.png", 1, 1, {255, 0, 0});
+        if (c.reference == Reference::BlockCompressed) {
+            QXC::Testing::LegacyPvrFixture pvr;
+            pvr.width = pvr.height = 4;
+            pvr.flags = 32;  // DXT1
+            pvr.bitsPerPixel = 4;
+            pvr.dataSize = 8;
+            pvr.payload = std::string(8, '\0');
+            QXC::Testing::WriteFixtureFile((root_ / "common/ref_dx_probe.pvr").string(), QXC::Testing::MakeLegacyPvr(pvr));
+        }
         descriptor_.SetQmSaveImage(c.saveImage).SetTestWidth(c.testWidth).SetTestHeight(32);
         descriptor_.SetScreenMode(ORQ::TestDescriptor::kOnScreen).SetWindowWidth(1280).SetWindowHeight(720);
 
@@ -321,7 +331,7 @@ TEST_F(QualityMatchTest, FailuresEndTheRunWithTheirStatus) {
         ASSERT_EQ(match.appendResults(records), 1);
         EXPECT_EQ(records[0].errorCode, c.status) << c.name;
         EXPECT_EQ(records[0].surfaceWidth, c.testWidth) << c.name;
-        if (!c.writeRef) std::filesystem::rename(root_ / "moved.png", reference);
+        std::filesystem::remove_all(root_ / "common");
     }
 }
 
