@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <qxc/os_impl.h>
 

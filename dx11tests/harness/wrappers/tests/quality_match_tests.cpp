@@ -5,7 +5,6 @@
 
 #include "dx11/quality_match.h"
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
