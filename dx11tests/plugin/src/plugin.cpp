@@ -1,6 +1,6 @@
-// The factory exports of the scene tests and the low-level tests. An export and its "_off" twin
-// make the same test; the scene, on-screen or off-screen rendering and every other setting come
-// from the test description.
+// The factory exports of the scene tests (plain, in a battery run, in a quality match) and of the
+// low-level tests. An export and its "_off" twin make the same test; the scene, on-screen or
+// off-screen rendering and every other setting come from the test description.
 
 #include <testfw/TestFactory.h>
 
@@ -24,7 +24,12 @@ TFW_TEST_FACTORY create_test_dx_dunmoor_off() { return Make<Engine2>("dx_dunmoor
 TFW_TEST_FACTORY create_test_dx_velmora() { return Make<Engine2>("dx_velmora"); }
 TFW_TEST_FACTORY create_test_dx_velmora_off() { return Make<Engine2>("dx_velmora_off"); }
 TFW_TEST_FACTORY create_test_dx_fangor() { return Make<Engine2>("dx_fangor"); }
+TFW_TEST_FACTORY create_test_dx_fangor_battery() { return Make<BatteryTestA<Engine2>>("dx_fangor_battery"); }
 TFW_TEST_FACTORY create_test_dx_fangor_off() { return Make<Engine2>("dx_fangor_off"); }
+TFW_TEST_FACTORY create_test_dx_fangor_qmatch() { return Make<QualityMatchA<Engine2>>("dx_fangor_qmatch"); }
+TFW_TEST_FACTORY create_test_dx_fangor_qmatch_highp() {
+    return Make<QualityMatchA<Engine2>>("dx_fangor_qmatch_highp");
+}
 TFW_TEST_FACTORY create_test_dx_alu() { return Make<ALUTest>("dx_alu"); }
 TFW_TEST_FACTORY create_test_dx_alu_off() { return Make<ALUTest>("dx_alu_off"); }
 TFW_TEST_FACTORY create_test_dx_blending() { return Make<UITest>("dx_blending"); }

@@ -4,9 +4,11 @@
 #include <tfw/result.h>
 
 #include "dx11/alu_test.h"
+#include "dx11/battery_test.h"
 #include "dx11/compressed_fill_test.h"
 #include "dx11/cpu_overhead_test.h"
 #include "dx11/engine2.h"
+#include "dx11/quality_match.h"
 #include "dx11/ui_test.h"
 
 namespace {
@@ -48,8 +50,27 @@ void VantrelCommunityA<T>::run() {
     }
 }
 
+template <>
+std::unique_ptr<ORQ::TestBase> VantrelCommunityA<BatteryTestA<Engine2>>::CreateTest(ORQ::GlobalsSetup& setup) {
+    auto engine = std::make_unique<Engine2>(&setup);
+    auto battery = std::make_unique<BatteryTestA<Engine2>>(&setup, engine.get(),
+                                                          BatteryTest::LoopCountOf(*setup.GetDescriptor()));
+    static_cast<void>(engine.release());
+    return battery;
+}
+
+template <>
+std::unique_ptr<ORQ::TestBase> VantrelCommunityA<QualityMatchA<Engine2>>::CreateTest(ORQ::GlobalsSetup& setup) {
+    auto engine = std::make_unique<Engine2>(&setup);
+    auto match = std::make_unique<QualityMatchA<Engine2>>(&setup, engine.get(), "", false);
+    static_cast<void>(engine.release());
+    return match;
+}
+
 template class VantrelCommunityA<ALUTest>;
 template class VantrelCommunityA<UITest>;
 template class VantrelCommunityA<CPUOverheadTest>;
 template class VantrelCommunityA<CompressedFillTest>;
 template class VantrelCommunityA<Engine2>;
+template class VantrelCommunityA<BatteryTestA<Engine2>>;
+template class VantrelCommunityA<QualityMatchA<Engine2>>;

@@ -40,15 +40,19 @@ std::string Output(const std::string& command) {
     return output;
 }
 
+// The plain scene tests.
 const std::set<std::string> kSceneExports = {"create_test_dx_dunmoor", "create_test_dx_dunmoor_off",
                                              "create_test_dx_velmora", "create_test_dx_velmora_off",
                                              "create_test_dx_fangor",  "create_test_dx_fangor_off"};
+const std::set<std::string> kSpecialRunExports = {"create_test_dx_fangor_battery", "create_test_dx_fangor_qmatch",
+                                                  "create_test_dx_fangor_qmatch_highp"};
 const std::set<std::string> kLowLevelExports = {
     "create_test_dx_alu",    "create_test_dx_alu_off",    "create_test_dx_blending", "create_test_dx_blending_off",
     "create_test_dx_driver", "create_test_dx_driver_off", "create_test_dx_fill",     "create_test_dx_fill_off"};
 
 std::set<std::string> AllExports() {
     std::set<std::string> all = kSceneExports;
+    all.insert(kSpecialRunExports.begin(), kSpecialRunExports.end());
     all.insert(kLowLevelExports.begin(), kLowLevelExports.end());
     return all;
 }
@@ -105,11 +109,16 @@ std::string ClassMadeBy(const std::string& symbol) {
     return status == 0 ? name.get() : "";
 }
 
-TEST(Vantrel30DxPlugin, SceneExportsMakeTheSceneTest) {
+TEST(Vantrel30DxPlugin, EachExportMakesItsTestsClass) {
     ASSERT_NE(Plugin(), nullptr) << ::dlerror();
+    ASSERT_EQ(AllExports().size(), 17u);
     for (const std::string& symbol : kSceneExports) {
         EXPECT_EQ(ClassMadeBy(symbol), "VantrelCommunityA<Engine2>") << symbol;
     }
+    EXPECT_EQ(ClassMadeBy("create_test_dx_fangor_battery"), "VantrelCommunityA<BatteryTestA<Engine2> >");
+    EXPECT_EQ(ClassMadeBy("create_test_dx_fangor_qmatch"), "VantrelCommunityA<QualityMatchA<Engine2> >");
+    EXPECT_EQ(ClassMadeBy("create_test_dx_fangor_qmatch_highp"), "VantrelCommunityA<QualityMatchA<Engine2> >");
+    EXPECT_EQ(ClassMadeBy("create_test_dx_alu"), ClassMadeBy("create_test_dx_alu_off"));
     EXPECT_EQ(ClassMadeBy("create_test_dx_alu"), "VantrelCommunityA<ALUTest>");
 }
 

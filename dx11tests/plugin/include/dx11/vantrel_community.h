@@ -32,9 +32,22 @@ class UITest;
 class CPUOverheadTest;
 class CompressedFillTest;
 class Engine2;
+template <typename T>
+class BatteryTestA;
+template <typename T>
+class QualityMatchA;
+
+// The wrapped scene tests: a new Engine2 inside the battery run (the description's loop_count, 30
+// when it is 0) or inside the quality match (no reference folder, the Engine2 owned).
+template <>
+std::unique_ptr<ORQ::TestBase> VantrelCommunityA<BatteryTestA<Engine2>>::CreateTest(ORQ::GlobalsSetup& setup);
+template <>
+std::unique_ptr<ORQ::TestBase> VantrelCommunityA<QualityMatchA<Engine2>>::CreateTest(ORQ::GlobalsSetup& setup);
 
 extern template class VantrelCommunityA<ALUTest>;
 extern template class VantrelCommunityA<UITest>;
 extern template class VantrelCommunityA<CPUOverheadTest>;
 extern template class VantrelCommunityA<CompressedFillTest>;
 extern template class VantrelCommunityA<Engine2>;
+extern template class VantrelCommunityA<BatteryTestA<Engine2>>;
+extern template class VantrelCommunityA<QualityMatchA<Engine2>>;
