@@ -71,8 +71,8 @@ void UVQ_Scene::Render(const QXC::Camera& camera, const std::vector<QXC::Mesh*>&
 }
 
 void UVQ_Scene::RenderMeshes(const QXC::Camera& camera, const std::vector<QXC::Mesh*>& meshes,
-                             QXC::Material* overrideMaterial, QXC::PlanarMap* /*planarMap*/, int lod,
-                             QXC::Light* light, int variant) {
+                             QXC::Material* overrideMaterial, QXC::PlanarMap* /*planarMap*/, int lod, QXC::Light* light,
+                             int variant) {
     auto* override_ = dynamic_cast<UVQ::Material*>(overrideMaterial);
     const int level = std::clamp(lod, 0, 1);
     ID3D11DeviceContext* context = ORQ::GetD3DContext();
@@ -90,7 +90,7 @@ void UVQ_Scene::RenderMeshes(const QXC::Camera& camera, const std::vector<QXC::M
         int kind = geometry->joints.empty() ? QXR::MESH_PLAIN : QXR::MESH_SKINNED;
         const std::vector<QXR::InstanceRecord>& records = geometry->instanceRecords[meshMaterial];
         if (records.size() > 1) {
-            if (geometry->drawnInstanceMaterials.count(meshMaterial) != 0) continue;  // its group was drawn
+            if (geometry->drawnInstanceMaterials.count(meshMaterial) != 0) continue; // its group was drawn
             kind = QXR::MESH_INSTANCED;
         }
         const bool instancedDraw = kind == QXR::MESH_INSTANCED && sceneVersion == kVersion30;

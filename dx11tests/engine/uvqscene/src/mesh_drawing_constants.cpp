@@ -88,7 +88,7 @@ const float* TextureOffsets(UVQ_Scene& scene, const QXC::Material& material) {
 
 // Colour × intensity factor: the intensity track's value relative to the light's intensity.
 void SetLight(const UVQ_Scene& scene, Registers& out, QXC::Light* light) {
-    if (!light) return;  // both registers stay 0
+    if (!light) return; // both registers stay 0
     const QXC::Vector3 position = Translation(light->worldTransforms[0]);
     out.Set(kLightPosition, position.x, position.y, position.z, 1.0f);
     float k = 1.0f;
@@ -123,7 +123,8 @@ void BindShadowMaps(UVQ_Scene& scene, Registers& out, const UVQ::Material* overr
         SetView(kShadowMapSlot + static_cast<UINT>(i), nullptr);
         QXR_ShadowMap* map = scene.shadowMaps[i];
         if (casterPass || !map) continue;
-        if (auto* shadowMap = dynamic_cast<ShadowMap*>(map)) SetView(kShadowMapSlot + static_cast<UINT>(i), shadowMap->GetTexture());
+        if (auto* shadowMap = dynamic_cast<ShadowMap*>(map))
+            SetView(kShadowMapSlot + static_cast<UINT>(i), shadowMap->GetTexture());
         out.SetTransposed(kShadowMatrices + 4 * static_cast<std::size_t>(i), map->shadowMatrix);
     }
 }
@@ -200,7 +201,8 @@ void FillPerDraw(UVQ_Scene& scene, Registers& out, const PerDrawInputs& in) {
     BindEnvironmentMaps(scene, out, in.mesh);
     BindShadowMaps(scene, out, in.overrideMaterial);
     if (in.overrideMaterial && in.overrideMaterial->planarMap) {
-        if (ORQ::FBO* target = in.overrideMaterial->planarMap->GetTarget()) SetView(kPlanarReflectionSlot, target->GetTexture());
+        if (ORQ::FBO* target = in.overrideMaterial->planarMap->GetTarget())
+            SetView(kPlanarReflectionSlot, target->GetTexture());
     }
 }
 
@@ -222,8 +224,8 @@ void FillParticleBatch(const UVQ_Scene& scene, Registers& out, const QXC::Mesh& 
     }
 }
 
-void FillVelocity(const UVQ_Scene& scene, Registers& out, const QXC::Mesh& mesh, const UVQ::Mesh3& geometry,
-                  int kind, const DrawMatrices& matrices) {
+void FillVelocity(const UVQ_Scene& scene, Registers& out, const QXC::Mesh& mesh, const UVQ::Mesh3& geometry, int kind,
+                  const DrawMatrices& matrices) {
     out.SetTransposed(kModelViewProjection, matrices.modelViewProjection);
     if (kind == QXR::MESH_PLAIN) {
         QXC::Matrix4x4 previous;

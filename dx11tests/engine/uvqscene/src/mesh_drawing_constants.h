@@ -74,7 +74,7 @@ void FillPerDraw(UVQ_Scene& scene, Registers& out, const PerDrawInputs& in);
 // The particle-batch constants of a batch mesh.
 void FillParticleBatch(const UVQ_Scene& scene, Registers& out, const QXC::Mesh& mesh, const DrawMatrices& matrices);
 // The velocity constants of the motion-blur pass for a mesh of kind 0, 1 or 2.
-void FillVelocity(const UVQ_Scene& scene, Registers& out, const QXC::Mesh& mesh, const UVQ::Mesh3& geometry,
-                  int kind, const DrawMatrices& matrices);
+void FillVelocity(const UVQ_Scene& scene, Registers& out, const QXC::Mesh& mesh, const UVQ::Mesh3& geometry, int kind,
+                  const DrawMatrices& matrices);
 
 } // namespace MeshDrawing

@@ -27,7 +27,8 @@ void SetFrontFace(int clockwise) {
 
 void UVQ_Scene::RenderShadowMap(ShadowMap& shadowMap) {
     const int count = std::clamp(shadowCount, 0, kShadowMapSlots);
-    for (int i = 0; i < count; ++i) ClearView(kShadowMapSlot + static_cast<UINT>(i));
+    for (int i = 0; i < count; ++i)
+        ClearView(kShadowMapSlot + static_cast<UINT>(i));
     shadowMap.Bind();
     shadowMap.Clear();
     // Copies: a 3.0 scene's Render may reorder what it is given.

@@ -99,9 +99,11 @@ void UVQ_Scene_27::RenderFrame() {
             const QXC::Material* surface = planar->surfaceMeshes.front()->currentMaterial;
             reflection->planarMap = planar;
             reflection->transparency = surface ? surface->reflectIntensity : 0.0f;
-            for (int slot : kReflectionTextureSlots) reflection->textures[slot] = surface ? surface->textures[slot] : nullptr;
+            for (int slot : kReflectionTextureSlots)
+                reflection->textures[slot] = surface ? surface->textures[slot] : nullptr;
             RenderMeshes(camera, planar->surfaceMeshes, reflection, planar, kFullDetail, nullptr, kNormalPass);
-            for (int slot : kReflectionTextureSlots) reflection->textures[slot] = nullptr;
+            for (int slot : kReflectionTextureSlots)
+                reflection->textures[slot] = nullptr;
         }
     }
 

@@ -105,9 +105,8 @@ protected:
     // A pair whose vertex code reads the inputs; the pixel code writes white.
     Shader* MakeShader(const std::string& inputs, const std::string& body) {
         auto shader = std::make_unique<Shader>();
-        shader->vertex.byteCode =
-            Compile("struct VsIn { " + inputs + " };\nfloat4 main(VsIn i) : SV_Position { return " + body + "; }\n",
-                    "vs_5_0");
+        shader->vertex.byteCode = Compile(
+            "struct VsIn { " + inputs + " };\nfloat4 main(VsIn i) : SV_Position { return " + body + "; }\n", "vs_5_0");
         const std::vector<unsigned char> pixel = Compile("float4 main() : SV_Target { return 1; }\n", "ps_5_0");
         EXPECT_EQ(host_.device()->CreateVertexShader(shader->vertex.byteCode.data(), shader->vertex.byteCode.size(),
                                                      nullptr, &shader->vertex.shader),
@@ -138,7 +137,8 @@ protected:
         geometry->tangents = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
         geometry->texCoords[0] = {{0, 0}, {1, 0}, {0, 1}};
         geometry->texCoords[1] = geometry->texCoords[0];
-        for (std::size_t i = 0; i < fullIndices; i += 3) geometry->indexBuffers[0].insert(geometry->indexBuffers[0].end(), {0, 1, 2});
+        for (std::size_t i = 0; i < fullIndices; i += 3)
+            geometry->indexBuffers[0].insert(geometry->indexBuffers[0].end(), {0, 1, 2});
         geometry->indexBuffers[1] = {0, 1, 2};
         if (skinned) {
             if (!joint_) joint_ = std::make_unique<QXC::Mesh>();
@@ -176,8 +176,8 @@ protected:
         return r;
     }
     // Registers reg .. reg + 3 against the matrix's rows (transposed) or its storage.
-    static void ExpectMatrix(const d3dref::DrawRecord& draw, std::size_t slot, std::size_t reg,
-                             const QXC::Matrix4x4& m, bool transposed) {
+    static void ExpectMatrix(const d3dref::DrawRecord& draw, std::size_t slot, std::size_t reg, const QXC::Matrix4x4& m,
+                             bool transposed) {
         for (std::size_t i = 0; i < 4; ++i) {
             const Register r = Reg(draw, slot, reg + i);
             for (std::size_t j = 0; j < 4; ++j) {
@@ -188,7 +188,8 @@ protected:
     }
     static void ExpectRegister(const d3dref::DrawRecord& draw, std::size_t slot, std::size_t reg, const Register& v) {
         const Register r = Reg(draw, slot, reg);
-        for (std::size_t j = 0; j < 4; ++j) EXPECT_FLOAT_EQ(r[j], v[j]) << "register " << reg << " component " << j;
+        for (std::size_t j = 0; j < 4; ++j)
+            EXPECT_FLOAT_EQ(r[j], v[j]) << "register " << reg << " component " << j;
     }
     static QXC::Matrix4x4 Product(const QXC::Matrix4x4& a, const QXC::Matrix4x4& b) {
         QXC::Matrix4x4 out;

@@ -63,11 +63,13 @@ TEST_F(MeshDrawingTest, APlainMeshFillsThePerDrawConstants) {
     light.intensity = 2.0f;
 
     scene_->Render(camera(), {mesh}, nullptr, nullptr, 0, &light);
-    light.intensityTrack = Track(3.0f, 3.0f);  // 3 / 2 of the colour
+    light.intensityTrack = Track(3.0f, 3.0f); // 3 / 2 of the colour
     scene_->Render(camera(), {mesh}, nullptr, nullptr, 0, &light);
     scene_->Render(camera(), {mesh}, nullptr, nullptr, 0, nullptr);
+    light.intensity = 0.0f; // the track's value as it is, not a division by 0
+    scene_->Render(camera(), {mesh}, nullptr, nullptr, 0, &light);
 
-    ASSERT_EQ(draws().size(), 3u);
+    ASSERT_EQ(draws().size(), 4u);
     const d3dref::DrawRecord& draw = draws()[0];
     const QXC::Matrix4x4& world = mesh->worldTransforms[0];
     const QXC::Matrix4x4 modelView = Product(world, camera().view);
@@ -80,7 +82,8 @@ TEST_F(MeshDrawingTest, APlainMeshFillsThePerDrawConstants) {
     ExpectMatrix(draw, 0, 8, world, true);
     ExpectMatrix(draw, 0, 12, inverse, false);
     ExpectMatrix(draw, 0, 136, inverseRotation, false);
-    for (std::size_t reg : {16u, 23u, 24u, 119u}) ExpectRegister(draw, 0, reg, {0, 0, 0, 0});
+    for (std::size_t reg : {16u, 23u, 24u, 119u})
+        ExpectRegister(draw, 0, reg, {0, 0, 0, 0});
     ExpectRegister(draw, 0, 120, {0.2f, 0.3f, 0.4f, 0});
     ExpectRegister(draw, 0, 121, {0.1f, 0.2f, 0.3f, 0});
     ExpectRegister(draw, 0, 122, {0.4f, 0.5f, 0.6f, 0});
@@ -103,6 +106,7 @@ TEST_F(MeshDrawingTest, APlainMeshFillsThePerDrawConstants) {
     ExpectRegister(draws()[1], 0, 132, {1.5f, 0.75f, 0.375f, 1});
     ExpectRegister(draws()[2], 0, 126, {0, 0, 0, 0});
     ExpectRegister(draws()[2], 0, 132, {0, 0, 0, 0});
+    ExpectRegister(draws()[3], 0, 132, {3.0f, 1.5f, 0.75f, 1});
 
     EXPECT_EQ(draw.kind, d3dref::DrawKind::DrawIndexed);
     EXPECT_EQ(draw.indexCount, 6u);
@@ -111,9 +115,9 @@ TEST_F(MeshDrawingTest, APlainMeshFillsThePerDrawConstants) {
     ASSERT_FALSE(draw.vertexBuffers.empty());
     EXPECT_NE(draw.vertexBuffers[0].buffer, 0u);
     EXPECT_EQ(draw.stages[d3dref::StageVertex].shader, host_.id(plainShader_->vertex.shader));
-    EXPECT_EQ(scene_->drawCalls, 3);
-    EXPECT_EQ(scene_->triangleCount, 6);
-    EXPECT_EQ(scene_->indexCount, 18);
+    EXPECT_EQ(scene_->drawCalls, 4);
+    EXPECT_EQ(scene_->triangleCount, 8);
+    EXPECT_EQ(scene_->indexCount, 24);
 }
 
 TEST_F(MeshDrawingTest, TextureOffsetsAreSampledOncePerFrame) {
@@ -127,9 +131,9 @@ TEST_F(MeshDrawingTest, TextureOffsetsAreSampledOncePerFrame) {
         float u;
     } steps[] = {
         {1, 2000, -0.2f},
-        {1, 5000, -0.2f},  // same frame: the cached offsets
+        {1, 5000, -0.2f}, // same frame: the cached offsets
         {2, 5000, -0.5f},
-        {3, 1000, -0.1f},  // time went back
+        {3, 1000, -0.1f}, // time went back
     };
     for (const Step& step : steps) {
         scene_->frameCounter = step.frame;
@@ -139,10 +143,11 @@ TEST_F(MeshDrawingTest, TextureOffsetsAreSampledOncePerFrame) {
     }
 }
 
-TEST_F(MeshDrawingTest, MeshesWithoutGeometryAndEmptyListsDrawNothing) {
+TEST_F(MeshDrawingTest, MeshesWithoutGeometryOrMaterialAndEmptyListsDrawNothing) {
     CountingMaterial* material = NewMaterial("stone");
     QXC::Mesh* empty = NewMesh(nullptr, material);
-    const std::vector<std::vector<QXC::Mesh*>> lists = {{}, {empty}, {nullptr, empty}};
+    QXC::Mesh* unshaded = NewMesh(NewGeometry("rock"), nullptr);
+    const std::vector<std::vector<QXC::Mesh*>> lists = {{}, {empty}, {nullptr, empty}, {unshaded}};
     for (const auto& list : lists) {
         VboPool::Instance()->SetBoundIndex(7);
         IndexBufferPool::Instance()->SetBoundIndex(7);
@@ -202,7 +207,8 @@ TEST_F(MeshDrawingTest, TheSkyIsPlacedWithoutTheViewsTranslation) {
 TEST_F(MeshDrawingTest, TheDepthOnlyPassBuildsTheLayoutAgainstTheDepthOnlyShader) {
     // The normal shader reads a bone weight the plain layout lacks: the device refuses it.
     CountingMaterial* material = NewMaterial("stone");
-    material->normalShaders[QXR::MESH_PLAIN] = MakeShader("float3 p : POSITION; float4 w : BONE_WEIGHT;", "float4(i.p, 1) + i.w");
+    material->normalShaders[QXR::MESH_PLAIN] =
+        MakeShader("float3 p : POSITION; float4 w : BONE_WEIGHT;", "float4(i.p, 1) + i.w");
     UVQ::Mesh3* first = NewGeometry("first");
     QXC::Mesh* mesh = NewMesh(first, material);
     scene_->RenderMeshes(camera(), {mesh}, nullptr, nullptr, 0, nullptr, UVQ_Scene::kDepthOnlyPass);
@@ -210,7 +216,8 @@ TEST_F(MeshDrawingTest, TheDepthOnlyPassBuildsTheLayoutAgainstTheDepthOnlyShader
     EXPECT_EQ(draws()[0].stages[d3dref::StageVertex].shader, host_.id(depthShader_->vertex.shader));
     EXPECT_NE(first->GetLayout(UVQ::Mesh3::kLayout27), nullptr);
     // The cached layout serves the colour pass after it.
-    EXPECT_NO_THROW(scene_->RenderMeshes(camera(), {mesh}, nullptr, nullptr, 0, nullptr, UVQ_Scene::kColorAfterPrepass));
+    EXPECT_NO_THROW(
+        scene_->RenderMeshes(camera(), {mesh}, nullptr, nullptr, 0, nullptr, UVQ_Scene::kColorAfterPrepass));
 
     QXC::Mesh* other = NewMesh(NewGeometry("second"), material);
     EXPECT_THROW(scene_->Render(camera(), {other}, nullptr, nullptr, 0, nullptr), std::runtime_error);
@@ -246,7 +253,7 @@ TEST_F(MeshDrawingTest, AParticleBatchFillsTheParticleConstants) {
         scene_->particlePositions[i] = QXC::Vector4(static_cast<float>(i), 1, 2, 3);
         scene_->particleColors[i] = QXC::Vector4(-static_cast<float>(i), 1, 2, 3);
     }
-    scene_->DrawStateOf(*batch) = {false, 100, 138};  // 23 particles
+    scene_->DrawStateOf(*batch) = {false, 100, 138}; // 23 particles
     scene_->DrawStateOf(*last) = {false, QXR_Scene::kMaxParticles - 10, 60};
 
     scene_->Render(camera(), {batch}, nullptr, nullptr, 0, nullptr);
@@ -341,13 +348,20 @@ TEST_F(MeshDrawingTest, AnInstanceGroupIsDrawnOnceInstancedInTheThreeZeroScene) 
     EXPECT_NE(instanced.vertexBuffers[1].buffer, 0u);
     EXPECT_EQ(instanced.vertexBuffers[1].stride, 128u);
     EXPECT_EQ(draws()[1].kind, d3dref::DrawKind::DrawIndexed);
-    EXPECT_EQ(leaf->binds, 2);  // instanced, then plain
+    EXPECT_EQ(leaf->binds, 2); // instanced, then plain
     EXPECT_EQ(tree->drawnInstanceMaterials.count(leaf), 1u);
     EXPECT_EQ(scene_->drawCalls, 2);
 
     // Drawn already: the group stays skipped until its records are rebuilt.
     scene_->Render(camera(), group, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(draws().size(), 2u);
+
+    // Without its instance stream a group is not drawn.
+    UVQ::Mesh3* hedge = NewGeometry("hedge");
+    hedge->instanceRecords[leaf].resize(2);
+    scene_->Render(camera(), {NewMesh(hedge, leaf), NewMesh(hedge, leaf)}, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(draws().size(), 2u);
+    EXPECT_EQ(scene_->drawCalls, 2);
 }
 
 TEST_F(MeshDrawingTest, TheZPrepassDrawsDefaultAndFoliageDepthFirst) {
@@ -360,8 +374,11 @@ TEST_F(MeshDrawingTest, TheZPrepassDrawsDefaultAndFoliageDepthFirst) {
         QXC::Mesh* mesh;
         Shader* shader;
         UINT8 mask;
-    } expected[] = {{stone, depthShader_, 0}, {leaves, depthShader_, 0}, {leaves, plainShader_, 15},
-                    {water, plainShader_, 15}, {stone, plainShader_, 15}};
+    } expected[] = {{stone, depthShader_, 0},
+                    {leaves, depthShader_, 0},
+                    {leaves, plainShader_, 15},
+                    {water, plainShader_, 15},
+                    {stone, plainShader_, 15}};
     for (std::size_t i = 0; i < 5; ++i) {
         const d3dref::DrawRecord& draw = draws()[i];
         EXPECT_EQ(draw.stages[d3dref::StageVertex].shader, host_.id(expected[i].shader->vertex.shader)) << i;
@@ -393,7 +410,7 @@ TEST_F(MeshDrawingTest, AShadowMapDrawsItsCastersAndHandsOverItsReceivers) {
     scene_->RenderShadowMap(*map);
     ASSERT_EQ(draws().size(), 2u);
     for (const d3dref::DrawRecord& draw : draws()) {
-        EXPECT_EQ(draw.indexCount, 3u);  // reduced detail
+        EXPECT_EQ(draw.indexCount, 3u); // reduced detail
         ASSERT_FALSE(draw.renderTargets.empty());
         EXPECT_EQ(draw.renderTargets[0], host_.id(map->GetTarget().GetColorView()));
         ExpectRegister(draw, 0, 16, {0, 0, 0, 0});

@@ -23,8 +23,8 @@ protected:
     void SetUp() override {
         MeshDrawingFixture::SetUp();
         composite_ = MakeShader("float3 p : POSITION;", "float4(i.p, 3)");
-        const D3D11_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0,
-                                               D3D11_INPUT_PER_VERTEX_DATA, 0};
+        const D3D11_INPUT_ELEMENT_DESC element{
+            "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
         ASSERT_EQ(host_.device()->CreateInputLayout(&element, 1, composite_->vertex.byteCode.data(),
                                                     composite_->vertex.byteCode.size(), &scene_->quadInputLayout),
                   S_OK);
@@ -67,6 +67,32 @@ protected:
         scene_.reset();
         textures_.clear();
         MeshDrawingFixture::TearDown();
+    }
+
+    // The first texel of the view's texture (the back buffer's for null).
+    std::vector<BYTE> firstTexel(ID3D11RenderTargetView* view) {
+        ID3D11RenderTargetView* bound = view;
+        if (!bound) {
+            ORQ::BindBackBuffer();
+            host_.immediate()->OMGetRenderTargets(1, &bound, nullptr);
+        } else {
+            bound->AddRef();
+        }
+        ID3D11Resource* resource = nullptr;
+        bound->GetResource(&resource);
+        bound->Release();
+        std::vector<BYTE> bytes = host_.bytes(resource);
+        resource->Release();
+        bytes.resize(4);
+        return bytes;
+    }
+    void FillBackBufferRed() {
+        ORQ::BindBackBuffer();
+        ID3D11RenderTargetView* view = nullptr;
+        host_.immediate()->OMGetRenderTargets(1, &view, nullptr);
+        const float red[4] = {1, 0, 0, 1};
+        host_.immediate()->ClearRenderTargetView(view, red);
+        view->Release();
     }
 
     UINT64 target(const d3dref::DrawRecord& draw) { return draw.renderTargets.empty() ? 0 : draw.renderTargets[0]; }
@@ -116,11 +142,13 @@ TEST_F(Scene27Test, WithoutMotionBlurOrShadowsTheFrameDrawsBucketsThenReflective
     lake->textures[2] = normals;
     QXC::Mesh* water = NewMesh(NewGeometry("water"), lake);
     UVQ::PlanarMap* mirror = AddMirror({water}, {stone_});
-    AddMirror({}, {});  // nothing to prepare
+    AddMirror({}, {}); // nothing to prepare
     scene_->shadowReceivers = {stone_};
     scene_->drawCalls = 100;
+    FillBackBufferRed();
 
     scene_->RenderFrame();
+    EXPECT_EQ(firstTexel(nullptr), (std::vector<BYTE>{0, 0, 0, 255}));
     ASSERT_EQ(draws().size(), 4u);
     const UINT64 mirrorTarget = host_.id(mirror->GetTarget()->GetColorView());
     const UINT64 expectedTargets[] = {mirrorTarget, backBuffer_, backBuffer_, backBuffer_};
@@ -132,7 +160,8 @@ TEST_F(Scene27Test, WithoutMotionBlurOrShadowsTheFrameDrawsBucketsThenReflective
         EXPECT_EQ(draw.topology, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         const auto& buffers = draw.stages[d3dref::StageVertex].constantBuffers;
         ASSERT_EQ(buffers.size(), 3u);
-        EXPECT_EQ(buffers[1], host_.id(dynamic_cast<UVQ::UVQConstantBuffer*>(scene_->particleBatchConstants.get())->GetBuffer()));
+        EXPECT_EQ(buffers[1],
+                  host_.id(dynamic_cast<UVQ::UVQConstantBuffer*>(scene_->particleBatchConstants.get())->GetBuffer()));
         const auto& samplers = draw.stages[d3dref::StagePixel].samplers;
         ASSERT_GE(samplers.size(), 2u);
         // A bound texture brings its own sampler to slot 0.
@@ -152,15 +181,25 @@ TEST_F(Scene27Test, WithoutMotionBlurOrShadowsTheFrameDrawsBucketsThenReflective
     EXPECT_EQ(static_cast<CountingMaterial*>(scene_->motionBlurMaterial)->binds, 0);
     EXPECT_EQ(scene_->drawCalls, 4);
     EXPECT_EQ(scene_->triangleCount, 1 + 2 + 2 + 2);
-    for (const d3dref::DrawRecord& draw : draws()) EXPECT_NE(target(draw), velocityTarget());
+    for (const d3dref::DrawRecord& draw : draws())
+        EXPECT_NE(target(draw), velocityTarget());
 }
 
 TEST_F(Scene27Test, WithMotionBlurAndZPrepassTheCompositeFillsTheCurrentTarget) {
     scene_->motionBlur = true;
     scene_->zPrepass = true;
     scene_->buckets[1].clear();
+    FillBackBufferRed();
 
     scene_->RenderFrame();
+    // Nothing draws pixels here: the targets show their clears and discards.
+    EXPECT_EQ(firstTexel(nullptr), (std::vector<BYTE>{0, 0, 0, 255}));
+    const std::vector<BYTE> velocityTexel = firstTexel(scene_->motionBlurVelocityTarget->GetColorView());
+    EXPECT_NEAR(velocityTexel[0], 128, 1);
+    EXPECT_NEAR(velocityTexel[1], 128, 1);
+    EXPECT_EQ(velocityTexel[2], 0);
+    EXPECT_EQ(velocityTexel[3], 255);
+    EXPECT_EQ(firstTexel(scene_->motionBlurColorTarget->GetColorView()), std::vector<BYTE>(4, d3dref::kDiscardMarker));
     ASSERT_EQ(draws().size(), 4u);
     const d3dref::DrawRecord& depth = draws()[0];
     EXPECT_EQ(target(depth), colorTarget());
@@ -241,7 +280,7 @@ TEST_F(Scene27Test, OnlyChangedMergedGroupsRewriteTheirIndices) {
     } cases[] = {
         {true, {2, 1, 0, 0, 0, 0}, {2, 1, 0, 0, 0, 0}, {2, 2, 2}},
         {false, {2, 1, 0, 0, 0, 0}, {0, 1, 2, 0, 1, 2}, {0, 1, 2}},
-        {true, {2, 1, 0, 0}, {0, 1, 2, 0, 1, 2}, {2, 2, 2}},  // not the uploaded length
+        {true, {2, 1, 0, 0}, {0, 1, 2, 0, 1, 2}, {2, 2, 2}}, // not the uploaded length
     };
     std::vector<UVQ::Mesh3*> geometries;
     for (const Case& c : cases) {
