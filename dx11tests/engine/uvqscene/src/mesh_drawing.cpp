@@ -73,7 +73,7 @@ void UVQ_Scene::Render(const QXC::Camera& camera, const std::vector<QXC::Mesh*>&
 void UVQ_Scene::RenderMeshes(const QXC::Camera& camera, const std::vector<QXC::Mesh*>& meshes,
                              QXC::Material* overrideMaterial, QXC::PlanarMap* /*planarMap*/, int lod, QXC::Light* light,
                              int variant) {
-    auto* override_ = dynamic_cast<UVQ::Material*>(overrideMaterial);
+    auto* overriding = dynamic_cast<UVQ::Material*>(overrideMaterial);
     const int level = std::clamp(lod, 0, 1);
     ID3D11DeviceContext* context = ORQ::GetD3DContext();
     UVQ::Material* currentMaterial = nullptr;
@@ -83,7 +83,7 @@ void UVQ_Scene::RenderMeshes(const QXC::Camera& camera, const std::vector<QXC::M
         auto* geometry = mesh ? dynamic_cast<UVQ::Mesh3*>(mesh->geometry) : nullptr;
         if (!geometry) continue;
         QXC::Material* meshMaterial = mesh->currentMaterial;
-        UVQ::Material* material = override_ ? override_ : dynamic_cast<UVQ::Material*>(meshMaterial);
+        UVQ::Material* material = overriding ? overriding : dynamic_cast<UVQ::Material*>(meshMaterial);
         // Nothing to shade with.
         if (!material) continue;
 
@@ -124,7 +124,7 @@ void UVQ_Scene::RenderMeshes(const QXC::Camera& camera, const std::vector<QXC::M
             } else {
                 MeshDrawing::FillPerDraw(*this, registers,
                                          {camera, *mesh, *geometry, *material, meshMaterial ? *meshMaterial : *material,
-                                          override_, light, matrices});
+                                          overriding, light, matrices});
             }
             constants->unmap();
         }
