@@ -90,7 +90,9 @@ void UVQ_Scene::RenderMeshes(const QXC::Camera& camera, const std::vector<QXC::M
         int kind = geometry->joints.empty() ? QXR::MESH_PLAIN : QXR::MESH_SKINNED;
         const std::vector<QXR::InstanceRecord>& records = geometry->instanceRecords[meshMaterial];
         if (records.size() > 1) {
-            if (geometry->drawnInstanceMaterials.count(meshMaterial) != 0) continue; // its group was drawn
+            // Keyed by the material drawn with, so that an override pass and the normal pass each
+            // draw the group once.
+            if (geometry->drawnInstanceMaterials.count(material) != 0) continue;
             kind = QXR::MESH_INSTANCED;
         }
         const bool instancedDraw = kind == QXR::MESH_INSTANCED && sceneVersion == kVersion30;

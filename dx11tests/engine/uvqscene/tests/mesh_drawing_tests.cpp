@@ -356,12 +356,19 @@ TEST_F(MeshDrawingTest, AnInstanceGroupIsDrawnOnceInstancedInTheThreeZeroScene) 
     scene_->Render(camera(), group, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(draws().size(), 2u);
 
+    // A pass with an override draws the group once more, once.
+    CountingMaterial* caster = NewMaterial("caster");
+    scene_->Render(camera(), group, caster, nullptr, 0, nullptr);
+    scene_->Render(camera(), group, caster, nullptr, 0, nullptr);
+    ASSERT_EQ(draws().size(), 3u);
+    EXPECT_EQ(draws()[2].instanceCount, 3u);
+
     // Without its instance stream a group is not drawn.
     UVQ::Mesh3* hedge = NewGeometry("hedge");
     hedge->instanceRecords[leaf].resize(2);
     scene_->Render(camera(), {NewMesh(hedge, leaf), NewMesh(hedge, leaf)}, nullptr, nullptr, 0, nullptr);
-    EXPECT_EQ(draws().size(), 2u);
-    EXPECT_EQ(scene_->drawCalls, 2);
+    EXPECT_EQ(draws().size(), 3u);
+    EXPECT_EQ(scene_->drawCalls, 3);
 }
 
 TEST_F(MeshDrawingTest, TheZPrepassDrawsDefaultAndFoliageDepthFirst) {
