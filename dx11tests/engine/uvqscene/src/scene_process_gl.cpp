@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include <dx11/buffer_pool.h>
@@ -217,9 +218,17 @@ QXC::QXC_Status CreateMotionBlurTargets(UVQ_Scene& scene, ORQ::FBO_COLORMODE col
     scene.motionBlurVelocityTarget = std::make_unique<ORQ::FBO>();
     const auto width = static_cast<unsigned>(std::max(scene.viewportWidth, 0));
     const auto height = static_cast<unsigned>(std::max(scene.viewportHeight, 0));
-    const bool color = scene.motionBlurColorTarget->init(width, height, colorMode, depthMode, fsaa ? kMotionBlurSamples : 1);
-    const bool velocity = scene.motionBlurVelocityTarget->init(width, height, kVelocityColorMode, kVelocityDepthMode, 1);
-    return color && velocity ? QXC::QXC_OK : QXC::QXC_OFFSCREEN_NOT_SUPPORTED;
+    bool created = false;
+    try {
+        created = scene.motionBlurColorTarget->init(width, height, colorMode, depthMode, fsaa ? kMotionBlurSamples : 1) &&
+                  scene.motionBlurVelocityTarget->init(width, height, kVelocityColorMode, kVelocityDepthMode, 1);
+    } catch (const std::runtime_error&) {
+        // The device refused a target (an empty viewport, for one).
+    }
+    if (created) return QXC::QXC_OK;
+    scene.motionBlurColorTarget.reset();
+    scene.motionBlurVelocityTarget.reset();
+    return QXC::QXC_OFFSCREEN_NOT_SUPPORTED;
 }
 
 void CreateQuad(UVQ_Scene& scene) {
