@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -51,9 +50,7 @@ constexpr const char* kGroupedGeometryNames[] = {
 const QXC::Vector3 kSteamColor(0.1f, 0.105f, 0.12f);
 const QXC::Vector3 kSmokeColor(0.72f, 0.55f, 0.33f);
 
-QXC::QXC_Status InterruptStatus() {
-    return QXC::g_os ? QXC::g_os->GetInterruptStatus() : QXC::QXC_OK;
-}
+QXC::QXC_Status InterruptStatus() { return QXC::g_os ? QXC::g_os->GetInterruptStatus() : QXC::QXC_OK; }
 
 bool IsGrouped(const QXC::Mesh& mesh) {
     if (!mesh.geometry) return false;
@@ -121,15 +118,16 @@ void CreateShadowMaps(UVQ_Scene& scene) {
     for (int slot = 0; slot < count; ++slot) {
         delete scene.shadowMaps[slot];
         scene.shadowMaps[slot] = nullptr;
-        scene.shadowMaps[slot] = CreateShadowMap(static_cast<std::uint32_t>(std::max(scene.shadowMapSize, 0)), scene.shadowMethod,
-                                           scene.shadowMapCounter, true);
+        scene.shadowMaps[slot] = CreateShadowMap(static_cast<std::uint32_t>(std::max(scene.shadowMapSize, 0)),
+                                                 scene.shadowMethod, scene.shadowMapCounter, true);
     }
 }
 
 void BuildInstanceGroups(UVQ_Scene& scene) {
     if (!scene.instancing) {
         for (QXC::XRoom* room : scene.rooms) {
-            for (QXC::Mesh* mesh : room->meshes) QXC::DropUnusedStreams(*mesh);
+            for (QXC::Mesh* mesh : room->meshes)
+                QXC::DropUnusedStreams(*mesh);
         }
         return;
     }
@@ -165,7 +163,8 @@ void BuildInstanceGroups(UVQ_Scene& scene) {
         const std::string name = scene.GetImageFolder() + "mio_lightmaps_" + std::to_string(i) + ".png";
         QXC::Texture* lightMap = factory ? factory->CreateAndSetup(QXC::IMAGE_2D, name, 0) : nullptr;
         if (lightMap) {
-            if (QXC::Material* material = group.mergedMesh->currentMaterial) material->textures[kLightMapSlot] = lightMap;
+            if (QXC::Material* material = group.mergedMesh->currentMaterial)
+                material->textures[kLightMapSlot] = lightMap;
             scene.textures.push_back(lightMap);
         } else if (QXC::g_os) {
             QXC::g_os->Log("Missing light map of a merged mesh group: %s", name.c_str());
@@ -220,8 +219,9 @@ QXC::QXC_Status CreateMotionBlurTargets(UVQ_Scene& scene, ORQ::FBO_COLORMODE col
     const auto height = static_cast<unsigned>(std::max(scene.viewportHeight, 0));
     bool created = false;
     try {
-        created = scene.motionBlurColorTarget->init(width, height, colorMode, depthMode, fsaa ? kMotionBlurSamples : 1) &&
-                  scene.motionBlurVelocityTarget->init(width, height, kVelocityColorMode, kVelocityDepthMode, 1);
+        created =
+            scene.motionBlurColorTarget->init(width, height, colorMode, depthMode, fsaa ? kMotionBlurSamples : 1) &&
+            scene.motionBlurVelocityTarget->init(width, height, kVelocityColorMode, kVelocityDepthMode, 1);
     } catch (const std::runtime_error&) {
         // The device refused a target (an empty viewport, for one).
     }
@@ -240,11 +240,11 @@ void CreateQuad(UVQ_Scene& scene) {
 
     if (!scene.shaders.debug) return;
     const std::vector<unsigned char>& code = scene.shaders.debug->vertex.byteCode;
-    const D3D11_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0,
-                                           D3D11_INPUT_PER_VERTEX_DATA, 0};
+    const D3D11_INPUT_ELEMENT_DESC element{
+        "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
     ID3D11InputLayout* layout = nullptr;
-    if (code.empty() || FAILED(ORQ::GetD3DDevice()->CreateInputLayout(&element, 1, code.data(), code.size(), &layout)) ||
-        !layout) {
+    if (code.empty() ||
+        FAILED(ORQ::GetD3DDevice()->CreateInputLayout(&element, 1, code.data(), code.size(), &layout)) || !layout) {
         UVQ::ThrowUnexpectedError(kSignature);
     }
     ID3D11InputLayout* previous = scene.quadInputLayout;

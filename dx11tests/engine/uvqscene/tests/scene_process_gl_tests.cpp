@@ -48,7 +48,7 @@ std::string CubeFace() {
     QXC::Testing::LegacyPvrFixture pvr;
     pvr.width = 2;
     pvr.height = 2;
-    pvr.flags = 18;  // RGBA8888
+    pvr.flags = 18; // RGBA8888
     pvr.payload = std::string(2 * 2 * 4, '\x40');
     pvr.dataSize = static_cast<std::uint32_t>(pvr.payload.size());
     return QXC::Testing::MakeLegacyPvr(pvr);
@@ -262,11 +262,9 @@ TEST_F(ProcessGlTest, ShadowMapsFollowTheSettings) {
         bool second;
     };
     const Case cases[] = {
-        {"simple projective", 0, false, false},  // no "num_shadows"
-        {"simple projective", 1, true, false},
-        {"depth map(depth)", 2, true, true},
-        {"depth map(color)", 5, true, true},
-        {"stencil", 2, false, false},
+        {"simple projective", 0, false, false}, // no "num_shadows"
+        {"simple projective", 1, true, false},  {"depth map(depth)", 2, true, true},
+        {"depth map(color)", 5, true, true},    {"stencil", 2, false, false},
         {"depth map(depth)", -1, false, false},
     };
     for (const Case& c : cases) {
@@ -440,7 +438,7 @@ TEST_F(ProcessGlTest, EnvironmentMapsLoadByDescriptor) {
     struct Case {
         std::int32_t version;
         std::size_t descriptors;
-        int missingFace;  // index of the map without files, -1 for none
+        int missingFace; // index of the map without files, -1 for none
         QXC::QXC_Status status;
         std::size_t loaded;
     };
@@ -463,7 +461,8 @@ TEST_F(ProcessGlTest, EnvironmentMapsLoadByDescriptor) {
             if (static_cast<int>(i) == c.missingFace) continue;
             char prefix[48];
             std::snprintf(prefix, sizeof prefix, "images_/envmaps/envmap%03zu_", i);
-            for (const char* face : faces) folder_->Write(std::string(prefix) + face + ".pvr", CubeFace());
+            for (const char* face : faces)
+                folder_->Write(std::string(prefix) + face + ".pvr", CubeFace());
         }
         EXPECT_EQ(Process(), c.status) << c.version << " " << c.missingFace;
         ASSERT_EQ(scene.environmentMaps.size(), c.loaded) << c.version << " " << c.missingFace;
@@ -485,7 +484,7 @@ TEST_F(ProcessGlTest, TheVersion3SceneUsesItsShaderDirectory) {
 }
 
 TEST_F(ProcessGlTest, AShaderSetFailureEndsTheLoading) {
-    GlTestScene& scene = NewScene(2);  // no compiled files
+    GlTestScene& scene = NewScene(2); // no compiled files
     UVQ::Mesh3* geometry = AddGeometry("rock");
     QXC::Material* material = AddMaterial("rock");
     material->textures[0] = AddTexture("images_/rock.png");
@@ -538,9 +537,8 @@ TEST_F(ProcessGlTest, ARefusedQuadLayoutThrows) {
         Process();
         FAIL() << "no exception";
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(),
-                     "Unexpected error code at: enum QXC::QXC_Status __cdecl UVQ_Scene::Process_GL(enum "
-                     "ORQ::FBO_COLORMODE,enum ORQ::FBO_DEPTHMODE,int)");
+        EXPECT_STREQ(error.what(), "Unexpected error code at: enum QXC::QXC_Status __cdecl UVQ_Scene::Process_GL(enum "
+                                   "ORQ::FBO_COLORMODE,enum ORQ::FBO_DEPTHMODE,int)");
     }
     EXPECT_EQ(scene.quadInputLayout, nullptr);
 }
