@@ -543,4 +543,45 @@ TEST_F(ProcessGlTest, ARefusedQuadLayoutThrows) {
     EXPECT_EQ(scene.quadInputLayout, nullptr);
 }
 
+// A constant-buffer factory whose buffers the device never gets: each commit answers the
+// chosen code.
+class RefusingConstantFactory : public QXC::ConstantBuffer::Factory {
+public:
+    explicit RefusingConstantFactory(std::int32_t answer) : answer_(answer) {}
+    QXC::ConstantBuffer* create(std::uint64_t sizeBytes) override { return new Refused(sizeBytes, answer_); }
+
+private:
+    struct Refused : QXC::ConstantBuffer {
+        Refused(std::uint64_t sizeBytes, std::int32_t answer) : ConstantBuffer(sizeBytes), answer(answer) {}
+        std::int32_t commit() override { return answer; }
+        std::int32_t bind(std::uint32_t) override { return 0; }
+        void* map() override { return nullptr; }
+        void unmap() override {}
+        std::int32_t answer;
+    };
+    std::int32_t answer_;
+};
+
+TEST_F(ProcessGlTest, ConstantBuffersThatCannotBeMadeThrow) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<QXC::ConstantBuffer::Factory> factory;
+    };
+    Case cases[] = {
+        {"no factory", nullptr},
+        {"refused commit", std::make_unique<RefusingConstantFactory>(E_OUTOFMEMORY)},
+    };
+    for (Case& c : cases) {
+        GlTestScene& scene = Scene(2);
+        QXC::RegisterBufferFactories(nullptr, nullptr, std::move(c.factory));
+        EXPECT_THROW(Process(), std::runtime_error) << c.name;
+        EXPECT_EQ(scene.perDrawConstants, nullptr) << c.name;
+    }
+    // A commit that succeeds is enough.
+    GlTestScene& scene = Scene(2);
+    QXC::RegisterBufferFactories(nullptr, nullptr, std::make_unique<RefusingConstantFactory>(QXC::BufferOk));
+    EXPECT_EQ(Process(), QXC::QXC_OK);
+    EXPECT_NE(scene.velocityConstants, nullptr);
+}
+
 } // namespace
