@@ -201,7 +201,8 @@ protected:
     }
 
     // The engine's loading order: texture type, version from the file name, material factory,
-    // the scene files; then the geometry uploaded and every material's textures committed.
+    // the scene files; then, as the scene's GPU load does, the unused streams dropped, the
+    // geometry uploaded and every material's textures committed.
     void Load() {
         const SceneCase& c = GetParam();
         scene_ = std::make_unique<ContentScene>();
@@ -210,6 +211,9 @@ protected:
         ASSERT_EQ(scene_->sceneVersion, c.version);
         scene_->CreateMaterialFactory();
         ASSERT_EQ(scene_->Process(1024, c.sceneFile), QXC::QXC_OK);
+        for (QXC::Mesh* mesh : Meshes()) {
+            QXC::DropUnusedStreams(*mesh);
+        }
         for (QXC::Mesh3* geometry : scene_->geometries) {
             if (auto* uploaded = dynamic_cast<UVQ::Mesh3*>(geometry)) {
                 uploaded->Upload();
