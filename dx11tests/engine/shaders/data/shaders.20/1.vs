@@ -1,6 +1,7 @@
 // The forward surface of the earlier scenes: one record of the 2.x vertex layout, optionally
-// skinned (SKELETAL holds the bone limit). Without defines it is the plain unskinned surface, which
-// serves every define set.
+// skinned (SKELETAL holds the bone limit). The 2.x scenes draw instances one by one, so INSTANCING
+// changes nothing. Without defines it is the plain unskinned surface, which serves every define set.
+
 // The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
 cbuffer DrawConstants : register(b0) {
     float4x4 modelViewProjection;
@@ -21,7 +22,7 @@ cbuffer DrawConstants : register(b0) {
     float4 uvOffset;
     float4 timeFogDiffuseSpecular;    // time / 100 s, fog density, diffuse and specular intensity
     float4 reflectExponentTransparencyEnv;  // reflection, specular exponent, transparency, env-map weight
-    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag
+    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag; lights: w -1/radius^2
     float4 lightIntensity;            // light colour times intensity
     float4 viewport;                  // width, height, 1/width, 1/height
     float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
@@ -30,6 +31,7 @@ cbuffer DrawConstants : register(b0) {
     float4 fresnel;                   // intensity, exponent, colour boost
     float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
 };
+
 // Skinning: a weighted sum of up to four of the 32 bone matrices (three rows each).
 float3x4 BoneMatrix(uint bone) {
     return float3x4(bones[bone * 3], bones[bone * 3 + 1], bones[bone * 3 + 2]);

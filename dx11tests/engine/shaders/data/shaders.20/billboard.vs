@@ -1,5 +1,6 @@
 // A quad that faces the camera around its node's origin (torch flames and light glows): the corner
 // is laid out in view space and taken back through the inverse model-view. 2.x vertex layout.
+
 // The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
 cbuffer DrawConstants : register(b0) {
     float4x4 modelViewProjection;
@@ -20,7 +21,7 @@ cbuffer DrawConstants : register(b0) {
     float4 uvOffset;
     float4 timeFogDiffuseSpecular;    // time / 100 s, fog density, diffuse and specular intensity
     float4 reflectExponentTransparencyEnv;  // reflection, specular exponent, transparency, env-map weight
-    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag
+    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag; lights: w -1/radius^2
     float4 lightIntensity;            // light colour times intensity
     float4 viewport;                  // width, height, 1/width, 1/height
     float4 depthValues;               // far/(far-near), near*far/(near-far), near, far

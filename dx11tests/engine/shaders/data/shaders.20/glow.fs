@@ -1,4 +1,5 @@
 // The glow around a light: the glow texture in the light's colour, faded by the node's alpha.
+
 SamplerState trilinearWrap : register(s0);
 SamplerState trilinearClamp : register(s1);
 SamplerState pointClamp : register(s2);

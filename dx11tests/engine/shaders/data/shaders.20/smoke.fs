@@ -1,5 +1,6 @@
 // A smoke particle: the sprite's shape from the mask, lit from its normal map by the world
 // texture's colour and tinted by the particle's colour.
+
 SamplerState trilinearWrap : register(s0);
 SamplerState trilinearClamp : register(s1);
 SamplerState pointClamp : register(s2);

@@ -1,4 +1,5 @@
 // A steam particle: the sprite in the particle's colour, fading with its age.
+
 SamplerState trilinearWrap : register(s0);
 SamplerState trilinearClamp : register(s1);
 SamplerState pointClamp : register(s2);

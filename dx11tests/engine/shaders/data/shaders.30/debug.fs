@@ -1,4 +1,5 @@
 // The scene's debug view: the texture at slot 0 as it is, texel for texel.
+
 SamplerState trilinearWrap : register(s0);
 SamplerState trilinearClamp : register(s1);
 SamplerState pointClamp : register(s2);

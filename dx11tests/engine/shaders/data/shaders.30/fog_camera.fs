@@ -1,6 +1,7 @@
 // A light shaft with the camera inside the cone: as the shaft seen from outside, but the scattering
 // runs from the eye to the scene's depth (slot 1), since the near side of the cone is behind the
 // camera.
+
 // The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
 cbuffer DrawConstants : register(b0) {
     float4x4 modelViewProjection;
@@ -21,7 +22,7 @@ cbuffer DrawConstants : register(b0) {
     float4 uvOffset;
     float4 timeFogDiffuseSpecular;    // time / 100 s, fog density, diffuse and specular intensity
     float4 reflectExponentTransparencyEnv;  // reflection, specular exponent, transparency, env-map weight
-    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag
+    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag; lights: w -1/radius^2
     float4 lightIntensity;            // light colour times intensity
     float4 viewport;                  // width, height, 1/width, 1/height
     float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
@@ -30,6 +31,7 @@ cbuffer DrawConstants : register(b0) {
     float4 fresnel;                   // intensity, exponent, colour boost
     float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
 };
+
 SamplerState trilinearWrap : register(s0);
 SamplerState trilinearClamp : register(s1);
 SamplerState pointClamp : register(s2);

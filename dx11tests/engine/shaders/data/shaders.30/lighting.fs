@@ -2,6 +2,7 @@
 // specular light in a, from the G-buffer (slots 0 to 3) and its depth (slot 4). POINT_LIGHT and
 // SPOT_LIGHT select the falloff, otherwise the light is the scene's directional light;
 // SHADOW_MAP darkens by shadow map 0 (slot 10); SPECIAL_DIFFUSE_CLAMP wraps the diffuse term.
+
 // The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
 cbuffer DrawConstants : register(b0) {
     float4x4 modelViewProjection;
@@ -22,7 +23,7 @@ cbuffer DrawConstants : register(b0) {
     float4 uvOffset;
     float4 timeFogDiffuseSpecular;    // time / 100 s, fog density, diffuse and specular intensity
     float4 reflectExponentTransparencyEnv;  // reflection, specular exponent, transparency, env-map weight
-    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag
+    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag; lights: w -1/radius^2
     float4 lightIntensity;            // light colour times intensity
     float4 viewport;                  // width, height, 1/width, 1/height
     float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
@@ -31,6 +32,7 @@ cbuffer DrawConstants : register(b0) {
     float4 fresnel;                   // intensity, exponent, colour boost
     float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
 };
+
 SamplerState trilinearWrap : register(s0);
 SamplerState trilinearClamp : register(s1);
 SamplerState pointClamp : register(s2);

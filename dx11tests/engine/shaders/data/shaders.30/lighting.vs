@@ -1,6 +1,7 @@
 // A light volume of the deferred 3.0 frame (sphere or cone, positions only, drawn with the quad's
 // one-element layout): its clip position, its view-space position (the ray that the pixel shader
 // rebuilds the lit point along) and the light's view-space origin and axis.
+
 // The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
 cbuffer DrawConstants : register(b0) {
     float4x4 modelViewProjection;
@@ -21,7 +22,7 @@ cbuffer DrawConstants : register(b0) {
     float4 uvOffset;
     float4 timeFogDiffuseSpecular;    // time / 100 s, fog density, diffuse and specular intensity
     float4 reflectExponentTransparencyEnv;  // reflection, specular exponent, transparency, env-map weight
-    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag
+    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag; lights: w -1/radius^2
     float4 lightIntensity;            // light colour times intensity
     float4 viewport;                  // width, height, 1/width, 1/height
     float4 depthValues;               // far/(far-near), near*far/(near-far), near, far

@@ -1,5 +1,6 @@
 // Motion-blur composite: the frame's colour averaged along each pixel's screen velocity, which the
 // velocity target holds as 0.5 + velocity / 2 (cleared to 0.5, 0.5: no motion).
+
 SamplerState trilinearWrap : register(s0);
 SamplerState trilinearClamp : register(s1);
 SamplerState pointClamp : register(s2);
