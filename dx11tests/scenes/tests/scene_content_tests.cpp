@@ -34,6 +34,7 @@
 #include "dx11/uvq_texture.h"
 #include "qxc/actor.h"
 #include "qxc/file.h"
+#include "qxc/image.h"
 #include "qxc/material.h"
 #include "qxc/mesh.h"
 #include "qxc/os.h"
@@ -183,14 +184,16 @@ std::vector<ScenePair> ScenePairs(int version) {
 
 class SceneContent : public ::testing::TestWithParam<SceneCase> {
 protected:
+    virtual const SceneCase& Case() const { return GetParam(); }
+
     void SetUp() override {
         ASSERT_TRUE(host_.isValid());
         ORQ::SetGraphicsContext(&host_.context());
         fs::create_directories(writeFolder_);
         ORQ::CreateGlobals(DX11_DATA "/", writeFolder_.c_str());
         os_ = QXC::Testing::RecordingOS::Install();
-        QXC::File::AddDataPath(std::string(GetParam().folder) + "/");
-        Shader::SetShaderDirectory(GetParam().shaderVersion);
+        QXC::File::AddDataPath(std::string(Case().folder) + "/");
+        Shader::SetShaderDirectory(Case().shaderVersion);
     }
     void TearDown() override {
         scene_.reset();
@@ -204,7 +207,7 @@ protected:
     // the scene files; then, as the scene's GPU load does, the unused streams dropped, the
     // geometry uploaded and every material's textures committed.
     void Load() {
-        const SceneCase& c = GetParam();
+        const SceneCase& c = Case();
         scene_ = std::make_unique<ContentScene>();
         scene_->SetTextureType("DXT1");
         ASSERT_TRUE(QXC::Process_Load(*scene_, c.sceneFile));
@@ -308,6 +311,12 @@ protected:
     std::unique_ptr<ContentScene> scene_;
 };
 
+// The 3.0 scene alone.
+class DeferredSceneContent : public SceneContent {
+protected:
+    const SceneCase& Case() const override { return kScenes[2]; }
+};
+
 // The folder holds everything the loader reads: no missing file, texture or factory is logged.
 TEST_P(SceneContent, LoadsWithEveryFileItReads) {
     ASSERT_NO_FATAL_FAILURE(Load());
@@ -320,12 +329,28 @@ TEST_P(SceneContent, LoadsWithEveryFileItReads) {
     for (QXC::Texture* texture : scene_->textures) {
         EXPECT_NE(texture, nullptr);
     }
-    // Loading the scene's GPU resources reads its environment maps (the 3.0 scene at most two);
-    // each descriptor's map must exist.
+    // Loading the scene's GPU resources reads its environment maps (the 3.0 scene at most two,
+    // and this one has two); each descriptor's map must exist.
+    if (GetParam().version == 3) {
+        EXPECT_EQ(scene_->envMaps.size(), 2u);
+    }
     const std::string envmaps = QXC::GetEnvmapsPath(*scene_);
     for (std::size_t i = 0; i < scene_->envMaps.size() && (GetParam().version != 3 || i < 2); ++i) {
         std::unique_ptr<CubeEnvMap> map(CubeEnvMap::Load(static_cast<std::uint32_t>(i), envmaps.c_str()));
-        EXPECT_NE(map, nullptr) << "environment map " << i;
+        ASSERT_NE(map, nullptr) << "environment map " << i << " of " << scene_->envMaps[i].name;
+        EXPECT_NE(map->GetView(), nullptr);
+    }
+}
+
+// The deferred 3.0 frame's own textures: the spot light's image and the numbered fire and fog
+// frames under the image folder.
+TEST_F(DeferredSceneContent, DeferredFrameTexturesExist) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    QXC::Image spot;
+    EXPECT_TRUE(spot.Load("common/light.png"));
+    for (const char* frames : {"anims/fire", "anims/fog"}) {
+        QXC::Image image;
+        EXPECT_GT(image.LoadCube(scene_->GetImageFolder() + frames), 0) << frames;
     }
 }
 
