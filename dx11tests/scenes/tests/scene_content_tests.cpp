@@ -77,7 +77,7 @@ struct SceneCase {
     int version;
     const char* shaderVersion;  // Shader::SetShaderDirectory's word
     const char* directory;      // the compiled files' folder
-    const char* options;        // the scene option text: no shadow technique, no soft shadows
+    const char* options;        // the scene option text the scene's settings give
 };
 
 const SceneCase kScenes[] = {
@@ -85,6 +85,23 @@ const SceneCase kScenes[] = {
     {"fangor", "fangor/scene_fangor.xml", 2, "es2", "shaders.20/", "SV_27 "},
     {"velmora", "velmora/scene_3.xml", 3, "es3", "shaders.30/", "SV_30 "},
 };
+
+// The option text the scene shader set hands every material: the shadow technique's word, soft
+// shadows, the version word, each followed by a blank.
+std::string OptionText(const QXC::SceneHandler& scene) {
+    std::string text;
+    if (scene.shadowMethod == "depth map(depth)") {
+        text += "shadow_depth_map_depth ";
+    } else if (scene.shadowMethod == "depth map(color)") {
+        text += "shadow_depth_map_color ";
+    } else if (scene.shadowMethod == "simple projective") {
+        text += "shadow_simple_projective ";
+    }
+    if (scene.softShadows) {
+        text += "soft_shadow ";
+    }
+    return text + QXC::GetVersionStr(scene) + " ";
+}
 
 void PrintTo(const SceneCase& c, std::ostream* os) {
     *os << c.sceneFile;
@@ -214,6 +231,7 @@ protected:
         ASSERT_EQ(scene_->sceneVersion, c.version);
         scene_->CreateMaterialFactory();
         ASSERT_EQ(scene_->Process(1024, c.sceneFile), QXC::QXC_OK);
+        ASSERT_EQ(OptionText(*scene_), c.options);
         for (QXC::Mesh* mesh : Meshes()) {
             QXC::DropUnusedStreams(*mesh);
         }
