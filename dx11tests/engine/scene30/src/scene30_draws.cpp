@@ -71,14 +71,17 @@ void UVQ_Scene_30::SortFrontToBack(const QXC::Camera& camera, std::vector<QXC::M
         QXC::GetCorners(mesh->box, corners);
         float nearest = FLT_MAX;
         float farthest = -FLT_MAX;
+        bool unbounded = false;
         for (const QXC::Vector4& corner : corners) {
             const float distance = Dot(nearPlane, QXC::Vector3(corner.x, corner.y, corner.z));
+            // An infinite corner can give NaN (0 times infinity), which no comparison catches.
+            unbounded = unbounded || !std::isfinite(distance);
             nearest = std::min(nearest, distance);
             farthest = std::max(farthest, distance);
         }
         float key = Dot(nearPlane, mesh->centre);
-        // Unbounded boxes (and NaN distances, which would break the ordering) sort first with 0.
-        if (!(nearest >= -FLT_MAX) || !(farthest <= FLT_MAX) || !std::isfinite(key)) key = 0.0f;
+        // Unbounded boxes (and a NaN key, which would break the ordering) sort with key 0.
+        if (unbounded || nearest < -FLT_MAX || farthest > FLT_MAX || !std::isfinite(key)) key = 0.0f;
         keyed.emplace_back(key, mesh);
     }
     std::stable_sort(keyed.begin(), keyed.end(),
