@@ -7,7 +7,10 @@
 
 #include "dx11/uvq_light.h"
 #include "dx11/light_shaft_geometry.h"
+#include "dx11/uvq_emitter.h"
+#include "dx11/uvq_material.h"
 #include "dx11/uvq_mesh3.h"
+#include "dx11/uvq_texture.h"
 #include "qxc/actor.h"
 #include "qxc/matrix4x4.h"
 #include "qxc/mesh.h"
@@ -465,6 +468,67 @@ TEST_F(Scene30FrameTest, InstanceBuffersHoldEachMaterialsRecordsWithTheWorldMatr
     ASSERT_EQ(grown.size(), 4u * 128u);
     EXPECT_EQ(FloatAt(grown, 3), 1.0f);
     EXPECT_EQ(FloatAt(grown, 32 + 3), 2.0f);
+}
+
+TEST_F(Scene30FrameTest, EmittersDrawTheirParticlesWithTheFireOrSparkMaterial) {
+    WritePng("images_/anims/fire_0001.png");
+    UVQ_Scene_30& scene = MakeScene();
+    GiveShaders(scene);
+    struct Pair {
+        const char* material;
+        const char* vertex;
+        const char* pixel;
+    };
+    UVQ::Material* byName[2] = {};
+    int index = 0;
+    for (const Pair& pair : {Pair{"instanced_fire", "fire.vs", "fire.fs"}, Pair{"instanced_spark", "spark.vs", "spark.fs"}}) {
+        auto* material = new UVQ::Material(pair.material);
+        material->normalShaders[QXR::MESH_PLAIN] = Shader::CreateShader(pair.vertex, pair.pixel, nullptr);
+        ASSERT_NE(material->normalShaders[QXR::MESH_PLAIN], nullptr) << pair.vertex;
+        scene.materials.push_back(material);
+        byName[index++] = material;
+    }
+    scene.instancedFireMaterial = byName[0];
+    scene.instancedSparkMaterial = byName[1];
+    auto* actor = new QXC::Actor("torches", true);
+    actor->root = new QXC::Node("torches_root", QXC::OBJECT_ACTOR, nullptr, nullptr);
+    scene.actors.push_back(actor);
+    auto* fire = new UVQ::UVQEmitter("torch_fire", actor->root, actor);
+    auto* soot = new UVQ::UVQEmitter("torch_soot", actor->root, actor);
+    ASSERT_EQ(actor->emitters.size(), 2u);
+    ASSERT_EQ(scene.CreateFrameResources(), QXC::QXC_OK);
+    fire->liveCount = 300;
+    soot->liveCount = 40;
+    host_.inspection()->ClearDrawRecords();
+
+    scene.RenderFrame();
+
+    std::vector<const d3dref::DrawRecord*> particles;
+    for (const d3dref::DrawRecord& draw : Draws())
+        if (draw.kind == d3dref::DrawKind::DrawInstanced) particles.push_back(&draw);
+    ASSERT_EQ(particles.size(), 2u);
+    const QXC::Camera& camera = *scene.activeCamera;
+    const UVQ::UVQEmitter* emitters[2] = {fire, soot};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const d3dref::DrawRecord& draw = *particles[i];
+        EXPECT_EQ(draw.vertexCount, 6u);
+        EXPECT_EQ(draw.instanceCount, i == 0 ? 300u : 40u);
+        EXPECT_EQ(draw.stages[d3dref::StagePixel].shader,
+                  Id(byName[i]->normalShaders[QXR::MESH_PLAIN]->pixel.shader));
+        EXPECT_EQ(draw.inputLayout, Id(emitters[i]->renderLayout));
+        ASSERT_EQ(draw.renderTargets.size(), 1u);
+        EXPECT_EQ(draw.renderTargets[0], Id(scene.filters[10].renderTargetView()));
+        const std::vector<BYTE>& constants = draw.stages[d3dref::StageVertex].constantBufferBytes.at(4);
+        ASSERT_EQ(constants.size(), 336u);
+        ExpectMatrix(constants, UVQ::UVQEmitter::kViewFloat / 4, camera.view);
+        ExpectMatrix(constants, UVQ::UVQEmitter::kViewProjectionFloat / 4, camera.viewProjection);
+    }
+    // The fire shader gets the fire frames.
+    ASSERT_NE(scene.fireTexture, nullptr);
+    const std::vector<UINT64>& fireInputs = particles[0]->stages[d3dref::StagePixel].shaderResources;
+    ASSERT_FALSE(fireInputs.empty());
+    EXPECT_EQ(fireInputs[0], Id(scene.fireTexture->GetView()));
 }
 
 } // namespace
