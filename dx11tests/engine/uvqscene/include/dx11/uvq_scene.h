@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <dx11/animated_emitter.h>
@@ -141,6 +142,19 @@ public:
     std::uint32_t shadowMapCounter = 0;
     std::unique_ptr<ORQ::FBO> motionBlurColorTarget;
     std::unique_ptr<ORQ::FBO> motionBlurVelocityTarget;
+
+    // Mesh drawing: the texture-scroll offsets of each material, sampled once per frame.
+    struct TextureOffsetCache {
+        bool stamped = false;
+        std::int32_t frameStamp = 0;
+        float lastTime = 0.0f;
+        // Track start times handed to the track evaluation (u, v).
+        float cursors[2] = {0.0f, 0.0f};
+        // The negated track values (u, v).
+        float offsets[2] = {0.0f, 0.0f};
+    };
+    // Keys not owned.
+    std::unordered_map<const QXC::Material*, TextureOffsetCache> textureOffsetCaches;
 
 protected:
     // Planar maps with their reflection target.

@@ -107,6 +107,7 @@ public:
     // The adapter's warm-up frames do not count.
     void ResetFrameCount() { frameCount_ = 0; }
     QXC::QXC_Status GetStatus() const { return status_; }
+    std::int32_t GetCurrentTimeMs() const { return currentTimeMs_; }
     TestDescriptor* GetDescriptor() const { return descriptor_; }
     void SetDescriptor(TestDescriptor* descriptor) { descriptor_ = descriptor; }
     GlobalsSetup* GetSetup() const { return setup_; }
@@ -124,6 +125,14 @@ protected:
     // The test's own initialisation and one frame's drawing.
     virtual QXC::QXC_Status init() = 0;
     virtual void render() = 0;
+
+    // Copies the current time, the status and the frame count: how a wrapper hands its frame
+    // state to the test it wraps and takes it back.
+    static void CopyFrameState(const TestBase& from, TestBase& to) {
+        to.currentTimeMs_ = from.currentTimeMs_;
+        to.status_ = from.status_;
+        to.frameCount_ = from.frameCount_;
+    }
 
     bool warmup_ = false;
     std::uint32_t frameCount_ = 0;
