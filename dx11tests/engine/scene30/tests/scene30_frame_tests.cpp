@@ -1,6 +1,7 @@
 // The deferred frame over the reference device: the passes in order with their targets, inputs,
 // states and constants, in scenes whose mesh lists are empty.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -529,6 +530,140 @@ TEST_F(Scene30FrameTest, EmittersDrawTheirParticlesWithTheFireOrSparkMaterial) {
     const std::vector<UINT64>& fireInputs = particles[0]->stages[d3dref::StagePixel].shaderResources;
     ASSERT_FALSE(fireInputs.empty());
     EXPECT_EQ(fireInputs[0], Id(scene.fireTexture->GetView()));
+}
+
+// Scenes with meshes in every list, drawn by the scene's mesh drawing.
+class Scene30ListsTest : public Scene30FrameTest {
+protected:
+    // A material whose pixel shader tells its draws apart.
+    UVQ::Material* NewMaterial(const std::string& name) {
+        auto* material = new UVQ::Material(name);
+        Shader* shader = Compiled(name);
+        for (int kind = 0; kind < QXR::Material::kMeshKindCount; ++kind) {
+            material->normalShaders[kind] = shader;
+            material->depthOnlyShaders[kind] = shader;
+        }
+        scene_->materials.push_back(material);
+        return material;
+    }
+    QXC::Mesh* NewMesh(const std::string& name, float z, QXC::Material* material) {
+        if (!geometry_) {
+            geometry_ = new UVQ::Mesh3("triangle");
+            geometry_->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+            geometry_->normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+            geometry_->tangents = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+            geometry_->texCoords[0] = {{0, 0}, {1, 0}, {0, 1}};
+            geometry_->texCoords[1] = geometry_->texCoords[0];
+            geometry_->indexBuffers[0] = {0, 1, 2};
+            geometry_->indexBuffers[1] = {0, 1, 2};
+            geometry_->Upload();
+            scene_->geometries.push_back(geometry_);
+        }
+        auto* mesh = new QXC::Mesh(name, nullptr, nullptr);
+        mesh->geometry = geometry_;
+        mesh->currentMaterial = material;
+        mesh->worldTransforms[0].Translate(QXC::Vector3(0.0f, 0.0f, z));
+        mesh->centre = QXC::Vector3(0.0f, 0.0f, z);
+        mesh->box = QXC::AABB(QXC::Vector3(-1.0f, -1.0f, z - 1.0f), QXC::Vector3(1.0f, 1.0f, z + 1.0f));
+        meshes_.emplace_back(mesh);
+        return mesh;
+    }
+    // The draws whose pixel shader is the material's.
+    std::vector<const d3dref::DrawRecord*> DrawsOf(const QXC::Material* material) {
+        const auto* own = static_cast<const UVQ::Material*>(material);
+        std::vector<const d3dref::DrawRecord*> found;
+        for (const d3dref::DrawRecord& draw : Draws())
+            if (draw.stages[d3dref::StagePixel].shader == Id(own->normalShaders[0]->pixel.shader))
+                found.push_back(&draw);
+        return found;
+    }
+    std::size_t IndexOf(const d3dref::DrawRecord* draw) { return static_cast<std::size_t>(draw - Draws().data()); }
+
+    UVQ::Mesh3* geometry_ = nullptr;
+    std::vector<std::unique_ptr<QXC::Mesh>> meshes_;
+};
+
+TEST_F(Scene30ListsTest, EachListIsDrawnInItsPassAndTarget) {
+    UVQ_Scene_30& scene = LoadedScene();
+    UVQ::Material* far = NewMaterial("far");
+    UVQ::Material* nearest = NewMaterial("nearest");
+    UVQ::Material* middle = NewMaterial("middle");
+    UVQ::Material* sky = NewMaterial("sky");
+    UVQ::Material* decal = NewMaterial("decal");
+    UVQ::Material* blended = NewMaterial("blended");
+    scene.buckets[0] = {NewMesh("far", -30.0f, far), NewMesh("nearest", 5.0f, nearest), NewMesh("middle", -5.0f, middle)};
+    scene.skyMeshes = {NewMesh("sky", -100.0f, sky)};
+    meshes_.back().release();  // the scene owns its sky meshes
+    scene.buckets[2] = {NewMesh("decal", 0.0f, decal)};
+    scene.buckets[1] = {NewMesh("blended", 0.0f, blended)};
+    AddLight(130, {0, 0, 0}, 3.0f, false);
+    host_.inspection()->ClearDrawRecords();
+
+    scene.RenderFrame();
+
+    const PP& g = *scene.gbuffer;
+    // Bucket 0 front to back into the four G-buffer targets with the writable depth.
+    std::vector<std::size_t> order;
+    for (const UVQ::Material* material : {nearest, middle, far}) {
+        const std::vector<const d3dref::DrawRecord*> found = DrawsOf(material);
+        ASSERT_EQ(found.size(), 1u) << material->GetName();
+        const d3dref::DrawRecord& draw = *found[0];
+        ASSERT_EQ(draw.renderTargets.size(), 4u);
+        for (unsigned k = 0; k < 4; ++k)
+            EXPECT_EQ(draw.renderTargets[k], Id(g.renderTargetViews()[k + 1]));
+        EXPECT_EQ(draw.depthStencilView, Id(g.depthView()));
+        order.push_back(IndexOf(found[0]));
+    }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(scene.buckets[0][0]->GetName(), "nearest");
+    // The light volume comes after the opaque meshes; the sky after it, into the lighting target.
+    const std::vector<const d3dref::DrawRecord*> skyDraws = DrawsOf(sky);
+    ASSERT_EQ(skyDraws.size(), 1u);
+    EXPECT_GT(IndexOf(skyDraws[0]), order.back() + 1);
+    ASSERT_EQ(skyDraws[0]->renderTargets.size(), 1u);
+    EXPECT_EQ(skyDraws[0]->renderTargets[0], Id(g.renderTargetViews()[0]));
+    // Decals and blended meshes into the lit-scene target, over the read-only depth.
+    const std::vector<const d3dref::DrawRecord*> decals = DrawsOf(decal);
+    const std::vector<const d3dref::DrawRecord*> blends = DrawsOf(blended);
+    ASSERT_EQ(decals.size(), 1u);
+    ASSERT_EQ(blends.size(), 1u);
+    EXPECT_LT(IndexOf(skyDraws[0]), IndexOf(decals[0]));
+    EXPECT_LT(IndexOf(decals[0]), IndexOf(blends[0]));
+    for (const d3dref::DrawRecord* draw : {decals[0], blends[0]}) {
+        ASSERT_EQ(draw->renderTargets.size(), 1u);
+        EXPECT_EQ(draw->renderTargets[0], Id(scene.filters[10].renderTargetView()));
+        EXPECT_EQ(draw->depthStencilView, Id(g.readOnlyDepthView()));
+    }
+    // The bloom chain follows: the final composite is the last draw.
+    EXPECT_EQ(Draws().back().stages[d3dref::StagePixel].shader, Id(scene.shaders.postProcessing->pixel.shader));
+    EXPECT_GT(Draws().size(), IndexOf(blends[0]) + 9);
+}
+
+TEST_F(Scene30ListsTest, TheLensFlareIsDrawnOnceTheRingsOldestQuerySawSamples) {
+    UVQ_Scene_30& scene = LoadedScene();
+    UVQ::Light& light = AddLight(130, {0, 0, 0}, 1.0f, true);
+    ID3D11Query* queries[4] = {};
+    const D3D11_QUERY_DESC desc{D3D11_QUERY_OCCLUSION_PREDICATE, 0};
+    for (ID3D11Query*& query : queries)
+        ASSERT_EQ(host_.device()->CreateQuery(&desc, &query), S_OK);
+    light.SetQueries(queries[0], queries[1], queries[2], queries[3]);
+    UVQ::Material* flare = NewMaterial("flare");
+    scene.lensFlare = NewMesh("flare", 0.0f, flare);
+    meshes_.back().release();  // the scene owns its lens-flare mesh
+    host_.inspection()->SetOcclusionResult(100, TRUE);
+    host_.inspection()->SetQueryPollsBeforeDone(2);
+    for (int frame = 1; frame <= 5; ++frame) {
+        SCOPED_TRACE(frame);
+        host_.inspection()->ClearDrawRecords();
+        scene.RenderFrame();
+        const std::vector<const d3dref::DrawRecord*> flares = DrawsOf(flare);
+        ASSERT_EQ(flares.size(), frame >= 4 ? 1u : 0u);
+        if (!flares.empty()) {
+            // Over the blended meshes, before the bloom chain.
+            EXPECT_EQ(flares[0]->renderTargets.at(0), Id(scene.filters[10].renderTargetView()));
+            EXPECT_EQ(IndexOf(flares[0]), Draws().size() - 10);
+        }
+    }
 }
 
 } // namespace
