@@ -8,6 +8,7 @@
 
 #include "dx11/uvq_light.h"
 #include "dx11/light_shaft_geometry.h"
+#include "dx11/shadow_map.h"
 #include "dx11/uvq_emitter.h"
 #include "dx11/uvq_material.h"
 #include "dx11/uvq_mesh3.h"
@@ -664,6 +665,60 @@ TEST_F(Scene30ListsTest, TheLensFlareIsDrawnOnceTheRingsOldestQuerySawSamples) {
             EXPECT_EQ(IndexOf(flares[0]), Draws().size() - 10);
         }
     }
+}
+
+TEST_F(Scene30ListsTest, AShadowMapIsDrawnFirstAndDarkensTheCompositeThroughTheDecalVolume) {
+    UVQ_Scene_30& scene = LoadedScene();
+    UVQ::Material* caster = NewMaterial("caster");
+    scene.shadowCasterMaterial = caster;
+    scene.shadowCount = 1;
+    ShadowMap* map = CreateShadowMap(64, ShadowMap::kDepthMapDepth, scene.shadowMapCounter, false);
+    ASSERT_NE(map, nullptr);
+    scene.shadowMaps[0] = map;
+    map->lightCamera = *scene.activeCamera;
+    map->shadowMatrix[12] = 0.25f;
+    map->meshLists[QXR_ShadowMap::kFirstCasters] = {NewMesh("a", -3.0f, caster), NewMesh("b", -6.0f, caster)};
+    host_.inspection()->ClearDrawRecords();
+
+    scene.RenderFrame();
+
+    const std::vector<const d3dref::DrawRecord*> casters = DrawsOf(caster);
+    ASSERT_EQ(casters.size(), 2u);
+    EXPECT_EQ(IndexOf(casters[0]), 0u);
+    EXPECT_EQ(IndexOf(casters[1]), 1u);
+    EXPECT_NE(casters[0]->depthStencilView, Id(scene.gbuffer->depthView()));
+
+    std::vector<const d3dref::DrawRecord*> decals;
+    for (const d3dref::DrawRecord& draw : Draws())
+        if (draw.stages[d3dref::StagePixel].shader == Id(scene.shaders.shadowDecal->pixel.shader)) decals.push_back(&draw);
+    ASSERT_EQ(decals.size(), 1u);
+    const d3dref::DrawRecord& decal = *decals[0];
+    const d3dref::DrawRecord& composite = *(decals[0] - 1);
+    EXPECT_EQ(composite.stages[d3dref::StagePixel].shader, Id(scene.shaders.re->pixel.shader));
+    EXPECT_EQ(decal.indexBuffer, Id(scene.sphereIndices.get()));
+    EXPECT_EQ(decal.blend.RenderTarget[0].SrcBlend, D3D11_BLEND_DEST_COLOR);
+    EXPECT_EQ(decal.blend.RenderTarget[0].DestBlend, D3D11_BLEND_ZERO);
+    ASSERT_EQ(decal.renderTargets.size(), 1u);
+    EXPECT_EQ(decal.renderTargets[0], Id(scene.filters[10].renderTargetView()));
+    const d3dref::StageRecord& pixel = decal.stages[d3dref::StagePixel];
+    ASSERT_GE(pixel.shaderResources.size(), 2u);
+    EXPECT_EQ(pixel.shaderResources[0], Id(scene.gbuffer->depthShaderView()));
+    EXPECT_EQ(pixel.shaderResources[1], Id(map->GetTexture()));
+    ASSERT_GE(pixel.samplers.size(), 2u);
+    EXPECT_EQ(pixel.samplers[0], Id(scene.samplers[2]));
+    EXPECT_EQ(pixel.samplers[1], Id(scene.samplers[3]));
+    const std::vector<BYTE> bytes = PerDraw(decal);
+    ExpectMatrix(bytes, 16, map->shadowMatrix);
+    EXPECT_FLOAT_EQ(RegisterAt(bytes, 131, 3), -1.0f / 1000000.0f);
+    EXPECT_EQ(RegisterAt(bytes, 8, 0), 1250.0f);
+    // The samplers are the scene's first two again for what follows.
+    ID3D11SamplerState* samplers[2] = {};
+    host_.immediate()->PSGetSamplers(0, 2, samplers);
+    EXPECT_EQ(samplers[0], scene.samplers[1]);  // the bloom chain's clamp sampler
+    for (ID3D11SamplerState* sampler : samplers)
+        if (sampler) sampler->Release();
+    // The decal light made for the pass is gone again.
+    EXPECT_EQ(scene.visibleLights.size(), 0u);
 }
 
 } // namespace
