@@ -721,4 +721,25 @@ TEST_F(Scene30ListsTest, AShadowMapIsDrawnFirstAndDarkensTheCompositeThroughTheD
     EXPECT_EQ(scene.visibleLights.size(), 0u);
 }
 
+TEST_F(Scene30ListsTest, RenderSortsEveryListAndRefreshesInstancesOnlyForBucketZero) {
+    UVQ_Scene_30& scene = LoadedScene();
+    UVQ::Material* far = NewMaterial("far");
+    UVQ::Material* nearest = NewMaterial("nearest");
+    const std::vector<QXC::Mesh*> list = {NewMesh("far", -30.0f, far), NewMesh("nearest", 5.0f, nearest)};
+    host_.immediate()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    scene.Render(*scene.activeCamera, list, nullptr, nullptr, 0, nullptr);
+    ASSERT_EQ(DrawsOf(nearest).size(), 1u);
+    ASSERT_EQ(DrawsOf(far).size(), 1u);
+    EXPECT_LT(IndexOf(DrawsOf(nearest)[0]), IndexOf(DrawsOf(far)[0]));
+    // The caller's list keeps its order; only bucket 0 gets instance buffers.
+    EXPECT_EQ(list[0]->GetName(), "far");
+    EXPECT_EQ(geometry_->instanceBuffer, nullptr);
+
+    scene.buckets[0] = list;
+    host_.inspection()->ClearDrawRecords();
+    scene.Render(*scene.activeCamera, scene.buckets[0], nullptr, nullptr, 0, nullptr);
+    EXPECT_LT(IndexOf(DrawsOf(nearest)[0]), IndexOf(DrawsOf(far)[0]));
+    EXPECT_NE(geometry_->instanceBuffer, nullptr);
+}
+
 } // namespace

@@ -14,6 +14,8 @@
 #include "qxc/actor.h"
 #include "qxc/image.h"
 #include "qxc/shapes.h"
+#include "qxc/os.h"
+#include "qxc/testing/recording_os.h"
 #include "scene30_fixture.h"
 
 namespace {
@@ -276,6 +278,30 @@ TEST_F(Scene30LoadingTest, TheSceneReleasesEverythingItMade) {
     expected.erase("InputLayout");
     expected["Buffer"] -= 3;
     EXPECT_EQ(host_.inspection()->LiveObjectsByKind(), expected);
+}
+
+TEST_F(Scene30LoadingTest, AFailedBaseLoadIsReturnedAndNothingOfTheFrameIsMade) {
+    QXC::Testing::RecordingOS* os = QXC::Testing::RecordingOS::Install();
+    os->SetInterruptStatus(QXC::QXC_INTERRUPTED);
+    UVQ_Scene_30 scene;
+    scene.sceneVersion = 3;
+    scene.resize(640, 360);
+    EXPECT_EQ(scene.Process_GL(static_cast<ORQ::FBO_COLORMODE>(5), static_cast<ORQ::FBO_DEPTHMODE>(1), 0),
+              QXC::QXC_INTERRUPTED);
+    EXPECT_EQ(scene.gbuffer, nullptr);
+    EXPECT_EQ(scene.textureCopyShader, nullptr);
+    EXPECT_EQ(scene.sphereVertices, nullptr);
+    EXPECT_EQ(scene.blendStates[0], nullptr);
+    EXPECT_EQ(scene.filters[10].texture(), nullptr);
+    QXC::OS::Release(&QXC::g_os);
+}
+
+TEST_F(Scene30LoadingTest, AMissingTextureCopyShaderEndsTheLoadWithTheShaderStatus) {
+    UVQ_Scene_30& scene = MakeScene();
+    Shader::SetShaderDirectory("es2");  // no texture-copy pair there
+    EXPECT_EQ(scene.CreateFrameResources(), QXC::QXC_SHADER_ERROR);
+    EXPECT_EQ(scene.sphereVertices, nullptr);
+    EXPECT_EQ(scene.gbuffer, nullptr);
 }
 
 } // namespace
