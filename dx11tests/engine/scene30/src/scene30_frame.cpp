@@ -73,6 +73,8 @@ void UVQ_Scene_30::BindFilterTarget(Filter& filter, ID3D11DepthStencilView* dept
 }
 
 void UVQ_Scene_30::RenderFrame() {
+    // Nothing to draw into before the load.
+    if (!gbuffer || !activeCamera || !perDrawConstants) return;
     ID3D11DeviceContext* context = ORQ::GetD3DContext();
     const QXC::Camera& camera = *activeCamera;
     SavedStates saved;

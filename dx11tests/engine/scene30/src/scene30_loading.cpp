@@ -213,6 +213,7 @@ QXC::QXC_Status UVQ_Scene_30::CreateFrameResources() {
 }
 
 void UVQ_Scene_30::CreateStates() {
+    ReleaseStates();
     ID3D11Device* device = ORQ::GetD3DDevice();
     const D3D11_BLEND_DESC blends[kBlendStates] = {
         BlendDesc(TRUE, D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_ONE, 15),

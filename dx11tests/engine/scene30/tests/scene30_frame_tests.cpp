@@ -742,4 +742,10 @@ TEST_F(Scene30ListsTest, RenderSortsEveryListAndRefreshesInstancesOnlyForBucketZ
     EXPECT_NE(geometry_->instanceBuffer, nullptr);
 }
 
+TEST_F(Scene30FrameTest, AFrameBeforeTheLoadDrawsNothing) {
+    UVQ_Scene_30& scene = MakeScene();
+    EXPECT_NO_THROW(scene.RenderFrame());
+    EXPECT_TRUE(Draws().empty());
+}
+
 } // namespace

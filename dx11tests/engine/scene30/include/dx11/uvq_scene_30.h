@@ -73,6 +73,7 @@ public:
     // state is refused (the G-buffer and the filters throw their own).
     QXC::QXC_Status CreateFrameResources();
 
+    // Nothing before the load has made the G-buffer.
     void RenderFrame() override;
     // A non-empty list drawn front to back; bucket 0 refreshes its instance buffers first.
     void Render(const QXC::Camera& camera, const std::vector<QXC::Mesh*>& meshes, QXC::Material* overrideMaterial,
