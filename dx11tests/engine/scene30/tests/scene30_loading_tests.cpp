@@ -16,6 +16,8 @@
 #include "qxc/shapes.h"
 #include "qxc/os.h"
 #include "qxc/testing/recording_os.h"
+#include "dx11/device_access.h"
+#include "failing_device.h"
 #include "scene30_fixture.h"
 
 namespace {
@@ -302,6 +304,58 @@ TEST_F(Scene30LoadingTest, AMissingTextureCopyShaderEndsTheLoadWithTheShaderStat
     EXPECT_EQ(scene.CreateFrameResources(), QXC::QXC_SHADER_ERROR);
     EXPECT_EQ(scene.sphereVertices, nullptr);
     EXPECT_EQ(scene.gbuffer, nullptr);
+}
+
+// The forwarding device of the post-processing tests, refusing chosen state kinds.
+class StateRefusingDevice : public FailingDevice {
+public:
+    using FailingDevice::FailingDevice;
+    HRESULT STDMETHODCALLTYPE CreateBlendState(const D3D11_BLEND_DESC* d, ID3D11BlendState** o) override {
+        return refuseBlend ? E_OUTOFMEMORY : FailingDevice::CreateBlendState(d, o);
+    }
+    HRESULT STDMETHODCALLTYPE CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* d,
+                                                      ID3D11DepthStencilState** o) override {
+        return refuseDepth ? E_OUTOFMEMORY : FailingDevice::CreateDepthStencilState(d, o);
+    }
+    HRESULT STDMETHODCALLTYPE CreateRasterizerState(const D3D11_RASTERIZER_DESC* d,
+                                                    ID3D11RasterizerState** o) override {
+        return refuseRasterizer ? E_OUTOFMEMORY : FailingDevice::CreateRasterizerState(d, o);
+    }
+    bool refuseBlend = false;
+    bool refuseDepth = false;
+    bool refuseRasterizer = false;
+};
+
+TEST_F(Scene30LoadingTest, RefusedStatesThrowTheLoadsErrorExceptRasterizerStates) {
+    StateRefusingDevice device(host_.device());
+    FailingDeviceContext context(host_.context(), device);
+    device.failAt(-1);
+    struct Case {
+        bool blend, depth, rasterizer, throws;
+    };
+    const char* expected =
+        "Unexpected error code at: enum QXC::QXC_Status __cdecl UVQ_Scene_30::Process_GL(enum ORQ::FBO_COLORMODE,enum "
+        "ORQ::FBO_DEPTHMODE,int)";
+    for (const Case& c : {Case{true, false, false, true}, Case{false, true, false, true}, Case{false, false, true, false}}) {
+        SCOPED_TRACE(testing::Message() << c.blend << c.depth << c.rasterizer);
+        UVQ_Scene_30& scene = MakeScene();
+        device.refuseBlend = c.blend;
+        device.refuseDepth = c.depth;
+        device.refuseRasterizer = c.rasterizer;
+        ORQ::StoreGraphicsContext(&context);
+        try {
+            EXPECT_EQ(scene.CreateFrameResources(), QXC::QXC_OK);
+            EXPECT_FALSE(c.throws);
+            // A refused rasterizer state stays null: the device default applies.
+            EXPECT_EQ(scene.rasterizerStates[0], nullptr);
+            EXPECT_NE(scene.depthStates[0], nullptr);
+        } catch (const std::exception& error) {
+            EXPECT_TRUE(c.throws);
+            EXPECT_STREQ(error.what(), expected);
+        }
+        ORQ::StoreGraphicsContext(&host_.context());
+        scene_.reset();
+    }
 }
 
 } // namespace
