@@ -14,6 +14,7 @@
 #include "dx11/uvq_mesh3.h"
 #include "dx11/uvq_texture.h"
 #include "qxc/actor.h"
+#include "qxc/keyframe_node.h"
 #include "qxc/matrix4x4.h"
 #include "qxc/mesh.h"
 #include "scene30_fixture.h"
@@ -746,6 +747,27 @@ TEST_F(Scene30FrameTest, AFrameBeforeTheLoadDrawsNothing) {
     UVQ_Scene_30& scene = MakeScene();
     EXPECT_NO_THROW(scene.RenderFrame());
     EXPECT_TRUE(Draws().empty());
+}
+
+TEST_F(Scene30FrameTest, AnIntensityTrackScalesTheVolumesColourByAHundredth) {
+    UVQ_Scene_30& scene = LoadedScene();
+    scene.animationTimeMs = 5000;
+    UVQ::Light& light = AddLight(130, {0, 0, 0}, 2.0f, false, {1.0f, 0.5f, 0.25f});
+    // 100 at 0 s rising to 300 at 10 s: 200 at the scene time.
+    light.intensityTrack = new QXC::KeyframeNode;
+    light.intensityTrack->segment = new QXC::KeyframeSegment;
+    light.intensityTrack->segment->type = QXC::KEYFRAME_LINEAR_SCALAR;
+    light.intensityTrack->segment->inverseDuration = 0.1f;
+    light.intensityTrack->segment->firstValue = QXC::Vector4(100.0f, 0, 0, 0);
+    light.intensityTrack->segment->secondValue = QXC::Vector4(300.0f, 0, 0, 0);
+    scene.RenderFrame();
+    ASSERT_GE(Draws().size(), 1u);
+    const std::vector<BYTE> bytes = PerDraw(Draws()[0]);
+    EXPECT_EQ(Draws()[0].indexBuffer, Id(scene.sphereIndices.get()));
+    EXPECT_FLOAT_EQ(RegisterAt(bytes, 132, 0), 2.0f);
+    EXPECT_FLOAT_EQ(RegisterAt(bytes, 132, 1), 1.0f);
+    EXPECT_FLOAT_EQ(RegisterAt(bytes, 132, 2), 0.5f);
+    EXPECT_EQ(RegisterAt(bytes, 132, 3), 1.0f);
 }
 
 } // namespace
