@@ -1,0 +1,112 @@
+// The forward surface of the earlier scenes: the colour texture lit by the scene's directional
+// light, with the optional light map, mask, reflection, emission, shadow map and fog. The depth
+// pre-pass (ZPREPASS) keeps only the alpha test.
+
+// The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
+cbuffer DrawConstants : register(b0) {
+    float4x4 modelViewProjection;
+    float4x4 modelView;
+    float4x4 model;
+    float4x4 inverseModel;            // uploaded as it is: mul(inverseModel, n) turns a normal
+    float4x4 shadowMatrix0;
+    float4x4 shadowMatrix1;
+    float4 bones[96];                 // 32 skinning matrices of three rows
+    float4 meshColor;
+    float4 lightDirection;
+    float4 lightColor;
+    float4 viewDirection;             // negated
+    float4 eyePosition;
+    float4 backgroundColor;
+    float4 lightPosition;             // w 1; 0 without a light
+    float4 reserved127;
+    float4 uvOffset;
+    float4 timeFogDiffuseSpecular;    // time / 100 s, fog density, diffuse and specular intensity
+    float4 reflectExponentTransparencyEnv;  // reflection, specular exponent, transparency, env-map weight
+    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag; lights: w -1/radius^2
+    float4 lightIntensity;            // light colour times intensity
+    float4 viewport;                  // width, height, 1/width, 1/height
+    float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
+    float4 spotAxis;
+    float4x4 inverseModelView;        // uploaded as it is: mul(inverseModelView, p) leaves view space
+    float4 fresnel;                   // intensity, exponent, colour boost
+    float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
+};
+
+SamplerState trilinearWrap : register(s0);
+SamplerState trilinearClamp : register(s1);
+SamplerState pointClamp : register(s2);
+SamplerComparisonState shadowCompare : register(s3);
+
+Texture2D colorTexture : register(t0);
+Texture2D lightmapTexture : register(t1);
+Texture2D maskTexture : register(t2);
+Texture2D reflectionTexture : register(t3);
+Texture2D emissionTexture : register(t4);
+Texture2D shadowMap : register(t10);
+
+struct PixelIn {
+    float4 position : SV_Position;
+    float4 texCoord : TEXCOORD0;
+    float3 worldNormal : TEXCOORD1;
+    float3 worldPosition : TEXCOORD2;
+    float4 shadowCoord : TEXCOORD3;
+    float fog : TEXCOORD4;
+};
+
+// 1 where the point is lit, 0 in shadow.
+float ShadowFactor(float4 shadowCoord) {
+    const float3 coord = shadowCoord.xyz / max(shadowCoord.w, 1e-6);
+#if defined(RGB_ENCODED)
+    // Depth packed into the colour channels of the map.
+    const float stored = dot(shadowMap.Sample(pointClamp, coord.xy).rgb, float3(1.0, 1.0 / 255.0, 1.0 / 65025.0));
+    return coord.z <= stored + 0.002 ? 1.0 : 0.0;
+#elif defined(SOFT_SHADOW)
+    const float2 texel = viewport.zw;
+    float shaded = 0.0;
+    [unroll] for (int i = 0; i < 4; ++i) {
+        const float2 offset = float2(i & 1, i >> 1) * 2.0 - 1.0;
+        shaded += shadowMap.SampleCmpLevelZero(shadowCompare, coord.xy + offset * texel, coord.z);
+    }
+    return shaded * 0.25;
+#else
+    return shadowMap.SampleCmpLevelZero(shadowCompare, coord.xy, coord.z);
+#endif
+}
+
+float4 main(PixelIn input) : SV_Target {
+    float4 color = colorTexture.Sample(trilinearWrap, input.texCoord.xy);
+#ifdef ALPHA_TEST
+    clip(color.a - 0.5);
+#endif
+#ifdef ZPREPASS
+    return float4(0.0, 0.0, 0.0, 0.0);
+#else
+    const float3 normal = normalize(input.worldNormal);
+    float diffuse = saturate(dot(normal, normalize(lightDirection.xyz))) * timeFogDiffuseSpecular.z;
+#ifdef SHADOW_MAP
+    diffuse *= ShadowFactor(input.shadowCoord);
+#endif
+    float3 shaded = color.rgb * (lightColor.rgb * diffuse + 0.2);
+#ifdef LIGHTMAP
+    shaded = color.rgb * lightmapTexture.Sample(trilinearClamp, input.texCoord.zw).rgb * 2.0;
+#endif
+#ifdef LIGHTING
+    const float3 toEye = normalize(eyePosition.xyz - input.worldPosition);
+    const float3 halfway = normalize(toEye + normalize(lightDirection.xyz));
+    shaded += lightColor.rgb * pow(saturate(dot(normal, halfway)), max(reflectExponentTransparencyEnv.y, 1.0)) *
+           timeFogDiffuseSpecular.w;
+#endif
+#ifdef REFLECTION
+    const float3 reflected = reflect(-normalize(eyePosition.xyz - input.worldPosition), normal);
+    shaded += reflectionTexture.Sample(trilinearWrap, reflected.xy * 0.5 + 0.5).rgb * reflectExponentTransparencyEnv.x;
+#endif
+#ifdef MASK
+    color.a *= maskTexture.Sample(trilinearWrap, input.texCoord.xy).r;
+#endif
+#ifdef EMISSION
+    shaded += emissionTexture.Sample(trilinearWrap, input.texCoord.xy).rgb;
+#endif
+    shaded = lerp(backgroundColor.rgb, shaded, input.fog);
+    return float4(shaded, color.a * focusAlphaBlur.y);
+#endif
+}

@@ -1,0 +1,101 @@
+// The forward surface of the earlier scenes: one record of the 2.x vertex layout, optionally
+// skinned (SKELETAL holds the bone limit). The 2.x scenes draw instances one by one, so INSTANCING
+// changes nothing. Without defines it is the plain unskinned surface, which serves every define set.
+
+// The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
+cbuffer DrawConstants : register(b0) {
+    float4x4 modelViewProjection;
+    float4x4 modelView;
+    float4x4 model;
+    float4x4 inverseModel;            // uploaded as it is: mul(inverseModel, n) turns a normal
+    float4x4 shadowMatrix0;
+    float4x4 shadowMatrix1;
+    float4 bones[96];                 // 32 skinning matrices of three rows
+    float4 meshColor;
+    float4 lightDirection;
+    float4 lightColor;
+    float4 viewDirection;             // negated
+    float4 eyePosition;
+    float4 backgroundColor;
+    float4 lightPosition;             // w 1; 0 without a light
+    float4 reserved127;
+    float4 uvOffset;
+    float4 timeFogDiffuseSpecular;    // time / 100 s, fog density, diffuse and specular intensity
+    float4 reflectExponentTransparencyEnv;  // reflection, specular exponent, transparency, env-map weight
+    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag; lights: w -1/radius^2
+    float4 lightIntensity;            // light colour times intensity
+    float4 viewport;                  // width, height, 1/width, 1/height
+    float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
+    float4 spotAxis;
+    float4x4 inverseModelView;        // uploaded as it is: mul(inverseModelView, p) leaves view space
+    float4 fresnel;                   // intensity, exponent, colour boost
+    float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
+};
+
+// Skinning: a weighted sum of up to four of the 32 bone matrices (three rows each).
+float3x4 BoneMatrix(uint bone) {
+    return float3x4(bones[bone * 3], bones[bone * 3 + 1], bones[bone * 3 + 2]);
+}
+
+float3x4 SkinMatrix(uint4 index, float4 weight) {
+    return BoneMatrix(index.x) * weight.x + BoneMatrix(index.y) * weight.y + BoneMatrix(index.z) * weight.z +
+           BoneMatrix(index.w) * weight.w;
+}
+
+struct VertexIn {
+    float2 texCoord : TEX_COORD0;
+#ifdef LIGHTMAP
+    float2 lightmapCoord : TEX_COORD1;
+#endif
+    float3 position : POSITION;
+    float4 normal : NORMAL;    // bytes: 0 to 1 stands for -1 to 1
+    float4 tangent : TANGENT;
+#ifdef SKELETAL
+    uint4 boneIndex : BONE_INDEX;
+    float4 boneWeight : BONE_WEIGHT;
+#endif
+};
+
+struct VertexOut {
+    float4 position : SV_Position;
+    float4 texCoord : TEXCOORD0;      // xy surface, zw light map
+    float3 worldNormal : TEXCOORD1;
+    float3 worldPosition : TEXCOORD2;
+    float4 shadowCoord : TEXCOORD3;
+    float fog : TEXCOORD4;
+};
+
+VertexOut main(VertexIn input) {
+    float3 normal = input.normal.xyz * 2.0 - 1.0;
+    float4 position = float4(input.position, 1.0);
+    float4 world;
+#ifdef SKELETAL
+    // Skinned meshes get the view-projection alone: the bones carry the placement.
+    const float3x4 skin = SkinMatrix(input.boneIndex, input.boneWeight);
+    world = float4(mul(skin, position), 1.0);
+    normal = mul((float3x3)skin, normal);
+    position = world;
+#else
+    world = mul(position, model);
+    normal = mul(inverseModel, float4(normal, 0.0)).xyz;
+#endif
+    VertexOut output;
+    output.position = mul(position, modelViewProjection);
+    output.texCoord.xy = input.texCoord;
+#ifdef TRANSLATE_UV
+    output.texCoord.xy += uvOffset.xy;
+#endif
+#ifdef LIGHTMAP
+    output.texCoord.zw = input.lightmapCoord;
+#else
+    output.texCoord.zw = input.texCoord;
+#endif
+    output.worldNormal = normal;
+    output.worldPosition = world.xyz;
+    output.shadowCoord = mul(world, shadowMatrix0);
+    output.fog = 1.0;
+#ifdef FOG
+    output.fog = exp2(-timeFogDiffuseSpecular.y * length(world.xyz - eyePosition.xyz));
+#endif
+    return output;
+}

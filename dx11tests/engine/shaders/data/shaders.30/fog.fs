@@ -1,0 +1,61 @@
+// A light shaft seen from outside the cone: the spot texture (slot 0) projected from the light,
+// fading with distance from it and where the cone meets the scene's depth (slot 1), with a slow
+// drift of the dust over time.
+
+// The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
+cbuffer DrawConstants : register(b0) {
+    float4x4 modelViewProjection;
+    float4x4 modelView;
+    float4x4 model;
+    float4x4 inverseModel;            // uploaded as it is: mul(inverseModel, n) turns a normal
+    float4x4 shadowMatrix0;
+    float4x4 shadowMatrix1;
+    float4 bones[96];                 // 32 skinning matrices of three rows
+    float4 meshColor;
+    float4 lightDirection;
+    float4 lightColor;
+    float4 viewDirection;             // negated
+    float4 eyePosition;
+    float4 backgroundColor;
+    float4 lightPosition;             // w 1; 0 without a light
+    float4 reserved127;
+    float4 uvOffset;
+    float4 timeFogDiffuseSpecular;    // time / 100 s, fog density, diffuse and specular intensity
+    float4 reflectExponentTransparencyEnv;  // reflection, specular exponent, transparency, env-map weight
+    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag; lights: w -1/radius^2
+    float4 lightIntensity;            // light colour times intensity
+    float4 viewport;                  // width, height, 1/width, 1/height
+    float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
+    float4 spotAxis;
+    float4x4 inverseModelView;        // uploaded as it is: mul(inverseModelView, p) leaves view space
+    float4 fresnel;                   // intensity, exponent, colour boost
+    float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
+};
+
+SamplerState trilinearWrap : register(s0);
+SamplerState trilinearClamp : register(s1);
+SamplerState pointClamp : register(s2);
+SamplerComparisonState shadowCompare : register(s3);
+
+Texture2D spotTexture : register(t0);
+Texture2D depthBuffer : register(t1);
+
+struct PixelIn {
+    float4 position : SV_Position;
+    float4 projected : TEXCOORD0;
+    float3 viewPosition : TEXCOORD1;
+    float3 worldPosition : TEXCOORD2;
+};
+
+static const float kDensity = 0.15;
+
+float4 main(PixelIn input) : SV_Target {
+    const float depth = depthBuffer.Load(int3(input.position.xy, 0)).r;
+    const float sceneDepth = depthValues.y / min(depth - depthValues.x, -1e-6);
+    const float thickness = saturate((sceneDepth - abs(input.viewPosition.z)) * 0.5);
+    const float2 coord = input.projected.xy / max(input.projected.w, 1e-6);
+    const float3 spot = spotTexture.Sample(trilinearClamp, coord + timeFogDiffuseSpecular.x * float2(0.3, 0.1)).rgb;
+    const float3 toLight = lightPosition.xyz - input.worldPosition;
+    const float falloff = saturate(1.0 + dot(toLight, toLight) * focusAlphaBlur.w);
+    return float4(spot * lightIntensity.rgb, kDensity * thickness * falloff);
+}

@@ -1,0 +1,49 @@
+// The light shafts of the 3.0 frame: world-space cone vertices (the quad's one-element layout)
+// through the view-projection (registers 0-3), with their view-space position (the view, 4-7) and
+// their place in the light's texture projection (16-19).
+
+// The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
+cbuffer DrawConstants : register(b0) {
+    float4x4 modelViewProjection;
+    float4x4 modelView;
+    float4x4 model;
+    float4x4 inverseModel;            // uploaded as it is: mul(inverseModel, n) turns a normal
+    float4x4 shadowMatrix0;
+    float4x4 shadowMatrix1;
+    float4 bones[96];                 // 32 skinning matrices of three rows
+    float4 meshColor;
+    float4 lightDirection;
+    float4 lightColor;
+    float4 viewDirection;             // negated
+    float4 eyePosition;
+    float4 backgroundColor;
+    float4 lightPosition;             // w 1; 0 without a light
+    float4 reserved127;
+    float4 uvOffset;
+    float4 timeFogDiffuseSpecular;    // time / 100 s, fog density, diffuse and specular intensity
+    float4 reflectExponentTransparencyEnv;  // reflection, specular exponent, transparency, env-map weight
+    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag; lights: w -1/radius^2
+    float4 lightIntensity;            // light colour times intensity
+    float4 viewport;                  // width, height, 1/width, 1/height
+    float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
+    float4 spotAxis;
+    float4x4 inverseModelView;        // uploaded as it is: mul(inverseModelView, p) leaves view space
+    float4 fresnel;                   // intensity, exponent, colour boost
+    float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
+};
+
+struct VertexOut {
+    float4 position : SV_Position;
+    float4 projected : TEXCOORD0;
+    float3 viewPosition : TEXCOORD1;
+    float3 worldPosition : TEXCOORD2;
+};
+
+VertexOut main(float3 position : POSITION) {
+    VertexOut output;
+    output.position = mul(float4(position, 1.0), modelViewProjection);
+    output.projected = mul(float4(position, 1.0), shadowMatrix0);
+    output.viewPosition = mul(float4(position, 1.0), modelView).xyz;
+    output.worldPosition = position;
+    return output;
+}

@@ -1,0 +1,96 @@
+// Opaque surfaces of the 3.0 scene into the four G-buffer targets: colour and specular intensity;
+// view-space normal and specular exponent; light-mapped, reflected and emissive colour; and the
+// surface's reflection intensity and transparency. The depth pre-pass (ZPREPASS) keeps only the
+// alpha test.
+
+// The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
+cbuffer DrawConstants : register(b0) {
+    float4x4 modelViewProjection;
+    float4x4 modelView;
+    float4x4 model;
+    float4x4 inverseModel;            // uploaded as it is: mul(inverseModel, n) turns a normal
+    float4x4 shadowMatrix0;
+    float4x4 shadowMatrix1;
+    float4 bones[96];                 // 32 skinning matrices of three rows
+    float4 meshColor;
+    float4 lightDirection;
+    float4 lightColor;
+    float4 viewDirection;             // negated
+    float4 eyePosition;
+    float4 backgroundColor;
+    float4 lightPosition;             // w 1; 0 without a light
+    float4 reserved127;
+    float4 uvOffset;
+    float4 timeFogDiffuseSpecular;    // time / 100 s, fog density, diffuse and specular intensity
+    float4 reflectExponentTransparencyEnv;  // reflection, specular exponent, transparency, env-map weight
+    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag; lights: w -1/radius^2
+    float4 lightIntensity;            // light colour times intensity
+    float4 viewport;                  // width, height, 1/width, 1/height
+    float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
+    float4 spotAxis;
+    float4x4 inverseModelView;        // uploaded as it is: mul(inverseModelView, p) leaves view space
+    float4 fresnel;                   // intensity, exponent, colour boost
+    float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
+};
+
+SamplerState trilinearWrap : register(s0);
+SamplerState trilinearClamp : register(s1);
+SamplerState pointClamp : register(s2);
+SamplerComparisonState shadowCompare : register(s3);
+
+Texture2D colorTexture : register(t0);
+Texture2D lightmapTexture : register(t1);
+Texture2D maskTexture : register(t2);
+Texture2D reflectionTexture : register(t3);
+Texture2D emissionTexture : register(t4);
+TextureCube environmentMap0 : register(t8);
+TextureCube environmentMap1 : register(t9);
+
+struct PixelIn {
+    float4 position : SV_Position;
+    float2 texCoord : TEXCOORD0;
+    float3 viewNormal : TEXCOORD1;
+    float3 viewTangent : TEXCOORD2;
+    float3 worldPosition : TEXCOORD3;
+};
+
+struct GBuffer {
+    float4 color : SV_Target0;
+    float4 normal : SV_Target1;
+    float4 emission : SV_Target2;
+    float4 material : SV_Target3;
+};
+
+GBuffer main(PixelIn input) {
+    float4 color = colorTexture.Sample(trilinearWrap, input.texCoord);
+#ifdef MASK
+    color.a *= maskTexture.Sample(trilinearWrap, input.texCoord).r;
+#endif
+#ifdef ALPHA_TEST
+    clip(color.a - 0.5);
+#endif
+    GBuffer output;
+    output.color = float4(color.rgb, timeFogDiffuseSpecular.w);
+    output.normal = float4(normalize(input.viewNormal) * 0.5 + 0.5, saturate(reflectExponentTransparencyEnv.y / 128.0));
+    float3 emitted = 0.0;
+#ifdef LIGHTMAP
+    emitted += color.rgb * lightmapTexture.Sample(trilinearClamp, input.texCoord).rgb;
+#endif
+#ifdef REFLECTION
+    const float3 toPoint = normalize(input.worldPosition - eyePosition.xyz);
+    const float3 direction = reflect(toPoint, normalize(mul(inverseModelView, float4(input.viewNormal, 0.0)).xyz));
+    const float3 environment = lerp(environmentMap1.Sample(trilinearClamp, direction).rgb,
+                                    environmentMap0.Sample(trilinearClamp, direction).rgb,
+                                    reflectExponentTransparencyEnv.w);
+    emitted += environment * reflectionTexture.Sample(trilinearWrap, input.texCoord).r * reflectExponentTransparencyEnv.x;
+#endif
+#ifdef EMISSION
+    emitted += emissionTexture.Sample(trilinearWrap, input.texCoord).rgb;
+#endif
+    output.emission = float4(emitted, 1.0);
+    output.material = float4(reflectExponentTransparencyEnv.x, reflectExponentTransparencyEnv.z, focusAlphaBlur.y, 1.0);
+#ifdef ZPREPASS
+    output.color = 0.0;
+#endif
+    return output;
+}

@@ -1,0 +1,107 @@
+// Opaque surfaces of the 3.0 scene into the G-buffer: one record of the 3.0 vertex layout,
+// skinned (SKELETAL, holding the bone limit) or instanced (INSTANCING: each instance brings its
+// model matrix, transposed, and the inverse of it). Without defines it is the plain surface, which
+// serves every define set.
+
+// The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
+cbuffer DrawConstants : register(b0) {
+    float4x4 modelViewProjection;
+    float4x4 modelView;
+    float4x4 model;
+    float4x4 inverseModel;            // uploaded as it is: mul(inverseModel, n) turns a normal
+    float4x4 shadowMatrix0;
+    float4x4 shadowMatrix1;
+    float4 bones[96];                 // 32 skinning matrices of three rows
+    float4 meshColor;
+    float4 lightDirection;
+    float4 lightColor;
+    float4 viewDirection;             // negated
+    float4 eyePosition;
+    float4 backgroundColor;
+    float4 lightPosition;             // w 1; 0 without a light
+    float4 reserved127;
+    float4 uvOffset;
+    float4 timeFogDiffuseSpecular;    // time / 100 s, fog density, diffuse and specular intensity
+    float4 reflectExponentTransparencyEnv;  // reflection, specular exponent, transparency, env-map weight
+    float4 focusAlphaBlur;            // focus distance, node alpha, motion-blur flag; lights: w -1/radius^2
+    float4 lightIntensity;            // light colour times intensity
+    float4 viewport;                  // width, height, 1/width, 1/height
+    float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
+    float4 spotAxis;
+    float4x4 inverseModelView;        // uploaded as it is: mul(inverseModelView, p) leaves view space
+    float4 fresnel;                   // intensity, exponent, colour boost
+    float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
+};
+
+// Skinning: a weighted sum of up to four of the 32 bone matrices (three rows each).
+float3x4 BoneMatrix(uint bone) {
+    return float3x4(bones[bone * 3], bones[bone * 3 + 1], bones[bone * 3 + 2]);
+}
+
+float3x4 SkinMatrix(uint4 index, float4 weight) {
+    return BoneMatrix(index.x) * weight.x + BoneMatrix(index.y) * weight.y + BoneMatrix(index.z) * weight.z +
+           BoneMatrix(index.w) * weight.w;
+}
+
+struct VertexIn {
+    float2 texCoord : TEX_COORD0;
+    float3 position : POSITION;
+    float4 normal : NORMAL;    // bytes: 0 to 1 stands for -1 to 1
+    float4 tangent : TANGENT;
+#ifdef SKELETAL
+    uint4 boneIndex : BONE_INDEX;
+    float4 boneWeight : BONE_WEIGHT;
+#endif
+#ifdef INSTANCING
+    float4 modelColumn0 : INSTANCE_MV0;
+    float4 modelColumn1 : INSTANCE_MV1;
+    float4 modelColumn2 : INSTANCE_MV2;
+    float4 modelColumn3 : INSTANCE_MV3;
+    float4 inverseRow0 : INSTANCE_INV_MV0;
+    float4 inverseRow1 : INSTANCE_INV_MV1;
+    float4 inverseRow2 : INSTANCE_INV_MV2;
+    float4 inverseRow3 : INSTANCE_INV_MV3;
+#endif
+};
+
+struct VertexOut {
+    float4 position : SV_Position;
+    float2 texCoord : TEXCOORD0;
+    float3 viewNormal : TEXCOORD1;
+    float3 viewTangent : TEXCOORD2;
+    float3 worldPosition : TEXCOORD3;
+};
+
+VertexOut main(VertexIn input) {
+    float4 position = float4(input.position, 1.0);
+    float3 normal = input.normal.xyz * 2.0 - 1.0;
+    float3 tangent = input.tangent.xyz * 2.0 - 1.0;
+#if defined(SKELETAL)
+    // The bones carry the placement; the constants hold the view-projection and the view.
+    const float3x4 skin = SkinMatrix(input.boneIndex, input.boneWeight);
+    position = float4(mul(skin, position), 1.0);
+    normal = mul((float3x3)skin, normal);
+    tangent = mul((float3x3)skin, tangent);
+#elif defined(INSTANCING)
+    position = float4(dot(position, input.modelColumn0), dot(position, input.modelColumn1),
+                      dot(position, input.modelColumn2), dot(position, input.modelColumn3));
+    normal = float3(dot(normal, input.inverseRow0.xyz), dot(normal, input.inverseRow1.xyz), dot(normal, input.inverseRow2.xyz));
+    tangent = float3(dot(tangent, input.modelColumn0.xyz), dot(tangent, input.modelColumn1.xyz),
+                     dot(tangent, input.modelColumn2.xyz));
+#endif
+    VertexOut output;
+    output.position = mul(position, modelViewProjection);
+    output.texCoord = input.texCoord;
+#ifdef TRANSLATE_UV
+    output.texCoord += uvOffset.xy;
+#endif
+#if defined(SKELETAL) || defined(INSTANCING)
+    output.worldPosition = position.xyz;
+    output.viewNormal = mul(float4(normal, 0.0), modelView).xyz;
+#else
+    output.worldPosition = mul(position, model).xyz;
+    output.viewNormal = mul(float4(normal, 0.0), modelView).xyz;
+#endif
+    output.viewTangent = mul(float4(tangent, 0.0), modelView).xyz;
+    return output;
+}

@@ -1,0 +1,575 @@
+// The earlier scenes' data set against the library's compiled shaders: each scene folder loads
+// through the asset core with the Direct3D 11 factories on the reference device, every material
+// gets all the shaders it asks for, the scene passes exist, and the geometry's input layouts
+// build against the vertex code they are drawn with.
+
+#include <gtest/gtest.h>
+
+#include <d3d11.h>
+#include <d3dcompiler.h>
+
+#include <algorithm>
+#include <bit>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "dx11/animated_emitter.h"
+#include "dx11/cube_env_map.h"
+#include "dx11/device_globals.h"
+#include "dx11/mesh_streams.h"
+#include "dx11/qxr_scene.h"
+#include "dx11/scene_versions.h"
+#include "dx11/shader.h"
+#include "dx11/testing/reference_host.h"
+#include "dx11/uvq_emitter.h"
+#include "dx11/uvq_light.h"
+#include "dx11/uvq_material.h"
+#include "dx11/uvq_mesh3.h"
+#include "dx11/uvq_texture.h"
+#include "qxc/actor.h"
+#include "qxc/file.h"
+#include "qxc/image.h"
+#include "qxc/material.h"
+#include "qxc/mesh.h"
+#include "qxc/os.h"
+#include "qxc/testing/recording_os.h"
+#include "qxc/texture.h"
+#include "qxc/xroom.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scene over the render lists with the Direct3D 11 scene's factories, as the scene object
+// registers them: lights under 2, the material factory under 3 once asked for, emitters under 6
+// and 7. Drawing and the scene's own shader set are not part of it.
+class ContentScene : public QXR_Scene {
+public:
+    ContentScene() {
+        GetFactories()[QXC::OBJECT_EMITTER_6] = &emitterFactory_;
+        GetFactories()[QXC::OBJECT_EMITTER_7] = &gpuEmitterFactory_;
+        GetFactories()[QXC::OBJECT_LIGHT] = &lightFactory_;
+    }
+    QXC::TextureFactory* GetTextureFactory() override { return &textureFactory_; }
+    QXC::Mesh3Factory* GetMesh3Factory() override { return &meshFactory_; }
+    void RenderFrame() override {}
+    QXC::QXC_Status CreateShaders() override { return QXC::QXC_OK; }
+    void CreateMaterialFactory() override { GetFactories()[QXC::OBJECT_MATERIAL] = &materialFactory_; }
+
+private:
+    UVQ::UVQTextureFactory textureFactory_;
+    UVQ::UVQMesh3Factory meshFactory_;
+    UVQ::MaterialFactory materialFactory_;
+    UVQ::UVQLightFactory lightFactory_;
+    UVQ::UVQAnimatedEmitterFactory gpuEmitterFactory_;
+    QXC::AnimatedEmitterFactory emitterFactory_;
+};
+
+struct SceneCase {
+    const char* folder;
+    const char* sceneFile;
+    int version;
+    const char* shaderVersion;  // Shader::SetShaderDirectory's word
+    const char* directory;      // the compiled files' folder
+    const char* options;        // the scene option text the scene's settings give
+};
+
+const SceneCase kScenes[] = {
+    {"dunmoor", "dunmoor/scene_dunmoor.xml", 1, "es2", "shaders.20/", "SV_25 "},
+    {"fangor", "fangor/scene_fangor.xml", 2, "es2", "shaders.20/", "SV_27 "},
+    {"velmora", "velmora/scene_3.xml", 3, "es3", "shaders.30/", "SV_30 "},
+};
+
+// The option text the scene shader set hands every material: the shadow technique's word, soft
+// shadows, the version word, each followed by a blank.
+std::string OptionText(const QXC::SceneHandler& scene) {
+    std::string text;
+    if (scene.shadowMethod == "depth map(depth)") {
+        text += "shadow_depth_map_depth ";
+    } else if (scene.shadowMethod == "depth map(color)") {
+        text += "shadow_depth_map_color ";
+    } else if (scene.shadowMethod == "simple projective") {
+        text += "shadow_simple_projective ";
+    }
+    if (scene.softShadows) {
+        text += "soft_shadow ";
+    }
+    return text + QXC::GetVersionStr(scene) + " ";
+}
+
+void PrintTo(const SceneCase& c, std::ostream* os) {
+    *os << c.sceneFile;
+}
+
+// Materials that only the 3.0 scene's GPU emitters draw, with their own particle layout.
+bool IsEmitterMaterial(const QXC::Material& material) {
+    return material.GetName().find("instanced_") == 0;
+}
+
+void ExpectFrom(const Shader* shader, const std::string& directory) {
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->vertex.name.rfind(directory, 0), 0u) << shader->vertex.name;
+    EXPECT_EQ(shader->pixel.name.rfind(directory, 0), 0u) << shader->pixel.name;
+}
+
+// The component type and count a vertex format hands the shader.
+struct VertexFormat {
+    D3D_REGISTER_COMPONENT_TYPE type;
+    unsigned components;
+};
+
+VertexFormat FormatOf(DXGI_FORMAT format) {
+    switch (format) {
+    case DXGI_FORMAT_R32G32_FLOAT: return {D3D_REGISTER_COMPONENT_FLOAT32, 2};
+    case DXGI_FORMAT_R32G32B32_FLOAT: return {D3D_REGISTER_COMPONENT_FLOAT32, 3};
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+    case DXGI_FORMAT_R8G8B8A8_UNORM: return {D3D_REGISTER_COMPONENT_FLOAT32, 4};
+    case DXGI_FORMAT_R8G8B8A8_UINT: return {D3D_REGISTER_COMPONENT_UINT32, 4};
+    default: return {D3D_REGISTER_COMPONENT_UNKNOWN, 0};
+    }
+}
+
+// The reflection of compiled code, released with the object; false when it does not reflect.
+class Reflection {
+public:
+    explicit Reflection(const std::vector<unsigned char>& code) {
+        if (code.empty() || FAILED(D3DReflect(code.data(), code.size(), IID_ID3D11ShaderReflection,
+                                              reinterpret_cast<void**>(&reflection_)))) {
+            reflection_ = nullptr;
+        }
+    }
+    ~Reflection() {
+        if (reflection_) {
+            reflection_->Release();
+        }
+    }
+    Reflection(const Reflection&) = delete;
+    Reflection& operator=(const Reflection&) = delete;
+    explicit operator bool() const { return reflection_ != nullptr; }
+    ID3D11ShaderReflection* operator->() const { return reflection_; }
+
+private:
+    ID3D11ShaderReflection* reflection_ = nullptr;
+};
+
+// The scene passes of a scene version: the debug pair (whose vertex code the quad's one-element
+// layout is made from) and the motion-blur composite in every scene, and in the 3.0 scene the
+// lighting and post-processing pairs. `quadLayout`: drawn over the quad or the light volumes with
+// the one-element layout.
+struct ScenePair {
+    const char* vertex;
+    const char* pixel;
+    ShaderDefines defines;
+    bool quadLayout;
+};
+
+std::vector<ScenePair> ScenePairs(int version) {
+    std::vector<ScenePair> pairs = {
+        {"debug.vs", "debug.fs", {}, true},
+        {"pp.vs", "mblur_final.fs", {"DEP_TEXTURING"}, true},
+    };
+    if (version == 3) {
+        const std::vector<ScenePair> deferred = {
+            {"lighting.vs", "lighting.fs", {"NEED_HIGHP", "SPECIAL_DIFFUSE_CLAMP", "SV_30"}, true},
+            {"lighting.vs", "lighting.fs", {"NEED_HIGHP", "SHADOW_MAP", "SPECIAL_DIFFUSE_CLAMP", "SV_30"}, true},
+            {"lighting.vs", "lighting.fs", {"NEED_HIGHP", "POINT_LIGHT", "SV_30"}, true},
+            {"lighting.vs", "lighting.fs", {"NEED_HIGHP", "POINT_LIGHT", "SHADOW_MAP", "SV_30"}, true},
+            {"lighting.vs", "lighting.fs", {"NEED_HIGHP", "SPOT_LIGHT", "SV_30"}, true},
+            {"lighting.vs", "lighting.fs", {"NEED_HIGHP", "SHADOW_MAP", "SPOT_LIGHT", "SV_30"}, true},
+            {"lighting.vs", "shadow_decal.fs", {"SV_30"}, true},
+            {"lighting.vs", "lighting2.fs", {"NEED_HIGHP", "SV_30"}, true},
+            {"pp.vs", "sub.fs", {"SV_30"}, true},
+            {"color_blur.vs", "color_blur.fs", {"SV_30"}, true},
+            {"pp.vs", "pp.fs", {"SV_30"}, true},
+            {"pp.vs", "re.fs", {"SV_30"}, true},
+            {"hud.vs", "hud.fs", {"SV_30"}, true},
+            {"oc.vs", "oc.fs", {"SV_30"}, false},
+            {"fog.vs", "fog.fs", {"SV_30"}, true},
+            {"fog.vs", "fog_camera.fs", {"SV_30"}, true},
+            {"particleAdvect.vs", "particleAdvect.fs", {"SV_30"}, false},
+        };
+        pairs.insert(pairs.end(), deferred.begin(), deferred.end());
+    }
+    return pairs;
+}
+
+class SceneContent : public ::testing::TestWithParam<SceneCase> {
+protected:
+    virtual const SceneCase& Case() const { return GetParam(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(host_.isValid());
+        ORQ::SetGraphicsContext(&host_.context());
+        fs::create_directories(writeFolder_);
+        ORQ::CreateGlobals(DX11_DATA "/", writeFolder_.c_str());
+        os_ = QXC::Testing::RecordingOS::Install();
+        Shader::SetShaderDirectory(Case().shaderVersion);
+    }
+    void TearDown() override {
+        scene_.reset();
+        ORQ::DestroyGlobals();
+        Shader::SetShaderDirectory("");
+        QXC::File::ClearDataPaths();
+        fs::remove_all(writeFolder_);
+    }
+
+    // The engine's loading order: texture type, version from the file name, material factory,
+    // the scene files; then, as the scene's GPU load does, the unused streams dropped, the
+    // geometry uploaded and every material's textures committed.
+    void Load() {
+        const SceneCase& c = Case();
+        scene_ = std::make_unique<ContentScene>();
+        scene_->SetTextureType("DXT1");
+        ASSERT_TRUE(QXC::Process_Load(*scene_, c.sceneFile));
+        ASSERT_EQ(scene_->sceneVersion, c.version);
+        scene_->CreateMaterialFactory();
+        ASSERT_EQ(scene_->Process(1024, c.sceneFile), QXC::QXC_OK);
+        ASSERT_EQ(OptionText(*scene_), c.options);
+        for (QXC::Mesh* mesh : Meshes()) {
+            QXC::DropUnusedStreams(*mesh);
+        }
+        for (QXC::Mesh3* geometry : scene_->geometries) {
+            if (auto* uploaded = dynamic_cast<UVQ::Mesh3*>(geometry)) {
+                uploaded->Upload();
+            }
+        }
+        for (QXC::Material* material : scene_->materials) {
+            QXC::CommitTextures(*material);
+        }
+    }
+
+    std::vector<UVQ::Material*> Materials() const {
+        std::vector<UVQ::Material*> materials;
+        for (QXC::Material* material : scene_->materials) {
+            auto* own = dynamic_cast<UVQ::Material*>(material);
+            EXPECT_NE(own, nullptr) << material->GetName();
+            if (own) {
+                materials.push_back(own);
+            }
+        }
+        return materials;
+    }
+
+    // Every drawn mesh: rooms', actors' (torch flames and glows among them), sky meshes and the
+    // lens flare.
+    std::vector<QXC::Mesh*> Meshes() const {
+        std::vector<QXC::Mesh*> meshes;
+        for (QXC::XRoom* room : scene_->rooms) {
+            meshes.insert(meshes.end(), room->meshes.begin(), room->meshes.end());
+        }
+        for (QXC::Actor* actor : scene_->actors) {
+            for (QXC::Node* node : actor->meshes) {
+                if (auto* mesh = dynamic_cast<QXC::Mesh*>(node)) {
+                    meshes.push_back(mesh);
+                }
+            }
+        }
+        meshes.insert(meshes.end(), scene_->skyMeshes.begin(), scene_->skyMeshes.end());
+        if (scene_->lensFlare) {
+            meshes.push_back(scene_->lensFlare);
+        }
+        return meshes;
+    }
+
+    // Whether the device accepts the layout of the kind against the shader's vertex code, and
+    // every value the shader reads comes from an element of its component type and width.
+    ::testing::AssertionResult LayoutBuilds(const UVQ::Mesh3& geometry, UVQ::Mesh3::LayoutKind kind, const Shader* shader) {
+        return ElementsFit(geometry.LayoutElements(kind), shader);
+    }
+
+    ::testing::AssertionResult ElementsFit(const std::vector<D3D11_INPUT_ELEMENT_DESC>& elements, const Shader* shader) {
+        if (!shader) {
+            return ::testing::AssertionFailure() << "no shader";
+        }
+        ID3D11InputLayout* layout = nullptr;
+        const HRESULT result = host_.device()->CreateInputLayout(elements.data(), static_cast<UINT>(elements.size()),
+                                                                 shader->vertex.byteCode.data(),
+                                                                 shader->vertex.byteCode.size(), &layout);
+        if (layout) {
+            layout->Release();
+        }
+        if (FAILED(result)) {
+            return ::testing::AssertionFailure() << "layout refused by " << shader->vertex.name;
+        }
+        Reflection reflection(shader->vertex.byteCode);
+        if (!reflection) {
+            return ::testing::AssertionFailure() << shader->vertex.name << " does not reflect";
+        }
+        D3D11_SIGNATURE_PARAMETER_DESC input{};
+        for (UINT i = 0; SUCCEEDED(reflection->GetInputParameterDesc(i, &input)); ++i) {
+            if (input.SystemValueType != D3D_NAME_UNDEFINED) {
+                continue;
+            }
+            const auto element = std::find_if(elements.begin(), elements.end(), [&](const D3D11_INPUT_ELEMENT_DESC& e) {
+                return std::string(e.SemanticName) == input.SemanticName && e.SemanticIndex == input.SemanticIndex;
+            });
+            if (element == elements.end()) {
+                return ::testing::AssertionFailure() << "no element for " << input.SemanticName << input.SemanticIndex;
+            }
+            const VertexFormat format = FormatOf(element->Format);
+            if (format.type != input.ComponentType || static_cast<unsigned>(std::bit_width(static_cast<unsigned>(input.Mask))) > format.components) {
+                return ::testing::AssertionFailure() << shader->vertex.name << " reads " << input.SemanticName
+                                                     << input.SemanticIndex << " as another type than its element";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    dx11testing::ReferenceHost host_;
+    const std::string writeFolder_ =
+        (fs::temp_directory_path() / ("dx11_scene_content_" + std::to_string(getpid()))).string();
+    QXC::Testing::RecordingOS* os_ = nullptr;
+    std::unique_ptr<ContentScene> scene_;
+};
+
+// The 3.0 scene alone.
+class DeferredSceneContent : public SceneContent {
+protected:
+    const SceneCase& Case() const override { return kScenes[2]; }
+};
+
+// The folder holds everything the loader reads: no missing file, texture or factory is logged.
+TEST_P(SceneContent, LoadsWithEveryFileItReads) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    for (const std::string& line : os_->Lines()) {
+        EXPECT_EQ(line.find("!!!"), std::string::npos) << line;
+        EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+    }
+    EXPECT_FALSE(scene_->materials.empty());
+    EXPECT_FALSE(Meshes().empty());
+    for (QXC::Texture* texture : scene_->textures) {
+        EXPECT_NE(texture, nullptr);
+    }
+    // Loading the scene's GPU resources reads its environment maps (the 3.0 scene at most two,
+    // and this one has two); each descriptor's map must exist.
+    if (GetParam().version == 3) {
+        EXPECT_EQ(scene_->envMaps.size(), 2u);
+    }
+    const std::string envmaps = QXC::GetEnvmapsPath(*scene_);
+    for (std::size_t i = 0; i < scene_->envMaps.size() && (GetParam().version != 3 || i < 2); ++i) {
+        std::unique_ptr<CubeEnvMap> map(CubeEnvMap::Load(static_cast<std::uint32_t>(i), envmaps.c_str()));
+        ASSERT_NE(map, nullptr) << "environment map " << i << " of " << scene_->envMaps[i].name;
+        EXPECT_NE(map->GetView(), nullptr);
+    }
+}
+
+// The deferred 3.0 frame's own textures: the spot light's image and the numbered fire and fog
+// frames under the image folder.
+TEST_F(DeferredSceneContent, DeferredFrameTexturesExist) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    QXC::Image spot;
+    EXPECT_TRUE(spot.Load("common/light.png"));
+    for (const char* frames : {"anims/fire", "anims/fog"}) {
+        QXC::Image image;
+        EXPECT_GT(image.LoadCube(scene_->GetImageFolder() + frames), 0) << frames;
+    }
+}
+
+// Every material, with the scene's option text and bone limit, creates its three normal and two
+// depth-only shaders from the scene's shader directory, without a "couldn't load" or "Missing
+// shader" message; the instanced depth-only shader is never made.
+TEST_P(SceneContent, EveryMaterialFindsItsShaders) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    const SceneCase& c = GetParam();
+    ::testing::internal::CaptureStdout();
+    std::vector<std::pair<std::string, int>> statuses;
+    for (UVQ::Material* material : Materials()) {
+        statuses.emplace_back(material->GetName(), material->BuildShaders(c.options, " 32 "));
+    }
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "");
+    for (const auto& [name, status] : statuses) {
+        EXPECT_EQ(status, 0) << name;
+    }
+    for (UVQ::Material* material : Materials()) {
+        SCOPED_TRACE(material->GetName());
+        for (int kind = 0; kind < QXR::Material::kMeshKindCount; ++kind) {
+            ExpectFrom(material->GetShader(static_cast<QXR::MeshKind>(kind), false), c.directory);
+        }
+        ExpectFrom(material->GetShader(QXR::MESH_PLAIN, true), c.directory);
+        ExpectFrom(material->GetShader(QXR::MESH_SKINNED, true), c.directory);
+        EXPECT_EQ(material->GetShader(QXR::MESH_INSTANCED, true), nullptr);
+    }
+    EXPECT_FALSE(os_->Logged("Missing shader"));
+}
+
+// Each mesh binds its geometry's layout against its material's shader as the drawing does, and
+// every material that meshes are drawn with (as their own or as an override: reflections, motion
+// blur, particles) accepts the scene version's layouts of all three mesh kinds, in the normal and
+// the depth-only set.
+TEST_P(SceneContent, GeometryLayoutsBuildAgainstTheShaders) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    const SceneCase& c = GetParam();
+    for (UVQ::Material* material : Materials()) {
+        ASSERT_EQ(material->BuildShaders(c.options, " 32 "), 0) << material->GetName();
+    }
+    const bool v30 = c.version == 3;
+    int drawn = 0;
+    for (QXC::Mesh* mesh : Meshes()) {
+        auto* geometry = dynamic_cast<UVQ::Mesh3*>(mesh->geometry);
+        auto* material = dynamic_cast<UVQ::Material*>(mesh->currentMaterial);
+        if (!geometry || !material) {
+            continue;
+        }
+        SCOPED_TRACE(mesh->GetName() + " with " + material->GetName());
+        const Shader* shader = material->GetShader(QXR::MESH_PLAIN, false);
+        ASSERT_NE(shader, nullptr);
+        EXPECT_NO_THROW(v30 ? geometry->BindLayout30(shader) : geometry->BindLayout27(shader));
+        EXPECT_NE(geometry->GetLayout(v30 ? UVQ::Mesh3::kLayout30 : UVQ::Mesh3::kLayout27), nullptr);
+        ++drawn;
+    }
+    EXPECT_GT(drawn, 0);
+
+    // Any uploaded geometry gives the element offsets; the layouts differ by kind only.
+    const UVQ::Mesh3* sample = nullptr;
+    for (QXC::Mesh3* geometry : scene_->geometries) {
+        auto* own = dynamic_cast<UVQ::Mesh3*>(geometry);
+        if (own && own->vertexPoolEntry != 0) {
+            sample = own;
+            break;
+        }
+    }
+    ASSERT_NE(sample, nullptr);
+    const UVQ::Mesh3::LayoutKind kinds[3] = {
+        v30 ? UVQ::Mesh3::kLayout30 : UVQ::Mesh3::kLayout27,
+        v30 ? UVQ::Mesh3::kLayout30Skinned : UVQ::Mesh3::kLayout27Skinned,
+        v30 ? UVQ::Mesh3::kLayout30Instanced : UVQ::Mesh3::kLayout27Skinned,
+    };
+    for (UVQ::Material* material : Materials()) {
+        if (IsEmitterMaterial(*material)) {
+            continue;
+        }
+        SCOPED_TRACE(material->GetName());
+        for (int kind = 0; kind < QXR::Material::kMeshKindCount; ++kind) {
+            EXPECT_TRUE(LayoutBuilds(*sample, kinds[kind], material->GetShader(static_cast<QXR::MeshKind>(kind), false)));
+        }
+        EXPECT_TRUE(LayoutBuilds(*sample, kinds[0], material->GetShader(QXR::MESH_PLAIN, true)));
+        EXPECT_TRUE(LayoutBuilds(*sample, kinds[1], material->GetShader(QXR::MESH_SKINNED, true)));
+    }
+}
+
+// A surface's skinned and instanced shaders are builds of their own: the skinned one reads the
+// bones, which the plain layout lacks, and the 3.0 instanced one the per-instance matrices, which
+// the skinned layout lacks.
+TEST_P(SceneContent, SkinnedAndInstancedSurfacesReadTheirOwnInputs) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    const SceneCase& c = GetParam();
+    UVQ::Material* stone = nullptr;
+    for (UVQ::Material* material : Materials()) {
+        if (material->GetName() == "stone") {
+            stone = material;
+        }
+    }
+    ASSERT_NE(stone, nullptr);
+    ASSERT_EQ(stone->BuildShaders(c.options, " 32 "), 0);
+    const UVQ::Mesh3 offsets("layout offsets");
+    const bool v30 = c.version == 3;
+    const Shader* skinned = stone->GetShader(QXR::MESH_SKINNED, false);
+    ASSERT_NE(skinned, nullptr);
+    EXPECT_EQ(skinned->vertex.name, std::string(c.directory) + (v30 ? "gbuffer.vs.FOG.SK.SV_30.UBNT.cso" : "1.vs.FOG.SK.UBNT.cso"));
+    EXPECT_FALSE(LayoutBuilds(offsets, v30 ? UVQ::Mesh3::kLayout30 : UVQ::Mesh3::kLayout27, skinned));
+    if (v30) {
+        const Shader* instanced = stone->GetShader(QXR::MESH_INSTANCED, false);
+        ASSERT_NE(instanced, nullptr);
+        EXPECT_EQ(instanced->vertex.name, "shaders.30/gbuffer.vs.FOG.IN.SV_30.UBNT.cso");
+        EXPECT_FALSE(LayoutBuilds(offsets, UVQ::Mesh3::kLayout30Skinned, instanced));
+    }
+}
+
+// The scene passes exist, each from the scene's shader directory; those drawn over the quad or the
+// light volumes take the one-element layout, and the occlusion query's vertex shader reads no
+// input.
+TEST_P(SceneContent, ScenePassesExist) {
+    const SceneCase& c = GetParam();
+    const std::vector<ScenePair> pairs = ScenePairs(c.version);
+    const D3D11_INPUT_ELEMENT_DESC quad = {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+    ::testing::internal::CaptureStdout();
+    std::vector<const Shader*> created;
+    for (const ScenePair& pair : pairs) {
+        created.push_back(Shader::CreateShader(pair.vertex, pair.pixel, &pair.defines));
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    std::set<std::string> lightingPixels;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        SCOPED_TRACE(std::string(pairs[i].vertex) + " " + pairs[i].pixel);
+        ASSERT_NO_FATAL_FAILURE(ExpectFrom(created[i], c.directory));
+        if (std::string(pairs[i].pixel) == "lighting.fs") {
+            lightingPixels.insert(created[i]->pixel.name);
+        }
+        if (!pairs[i].quadLayout) {
+            continue;
+        }
+        EXPECT_TRUE(ElementsFit({quad}, created[i]));
+    }
+    // Each light kind, with and without a shadow map, has a build of its own.
+    EXPECT_EQ(lightingPixels.size(), c.version == 3 ? 6u : 0u);
+    if (c.version == 3) {
+        const auto isQuery = [](const ScenePair& pair) { return std::string(pair.vertex) == "oc.vs"; };
+        const Shader* query = created[std::find_if(pairs.begin(), pairs.end(), isQuery) - pairs.begin()];
+        EXPECT_TRUE(ElementsFit({}, query));
+    }
+}
+
+// Every shader of the scene's materials and passes reads only what the scene binds: constant
+// buffers no larger than the buffers at their slots (per-draw 0, particle batch 1, velocity 2,
+// post-processing 3, particle emitter 4), textures at the material slots 0 to 7, the environment
+// maps 8 and 9, the shadow map 10, the planar reflection 11 and the texture array 15, and the
+// samplers 0 to 3.
+TEST_P(SceneContent, ShadersReadOnlyWhatTheSceneBinds) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    const SceneCase& c = GetParam();
+    std::set<std::string> files;
+    for (UVQ::Material* material : Materials()) {
+        ASSERT_EQ(material->BuildShaders(c.options, " 32 "), 0) << material->GetName();
+        for (int kind = 0; kind < QXR::Material::kMeshKindCount; ++kind) {
+            for (const bool depthOnly : {false, true}) {
+                if (const Shader* shader = material->GetShader(static_cast<QXR::MeshKind>(kind), depthOnly)) {
+                    files.insert({shader->vertex.name, shader->pixel.name});
+                }
+            }
+        }
+    }
+    for (const ScenePair& pair : ScenePairs(c.version)) {
+        const Shader* shader = Shader::CreateShader(pair.vertex, pair.pixel, &pair.defines);
+        ASSERT_NE(shader, nullptr) << pair.vertex << " " << pair.pixel;
+        files.insert({shader->vertex.name, shader->pixel.name});
+    }
+    const std::map<UINT, UINT> bufferSizes = {{0, 2272}, {1, 1872}, {2, 3200}, {3, 48}, {4, 336}};
+    const std::set<UINT> textureSlots = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        Reflection reflection(Shader::ReadFile(file, "shaders_dx_bin/"));
+        ASSERT_TRUE(reflection);
+        D3D11_SHADER_DESC desc{};
+        reflection->GetDesc(&desc);
+        for (UINT i = 0; i < desc.BoundResources; ++i) {
+            D3D11_SHADER_INPUT_BIND_DESC binding{};
+            ASSERT_EQ(reflection->GetResourceBindingDesc(i, &binding), S_OK);
+            SCOPED_TRACE(binding.Name);
+            if (binding.Type == D3D_SIT_CBUFFER) {
+                D3D11_SHADER_BUFFER_DESC buffer{};
+                reflection->GetConstantBufferByName(binding.Name)->GetDesc(&buffer);
+                const auto bound = bufferSizes.find(binding.BindPoint);
+                ASSERT_NE(bound, bufferSizes.end()) << "constant buffer slot " << binding.BindPoint;
+                EXPECT_LE(buffer.Size, bound->second);
+            } else if (binding.Type == D3D_SIT_TEXTURE) {
+                for (UINT slot = binding.BindPoint; slot < binding.BindPoint + binding.BindCount; ++slot) {
+                    EXPECT_EQ(textureSlots.count(slot), 1u) << "texture slot " << slot;
+                }
+            } else if (binding.Type == D3D_SIT_SAMPLER) {
+                EXPECT_LE(binding.BindPoint + binding.BindCount, 4u);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlierScenes, SceneContent, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.folder); });
+
+} // namespace
