@@ -770,4 +770,33 @@ TEST_F(Scene30FrameTest, AnIntensityTrackScalesTheVolumesColourByAHundredth) {
     EXPECT_EQ(RegisterAt(bytes, 132, 3), 1.0f);
 }
 
+// The messages of the device other than the input-output hazard the reference device reports
+// for a depth buffer sampled while bound read-only (which Direct3D 11 allows).
+std::vector<std::string> UnexpectedMessages(ID3D11ReferenceInspection& inspection) {
+    std::vector<std::string> texts;
+    for (const d3dref::Message& message : inspection.Messages())
+        if (message.text.find("is also bound for output") == std::string::npos) texts.push_back(message.text);
+    return texts;
+}
+
+TEST_F(Scene30FrameTest, TheSceneShaderSetDrawsEveryPassWithoutBindingFaults) {
+    UVQ_Scene_30& scene = MakeScene();
+    scene.sceneVersion = 3;
+    ASSERT_EQ(scene.CreateShaders(), QXC::QXC_OK);
+    for (const Shader* shader : {scene.shaders.occlusionQuery, scene.shaders.pointLight, scene.shaders.spotLight,
+                                 scene.shaders.shadowDecal, scene.shaders.fog, scene.shaders.re,
+                                 scene.shaders.subtraction, scene.shaders.colorBlur, scene.shaders.postProcessing})
+        ASSERT_NE(shader, nullptr);
+    ASSERT_EQ(scene.CreateFrameResources(), QXC::QXC_OK);
+    AddLight(130, {1, 2, 3}, 4.0f, true);
+    AddLight(131, {0, 0, -5}, 10.0f, false).coneAngleDeg = 60.0f;
+    host_.inspection()->ClearDrawRecords();
+    const std::vector<std::string> before = UnexpectedMessages(*host_.inspection());
+
+    scene.RenderFrame();
+
+    EXPECT_EQ(Draws().size(), 1u + 2u + 1u + 9u);
+    EXPECT_EQ(UnexpectedMessages(*host_.inspection()), before);
+}
+
 } // namespace
