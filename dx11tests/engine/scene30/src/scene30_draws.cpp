@@ -84,8 +84,7 @@ void UVQ_Scene_30::SortFrontToBack(const QXC::Camera& camera, std::vector<QXC::M
         if (unbounded || nearest < -FLT_MAX || farthest > FLT_MAX || !std::isfinite(key)) key = 0.0f;
         keyed.emplace_back(key, mesh);
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         meshes[i] = keyed[i].second;
 }
@@ -215,7 +214,8 @@ void UVQ_Scene_30::RenderLightShaft(QXC::Light& light, int indexCount, int first
     r.SetMatrix(kVolumeModelViewProjection, camera.viewProjection);
     r.Set(kEye, camera.eye, 1.0f);
     r.Set(kShaftZero, 0.0f, 0.0f, 0.0f, 0.0f);
-    r.SetFloat(kShaftTime, 0, static_cast<float>(animationTimeMs % kShaftPeriodMs) / static_cast<float>(kShaftPeriodMs));
+    r.SetFloat(kShaftTime, 0,
+               static_cast<float>(animationTimeMs % kShaftPeriodMs) / static_cast<float>(kShaftPeriodMs));
     r.Set(kViewportSize, w, h, 1.0f / w, 1.0f / h);
 
     const QXC::Matrix4x4& world = light.worldTransforms[0];
@@ -243,7 +243,7 @@ void UVQ_Scene_30::RenderLightShaft(QXC::Light& light, int indexCount, int first
 
     ID3D11DeviceContext* context = ORQ::GetD3DContext();
     ID3D11ShaderResourceView* inputs[2] = {spotTexture ? spotTexture->GetView() : nullptr,
-                                          gbuffer ? gbuffer->depthShaderView() : nullptr};
+                                           gbuffer ? gbuffer->depthShaderView() : nullptr};
     context->PSSetShaderResources(0, 2, inputs);
     Shader::Bind(shaders.fog);
     perDrawConstants->unmap();

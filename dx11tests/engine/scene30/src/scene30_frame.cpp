@@ -262,8 +262,8 @@ void UVQ_Scene_30::RenderLightShafts() {
         cones.push_back(static_cast<int>(geometry.indexCounts.size()) - 1);
     }
     if (geometry.positions.empty() || geometry.indices.empty()) return;
-    const std::int32_t vertexResult = shaftVertices->updateData(
-        geometry.positions.data(), static_cast<std::uint32_t>(geometry.positions.size()));
+    const std::int32_t vertexResult =
+        shaftVertices->updateData(geometry.positions.data(), static_cast<std::uint32_t>(geometry.positions.size()));
     const std::int32_t indexResult =
         shaftIndices->updateData16(geometry.indices.data(), static_cast<std::uint32_t>(geometry.indices.size()));
     // A frame whose cones exceed the buffers draws no shafts rather than last frame's geometry.
@@ -289,8 +289,7 @@ void UVQ_Scene_30::RenderLensFlares() {
         if (light->IsOldestQueryIssued() && light->GetOldestQuery()) {
             HRESULT answer = S_FALSE;
             // Stops on any answer but "not yet", so a lost device cannot hold the frame.
-            while ((answer = context->GetData(light->GetOldestQuery(), &result, sizeof(result), 0)) == S_FALSE) {
-            }
+            while ((answer = context->GetData(light->GetOldestQuery(), &result, sizeof(result), 0)) == S_FALSE) {}
             if (answer != S_OK) result = 0;
         }
         if (result != 0 && lensFlare) RenderList({lensFlare}, light);
@@ -325,7 +324,7 @@ void UVQ_Scene_30::RenderPostProcessing() {
     output.focus = focusDistance;
     output.shader = shaders.postProcessing;
     ID3D11ShaderResourceView* finalInputs[3] = {filters[10].shaderResourceView(), filters[8].shaderResourceView(),
-                                               gbuffer->depthShaderView()};
+                                                gbuffer->depthShaderView()};
     context->PSSetShaderResources(0, 3, finalInputs);
     output.Render(nullptr, constants);
     UnbindPixelResources(context, gbuffer->total());

@@ -47,8 +47,8 @@ Volume UploadVolume(std::vector<QXC::Vector3>& positions, std::vector<std::uint1
     Volume volume;
     volume.vertices.reset(QXC::GetVertexBufferFactory()->create(
         positions.data(), kPositionStride, static_cast<std::uint32_t>(positions.size()), false, false, false));
-    volume.indices.reset(
-        QXC::GetIndexBufferFactory()->create16(indices.data(), static_cast<std::uint32_t>(indices.size()), false, false));
+    volume.indices.reset(QXC::GetIndexBufferFactory()->create16(
+        indices.data(), static_cast<std::uint32_t>(indices.size()), false, false));
     volume.vertices->commit();
     volume.indices->commit();
     return volume;
@@ -246,7 +246,9 @@ void UVQ_Scene_30::CreateStates() {
 void UVQ_Scene_30::CreateFilters() {
     const auto w = static_cast<unsigned>(viewportWidth);
     const auto h = static_cast<unsigned>(viewportHeight);
-    const auto part = [](unsigned size, float factor) { return static_cast<unsigned>(static_cast<float>(size) * factor); };
+    const auto part = [](unsigned size, float factor) {
+        return static_cast<unsigned>(static_cast<float>(size) * factor);
+    };
     struct Setup {
         unsigned width, height;
         bool onScreen, mipChain;

@@ -6,9 +6,7 @@
 UVQ_Scene_30::UVQ_Scene_30() = default;
 UVQ_Scene_30::~UVQ_Scene_30() = default;
 
-void UVQ_Scene_30::RenderFrame() {
-    throw std::logic_error("UVQ_Scene_30::RenderFrame is not built yet");
-}
+void UVQ_Scene_30::RenderFrame() { throw std::logic_error("UVQ_Scene_30::RenderFrame is not built yet"); }
 
 void UVQ_Scene_30::Render(const QXC::Camera&, const std::vector<QXC::Mesh*>&, QXC::Material*, QXC::PlanarMap*, int,
                           QXC::Light*) {

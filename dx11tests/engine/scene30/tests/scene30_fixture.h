@@ -47,8 +47,9 @@ protected:
         ASSERT_NE(host_.inspection(), nullptr);
         ORQ::SetGraphicsContext(&host_.context());
         UVQ::InstallBufferFactories();
-        dataDir_ = std::filesystem::temp_directory_path() / ("dx11_scene30_" + std::to_string(::getpid()) + "_" +
-                                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dataDir_ =
+            std::filesystem::temp_directory_path() / ("dx11_scene30_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dataDir_);
         QXC::File::ClearDataPaths();
         // Shaders are read from the working directory; a data path is relative to it.
@@ -139,14 +140,17 @@ protected:
     Shader* Compiled(const std::string& tag) {
         const std::string vs = "cbuffer PerDraw : register(b0) { float4 c[142]; };\n"
                                "float4 main(float3 p : POSITION, uint id : SV_VertexID) : SV_Position {\n"
-                               "  return float4(p, 1) * c[0] + c[126] + float(id) * 0.0; } // " + tag + "\n";
+                               "  return float4(p, 1) * c[0] + c[126] + float(id) * 0.0; } // " +
+                               tag + "\n";
         const std::string ps = "cbuffer PerDraw : register(b0) { float4 c[142]; };\n"
-                               "float4 main(float4 p : SV_Position) : SV_Target { return c[132]; } // " + tag + "\n";
+                               "float4 main(float4 p : SV_Position) : SV_Target { return c[132]; } // " +
+                               tag + "\n";
         auto shader = std::make_unique<Shader>();
         const std::vector<unsigned char> vertexCode = Compile(vs, "vs_5_0");
         const std::vector<unsigned char> pixelCode = Compile(ps, "ps_5_0");
-        EXPECT_EQ(host_.device()->CreateVertexShader(vertexCode.data(), vertexCode.size(), nullptr,
-                                                     &shader->vertex.shader), S_OK);
+        EXPECT_EQ(
+            host_.device()->CreateVertexShader(vertexCode.data(), vertexCode.size(), nullptr, &shader->vertex.shader),
+            S_OK);
         EXPECT_EQ(host_.device()->CreatePixelShader(pixelCode.data(), pixelCode.size(), nullptr, &shader->pixel.shader),
                   S_OK);
         shader->vertex.byteCode = vertexCode;
@@ -159,8 +163,8 @@ protected:
     static std::vector<unsigned char> Compile(const std::string& source, const char* profile) {
         ID3DBlob* code = nullptr;
         ID3DBlob* errors = nullptr;
-        const HRESULT result =
-            D3DCompile(source.data(), source.size(), "scene30", nullptr, nullptr, "main", profile, 0, 0, &code, &errors);
+        const HRESULT result = D3DCompile(source.data(), source.size(), "scene30", nullptr, nullptr, "main", profile, 0,
+                                          0, &code, &errors);
         if (errors) {
             ADD_FAILURE() << static_cast<const char*>(errors->GetBufferPointer());
             errors->Release();

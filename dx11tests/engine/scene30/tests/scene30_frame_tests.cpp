@@ -66,7 +66,7 @@ TEST_F(Scene30FrameTest, QueriesVolumesCompositeAndTheBloomChainInOrder) {
     spot.coneAngleDeg = 60.0f;
     AddLight(133, {0, 0, 0}, 2.0f, true);                     // queried, but no volume
     AddLight(128, {0, 0, 0}, 2.0f, true);                     // neither
-    AddLight(130, {0, 1, 0}, 2.0f, true, {0.0f, 0.0f, 0.0f});  // black: a volume, no query
+    AddLight(130, {0, 1, 0}, 2.0f, true, {0.0f, 0.0f, 0.0f}); // black: a volume, no query
 
     scene.RenderFrame();
 
@@ -196,19 +196,18 @@ TEST_F(Scene30FrameTest, QueriesVolumesCompositeAndTheBloomChainInOrder) {
     EXPECT_FALSE(composite.blend.RenderTarget[0].BlendEnable);
 
     // Bright pass, seven blurs, final composite into the back buffer.
-    const std::vector<const Shader*> shaders = {scene.shaders.subtraction, scene.shaders.colorBlur,
-                                                scene.shaders.colorBlur,   scene.shaders.colorBlur,
-                                                scene.shaders.colorBlur,   scene.shaders.colorBlur,
-                                                scene.shaders.colorBlur,   scene.shaders.colorBlur,
-                                                scene.shaders.postProcessing};
+    const std::vector<const Shader*> shaders = {
+        scene.shaders.subtraction, scene.shaders.colorBlur, scene.shaders.colorBlur,
+        scene.shaders.colorBlur,   scene.shaders.colorBlur, scene.shaders.colorBlur,
+        scene.shaders.colorBlur,   scene.shaders.colorBlur, scene.shaders.postProcessing};
     for (int k = 1; k <= 9; ++k) {
         SCOPED_TRACE(k);
         const d3dref::DrawRecord& draw = draws[5 + k];
         const int filter = k == 9 ? 0 : k;
         EXPECT_EQ(draw.stages[d3dref::StagePixel].shader, Id(shaders[k - 1]->pixel.shader));
         ASSERT_EQ(draw.renderTargets.size(), 1u);
-        const UINT64 target = filter == 0 ? Id(host_.context().renderTargetView())
-                                          : Id(scene.filters[filter].renderTargetView());
+        const UINT64 target =
+            filter == 0 ? Id(host_.context().renderTargetView()) : Id(scene.filters[filter].renderTargetView());
         EXPECT_EQ(draw.renderTargets[0], target);
         EXPECT_EQ(draw.viewports.at(0).Width, scene.filters[filter].viewport().Width);
         const std::vector<UINT64>& inputs = draw.stages[d3dref::StagePixel].shaderResources;
@@ -484,7 +483,8 @@ TEST_F(Scene30FrameTest, EmittersDrawTheirParticlesWithTheFireOrSparkMaterial) {
     };
     UVQ::Material* byName[2] = {};
     int index = 0;
-    for (const Pair& pair : {Pair{"instanced_fire", "fire.vs", "fire.fs"}, Pair{"instanced_spark", "spark.vs", "spark.fs"}}) {
+    for (const Pair& pair :
+         {Pair{"instanced_fire", "fire.vs", "fire.fs"}, Pair{"instanced_spark", "spark.vs", "spark.fs"}}) {
         auto* material = new UVQ::Material(pair.material);
         material->normalShaders[QXR::MESH_PLAIN] = Shader::CreateShader(pair.vertex, pair.pixel, nullptr);
         ASSERT_NE(material->normalShaders[QXR::MESH_PLAIN], nullptr) << pair.vertex;
@@ -517,8 +517,7 @@ TEST_F(Scene30FrameTest, EmittersDrawTheirParticlesWithTheFireOrSparkMaterial) {
         const d3dref::DrawRecord& draw = *particles[i];
         EXPECT_EQ(draw.vertexCount, 6u);
         EXPECT_EQ(draw.instanceCount, i == 0 ? 300u : 40u);
-        EXPECT_EQ(draw.stages[d3dref::StagePixel].shader,
-                  Id(byName[i]->normalShaders[QXR::MESH_PLAIN]->pixel.shader));
+        EXPECT_EQ(draw.stages[d3dref::StagePixel].shader, Id(byName[i]->normalShaders[QXR::MESH_PLAIN]->pixel.shader));
         EXPECT_EQ(draw.inputLayout, Id(emitters[i]->renderLayout));
         ASSERT_EQ(draw.renderTargets.size(), 1u);
         EXPECT_EQ(draw.renderTargets[0], Id(scene.filters[10].renderTargetView()));
@@ -593,9 +592,10 @@ TEST_F(Scene30ListsTest, EachListIsDrawnInItsPassAndTarget) {
     UVQ::Material* sky = NewMaterial("sky");
     UVQ::Material* decal = NewMaterial("decal");
     UVQ::Material* blended = NewMaterial("blended");
-    scene.buckets[0] = {NewMesh("far", -30.0f, far), NewMesh("nearest", 5.0f, nearest), NewMesh("middle", -5.0f, middle)};
+    scene.buckets[0] = {NewMesh("far", -30.0f, far), NewMesh("nearest", 5.0f, nearest),
+                        NewMesh("middle", -5.0f, middle)};
     scene.skyMeshes = {NewMesh("sky", -100.0f, sky)};
-    meshes_.back().release();  // the scene owns its sky meshes
+    meshes_.back().release(); // the scene owns its sky meshes
     scene.buckets[2] = {NewMesh("decal", 0.0f, decal)};
     scene.buckets[1] = {NewMesh("blended", 0.0f, blended)};
     AddLight(130, {0, 0, 0}, 3.0f, false);
@@ -651,7 +651,7 @@ TEST_F(Scene30ListsTest, TheLensFlareIsDrawnOnceTheRingsOldestQuerySawSamples) {
     light.SetQueries(queries[0], queries[1], queries[2], queries[3]);
     UVQ::Material* flare = NewMaterial("flare");
     scene.lensFlare = NewMesh("flare", 0.0f, flare);
-    meshes_.back().release();  // the scene owns its lens-flare mesh
+    meshes_.back().release(); // the scene owns its lens-flare mesh
     host_.inspection()->SetOcclusionResult(100, TRUE);
     host_.inspection()->SetQueryPollsBeforeDone(2);
     for (int frame = 1; frame <= 5; ++frame) {
@@ -691,7 +691,8 @@ TEST_F(Scene30ListsTest, AShadowMapIsDrawnFirstAndDarkensTheCompositeThroughTheD
 
     std::vector<const d3dref::DrawRecord*> decals;
     for (const d3dref::DrawRecord& draw : Draws())
-        if (draw.stages[d3dref::StagePixel].shader == Id(scene.shaders.shadowDecal->pixel.shader)) decals.push_back(&draw);
+        if (draw.stages[d3dref::StagePixel].shader == Id(scene.shaders.shadowDecal->pixel.shader))
+            decals.push_back(&draw);
     ASSERT_EQ(decals.size(), 1u);
     const d3dref::DrawRecord& decal = *decals[0];
     const d3dref::DrawRecord& composite = *(decals[0] - 1);
@@ -715,7 +716,7 @@ TEST_F(Scene30ListsTest, AShadowMapIsDrawnFirstAndDarkensTheCompositeThroughTheD
     // The samplers are the scene's first two again for what follows.
     ID3D11SamplerState* samplers[2] = {};
     host_.immediate()->PSGetSamplers(0, 2, samplers);
-    EXPECT_EQ(samplers[0], scene.samplers[1]);  // the bloom chain's clamp sampler
+    EXPECT_EQ(samplers[0], scene.samplers[1]); // the bloom chain's clamp sampler
     for (ID3D11SamplerState* sampler : samplers)
         if (sampler) sampler->Release();
     // The decal light made for the pass is gone again.

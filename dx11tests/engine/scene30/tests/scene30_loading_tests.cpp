@@ -300,7 +300,7 @@ TEST_F(Scene30LoadingTest, AFailedBaseLoadIsReturnedAndNothingOfTheFrameIsMade) 
 
 TEST_F(Scene30LoadingTest, AMissingTextureCopyShaderEndsTheLoadWithTheShaderStatus) {
     UVQ_Scene_30& scene = MakeScene();
-    Shader::SetShaderDirectory("es2");  // no texture-copy pair there
+    Shader::SetShaderDirectory("es2"); // no texture-copy pair there
     EXPECT_EQ(scene.CreateFrameResources(), QXC::QXC_SHADER_ERROR);
     EXPECT_EQ(scene.sphereVertices, nullptr);
     EXPECT_EQ(scene.gbuffer, nullptr);
@@ -336,7 +336,8 @@ TEST_F(Scene30LoadingTest, RefusedStatesThrowTheLoadsErrorExceptRasterizerStates
     const char* expected =
         "Unexpected error code at: enum QXC::QXC_Status __cdecl UVQ_Scene_30::Process_GL(enum ORQ::FBO_COLORMODE,enum "
         "ORQ::FBO_DEPTHMODE,int)";
-    for (const Case& c : {Case{true, false, false, true}, Case{false, true, false, true}, Case{false, false, true, false}}) {
+    for (const Case& c :
+         {Case{true, false, false, true}, Case{false, true, false, true}, Case{false, false, true, false}}) {
         SCOPED_TRACE(testing::Message() << c.blend << c.depth << c.rasterizer);
         UVQ_Scene_30& scene = MakeScene();
         device.refuseBlend = c.blend;

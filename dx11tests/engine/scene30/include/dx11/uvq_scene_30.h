@@ -53,7 +53,14 @@ public:
     static constexpr int kInverseModelView = 136;
     static constexpr int kSpotCone = 141;
 
-    enum DepthState { kDepthWrite, kDepthOff, kDepthTestLess, kDepthTestLessEqual, kDepthTestGreaterEqual, kDepthStates };
+    enum DepthState {
+        kDepthWrite,
+        kDepthOff,
+        kDepthTestLess,
+        kDepthTestLessEqual,
+        kDepthTestGreaterEqual,
+        kDepthStates
+    };
     enum RasterizerState { kCullFront, kNoCulling, kRasterizerStates };
     enum BlendState { kAdditive, kAlphaBlend, kMultiply, kNoColor, kBlendStates };
 
