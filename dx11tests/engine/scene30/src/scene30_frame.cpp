@@ -1,7 +1,10 @@
 // The deferred frame of the 3.0 scene.
 #include <dx11/uvq_scene_30.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include <dx11/buffer_pool.h>
 #include <dx11/device_access.h>
@@ -81,7 +84,7 @@ void UVQ_Scene_30::RenderFrame() {
 
     // 0: set-up.
     context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    if (perDrawConstants) perDrawConstants->bind(0);
+    perDrawConstants->bind(0);
     if (particleBatchConstants) particleBatchConstants->bind(1);
     if (velocityConstants) velocityConstants->bind(2);
     if (postProcessConstants) postProcessConstants->bind(3);
