@@ -359,4 +359,20 @@ TEST_F(Scene30LoadingTest, RefusedStatesThrowTheLoadsErrorExceptRasterizerStates
     }
 }
 
+TEST_F(Scene30LoadingTest, TheWholeLoadOfAnEmptySceneMakesTheBasesAndTheFramesResources) {
+    UVQ_Scene_30 scene;
+    scene.sceneVersion = 3;
+    scene.resize(320, 180);
+    ASSERT_EQ(scene.Process_GL(static_cast<ORQ::FBO_COLORMODE>(5), static_cast<ORQ::FBO_DEPTHMODE>(1), 0), QXC::QXC_OK);
+    EXPECT_NE(scene.perDrawConstants, nullptr);
+    EXPECT_NE(scene.shaders.pointLight, nullptr);
+    ASSERT_NE(scene.gbuffer, nullptr);
+    D3D11_TEXTURE2D_DESC desc{};
+    scene.gbuffer->textures()[1]->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 320u);
+    EXPECT_EQ(desc.Height, 180u);
+    EXPECT_EQ(scene.filters[1].viewport().Width, 160.0f);
+    EXPECT_NE(scene.textureCopyShader, nullptr);
+}
+
 } // namespace
