@@ -353,6 +353,11 @@ TEST_F(Scene30ShaftTest, EachShaftLightDrawsItsRangeOfTheSharedBuffers) {
     QXC::Light& first = *scene.lightShaftLights[0];
     const QXR::LightFrustum* frustum = scene.FindLightFrustum(first);
     ASSERT_NE(frustum, nullptr);
+    // A constant track of 3 over an intensity of 2: the shaft's colour factor is 1.5.
+    first.intensity = 2.0f;
+    first.intensityTrack = new QXC::KeyframeNode;
+    first.intensityTrack->segment = new QXC::KeyframeSegment;
+    first.intensityTrack->segment->firstValue = QXC::Vector4(3.0f, 0, 0, 0);
     scene.RenderFrame();
 
     const std::vector<const d3dref::DrawRecord*> shafts = ShaftDraws(scene);
@@ -395,7 +400,9 @@ TEST_F(Scene30ShaftTest, EachShaftLightDrawsItsRangeOfTheSharedBuffers) {
     EXPECT_EQ(RegisterAt(bytes, 126, 2), -20.0f);
     EXPECT_NEAR(RegisterAt(bytes, 141, 0), std::cos(20.0f * 0.017453292f), 1e-6f);
     EXPECT_FLOAT_EQ(RegisterAt(bytes, 131, 3), -0.01f);
-    EXPECT_EQ(RegisterAt(bytes, 132, 0), 1.0f);
+    EXPECT_FLOAT_EQ(RegisterAt(bytes, 132, 0), 1.5f);
+    EXPECT_EQ(RegisterAt(bytes, 132, 3), 1.0f);
+    EXPECT_EQ(RegisterAt(PerDraw(*shafts[1]), 132, 0), 1.0f);
     // The cones themselves: the shared geometry of both lights in the dynamic buffer.
     LightShaftGeometry expected;
     for (const auto* light : {&first}) {
