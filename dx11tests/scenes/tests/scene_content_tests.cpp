@@ -209,7 +209,6 @@ protected:
         fs::create_directories(writeFolder_);
         ORQ::CreateGlobals(DX11_DATA "/", writeFolder_.c_str());
         os_ = QXC::Testing::RecordingOS::Install();
-        QXC::File::AddDataPath(std::string(Case().folder) + "/");
         Shader::SetShaderDirectory(Case().shaderVersion);
     }
     void TearDown() override {
