@@ -209,6 +209,21 @@ TEST_F(PluginOverReferenceDevice, AFailedSetUpSendsTheInitFailedResult) {
     EXPECT_EQ(community.storedReports(), (Reports{{"begin", "not a description"}, {"end", test_->result()}}));
 }
 
+TEST_F(PluginOverReferenceDevice, ASceneTestRunsItsSceneBetweenTheReports) {
+    make("create_test_dx_fangor");
+    linkmoor::testing::ConnectedCommunity community;
+    test_->setContext(&context_);
+    test_->setConfig(config("dx_fangor", "DXT1", "fangor/scene_fangor.xml"));
+    ASSERT_TRUE(test_->init()) << test_->result();
+    test_->run();
+    const tfw::ResultGroup group = parsed();
+    ASSERT_EQ(group.results.size(), 1u);
+    EXPECT_EQ(group.results[0].status, tfw::Result::OK) << test_->result();
+    EXPECT_EQ(group.results[0].unit, "frames");
+    EXPECT_GT(group.results[0].score, 0.0) << test_->result();
+    EXPECT_EQ(community.storedReports(), (Reports{{"begin", test_->config()}, {"end", test_->result()}}));
+}
+
 // The scene test's own initialisation answers: its failure status names the result.
 TEST_F(PluginOverReferenceDevice, ASceneTestsLoadingFailureIsItsResult) {
     struct Case {
