@@ -7,7 +7,8 @@
 //
 // Derived classes decide which test is created: they override CreateTest and call SetUpTest from
 // their init. Everything runs on the host's command thread with the host context current, except
-// cancel and onCancel, which may come from any thread and only set flags.
+// cancel and onCancel, which may come from any thread: they set atomic flags and reach the
+// platform object only through ORQ::InterruptPlatform, which the object's release cannot overtake.
 
 #include <atomic>
 #include <cstdint>
