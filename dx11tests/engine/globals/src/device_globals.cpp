@@ -2,6 +2,9 @@
 
 #include <d3d11_1.h>
 
+#include <mutex>
+#include <utility>
+
 #include <qxc/file.h>
 #include <qxc/os.h>
 #include <qxc/os_impl.h>
@@ -14,6 +17,13 @@
 
 namespace ORQ {
 namespace {
+
+// The platform pointer changes only under this lock, and a cancel reads it only under it: a cancel
+// sets the flag on a live object or finds none. Reads on the test thread, which alone changes the
+// pointer, need no lock.
+std::mutex platformMutex;
+
+std::uint64_t retireCount = 0;
 
 // Waits until the GPU has finished everything sent so far. A query that cannot be made leaves a
 // plain flush; a GetData error (device removed) ends the wait instead of spinning on it.
@@ -38,6 +48,7 @@ void RetireContext() {
     IndexBufferPool::DeleteInstance();
     GetD3DContext()->ClearState();
     DrainGpu();
+    ++retireCount;
 }
 
 void ClearHostDepth() {
@@ -47,7 +58,11 @@ void ClearHostDepth() {
 } // namespace
 
 bool CreateGlobals(const char* dataPath, const char* writePath) {
-    QXC::g_os = QXC::OSImpl::Create("");
+    QXC::OS* platform = QXC::OSImpl::Create("");
+    {
+        std::lock_guard<std::mutex> lock(platformMutex);
+        QXC::g_os = platform;
+    }
     QXC::File::ClearDataPaths();
     QXC::File::SetWorkingDirectory(dataPath);
     QXC::File::SetWritePath(writePath);
@@ -57,10 +72,24 @@ bool CreateGlobals(const char* dataPath, const char* writePath) {
 
 void DestroyGlobals() {
     ReleaseDeviceState();
-    QXC::OS::Release(&QXC::g_os);
+    QXC::OS* platform = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(platformMutex);
+        platform = std::exchange(QXC::g_os, nullptr);
+    }
+    QXC::OS::Release(&platform);
+}
+
+void InterruptPlatform() {
+    std::lock_guard<std::mutex> lock(platformMutex);
+    if (QXC::g_os) QXC::g_os->SetInterrupted();
 }
 
 bool SetGraphicsContext(DXGraphicsContext* context) {
+    if (!context) {
+        ReleaseDeviceState();
+        return false;
+    }
     if (GetGraphicsContext()) RetireContext();
     StoreGraphicsContext(context);
     auto* stack = new D3DStateStack();
@@ -79,6 +108,8 @@ void ReleaseDeviceState() {
     RetireContext();
     StoreGraphicsContext(nullptr);
 }
+
+std::uint64_t GetRetireCount() { return retireCount; }
 
 void BindBackBuffer() {
     DXGraphicsContext* host = GetGraphicsContext();

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <qxc/file.h>
@@ -273,6 +275,56 @@ TEST_F(DeviceGlobalsTest, DiscardsMarkTheHostViews) {
     // The depth buffer was cleared again, to 1.0 (not the marker).
     const std::vector<BYTE> depth = bytesOf(host_.context().depthStencilView());
     EXPECT_NE(depth[0], d3dref::kDiscardMarker);
+}
+
+// A null context retires the stored one and leaves none; the next context is then a first one.
+TEST_F(DeviceGlobalsTest, ANullContextRetiresTheStoredOneAndHoldsNone) {
+    ORQ::StoreGraphicsContext(nullptr);
+    EXPECT_FALSE(ORQ::SetGraphicsContext(nullptr));
+    EXPECT_EQ(ORQ::GetGraphicsContext(), nullptr);
+
+    ASSERT_TRUE(ORQ::SetGraphicsContext(&host_.context()));
+    D3DStateStack* stack = D3DStateStack::Instance();
+    cacheVertexShader();
+    const std::uint64_t retired = ORQ::GetRetireCount();
+    EXPECT_FALSE(ORQ::SetGraphicsContext(nullptr));
+    EXPECT_EQ(ORQ::GetGraphicsContext(), nullptr);
+    EXPECT_EQ(ORQ::GetBackBufferWidth(), 0.0f);
+    EXPECT_EQ(live("VertexShader"), 0u);
+    EXPECT_EQ(ORQ::GetRetireCount(), retired + 1);
+    EXPECT_EQ(D3DStateStack::Instance(), stack);
+
+    // Again with none stored: nothing to retire.
+    EXPECT_FALSE(ORQ::SetGraphicsContext(nullptr));
+    EXPECT_EQ(ORQ::GetRetireCount(), retired + 1);
+    bindSomeView();
+    ASSERT_TRUE(ORQ::SetGraphicsContext(&host_.context()));
+    EXPECT_NE(boundPixelView(), nullptr);
+    EXPECT_EQ(ORQ::GetRetireCount(), retired + 1);
+}
+
+// The interrupt reaches a live platform object and is nothing without one; cancels from another
+// thread racing the object's creation and release never touch a released one.
+TEST_F(DeviceGlobalsTest, InterruptPlatformIsSafeAgainstTheObjectsRelease) {
+    ORQ::InterruptPlatform();
+    EXPECT_EQ(QXC::g_os, nullptr);
+    ASSERT_TRUE(ORQ::CreateGlobals("/data/root/", "/write/root/"));
+    EXPECT_EQ(QXC::g_os->GetInterruptStatus(), QXC::QXC_OK);
+    ORQ::InterruptPlatform();
+    EXPECT_EQ(QXC::g_os->GetInterruptStatus(), QXC::QXC_INTERRUPTED);
+    ORQ::DestroyGlobals();
+
+    std::atomic<bool> stop{false};
+    std::thread interrupter([&] {
+        while (!stop.load()) ORQ::InterruptPlatform();
+    });
+    for (int round = 0; round < 5000; ++round) {
+        ORQ::CreateGlobals("/data/root/", "/write/root/");
+        ORQ::DestroyGlobals();
+    }
+    stop = true;
+    interrupter.join();
+    EXPECT_EQ(QXC::g_os, nullptr);
 }
 
 } // namespace

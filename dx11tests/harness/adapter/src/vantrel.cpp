@@ -54,15 +54,15 @@ void Vantrel::Release() {
     fpsLog_.reset();
 }
 
+// May run on any thread: reads only atomics, and the platform object is reached under the device
+// globals' lock, so a cancel racing DestroyGlobals never touches a released object.
 void Vantrel::cancel() {
-    if (descriptor_.neverCancel) return;
+    if (neverCancel_) return;
     cancelled_ = true;
     onCancel();
 }
 
-void Vantrel::onCancel() {
-    if (QXC::g_os != nullptr) QXC::g_os->SetInterrupted();
-}
+void Vantrel::onCancel() { ORQ::InterruptPlatform(); }
 
 std::unique_ptr<ORQ::TestBase> Vantrel::CreateTest(ORQ::GlobalsSetup& /*setup*/) { return nullptr; }
 
@@ -81,6 +81,7 @@ bool Vantrel::InitializeTestEnvironment() {
                                       "Vantrel::InitializeTestEnvironment");
     }
     if (!ParseConfig(config(), descriptor_)) return false;
+    neverCancel_ = descriptor_.neverCancel;
     setup_ = std::make_unique<ORQ::GlobalsSetup>(ctx_, nullptr, std::string());
 
     auto* dxContext = dynamic_cast<DXGraphicsContext*>(ctx_);

@@ -665,3 +665,76 @@ TEST_F(VantrelTest, ProgressFollowsTheActiveTimeOverThePlayTime) {
 }
 
 } // namespace
+
+// A cancel from another thread while the test thread creates and releases the platform object:
+// the cancel must never reach a released object (the sanitizer build reports it as a use after
+// free).
+TEST_F(VantrelTest, CancelRacingThePlatformObjectsReleaseNeverReachesAFreedObject) {
+    Vantrel adapter;
+    std::atomic<bool> stop{false};
+    std::atomic<int> cancels{0};
+    std::thread canceller([&] {
+        while (!stop.load()) {
+            adapter.cancel();
+            cancels.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 20000; ++round) {
+        ORQ::CreateGlobals(DX11_DATA "/", writeFolder_.c_str());
+        ORQ::DestroyGlobals();
+    }
+    stop = true;
+    canceller.join();
+    EXPECT_GT(cancels.load(), 0);
+    EXPECT_EQ(QXC::g_os, nullptr);
+    // A cancel with no platform object only sets the flag.
+    adapter.cancel();
+    EXPECT_TRUE(adapter.isCancelled());
+}
+
+// Whole runs whose end races a canceller: each ends cancelled or complete, never with a crash.
+TEST_F(VantrelTest, CancelsRacingTheEndOfRunsLeaveACancelledOrCompleteResult) {
+    int cancelled = 0;
+    for (int round = 0; round < 40; ++round) {
+        log_.clear();
+        initAdapter({{"play_time", "160"}});
+        std::atomic<bool> stop{false};
+        Vantrel* adapter = adapter_.get();
+        // From the middle of the run on, cancels keep coming until after its end.
+        std::thread canceller([&] {
+            while (!stop.load() && log_.frames.load() < 5) std::this_thread::yield();
+            while (!stop.load()) adapter->cancel();
+        });
+        adapter_->run();
+        stop = true;
+        canceller.join();
+        EXPECT_EQ(QXC::g_os, nullptr);
+        const tfw::Result::Status status = parsedResult().results.at(0).status;
+        EXPECT_TRUE(status == tfw::Result::CANCELLED || status == tfw::Result::OK) << status;
+        cancelled += status == tfw::Result::CANCELLED ? 1 : 0;
+    }
+    RecordProperty("cancelled_runs", cancelled);
+}
+
+// A cancel that arrives while the test is loading interrupts the platform object the loaders
+// poll; cancels before the environment exists and after the run has ended change nothing else.
+TEST_F(VantrelTest, CancelBeforeDuringAndAfterTheRun) {
+    ProbeAdapter& early = makeAdapter(config({{"play_time", "160"}}));
+    early.cancel();
+    EXPECT_TRUE(early.isCancelled());
+    ASSERT_TRUE(early.init());
+    // The platform object made at init did not exist when the cancel came.
+    ASSERT_NE(QXC::g_os, nullptr);
+    EXPECT_EQ(QXC::g_os->GetInterruptStatus(), QXC::QXC_OK);
+    early.run();
+    EXPECT_EQ(log_.frames.load(), 0);
+    EXPECT_EQ(parsedResult().results.at(0).status, tfw::Result::CANCELLED);
+    adapter_->cancel();
+    EXPECT_EQ(QXC::g_os, nullptr);
+
+    log_.clear();
+    initAdapter({{"play_time", "160"}});
+    adapter_->cancel();
+    ASSERT_NE(QXC::g_os, nullptr);
+    EXPECT_EQ(QXC::g_os->GetInterruptStatus(), QXC::QXC_INTERRUPTED);
+}

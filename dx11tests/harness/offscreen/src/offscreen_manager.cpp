@@ -78,6 +78,7 @@ std::int32_t OffscreenManager::Init(int windowWidth, int windowHeight, const ORQ
 
     if (!createOffscrProg()) return kProgramsMissing;
     previousTarget_ = ORQ::FBO::GetCurrent();
+    programsRetireCount_ = ORQ::GetRetireCount();
 
     const auto colorMode = static_cast<ORQ::FBO_COLORMODE>(descriptor.colorBpp >= 24 ? 2 : 1);
     const auto depthMode = static_cast<ORQ::FBO_DEPTHMODE>(descriptor.depthBpp >= 24 ? 2 : 1);
@@ -131,9 +132,22 @@ bool OffscreenManager::createOffscrProg() {
     return true;
 }
 
+bool OffscreenManager::ProgramsCurrent() {
+    if (!ORQ::GetGraphicsContext()) return false;
+    if (programsRetireCount_ == ORQ::GetRetireCount()) return normalProgram_ && rotatedProgram_;
+    // The retire deleted the cached programs and the pools holding the quad.
+    normalProgram_ = rotatedProgram_ = nullptr;
+    ORQ::FBO* const previous = previousTarget_;
+    const bool made = createOffscrProg();
+    previousTarget_ = previous;
+    if (!made) normalProgram_ = rotatedProgram_ = nullptr;
+    programsRetireCount_ = ORQ::GetRetireCount();
+    return made;
+}
+
 void OffscreenManager::BindTarget() {
     ORQ::FBO* target = GetCurrentTarget();
-    if (!target) return;
+    if (!target || !ORQ::GetGraphicsContext()) return;
     UnbindPixelView();
     ORQ::FBO::SetCurrent(target);
     ORQ::FBO::bind(target);
@@ -186,7 +200,7 @@ void OffscreenManager::DrawMosaicTile() {
 
 void OffscreenManager::Render(std::uint32_t timeMs, int /*frameCount*/, int windowWidth, int windowHeight,
                               bool presentDue) {
-    if (!thumbnail_ || !targets_[0] || !targets_[1]) return;
+    if (!thumbnail_ || !targets_[0] || !targets_[1] || !ProgramsCurrent()) return;
     D3DStateStack* stack = D3DStateStack::Instance();
     stack->SetDepthTest(false);
     stack->SetDepthRange(0.0f, 1.0f);

@@ -13,6 +13,7 @@
 #include <qxc/file.h>
 
 #include "dx11/d3d_state_stack.h"
+#include "dx11/device_access.h"
 #include "dx11/device_globals.h"
 #include "dx11/fbo.h"
 #include "dx11/offscreen_manager.h"
@@ -281,6 +282,37 @@ TEST_F(OffscreenManagerTest, PortraitWindowsPresentWithTheRotatedProgram) {
     EXPECT_EQ(present.viewports[0].TopLeftY, 0.0f);
     EXPECT_EQ(present.viewports[0].Width, 720.0f);
     EXPECT_EQ(present.viewports[0].Height, 1280.0f);
+}
+
+// Retiring the context drops the shader cache and the pools; the manager's next frame draws with
+// programs and a quad made again, and a frame with no context stored does nothing.
+TEST_F(OffscreenManagerTest, FramesAfterAContextRetireUseProgramsMadeAgain) {
+    ASSERT_EQ(makeManager(320, 200, 1280, 720), 0);
+    frame(0);
+    ASSERT_EQ(frame(16).size(), 1u);
+
+    ORQ::SetGraphicsContext(&host_.context());
+    std::vector<d3dref::DrawRecord> draws = frame(32);
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_NE(manager_->GetNormalProgram(), nullptr);
+    EXPECT_EQ(draws[0].stages[d3dref::StageVertex].shader, id(manager_->GetNormalProgram()->vertex.shader));
+    EXPECT_NE(draws[0].stages[d3dref::StageVertex].shader, 0u);
+    EXPECT_NE(draws[0].stages[d3dref::StagePixel].shader, 0u);
+    ASSERT_FALSE(draws[0].vertexBuffers.empty());
+    EXPECT_NE(draws[0].vertexBuffers[0].buffer, 0u);
+    EXPECT_NE(draws[0].indexBuffer, 0u);
+    EXPECT_NE(draws[0].inputLayout, 0u);
+    EXPECT_EQ(draws[0].viewports[0].TopLeftX, 48.0f);
+
+    ORQ::ReleaseDeviceState();
+    manager_->BindTarget();
+    manager_->Render(64, 0, 1280, 720, true);
+    EXPECT_EQ(ORQ::GetGraphicsContext(), nullptr);
+
+    ORQ::SetGraphicsContext(&host_.context());
+    draws = frame(80, 1280, 720, true);
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(draws[0].stages[d3dref::StageVertex].shader, id(manager_->GetNormalProgram()->vertex.shader));
 }
 
 } // namespace

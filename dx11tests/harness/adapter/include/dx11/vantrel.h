@@ -7,8 +7,10 @@
 //
 // Derived classes decide which test is created: they override CreateTest and call SetUpTest from
 // their init. Everything runs on the host's command thread with the host context current, except
-// cancel and onCancel, which may come from any thread and only set flags.
+// cancel and onCancel, which may come from any thread: they set atomic flags and reach the
+// platform object only through ORQ::InterruptPlatform, which the object's release cannot overtake.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,7 +46,8 @@ public:
     bool terminate() override;
     // Nothing with never_cancel; otherwise sets the cancelled flag and calls onCancel.
     void cancel() override;
-    // Sets the platform object's interrupt flag, which stops the asset loaders early.
+    // Sets the platform object's interrupt flag, which stops the asset loaders early; nothing
+    // when there is no platform object (before the environment is set up, after the run).
     void onCancel() override;
     float progress() override { return progress_; }
 
@@ -154,4 +157,6 @@ private:
     std::int32_t loopCounter_ = 0;
     std::string deviceId_;
     std::unique_ptr<VantrelFpsLog> fpsLog_;
+    // The descriptor's never_cancel, for cancel on other threads.
+    std::atomic<bool> neverCancel_{false};
 };

@@ -4,7 +4,10 @@
 // shows either that mosaic (off-screen mode) or the whole frame fitted into it (hybrid mode and
 // virtual resolution). Two event queries keep the CPU at most one frame ahead of the GPU.
 // Needs the device globals (host context, state stack) and the compiled "offscreenmanager"
-// shaders. Test thread only.
+// shaders. A context retire (ORQ::SetGraphicsContext, ORQ::ReleaseDeviceState) deletes the cached
+// shaders and the pools: the next Render finds the programs and adds the quad again, and nothing is
+// drawn or bound while no context is stored. The targets and queries stay; a manager serves one
+// device. Test thread only.
 
 #include <d3d11.h>
 
@@ -77,6 +80,9 @@ private:
 
     void FillMosaicTable();
     bool createOffscrProg();
+    // True when the programs and the quad are usable on the stored context, making them again
+    // after a retire; false without a context or programs.
+    bool ProgramsCurrent();
     bool SyncFrame();
     void DrawMosaicTile();
     void PresentThumbnail(int windowWidth, int windowHeight, bool presentDue);
@@ -103,6 +109,8 @@ private:
     ID3D11InputLayout* inputLayout_ = nullptr;
     Shader* normalProgram_ = nullptr;
     Shader* rotatedProgram_ = nullptr;
+    // ORQ::GetRetireCount when the programs and the quad were made.
+    std::uint64_t programsRetireCount_ = 0;
     ORQ::FBO* previousTarget_ = nullptr;
     int sampleCount_ = 1;
     std::array<std::unique_ptr<ORQ::FBO>, 2> targets_;
