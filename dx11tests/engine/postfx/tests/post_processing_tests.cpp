@@ -11,8 +11,9 @@
 
 #include "dx11/device_access.h"
 #include "dx11/post_processing.h"
+#include "dx11/testing/failing_device.h"
+#include "dx11/testing/substitute_context.h"
 #include "dx11/uvq_buffer.h"
-#include "failing_device.h"
 #include "postfx_fixture.h"
 #include "qxc/camera.h"
 
@@ -164,8 +165,8 @@ protected:
         PostFxFixture::TearDown();
     }
 
-    FailingDevice failing_{host_.device()};
-    FailingDeviceContext failingContext_{host_.context(), failing_};
+    dx11testing::FailingDevice failing_{host_.device()};
+    dx11testing::SubstituteContext failingContext_{host_.context(), &failing_, nullptr};
 };
 
 TEST_F(RefusedCreationTest, TheGBufferReleasesWhatItMadeBeforeTheRefusal) {

@@ -1,11 +1,11 @@
 #pragma once
-// A device that forwards to the reference device but refuses one chosen texture or view creation,
-// behind a host context that hands it out; for the failure paths the reference device cannot
-// reach (it refuses a size for every texture alike).
+// A device that forwards to another device but refuses one chosen texture or view creation; for
+// the failure paths the reference device cannot reach (it refuses a size for every texture
+// alike). Serve it through a SubstituteContext. The device it forwards to is borrowed.
 
 #include <d3d11.h>
 
-#include <testfw/DXGraphicsContext.h>
+namespace dx11testing {
 
 class FailingDevice : public ID3D11Device {
 public:
@@ -129,30 +129,4 @@ private:
     int creations_ = 0;
 };
 
-// The host context with the failing device in place of its own.
-class FailingDeviceContext : public DXGraphicsContext {
-public:
-    FailingDeviceContext(DXGraphicsContext& host, FailingDevice& device) : host_(host), device_(device) {}
-    bool isValid() override { return host_.isValid(); }
-    bool makeCurrent() override { return host_.makeCurrent(); }
-    bool doneCurrent() override { return host_.doneCurrent(); }
-    bool swapBuffers() override { return host_.swapBuffers(); }
-    int type() override { return host_.type(); }
-    int majorVersion() override { return host_.majorVersion(); }
-    int minorVersion() override { return host_.minorVersion(); }
-    bool hasFlag(int flag) override { return host_.hasFlag(flag); }
-    ID3D11Device* device() override { return &device_; }
-    ID3D11DeviceContext* deviceContext() override { return host_.deviceContext(); }
-    ID3D11RenderTargetView* renderTargetView() override { return host_.renderTargetView(); }
-    ID3D11DepthStencilView* depthStencilView() override { return host_.depthStencilView(); }
-    D3D11_VIEWPORT* viewport() override { return host_.viewport(); }
-    void resize(int width, int height) override { host_.resize(width, height); }
-    void setFormat(int r, int g, int b, int a, int depth, int stencil, int samples) override {
-        host_.setFormat(r, g, b, a, depth, stencil, samples);
-    }
-    void createRenderTargets(ID3D11Texture2D* backBuffer) override { host_.createRenderTargets(backBuffer); }
-
-private:
-    DXGraphicsContext& host_;
-    FailingDevice& device_;
-};
+} // namespace dx11testing
