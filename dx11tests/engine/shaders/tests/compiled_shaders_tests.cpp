@@ -15,7 +15,9 @@
 #include "dx11/device_access.h"
 #include "dx11/shader.h"
 #include "dx11/shader_list_compiler.h"
-#include "test_folder.h"
+#include "qxc/testing/temp_folder.h"
+
+using QXC::Testing::TempFolder;
 
 namespace {
 
@@ -78,17 +80,17 @@ TEST(ShaderList, LinesNameASourceAndItsDefines) {
 class ShaderListCompile : public ::testing::Test {
 protected:
     bool Compile(const std::string& list) {
-        folder_.write("src/list", list);
+        folder_.Write("src/list", list);
         errors_.str("");
-        return dx11::CompileShaderList(folder_.root() + "src", folder_.root() + "src/list", folder_.root() + "out", errors_);
+        return dx11::CompileShaderList(folder_.Root() + "src", folder_.Root() + "src/list", folder_.Root() + "out", errors_);
     }
 
-    TestFolder folder_;
+    TempFolder folder_;
     std::ostringstream errors_;
 };
 
 TEST_F(ShaderListCompile, DefinesSelectTheCompiledVariant) {
-    folder_.write("src/shaders.30/tint.fs", R"(
+    folder_.Write("src/shaders.30/tint.fs", R"(
 #ifdef LIGHTING
 cbuffer Light : register(b0) { float4 color; float scale; };
 float4 main() : SV_Target { return color * (scale + float(MAX_LIGHTS)); }
@@ -96,13 +98,13 @@ float4 main() : SV_Target { return color * (scale + float(MAX_LIGHTS)); }
 float4 main() : SV_Target { return float4(1.0, 1.0, 1.0, 1.0); }
 #endif
 )");
-    folder_.write("src/shaders.30/tint.vs", "float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1.0); }\n");
+    folder_.Write("src/shaders.30/tint.vs", "float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1.0); }\n");
     ASSERT_TRUE(Compile("shaders.30/tint.vs\nshaders.30/tint.fs\nshaders.30/tint.fs: LIGHTING, MAX_LIGHTS 4\n"))
         << errors_.str();
 
-    ID3D11ShaderReflection* vertex = Reflect(ReadBytes(folder_.path() / "out/shaders.30/tint.vs.cso"));
-    ID3D11ShaderReflection* plain = Reflect(ReadBytes(folder_.path() / "out/shaders.30/tint.fs.cso"));
-    ID3D11ShaderReflection* lit = Reflect(ReadBytes(folder_.path() / "out/shaders.30/tint.fs.LT.MAX_LIGHTS.cso"));
+    ID3D11ShaderReflection* vertex = Reflect(ReadBytes(folder_.Path() / "out/shaders.30/tint.vs.cso"));
+    ID3D11ShaderReflection* plain = Reflect(ReadBytes(folder_.Path() / "out/shaders.30/tint.fs.cso"));
+    ID3D11ShaderReflection* lit = Reflect(ReadBytes(folder_.Path() / "out/shaders.30/tint.fs.LT.MAX_LIGHTS.cso"));
     ASSERT_TRUE(vertex && plain && lit);
     EXPECT_EQ(StageOf(vertex), static_cast<UINT>(D3D12_SHVER_VERTEX_SHADER));
     EXPECT_EQ(StageOf(plain), static_cast<UINT>(D3D12_SHVER_PIXEL_SHADER));
@@ -118,8 +120,8 @@ float4 main() : SV_Target { return float4(1.0, 1.0, 1.0, 1.0); }
 }
 
 TEST_F(ShaderListCompile, FailuresNameTheListLine) {
-    folder_.write("src/good.vs", "float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1.0); }\n");
-    folder_.write("src/bad.fs", "float4 main() : SV_Target { return undefined_name; }\n");
+    folder_.Write("src/good.vs", "float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1.0); }\n");
+    folder_.Write("src/bad.fs", "float4 main() : SV_Target { return undefined_name; }\n");
     struct Case {
         const char* list;
         const char* message;
@@ -136,7 +138,7 @@ TEST_F(ShaderListCompile, FailuresNameTheListLine) {
         EXPECT_FALSE(Compile(c.list));
         EXPECT_NE(errors_.str().find(c.message), std::string::npos) << errors_.str();
     }
-    EXPECT_FALSE(dx11::CompileShaderList(folder_.root() + "src", folder_.root() + "none", folder_.root() + "out", errors_));
+    EXPECT_FALSE(dx11::CompileShaderList(folder_.Root() + "src", folder_.Root() + "none", folder_.Root() + "out", errors_));
 }
 
 // The shipped list against what the build laid out.

@@ -15,7 +15,9 @@
 #include "dx11/device_access.h"
 #include "dx11/shader.h"
 #include "dx11/shader_list_compiler.h"
-#include "test_folder.h"
+#include "qxc/testing/temp_folder.h"
+
+using QXC::Testing::TempFolder;
 
 namespace {
 
@@ -49,17 +51,17 @@ protected:
                   S_OK);
         inspection_->Release();  // the device's reference covers it
 
-        folder_.write("src/quad.vs", kQuadVertex);
-        folder_.write("src/color.fs", kColorPixel);
-        folder_.write("src/shaders.30/quad.vs", kQuadVertex);
-        folder_.write("src/shaders.30/color.fs", kColorPixel);
-        folder_.write("src/list", "quad.vs\ncolor.fs\nshaders.30/quad.vs\nshaders.30/color.fs\nshaders.30/color.fs: LIGHTING\n");
+        folder_.Write("src/quad.vs", kQuadVertex);
+        folder_.Write("src/color.fs", kColorPixel);
+        folder_.Write("src/shaders.30/quad.vs", kQuadVertex);
+        folder_.Write("src/shaders.30/color.fs", kColorPixel);
+        folder_.Write("src/list", "quad.vs\ncolor.fs\nshaders.30/quad.vs\nshaders.30/color.fs\nshaders.30/color.fs: LIGHTING\n");
         std::ostringstream errors;
-        ASSERT_TRUE(dx11::CompileShaderList(folder_.root() + "src", folder_.root() + "src/list",
-                                            folder_.root() + "data/shaders_dx_bin", errors))
+        ASSERT_TRUE(dx11::CompileShaderList(folder_.Root() + "src", folder_.Root() + "src/list",
+                                            folder_.Root() + "data/shaders_dx_bin", errors))
             << errors.str();
         QXC::File::ClearDataPaths();
-        QXC::File::SetWorkingDirectory(folder_.root() + "data");
+        QXC::File::SetWorkingDirectory(folder_.Root() + "data");
         Shader::SetShaderDirectory("");
     }
     void TearDown() override {
@@ -79,7 +81,7 @@ protected:
 
     DxWin32GraphicsContext context_{kWindow};
     ID3D11ReferenceInspection* inspection_ = nullptr;
-    TestFolder folder_;
+    TempFolder folder_;
 };
 
 TEST_F(ShaderCacheTest, SameSourcesGiveTheSamePairUntilTheCacheIsCleared) {
@@ -157,7 +159,7 @@ TEST_F(ShaderCacheTest, MissingSourcesAreNamedOnStandardOutput) {
 
 TEST_F(ShaderCacheTest, EmptyFileIsAMissingShaderAndNoPair) {
     QXC::g_os = QXC::OSImpl::Create("");
-    folder_.write("data/shaders_dx_bin/empty.fs.cso", "");
+    folder_.Write("data/shaders_dx_bin/empty.fs.cso", "");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(Shader::CreateShader("quad.vs", "empty.fs", nullptr), nullptr);
@@ -179,8 +181,8 @@ TEST_F(ShaderCacheTest, EmptyFileIsAMissingShaderAndNoPair) {
 }
 
 TEST_F(ShaderCacheTest, RefusedByteCodeThrowsWithTheLoadersSignature) {
-    folder_.write("data/shaders_dx_bin/broken.vs.cso", "not a container");
-    folder_.write("data/shaders_dx_bin/broken.fs.cso", "not a container");
+    folder_.Write("data/shaders_dx_bin/broken.vs.cso", "not a container");
+    folder_.Write("data/shaders_dx_bin/broken.fs.cso", "not a container");
     struct Case {
         const char* vertex;
         const char* pixel;
