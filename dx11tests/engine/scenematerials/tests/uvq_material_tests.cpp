@@ -11,12 +11,12 @@
 #include "dx11/image_ops.h"
 #include "dx11/shader.h"
 #include "dx11/testing/shader_library_fixture.h"
+#include "dx11/testing/theora_fixture.h"
 #include "dx11/uvq_material.h"
 #include "dx11/uvq_texture.h"
 #include "qxc/image.h"
 #include "qxc/status.h"
 #include "qxc/testing/data_folder.h"
-#include "theora_fixture.h"
 
 namespace {
 
