@@ -43,16 +43,24 @@ std::uint64_t MostDataNeeded(std::uint32_t width, std::uint32_t height, std::int
     return total;
 }
 
+// Reads the header of an opened file; false (the refusal logged for a short file) otherwise.
+bool ReadHeader(AssetFile& file, const std::string& path, std::uint8_t (&header)[kPvrHeaderBytes]) {
+    if (!file.Opened()) {
+        return false;
+    }
+    if (file.Read(header, 1, kPvrHeaderBytes) != kPvrHeaderBytes) {
+        return RefuseImage(path, "PVR header is shorter than 52 bytes");
+    }
+    return true;
+}
+
 } // namespace
 
 bool Image::LoadPVR(const std::string& path) {
     AssetFile file(path, true);
-    if (!file.Opened()) {
-        return false;
-    }
     std::uint8_t header[kPvrHeaderBytes];
-    if (file.Read(header, 1, kPvrHeaderBytes) != kPvrHeaderBytes) {
-        return RefuseImage(path, "PVR header is shorter than 52 bytes");
+    if (!ReadHeader(file, path, header)) {
+        return false;
     }
     if (!IsLegacyPvrHeader(header)) {
         file.Close();
@@ -100,12 +108,9 @@ bool Image::LoadPVR(const std::string& path) {
 
 bool Image::LoadPVR3(const std::string& path) {
     AssetFile file(path, true);
-    if (!file.Opened()) {
-        return false;
-    }
     std::uint8_t header[kPvrHeaderBytes];
-    if (file.Read(header, 1, kPvrHeaderBytes) != kPvrHeaderBytes) {
-        return RefuseImage(path, "PVR header is shorter than 52 bytes");
+    if (!ReadHeader(file, path, header)) {
+        return false;
     }
     if (!IsPvr3Header(header)) {
         return RefuseImage(path, "not a PVR file");
