@@ -31,14 +31,6 @@ protected:
         if (depth) *depth = boundDepth;
         return target;
     }
-    D3D11_TEXTURE2D_DESC descOf(ID3D11View* view) {
-        ID3D11Resource* resource = nullptr;
-        view->GetResource(&resource);
-        D3D11_TEXTURE2D_DESC desc{};
-        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
-        resource->Release();
-        return desc;
-    }
 };
 
 constexpr auto kColor = static_cast<ORQ::FBO_COLORMODE>(2);

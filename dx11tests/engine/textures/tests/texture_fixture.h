@@ -36,6 +36,15 @@ protected:
         resource->Release();
         return bytes;
     }
+    // The description of the 2D texture behind the view.
+    D3D11_TEXTURE2D_DESC descOf(ID3D11View* view) {
+        ID3D11Resource* resource = nullptr;
+        view->GetResource(&resource);
+        D3D11_TEXTURE2D_DESC desc{};
+        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
+        resource->Release();
+        return desc;
+    }
     D3D11_VIEWPORT boundViewport() {
         UINT count = 1;
         D3D11_VIEWPORT viewport{};
