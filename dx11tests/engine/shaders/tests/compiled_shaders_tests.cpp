@@ -1,7 +1,6 @@
 // The shader list, its compilation, and the compiled shaders the build lays out for the library.
 
 #include <d3dcompiler.h>
-#include <d3dref/system.h>
 
 #include <gtest/gtest.h>
 
@@ -10,12 +9,13 @@
 #include <sstream>
 
 #include <qxc/file.h>
-#include <testfw/contexts/DxWin32GraphicsContext.h>
 
 #include "dx11/device_access.h"
 #include "dx11/shader.h"
 #include "dx11/shader_list_compiler.h"
+#include "dx11/testing/reference_host.h"
 #include "qxc/testing/temp_folder.h"
+#include "shader_reflection.h"
 
 using QXC::Testing::TempFolder;
 
@@ -24,16 +24,6 @@ namespace {
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The reflection of a compiled file; null when it does not reflect.
-ID3D11ShaderReflection* Reflect(const std::vector<unsigned char>& code) {
-    ID3D11ShaderReflection* reflection = nullptr;
-    if (code.empty() || FAILED(D3DReflect(code.data(), code.size(), IID_ID3D11ShaderReflection,
-                                          reinterpret_cast<void**>(&reflection)))) {
-        return nullptr;
-    }
-    return reflection;
 }
 
 UINT StageOf(ID3D11ShaderReflection* reflection) {
@@ -171,14 +161,8 @@ TEST(BuiltShaders, EveryListedShaderIsCompiledForItsStage) {
 
 // The off-screen quad's programs, loaded from the build's data folder as the library loads them.
 TEST(BuiltShaders, OffscreenQuadLoadsAndTakesItsInputLayout) {
-    d3dref::resetSystem();
-    d3dref::SystemDesc system;
-    system.adapters = {d3dref::AdapterDesc{}};
-    d3dref::setSystem(system);
-    d3dref::setWindowClientSize(7, 320, 200);
-    DxWin32GraphicsContext context(7);
-    ASSERT_TRUE(context.init("", false));
-    ORQ::StoreGraphicsContext(&context);
+    dx11testing::ReferenceHost host(D3D_FEATURE_LEVEL_11_1, 320, 200);
+    ASSERT_TRUE(host.isValid());
     QXC::File::ClearDataPaths();
     QXC::File::SetWorkingDirectory(DX11_SHADER_DATA);
     Shader::SetShaderDirectory("");
@@ -211,8 +195,6 @@ TEST(BuiltShaders, OffscreenQuadLoadsAndTakesItsInputLayout) {
 
     Shader::ClearCache();
     QXC::File::ClearDataPaths();
-    ORQ::StoreGraphicsContext(nullptr);
-    d3dref::resetSystem();
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
 #include <vector>
 
 #include "dx11/d3d_state_stack.h"
@@ -24,11 +22,7 @@ protected:
         D3DStateStack::Install(nullptr);
     }
 
-    UINT live(const char* kind) {
-        const std::map<std::string, UINT> counts = host_.inspection()->LiveObjectsByKind();
-        const auto found = counts.find(kind);
-        return found == counts.end() ? 0 : found->second;
-    }
+    UINT live(const char* kind) { return host_.live(kind); }
     std::vector<BYTE> bytesOf(ID3D11View* view, UINT subresource = 0) {
         ID3D11Resource* resource = nullptr;
         view->GetResource(&resource);

@@ -1,8 +1,5 @@
 #include "dx11/testing/shader_library_fixture.h"
 
-#include <map>
-#include <string>
-
 #include "dx11/d3d_state_stack.h"
 #include "dx11/device_globals.h"
 #include "dx11/shader.h"
@@ -29,11 +26,7 @@ void ShaderLibraryFixture::TearDown() {
 
 UINT ShaderLibraryFixture::live() { return host_.inspection()->LiveObjectCount(); }
 
-UINT ShaderLibraryFixture::live(const char* kind) {
-    const std::map<std::string, UINT> counts = host_.inspection()->LiveObjectsByKind();
-    const auto found = counts.find(kind);
-    return found == counts.end() ? 0 : found->second;
-}
+UINT ShaderLibraryFixture::live(const char* kind) { return host_.live(kind); }
 
 const std::vector<d3dref::DrawRecord>& ShaderLibraryFixture::draws() { return host_.inspection()->DrawRecords(); }
 
