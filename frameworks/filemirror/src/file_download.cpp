@@ -24,6 +24,10 @@ void removeIfPresent(const fs::path& path) {
     }
 }
 
+// Files from this size are hashed on the helper thread while the next blocks arrive; for
+// smaller ones the two hand-overs between the threads cost about what the overlap gains.
+constexpr std::int64_t kHelperHashBytes = 2 * 1024 * 1024;
+
 } // namespace
 
 std::int64_t FileMirrorHttp::copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit,
@@ -72,11 +76,14 @@ std::int64_t FileMirrorHttp::copyWithProgress(BlockSource& in, OutputFile& file,
 
 void FileMirrorHttp::downloadFile(MirrorSession& connection, const FileEntry& entry) {
     const fs::path partial = entry.partialPath();
-    removeIfSymlink(partial);
+    const fs::file_status partialStatus = fs::symlink_status(partial);
+    if (fs::is_symlink(partialStatus)) {
+        fs::remove(partial);
+    }
 
     hashing.reset();
     std::int64_t offset = 0;
-    const bool hasPartial = fs::is_regular_file(fs::symlink_status(partial));
+    const bool hasPartial = fs::is_regular_file(partialStatus);
     if (hasPartial) {
         offset = computeMd5(partial);
     }
@@ -122,7 +129,7 @@ void FileMirrorHttp::downloadFile(MirrorSession& connection, const FileEntry& en
         StreamBlocks inflated(inflater);
         copyWithProgress(inflated, file, -1, HashOn::receiver);
     } else {
-        copyWithProgress(raw, file, -1, HashOn::receiver);
+        copyWithProgress(raw, file, -1, entry.size >= kHelperHashBytes ? HashOn::helper : HashOn::receiver);
     }
     file.close();
 

@@ -1,13 +1,19 @@
 #include "http_fixture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <sstream>
+
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
 #include <Poco/Net/HTTPServer.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/URI.h>
@@ -46,6 +52,31 @@ std::optional<Range> parseRange(const std::string& header, std::int64_t size) {
     range.last = dash + 1 < bounds.size() ? std::stoll(bounds.substr(dash + 1)) : size - 1;
     range.last = std::min(range.last, size - 1);
     return range;
+}
+
+// Sends `head`, then `size` bytes from `body`; false when the peer is gone.
+bool sendAll(int socket, const std::string& head, const char* body, std::size_t size) {
+    iovec pieces[2] = {{const_cast<char*>(head.data()), head.size()}, {const_cast<char*>(body), size}};
+    msghdr message{};
+    message.msg_iov = pieces;
+    message.msg_iovlen = 2;
+    while (pieces[0].iov_len + pieces[1].iov_len > 0) {
+        const ssize_t count = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return false;
+        }
+        auto done = static_cast<std::size_t>(count);
+        for (iovec& piece : pieces) {
+            const std::size_t taken = std::min(done, piece.iov_len);
+            piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+            piece.iov_len -= taken;
+            done -= taken;
+        }
+    }
+    return true;
 }
 
 class FileHandler : public Poco::Net::HTTPRequestHandler {
@@ -110,23 +141,41 @@ public:
             response.setKeepAlive(false);
         }
 
-        std::ostream& out = response.send();
+        // The status line and headers leave with the first body bytes, and the body leaves in as
+        // few system calls as the socket takes: the response stream would send 4 KiB pieces.
+        std::ostringstream head;
+        response.write(head);
+        std::string pending = head.str();
+        const int socket = dynamic_cast<Poco::Net::HTTPServerRequestImpl&>(request).socket().impl()->sockfd();
+        if (request.getMethod() == Poco::Net::HTTPRequest::HTTP_HEAD) {
+            stopAt = first;
+        }
+        std::int64_t sent = first;
+        auto sendUpTo = [&](std::int64_t offset) {
+            if (!sendAll(socket, pending, file->content.data() + sent, static_cast<std::size_t>(offset - sent))) {
+                return false;
+            }
+            pending.clear();
+            sent = offset;
+            return true;
+        };
         std::vector<std::int64_t> pauses = file->pauseAt;
         std::sort(pauses.begin(), pauses.end());
-        std::int64_t sent = first;
         for (std::int64_t pauseOffset : pauses) {
             if (pauseOffset < sent || pauseOffset > stopAt) {
                 continue;
             }
-            out.write(file->content.data() + sent, pauseOffset - sent);
-            out.flush();
-            sent = pauseOffset;
+            if (!sendUpTo(pauseOffset)) {
+                response.setKeepAlive(false);
+                return;
+            }
             if (pause) {
                 pause(path, pauseOffset);
             }
         }
-        out.write(file->content.data() + sent, stopAt - sent);
-        out.flush();
+        if (!sendUpTo(stopAt)) {
+            response.setKeepAlive(false);
+        }
     }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 (ephemeral port) that serves files from memory, honours byte
-// ranges, records every request and can misbehave on demand.
+// ranges, records every request and can misbehave on demand. Each answer leaves in one socket
+// write (one per pause), as fast as the client takes it.
 
 #include <cstdint>
 #include <functional>
