@@ -62,3 +62,20 @@ protected:
     std::unique_ptr<UVQ::UVQIndexBuffer> quadIndices_;
     ID3D11InputLayout* layout_ = nullptr;
 };
+
+// The quad fixture with the filters' 48-byte constant buffer bound at register 3.
+class FilterConstantsFixture : public QuadFixture {
+protected:
+    void SetUp() override {
+        QuadFixture::SetUp();
+        constants_ = std::make_unique<UVQ::UVQConstantBuffer>(48);
+        ASSERT_EQ(constants_->commit(), QXC::BufferOk);
+        constants_->bind(3);
+    }
+    void TearDown() override {
+        constants_.reset();
+        QuadFixture::TearDown();
+    }
+
+    std::unique_ptr<UVQ::UVQConstantBuffer> constants_;
+};
