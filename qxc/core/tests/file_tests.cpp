@@ -13,7 +13,9 @@
 #include "qxc/folder_listing.h"
 #include "qxc/io_exception.h"
 #include "qxc/os_impl.h"
-#include "temp_dir.h"
+#include "qxc/testing/temp_folder.h"
+
+using QXC::Testing::TempFolder;
 
 namespace {
 
@@ -28,7 +30,7 @@ protected:
     void SetUp() override {
         QXC::g_os = QXC::OSImpl::Create("");
         File::ClearDataPaths();
-        File::SetWorkingDirectory(dir_.root() + "w");
+        File::SetWorkingDirectory(dir_.Root() + "w");
     }
     void TearDown() override {
         File::ClearDataPaths();
@@ -41,7 +43,7 @@ protected:
         return contents.empty() ? std::string() : contents.substr(0, contents.size() - 1);
     }
 
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 TEST_F(QxcFile, RootsKeepATrailingSlash) {
@@ -54,7 +56,7 @@ TEST_F(QxcFile, RootsKeepATrailingSlash) {
     File::AddDataPath("a");
     File::AddDataPath("b/");
     EXPECT_EQ(File::GetDataPathCount(), 2);
-    EXPECT_EQ(File::GetDataPath(1), dir_.root() + "w/b/");
+    EXPECT_EQ(File::GetDataPath(1), dir_.Root() + "w/b/");
 }
 
 TEST_F(QxcFile, SearchTriesDataPathsFromTheLastThenTheWorkingDirectory) {
@@ -68,16 +70,16 @@ TEST_F(QxcFile, SearchTriesDataPathsFromTheLastThenTheWorkingDirectory) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir_.path() / "w");
+        fs::remove_all(dir_.Path() / "w");
         for (const std::string& p : c.present) {
-            dir_.write(p, p);
+            dir_.Write(p, p);
         }
         EXPECT_EQ(Read("x.txt"), c.expected);
     }
 }
 
 TEST_F(QxcFile, WithoutDataPathsOnlyTheWorkingDirectoryIsTried) {
-    dir_.write("w/x.txt", "root");
+    dir_.Write("w/x.txt", "root");
     EXPECT_EQ(Read("x.txt"), "root");
     EXPECT_TRUE(File::Exists("x.txt"));
     EXPECT_FALSE(File::Exists("y.txt"));
@@ -86,8 +88,8 @@ TEST_F(QxcFile, WithoutDataPathsOnlyTheWorkingDirectoryIsTried) {
 TEST_F(QxcFile, EmptyEntrySearchesEntryZero) {
     File::AddDataPath("a");
     File::AddDataPath("");
-    dir_.write("w/a/x.txt", "from a");
-    dir_.write("w/x.txt", "root");
+    dir_.Write("w/a/x.txt", "from a");
+    dir_.Write("w/x.txt", "root");
     EXPECT_EQ(Read("x.txt"), "from a");
 }
 
@@ -95,14 +97,14 @@ TEST_F(QxcFile, DataPathIndexOutOfRangeLogsAndUsesEntryZero) {
     File::AddDataPath("a");
     File::AddDataPath("b");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(File::GetDataPath(5), dir_.root() + "w/a/");
+    EXPECT_EQ(File::GetDataPath(5), dir_.Root() + "w/a/");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Log: Error: Not existing path (max: 1 req:5)\n");
 }
 
 TEST_F(QxcFile, AbsoluteEntryWarnsAndStaysBelowTheWorkingDirectory) {
     File::AddDataPath("/abs");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(File::GetDataPath(0), dir_.root() + "w//abs/");
+    EXPECT_EQ(File::GetDataPath(0), dir_.Root() + "w//abs/");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Log: Path is absolute!\n");
 }
 
@@ -138,7 +140,7 @@ TEST_F(QxcFile, OpeningAMissingFileThrowsUnlessSpared) {
         file.Open(false);
         FAIL() << "no exception";
     } catch (const QXC::IOException& e) {
-        EXPECT_EQ(std::string(e.what()), "The file does not exist=" + dir_.root() + "w/missing.txt");
+        EXPECT_EQ(std::string(e.what()), "The file does not exist=" + dir_.Root() + "w/missing.txt");
     }
     file.Open(true);
     EXPECT_EQ(file.GetError(), File::kNotFound);
@@ -150,7 +152,7 @@ TEST_F(QxcFile, EmptyPathThrowsEvenWhenSpared) {
 }
 
 TEST_F(QxcFile, GetsAndEofFromMemory) {
-    dir_.write("w/abc.txt", "a\nbc");
+    dir_.Write("w/abc.txt", "a\nbc");
     AssetFile two("abc.txt", false);
     char line[16];
     ASSERT_NE(two.Gets(line, sizeof line), nullptr);
@@ -161,7 +163,7 @@ TEST_F(QxcFile, GetsAndEofFromMemory) {
     EXPECT_TRUE(two.Eof());
     EXPECT_EQ(two.Gets(line, sizeof line), nullptr);
 
-    dir_.write("w/ab.txt", "a\nb");
+    dir_.Write("w/ab.txt", "a\nb");
     AssetFile one("ab.txt", false);
     ASSERT_NE(one.Gets(line, sizeof line), nullptr);
     EXPECT_TRUE(one.Eof());  // the b is left unread by a loop that tests Eof first
@@ -175,7 +177,7 @@ TEST_F(QxcFile, GetsAndEofFromMemory) {
 }
 
 TEST_F(QxcFile, ReadCountsWholeItemsOnly) {
-    dir_.write("w/six.bin", "abcdef");
+    dir_.Write("w/six.bin", "abcdef");
     AssetFile file("six.bin", false);
     char buffer[8] = {};
     EXPECT_EQ(file.Read(buffer, 4, 1), 1u);
@@ -187,7 +189,7 @@ TEST_F(QxcFile, ReadCountsWholeItemsOnly) {
 }
 
 TEST_F(QxcFile, TellFollowsReadsInMemoryAndOnStreams) {
-    dir_.write("w/six.bin", "abcdef");
+    dir_.Write("w/six.bin", "abcdef");
     AssetFile memory("six.bin", false);
     char buffer[8] = {};
     EXPECT_EQ(memory.Tell(), 0);
@@ -217,7 +219,7 @@ TEST(QxcFileNames, SafeRelativeNames) {
 }
 
 TEST_F(QxcFile, SeekInMemoryStaysInsideTheData) {
-    dir_.write("w/four.bin", "wxyz");
+    dir_.Write("w/four.bin", "wxyz");
     AssetFile file("four.bin", false);
     struct Case { long offset; int origin; int result; };
     const Case cases[] = {{4, 0, -1}, {3, 0, 0}, {-1, 1, 0}, {-1, 2, 0}, {0, 2, -1}, {-5, 2, -1}, {0, 7, -1}, {0, 0, 0}};
@@ -231,7 +233,7 @@ TEST_F(QxcFile, SeekInMemoryStaysInsideTheData) {
 }
 
 TEST_F(QxcFile, ContentsCarryATerminatingZero) {
-    dir_.write("w/three.txt", "abc");
+    dir_.Write("w/three.txt", "abc");
     AssetFile memory("three.txt", false);
     const std::string fromMemory = memory.GetContents();
     EXPECT_EQ(fromMemory.size(), 4u);
@@ -246,7 +248,7 @@ TEST_F(QxcFile, ContentsCarryATerminatingZero) {
 }
 
 TEST_F(QxcFile, WritingCreatesMissingFoldersBelowTheWritePath) {
-    File::SetWritePath(dir_.root() + "wp");
+    File::SetWritePath(dir_.Root() + "wp");
     ::testing::internal::CaptureStderr();
     {
         File out("out/sub/r.txt", File::kWrite, File::kWritePath, false);
@@ -256,21 +258,21 @@ TEST_F(QxcFile, WritingCreatesMissingFoldersBelowTheWritePath) {
     }
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Log: Directory created.\n"), std::string::npos);
-    std::ifstream in(dir_.path() / "wp/out/sub/r.txt");
+    std::ifstream in(dir_.Path() / "wp/out/sub/r.txt");
     std::string text;
     std::getline(in, text);
     EXPECT_EQ(text, "hello");
 
-    File append(dir_.root() + "wp/out/sub/r.txt", File::kAppend, File::kDataPaths, false);
+    File append(dir_.Root() + "wp/out/sub/r.txt", File::kAppend, File::kDataPaths, false);
     append.WriteString(" again");
     append.Close();
-    std::ifstream again(dir_.path() / "wp/out/sub/r.txt");
+    std::ifstream again(dir_.Path() / "wp/out/sub/r.txt");
     std::getline(again, text);
     EXPECT_EQ(text, "hello again");
 }
 
 TEST_F(QxcFile, WorkingDirectoryIsReadBackWithItsSlash) {
-    EXPECT_EQ(File::GetWorkingDirectory(), dir_.root() + "w/");
+    EXPECT_EQ(File::GetWorkingDirectory(), dir_.Root() + "w/");
     File::SetWorkingDirectory("data");
     EXPECT_EQ(File::GetWorkingDirectory(), "data/");
     File::ClearDataPaths();
@@ -278,7 +280,7 @@ TEST_F(QxcFile, WorkingDirectoryIsReadBackWithItsSlash) {
 }
 
 TEST_F(QxcFile, PrintfWritesFormattedTextToTheStream) {
-    const std::string path = dir_.root() + "log.txt";
+    const std::string path = dir_.Root() + "log.txt";
     {
         File out(path, File::kWrite, File::kDataPaths, false);
         ASSERT_NE(out.GetHandle(), nullptr);
@@ -292,7 +294,7 @@ TEST_F(QxcFile, PrintfWritesFormattedTextToTheStream) {
     EXPECT_EQ(text, "100%run;1.50\nraw");
 
     // A file read into memory has no stream to write to.
-    dir_.write("w/in.txt", "x");
+    dir_.Write("w/in.txt", "x");
     AssetFile read("in.txt", true);
     ASSERT_TRUE(read.Opened());
     EXPECT_EQ(read.GetHandle(), nullptr);
@@ -300,8 +302,8 @@ TEST_F(QxcFile, PrintfWritesFormattedTextToTheStream) {
 }
 
 TEST_F(QxcFile, FileBeyondTheLengthRangeIsRefused) {
-    const fs::path big = dir_.path() / "w/big.bin";
-    dir_.write("w/big.bin", "");
+    const fs::path big = dir_.Path() / "w/big.bin";
+    dir_.Write("w/big.bin", "");
     // Sparse: no blocks are written.
     ASSERT_EQ(truncate(big.c_str(), 3LL << 30), 0);
     AssetFile file("big.bin", true);
@@ -311,8 +313,8 @@ TEST_F(QxcFile, FileBeyondTheLengthRangeIsRefused) {
 
 TEST_F(QxcFile, FolderListingRulesOutOnlyNamesNoSearchedRootHolds) {
     File::AddDataPath("a");
-    dir_.write("w/a/meshes/lod/first", "1");
-    dir_.write("w/meshes/lod/second", "2");
+    dir_.Write("w/a/meshes/lod/first", "1");
+    dir_.Write("w/meshes/lod/second", "2");
     const QXC::FolderListing listing("meshes/lod/");
     struct Case { const char* name; bool mayExist; bool exists; };
     const Case cases[] = {
@@ -328,9 +330,9 @@ TEST_F(QxcFile, FolderListingRulesOutOnlyNamesNoSearchedRootHolds) {
 }
 
 TEST_F(QxcFile, FolderListingTriesEverythingWhenARootCannotBeListed) {
-    dir_.write("w/meshes/lod/first", "1");
+    dir_.Write("w/meshes/lod/first", "1");
     if (geteuid() != 0) {
-        const std::string folder = (dir_.path() / "w/meshes/lod").string();
+        const std::string folder = (dir_.Path() / "w/meshes/lod").string();
         ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
         EXPECT_TRUE(QXC::FolderListing("meshes/lod/").MayContain("other"));
         chmod(folder.c_str(), 0700);
@@ -342,11 +344,11 @@ TEST_F(QxcFile, FolderListingTriesEverythingWhenARootCannotBeListed) {
 }
 
 TEST_F(QxcFile, ReadingKeepsTheFoundFileForOpen) {
-    dir_.write("w/x.txt", "abc");
+    dir_.Write("w/x.txt", "abc");
     File file("x.txt", File::kRead, File::kDataPaths, false);
     EXPECT_FALSE(file.Opened());
     // Removed after resolving: the file found is still the one read.
-    fs::remove(dir_.path() / "w/x.txt");
+    fs::remove(dir_.Path() / "w/x.txt");
     file.Open(false);
     ASSERT_TRUE(file.Opened());
     EXPECT_EQ(file.GetLength(), 3);

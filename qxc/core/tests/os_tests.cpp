@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "qxc/os_impl.h"
-#include "temp_dir.h"
+#include "qxc/testing/temp_folder.h"
+
+using QXC::Testing::TempFolder;
 
 namespace {
 
@@ -16,10 +18,10 @@ class QxcPlatform : public ::testing::Test {
 protected:
     void TearDown() override { QXC::OS::Release(&QXC::g_os); }
 
-    OSImpl* CreateWith(const TempDir& dir) {
+    OSImpl* CreateWith(const TempFolder& dir) {
         OSImpl::Roots roots;
-        roots.proc = dir.path().string() + "/proc";
-        roots.sys = dir.path().string() + "/sys";
+        roots.proc = dir.Path().string() + "/proc";
+        roots.sys = dir.Path().string() + "/sys";
         OSImpl* os = OSImpl::Create("", roots);
         QXC::g_os = os;
         return os;
@@ -84,10 +86,10 @@ TEST_F(QxcPlatform, TemperatureFromThermalZonesElseHwmon) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        dir.write("sys/class/.keep", "");
+        TempFolder dir;
+        dir.Write("sys/class/.keep", "");
         for (const auto& [path, contents] : c.files) {
-            dir.write(std::string("sys/class/") + path, contents);
+            dir.Write(std::string("sys/class/") + path, contents);
         }
         OSImpl* os = CreateWith(dir);
         EXPECT_FLOAT_EQ(os->GetTemperature(), c.celsius);
@@ -97,10 +99,10 @@ TEST_F(QxcPlatform, TemperatureFromThermalZonesElseHwmon) {
 }
 
 TEST_F(QxcPlatform, CpuFrequencyFromCpufreq) {
-    TempDir dir;
-    dir.write("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "2400000\n");
-    dir.write("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq", "799999\n");
-    dir.write("sys/devices/system/cpu/cpu2/cpufreq/scaling_cur_freq", "unknown\n");
+    TempFolder dir;
+    dir.Write("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "2400000\n");
+    dir.Write("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq", "799999\n");
+    dir.Write("sys/devices/system/cpu/cpu2/cpufreq/scaling_cur_freq", "unknown\n");
     OSImpl* os = CreateWith(dir);
     EXPECT_EQ(os->GetCpuFrequency(0), 2400);
     EXPECT_EQ(os->GetCpuFrequency(1), 799);
@@ -110,9 +112,9 @@ TEST_F(QxcPlatform, CpuFrequencyFromCpufreq) {
 }
 
 TEST_F(QxcPlatform, FreeMemoryIsWholeMebibytesAndLogged) {
-    TempDir dir;
+    TempFolder dir;
     // 6 GiB and a fraction: 6291456 KiB + 1000 KiB.
-    dir.write("proc/meminfo", "MemTotal:       16000000 kB\nMemFree:  100 kB\nMemAvailable:    6292456 kB\n");
+    dir.Write("proc/meminfo", "MemTotal:       16000000 kB\nMemFree:  100 kB\nMemAvailable:    6292456 kB\n");
     OSImpl* os = CreateWith(dir);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(os->GetFreeMemoryMB(), 6144);
@@ -120,10 +122,10 @@ TEST_F(QxcPlatform, FreeMemoryIsWholeMebibytesAndLogged) {
 }
 
 TEST_F(QxcPlatform, FreeMemoryWithoutThePlatformPointerLogsNothing) {
-    TempDir dir;
-    dir.write("proc/meminfo", "MemAvailable: 2048 kB\n");
+    TempFolder dir;
+    dir.Write("proc/meminfo", "MemAvailable: 2048 kB\n");
     OSImpl::Roots roots;
-    roots.proc = dir.path().string() + "/proc";
+    roots.proc = dir.Path().string() + "/proc";
     OSImpl* os = OSImpl::Create("", roots);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(os->GetFreeMemoryMB(), 2);
@@ -132,9 +134,9 @@ TEST_F(QxcPlatform, FreeMemoryWithoutThePlatformPointerLogsNothing) {
 }
 
 TEST_F(QxcPlatform, NoBatteryReportsFullAndOnCharger) {
-    TempDir dir;
-    dir.write("sys/class/power_supply/AC/type", "Mains\n");
-    dir.write("sys/class/power_supply/AC/online", "0\n");
+    TempFolder dir;
+    dir.Write("sys/class/power_supply/AC/type", "Mains\n");
+    dir.Write("sys/class/power_supply/AC/online", "0\n");
     OSImpl* os = CreateWith(dir);
     EXPECT_EQ(os->GetBatteryLevel(), 1.0);
     EXPECT_TRUE(os->IsOnCharger());
@@ -153,18 +155,18 @@ TEST_F(QxcPlatform, BatteryStates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        dir.write("sys/class/power_supply/AC/type", "Mains\n");
-        dir.write("sys/class/power_supply/AC/online", std::string(c.acOnline) + "\n");
+        TempFolder dir;
+        dir.Write("sys/class/power_supply/AC/type", "Mains\n");
+        dir.Write("sys/class/power_supply/AC/online", std::string(c.acOnline) + "\n");
         for (const Supply& s : c.supplies) {
             const std::string base = std::string("sys/class/power_supply/") + s.name + "/";
-            dir.write(base + "type", std::string(s.type) + "\n");
+            dir.Write(base + "type", std::string(s.type) + "\n");
             if (s.scope) {
-                dir.write(base + "scope", std::string(s.scope) + "\n");
+                dir.Write(base + "scope", std::string(s.scope) + "\n");
             }
-            dir.write(base + "status", std::string(s.status) + "\n");
-            dir.write(base + "energy_full", std::string(s.full) + "\n");
-            dir.write(base + "energy_now", std::string(s.now) + "\n");
+            dir.Write(base + "status", std::string(s.status) + "\n");
+            dir.Write(base + "energy_full", std::string(s.full) + "\n");
+            dir.Write(base + "energy_now", std::string(s.now) + "\n");
         }
         OSImpl* os = CreateWith(dir);
         EXPECT_DOUBLE_EQ(os->GetBatteryLevel(), c.level);

@@ -10,7 +10,9 @@
 #include "qxc/io_exception.h"
 #include "qxc/object.h"
 #include "qxc/os_impl.h"
-#include "temp_dir.h"
+#include "qxc/testing/temp_folder.h"
+
+using QXC::Testing::TempFolder;
 
 namespace {
 
@@ -57,14 +59,14 @@ protected:
     void SetUp() override {
         QXC::g_os = QXC::OSImpl::Create("");
         QXC::File::ClearDataPaths();
-        QXC::File::SetWorkingDirectory(dir_.root() + "data");
-        QXC::File::SetWritePath(dir_.root() + "out");
+        QXC::File::SetWorkingDirectory(dir_.Root() + "data");
+        QXC::File::SetWritePath(dir_.Root() + "out");
     }
     void TearDown() override {
         QXC::File::ClearDataPaths();
         QXC::OS::Release(&QXC::g_os);
     }
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 TEST_F(QxcSerializable, ObjectNameAndTypeRoundTrip) {
@@ -174,10 +176,10 @@ TEST_F(QxcSerializable, SaveCreatesFoldersAndLoadReadsItBack) {
     Lamp lamp("lamp");
     lamp.intensity = 4.25f;
     ASSERT_TRUE(lamp.SaveParameters(""));
-    const std::filesystem::path saved = dir_.path() / "out/lights/lamp.json";
+    const std::filesystem::path saved = dir_.Path() / "out/lights/lamp.json";
     ASSERT_TRUE(std::filesystem::exists(saved));
 
-    QXC::File::AddDataPath(dir_.root() + "out");  // read back through the data-path search
+    QXC::File::AddDataPath(dir_.Root() + "out");  // read back through the data-path search
     QXC::File::SetWorkingDirectory("");
     Lamp copy("copy");
     EXPECT_TRUE(copy.LoadParameters(""));
@@ -186,12 +188,12 @@ TEST_F(QxcSerializable, SaveCreatesFoldersAndLoadReadsItBack) {
 }
 
 TEST_F(QxcSerializable, SaveThatCannotOpenLogsAndFails) {
-    dir_.write("out/blocked", "a file where a folder should be");
+    dir_.Write("out/blocked", "a file where a folder should be");
     Lamp lamp("lamp");
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(lamp.SaveParameters("blocked/lamp.json"));
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Log: Serializable::SaveParameters - Error: Can not open parameter file: " + dir_.root() + "out/blocked/lamp.json\n"),
+    EXPECT_NE(err.find("Log: Serializable::SaveParameters - Error: Can not open parameter file: " + dir_.Root() + "out/blocked/lamp.json\n"),
               std::string::npos) << err;
 }
 
@@ -205,7 +207,7 @@ TEST_F(QxcSerializable, MissingFileCallsPersistAndKeepsDefaults) {
 }
 
 TEST_F(QxcSerializable, UnparsableFileLogsAndThrows) {
-    dir_.write("data/broken.json", "{");
+    dir_.Write("data/broken.json", "{");
     Lamp lamp("lamp");
     ::testing::internal::CaptureStderr();
     try {

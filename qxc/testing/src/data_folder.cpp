@@ -1,37 +1,14 @@
 #include "qxc/testing/data_folder.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <stdexcept>
-
 #include "qxc/file.h"
 
 namespace QXC::Testing {
 
 DataFolder::DataFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qxc_data_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        throw std::runtime_error("cannot create a temporary folder");
-    }
-    path_ = pattern;
     File::ClearDataPaths();
-    File::SetWorkingDirectory(path_.string());
+    File::SetWorkingDirectory(folder_.Path().string());
 }
 
-DataFolder::~DataFolder() {
-    File::ClearDataPaths();
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-void DataFolder::Write(const std::string& relative, const std::string& bytes) const {
-    const std::filesystem::path file = path_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
-}
+DataFolder::~DataFolder() { File::ClearDataPaths(); }
 
 } // namespace QXC::Testing

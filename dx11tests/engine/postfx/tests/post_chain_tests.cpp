@@ -46,19 +46,8 @@ std::array<FilterSetup, 11> FrameFilters(unsigned w, unsigned h) {
     }};
 }
 
-class PostChainTest : public QuadFixture {
+class PostChainTest : public FilterConstantsFixture {
 protected:
-    void SetUp() override {
-        QuadFixture::SetUp();
-        constants_ = std::make_unique<UVQ::UVQConstantBuffer>(48);
-        ASSERT_EQ(constants_->commit(), QXC::BufferOk);
-        constants_->bind(3);
-    }
-    void TearDown() override {
-        constants_.reset();
-        QuadFixture::TearDown();
-    }
-
     void BindTarget(Filter& filter, ID3D11DepthStencilView* depth = nullptr) {
         ID3D11RenderTargetView* target = filter.renderTargetView();
         if (target) {
@@ -78,8 +67,6 @@ protected:
             ids.push_back(host_.id(view));
         return ids;
     }
-
-    std::unique_ptr<UVQ::UVQConstantBuffer> constants_;
 };
 
 TEST_F(PostChainTest, TheFrameChainDrawsEachStepIntoItsTargetWithItsInputs) {

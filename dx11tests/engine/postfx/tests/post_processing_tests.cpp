@@ -11,8 +11,9 @@
 
 #include "dx11/device_access.h"
 #include "dx11/post_processing.h"
+#include "dx11/testing/failing_device.h"
+#include "dx11/testing/substitute_context.h"
 #include "dx11/uvq_buffer.h"
-#include "failing_device.h"
 #include "postfx_fixture.h"
 #include "qxc/camera.h"
 
@@ -164,8 +165,8 @@ protected:
         PostFxFixture::TearDown();
     }
 
-    FailingDevice failing_{host_.device()};
-    FailingDeviceContext failingContext_{host_.context(), failing_};
+    dx11testing::FailingDevice failing_{host_.device()};
+    dx11testing::SubstituteContext failingContext_{host_.context(), &failing_, nullptr};
 };
 
 TEST_F(RefusedCreationTest, TheGBufferReleasesWhatItMadeBeforeTheRefusal) {
@@ -290,23 +291,16 @@ float FloatAt(const std::vector<BYTE>& bytes, std::size_t index) {
     return value;
 }
 
-class FilterRenderTest : public QuadFixture {
+class FilterRenderTest : public FilterConstantsFixture {
 protected:
     void SetUp() override {
-        QuadFixture::SetUp();
-        constants_ = std::make_unique<UVQ::UVQConstantBuffer>(48);
-        ASSERT_EQ(constants_->commit(), QXC::BufferOk);
-        constants_->bind(3);
+        FilterConstantsFixture::SetUp();
         camera_.depthA = 1.0025f;
         camera_.depthB = -0.25f;
         camera_.depthNear = 0.25f;
         camera_.depthFar = 100.0f;
         camera_.fov = 55.0f;
         host_.inspection()->ClearDrawRecords();
-    }
-    void TearDown() override {
-        constants_.reset();
-        QuadFixture::TearDown();
     }
 
     // Fills the buffer with a marker; Render maps the same memory again, so what it does not
@@ -322,7 +316,6 @@ protected:
         return bytes.size() > 3 ? bytes[3] : std::vector<BYTE>();
     }
 
-    std::unique_ptr<UVQ::UVQConstantBuffer> constants_;
     QXC::Camera camera_;
 };
 

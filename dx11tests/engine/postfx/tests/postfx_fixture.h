@@ -1,6 +1,5 @@
 #pragma once
-// A reference-device host made the library's context through the device globals, with the
-// compiled shaders as the read root and the 3.0 shader directory.
+// The shader library's fixture with the post-processing shaders, and the scene's quad bound.
 
 #include <gtest/gtest.h>
 
@@ -12,34 +11,16 @@
 #include "dx11/device_globals.h"
 #include "dx11/shader.h"
 #include "dx11/uvq_buffer.h"
-#include "dx11/testing/reference_host.h"
+#include "dx11/testing/shader_library_fixture.h"
 #include "qxc/file.h"
 
-class PostFxFixture : public ::testing::Test {
+class PostFxFixture : public dx11testing::ShaderLibraryFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(host_.isValid());
-        ASSERT_NE(host_.inspection(), nullptr);
-        ORQ::SetGraphicsContext(&host_.context());
-        QXC::File::ClearDataPaths();
-        QXC::File::SetWorkingDirectory(DX11_SHADER_DATA);
-        Shader::SetShaderDirectory("es3");
-    }
-    void TearDown() override {
-        ORQ::ReleaseDeviceState();
-        D3DStateStack::Install(nullptr);
-        QXC::File::ClearDataPaths();
-        Shader::SetShaderDirectory("");
-    }
-
-    UINT live() { return host_.inspection()->LiveObjectCount(); }
     // A pair of the post-processing shaders with the 3.0 define.
     static Shader* Create(const char* vertex, const char* pixel) {
         const ShaderDefines defines{"SV_30"};
         return Shader::CreateShader(vertex, pixel, &defines);
     }
-
-    dx11testing::ReferenceHost host_;
 };
 
 // The fixture with the scene's quad, its input layout and the triangle list bound.
@@ -80,4 +61,21 @@ protected:
     std::unique_ptr<UVQ::UVQVertexBuffer> quadVertices_;
     std::unique_ptr<UVQ::UVQIndexBuffer> quadIndices_;
     ID3D11InputLayout* layout_ = nullptr;
+};
+
+// The quad fixture with the filters' 48-byte constant buffer bound at register 3.
+class FilterConstantsFixture : public QuadFixture {
+protected:
+    void SetUp() override {
+        QuadFixture::SetUp();
+        constants_ = std::make_unique<UVQ::UVQConstantBuffer>(48);
+        ASSERT_EQ(constants_->commit(), QXC::BufferOk);
+        constants_->bind(3);
+    }
+    void TearDown() override {
+        constants_.reset();
+        QuadFixture::TearDown();
+    }
+
+    std::unique_ptr<UVQ::UVQConstantBuffer> constants_;
 };

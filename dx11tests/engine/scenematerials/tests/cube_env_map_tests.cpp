@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dx11/cube_env_map.h"
+#include "dx11/testing/shader_library_fixture.h"
 #include "qxc/testing/data_folder.h"
 #include "qxc/testing/image_fixture_writers.h"
-#include "scene_materials_fixture.h"
 
 namespace {
 
@@ -43,15 +43,15 @@ std::string FaceName(int face) {
     return std::string("envmaps/envmap007_") + codes[face] + ".pvr";
 }
 
-class CubeEnvMapTest : public SceneMaterialsFixture {
+class CubeEnvMapTest : public dx11testing::ShaderLibraryFixture {
 protected:
     void SetUp() override {
-        SceneMaterialsFixture::SetUp();
+        dx11testing::ShaderLibraryFixture::SetUp();
         folder_ = std::make_unique<QXC::Testing::DataFolder>();
     }
     void TearDown() override {
         folder_.reset();
-        SceneMaterialsFixture::TearDown();
+        dx11testing::ShaderLibraryFixture::TearDown();
     }
     std::unique_ptr<CubeEnvMap> Load() { return std::unique_ptr<CubeEnvMap>(CubeEnvMap::Load(7, "envmaps/")); }
     ID3D11Texture2D* TextureOf(const CubeEnvMap& map) {

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "dx11/fbo.h"
+#include "dx11/shader.h"
 #include "dx11/shadow_map.h"
-#include "scene_materials_fixture.h"
+#include "dx11/testing/shader_library_fixture.h"
 
 namespace {
 
@@ -20,11 +21,11 @@ float FloatAt(const std::vector<BYTE>& bytes, std::size_t index) {
     return value;
 }
 
-class ShadowMapTest : public SceneMaterialsFixture {
+class ShadowMapTest : public dx11testing::ShaderLibraryFixture {
 protected:
     void TearDown() override {
         map_.reset();
-        SceneMaterialsFixture::TearDown();
+        dx11testing::ShaderLibraryFixture::TearDown();
     }
     ShadowMap& Make(std::uint32_t size, std::string_view technique, bool blur) {
         map_.reset(CreateShadowMap(size, technique, counter_, blur));

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "dx11/image_ops.h"
+#include "dx11/shader.h"
+#include "dx11/testing/shader_library_fixture.h"
+#include "dx11/testing/theora_fixture.h"
 #include "dx11/uvq_material.h"
 #include "dx11/uvq_texture.h"
 #include "qxc/image.h"
 #include "qxc/status.h"
 #include "qxc/testing/data_folder.h"
-#include "scene_materials_fixture.h"
-#include "theora_fixture.h"
 
 namespace {
 
@@ -31,10 +32,10 @@ UVQ::UVQTexture* NewTexture() {
     return texture;
 }
 
-class UVQMaterialTest : public SceneMaterialsFixture {
+class UVQMaterialTest : public dx11testing::ShaderLibraryFixture {
 protected:
     void SetUp() override {
-        SceneMaterialsFixture::SetUp();
+        dx11testing::ShaderLibraryFixture::SetUp();
         material_.reset(factory_.Create("surface", nullptr, nullptr));
         host_.immediate()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         Shader::Bind(PostShader("pp.vs", "texture_copy.fs"));
@@ -42,7 +43,7 @@ protected:
     void TearDown() override {
         material_.reset();
         textures_.clear();
-        SceneMaterialsFixture::TearDown();
+        dx11testing::ShaderLibraryFixture::TearDown();
     }
 
     Shader* PostShader(const char* vertex, const char* pixel) {

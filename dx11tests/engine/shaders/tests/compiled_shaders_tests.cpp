@@ -1,7 +1,6 @@
 // The shader list, its compilation, and the compiled shaders the build lays out for the library.
 
 #include <d3dcompiler.h>
-#include <d3dref/system.h>
 
 #include <gtest/gtest.h>
 
@@ -10,28 +9,21 @@
 #include <sstream>
 
 #include <qxc/file.h>
-#include <testfw/contexts/DxWin32GraphicsContext.h>
 
 #include "dx11/device_access.h"
 #include "dx11/shader.h"
 #include "dx11/shader_list_compiler.h"
-#include "test_folder.h"
+#include "dx11/testing/reference_host.h"
+#include "qxc/testing/temp_folder.h"
+#include "shader_reflection.h"
+
+using QXC::Testing::TempFolder;
 
 namespace {
 
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The reflection of a compiled file; null when it does not reflect.
-ID3D11ShaderReflection* Reflect(const std::vector<unsigned char>& code) {
-    ID3D11ShaderReflection* reflection = nullptr;
-    if (code.empty() || FAILED(D3DReflect(code.data(), code.size(), IID_ID3D11ShaderReflection,
-                                          reinterpret_cast<void**>(&reflection)))) {
-        return nullptr;
-    }
-    return reflection;
 }
 
 UINT StageOf(ID3D11ShaderReflection* reflection) {
@@ -78,17 +70,17 @@ TEST(ShaderList, LinesNameASourceAndItsDefines) {
 class ShaderListCompile : public ::testing::Test {
 protected:
     bool Compile(const std::string& list) {
-        folder_.write("src/list", list);
+        folder_.Write("src/list", list);
         errors_.str("");
-        return dx11::CompileShaderList(folder_.root() + "src", folder_.root() + "src/list", folder_.root() + "out", errors_);
+        return dx11::CompileShaderList(folder_.Root() + "src", folder_.Root() + "src/list", folder_.Root() + "out", errors_);
     }
 
-    TestFolder folder_;
+    TempFolder folder_;
     std::ostringstream errors_;
 };
 
 TEST_F(ShaderListCompile, DefinesSelectTheCompiledVariant) {
-    folder_.write("src/shaders.30/tint.fs", R"(
+    folder_.Write("src/shaders.30/tint.fs", R"(
 #ifdef LIGHTING
 cbuffer Light : register(b0) { float4 color; float scale; };
 float4 main() : SV_Target { return color * (scale + float(MAX_LIGHTS)); }
@@ -96,13 +88,13 @@ float4 main() : SV_Target { return color * (scale + float(MAX_LIGHTS)); }
 float4 main() : SV_Target { return float4(1.0, 1.0, 1.0, 1.0); }
 #endif
 )");
-    folder_.write("src/shaders.30/tint.vs", "float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1.0); }\n");
+    folder_.Write("src/shaders.30/tint.vs", "float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1.0); }\n");
     ASSERT_TRUE(Compile("shaders.30/tint.vs\nshaders.30/tint.fs\nshaders.30/tint.fs: LIGHTING, MAX_LIGHTS 4\n"))
         << errors_.str();
 
-    ID3D11ShaderReflection* vertex = Reflect(ReadBytes(folder_.path() / "out/shaders.30/tint.vs.cso"));
-    ID3D11ShaderReflection* plain = Reflect(ReadBytes(folder_.path() / "out/shaders.30/tint.fs.cso"));
-    ID3D11ShaderReflection* lit = Reflect(ReadBytes(folder_.path() / "out/shaders.30/tint.fs.LT.MAX_LIGHTS.cso"));
+    ID3D11ShaderReflection* vertex = Reflect(ReadBytes(folder_.Path() / "out/shaders.30/tint.vs.cso"));
+    ID3D11ShaderReflection* plain = Reflect(ReadBytes(folder_.Path() / "out/shaders.30/tint.fs.cso"));
+    ID3D11ShaderReflection* lit = Reflect(ReadBytes(folder_.Path() / "out/shaders.30/tint.fs.LT.MAX_LIGHTS.cso"));
     ASSERT_TRUE(vertex && plain && lit);
     EXPECT_EQ(StageOf(vertex), static_cast<UINT>(D3D12_SHVER_VERTEX_SHADER));
     EXPECT_EQ(StageOf(plain), static_cast<UINT>(D3D12_SHVER_PIXEL_SHADER));
@@ -118,8 +110,8 @@ float4 main() : SV_Target { return float4(1.0, 1.0, 1.0, 1.0); }
 }
 
 TEST_F(ShaderListCompile, FailuresNameTheListLine) {
-    folder_.write("src/good.vs", "float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1.0); }\n");
-    folder_.write("src/bad.fs", "float4 main() : SV_Target { return undefined_name; }\n");
+    folder_.Write("src/good.vs", "float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1.0); }\n");
+    folder_.Write("src/bad.fs", "float4 main() : SV_Target { return undefined_name; }\n");
     struct Case {
         const char* list;
         const char* message;
@@ -136,7 +128,7 @@ TEST_F(ShaderListCompile, FailuresNameTheListLine) {
         EXPECT_FALSE(Compile(c.list));
         EXPECT_NE(errors_.str().find(c.message), std::string::npos) << errors_.str();
     }
-    EXPECT_FALSE(dx11::CompileShaderList(folder_.root() + "src", folder_.root() + "none", folder_.root() + "out", errors_));
+    EXPECT_FALSE(dx11::CompileShaderList(folder_.Root() + "src", folder_.Root() + "none", folder_.Root() + "out", errors_));
 }
 
 // The shipped list against what the build laid out.
@@ -169,14 +161,8 @@ TEST(BuiltShaders, EveryListedShaderIsCompiledForItsStage) {
 
 // The off-screen quad's programs, loaded from the build's data folder as the library loads them.
 TEST(BuiltShaders, OffscreenQuadLoadsAndTakesItsInputLayout) {
-    d3dref::resetSystem();
-    d3dref::SystemDesc system;
-    system.adapters = {d3dref::AdapterDesc{}};
-    d3dref::setSystem(system);
-    d3dref::setWindowClientSize(7, 320, 200);
-    DxWin32GraphicsContext context(7);
-    ASSERT_TRUE(context.init("", false));
-    ORQ::StoreGraphicsContext(&context);
+    dx11testing::ReferenceHost host(D3D_FEATURE_LEVEL_11_1, 320, 200);
+    ASSERT_TRUE(host.isValid());
     QXC::File::ClearDataPaths();
     QXC::File::SetWorkingDirectory(DX11_SHADER_DATA);
     Shader::SetShaderDirectory("");
@@ -209,8 +195,6 @@ TEST(BuiltShaders, OffscreenQuadLoadsAndTakesItsInputLayout) {
 
     Shader::ClearCache();
     QXC::File::ClearDataPaths();
-    ORQ::StoreGraphicsContext(nullptr);
-    d3dref::resetSystem();
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 // and samplers the test binds.
 
 #include <d3dcompiler.h>
-#include <d3dref/system.h>
 
 #include <gtest/gtest.h>
 
@@ -13,10 +12,11 @@
 #include <vector>
 
 #include <qxc/file.h>
-#include <testfw/contexts/DxWin32GraphicsContext.h>
 
 #include "dx11/device_access.h"
 #include "dx11/shader.h"
+#include "dx11/testing/reference_host.h"
+#include "shader_reflection.h"
 
 namespace {
 
@@ -125,27 +125,12 @@ Bindings BindingsOf(ID3D11ShaderReflection* reflection) {
     return bindings;
 }
 
-ID3D11ShaderReflection* Reflect(const std::vector<unsigned char>& code) {
-    ID3D11ShaderReflection* reflection = nullptr;
-    if (code.empty() || FAILED(D3DReflect(code.data(), code.size(), IID_ID3D11ShaderReflection,
-                                          reinterpret_cast<void**>(&reflection)))) {
-        return nullptr;
-    }
-    return reflection;
-}
-
 // The build's compiled shaders, looked up as the low-level tests look them up, over the
 // reference device.
 class LowLevelShaders : public ::testing::Test {
 protected:
     void SetUp() override {
-        d3dref::resetSystem();
-        d3dref::SystemDesc system;
-        system.adapters = {d3dref::AdapterDesc{}};
-        d3dref::setSystem(system);
-        d3dref::setWindowClientSize(9, 320, 200);
-        ASSERT_TRUE(context_.init("", false));
-        ORQ::StoreGraphicsContext(&context_);
+        ASSERT_TRUE(host_.isValid());
         QXC::File::ClearDataPaths();
         QXC::File::SetWorkingDirectory(DX11_SHADER_DATA);
         Shader::SetShaderDirectory("lowlevel");
@@ -154,11 +139,9 @@ protected:
         Shader::ClearCache();
         Shader::SetShaderDirectory("");
         QXC::File::ClearDataPaths();
-        ORQ::StoreGraphicsContext(nullptr);
-        d3dref::resetSystem();
     }
 
-    DxWin32GraphicsContext context_{9};
+    dx11testing::ReferenceHost host_{D3D_FEATURE_LEVEL_11_1, 320, 200};
 };
 
 TEST_F(LowLevelShaders, EachPairTakesTheQuadAndItsTestsBindings) {

@@ -1,7 +1,6 @@
 // Loading, caching, binding and releasing shader pairs on the reference device.
 
 #include <d3dref/reference_device.h>
-#include <d3dref/system.h>
 
 #include <gtest/gtest.h>
 
@@ -10,16 +9,16 @@
 
 #include <qxc/file.h>
 #include <qxc/os_impl.h>
-#include <testfw/contexts/DxWin32GraphicsContext.h>
 
 #include "dx11/device_access.h"
 #include "dx11/shader.h"
 #include "dx11/shader_list_compiler.h"
-#include "test_folder.h"
+#include "dx11/testing/reference_host.h"
+#include "qxc/testing/temp_folder.h"
+
+using QXC::Testing::TempFolder;
 
 namespace {
-
-constexpr HWND kWindow = 7;
 
 constexpr const char* kQuadVertex = R"(
 float4 main(float2 position : POSITION) : SV_Position { return float4(position, 0.0, 1.0); }
@@ -33,33 +32,24 @@ float4 main() : SV_Target { return float4(1.0, 0.5, 0.25, 1.0); }
 #endif
 )";
 
-// A host context over the reference device, and a read root whose shaders_dx_bin/ holds quad.vs,
-// color.fs, shaders.30/quad.vs and shaders.30/color.fs with and without LIGHTING.
+// The reference host, and a read root whose shaders_dx_bin/ holds quad.vs, color.fs,
+// shaders.30/quad.vs and shaders.30/color.fs with and without LIGHTING.
 class ShaderCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        d3dref::resetSystem();
-        d3dref::SystemDesc system;
-        system.adapters = {d3dref::AdapterDesc{}};
-        d3dref::setSystem(system);
-        d3dref::setWindowClientSize(kWindow, 640, 360);
-        ASSERT_TRUE(context_.init("", false));
-        ORQ::StoreGraphicsContext(&context_);
-        ASSERT_EQ(context_.device()->QueryInterface(IID_ID3D11ReferenceInspection, reinterpret_cast<void**>(&inspection_)),
-                  S_OK);
-        inspection_->Release();  // the device's reference covers it
-
-        folder_.write("src/quad.vs", kQuadVertex);
-        folder_.write("src/color.fs", kColorPixel);
-        folder_.write("src/shaders.30/quad.vs", kQuadVertex);
-        folder_.write("src/shaders.30/color.fs", kColorPixel);
-        folder_.write("src/list", "quad.vs\ncolor.fs\nshaders.30/quad.vs\nshaders.30/color.fs\nshaders.30/color.fs: LIGHTING\n");
+        ASSERT_TRUE(host_.isValid());
+        ASSERT_NE(host_.inspection(), nullptr);
+        folder_.Write("src/quad.vs", kQuadVertex);
+        folder_.Write("src/color.fs", kColorPixel);
+        folder_.Write("src/shaders.30/quad.vs", kQuadVertex);
+        folder_.Write("src/shaders.30/color.fs", kColorPixel);
+        folder_.Write("src/list", "quad.vs\ncolor.fs\nshaders.30/quad.vs\nshaders.30/color.fs\nshaders.30/color.fs: LIGHTING\n");
         std::ostringstream errors;
-        ASSERT_TRUE(dx11::CompileShaderList(folder_.root() + "src", folder_.root() + "src/list",
-                                            folder_.root() + "data/shaders_dx_bin", errors))
+        ASSERT_TRUE(dx11::CompileShaderList(folder_.Root() + "src", folder_.Root() + "src/list",
+                                            folder_.Root() + "data/shaders_dx_bin", errors))
             << errors.str();
         QXC::File::ClearDataPaths();
-        QXC::File::SetWorkingDirectory(folder_.root() + "data");
+        QXC::File::SetWorkingDirectory(folder_.Root() + "data");
         Shader::SetShaderDirectory("");
     }
     void TearDown() override {
@@ -67,19 +57,10 @@ protected:
         Shader::SetShaderDirectory("");
         QXC::File::ClearDataPaths();
         QXC::OS::Release(&QXC::g_os);
-        ORQ::StoreGraphicsContext(nullptr);
-        d3dref::resetSystem();
     }
 
-    UINT Live(const char* kind) {
-        const auto counts = inspection_->LiveObjectsByKind();
-        const auto found = counts.find(kind);
-        return found == counts.end() ? 0 : found->second;
-    }
-
-    DxWin32GraphicsContext context_{kWindow};
-    ID3D11ReferenceInspection* inspection_ = nullptr;
-    TestFolder folder_;
+    dx11testing::ReferenceHost host_;
+    TempFolder folder_;
 };
 
 TEST_F(ShaderCacheTest, SameSourcesGiveTheSamePairUntilTheCacheIsCleared) {
@@ -89,17 +70,17 @@ TEST_F(ShaderCacheTest, SameSourcesGiveTheSamePairUntilTheCacheIsCleared) {
     EXPECT_EQ(first->pixel.name, "color.fs.cso");
     EXPECT_EQ(first->vertex.byteCode, Shader::ReadFile("quad.vs.cso", "shaders_dx_bin/"));
     EXPECT_EQ(Shader::CreateShader("quad.vs", "color.fs", nullptr), first);
-    EXPECT_EQ(Live("VertexShader"), 1u);
-    EXPECT_EQ(Live("PixelShader"), 1u);
-    const UINT64 firstVertex = inspection_->ObjectId(first->vertex.shader);
+    EXPECT_EQ(host_.live("VertexShader"), 1u);
+    EXPECT_EQ(host_.live("PixelShader"), 1u);
+    const UINT64 firstVertex = host_.id(first->vertex.shader);
 
     Shader::ClearCache();
-    EXPECT_EQ(Live("VertexShader"), 0u);
-    EXPECT_EQ(Live("PixelShader"), 0u);
+    EXPECT_EQ(host_.live("VertexShader"), 0u);
+    EXPECT_EQ(host_.live("PixelShader"), 0u);
     Shader* second = Shader::CreateShader("quad.vs", "color.fs", nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(inspection_->ObjectId(second->vertex.shader), firstVertex);
-    EXPECT_EQ(Live("VertexShader"), 1u);
+    EXPECT_NE(host_.id(second->vertex.shader), firstVertex);
+    EXPECT_EQ(host_.live("VertexShader"), 1u);
 }
 
 TEST_F(ShaderCacheTest, PairsShareTheShadersOfTheirFiles) {
@@ -115,8 +96,8 @@ TEST_F(ShaderCacheTest, PairsShareTheShadersOfTheirFiles) {
     EXPECT_EQ(lighting->pixel.name, "shaders.30/color.fs.LT.cso");
     EXPECT_EQ(plain->vertex.shader, lighting->vertex.shader);
     EXPECT_NE(plain->pixel.shader, lighting->pixel.shader);
-    EXPECT_EQ(Live("VertexShader"), 1u);
-    EXPECT_EQ(Live("PixelShader"), 2u);
+    EXPECT_EQ(host_.live("VertexShader"), 1u);
+    EXPECT_EQ(host_.live("PixelShader"), 2u);
     EXPECT_EQ(Shader::FindOrLoad("shaders.30/quad.vs.cso", "shaders.30/color.fs.LT.cso"), lighting);
 }
 
@@ -135,13 +116,13 @@ TEST_F(ShaderCacheTest, BindSetsBothStagesWithoutClassInstances) {
     if (vertex) {
         vertex->Release();
     }
-    inspection_->ClearDrawRecords();
+    host_.inspection()->ClearDrawRecords();
     context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     context->Draw(3, 0);
-    const auto& records = inspection_->DrawRecords();
+    const auto& records = host_.inspection()->DrawRecords();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].stages[d3dref::StageVertex].shader, inspection_->ObjectId(pair->vertex.shader));
-    EXPECT_EQ(records[0].stages[d3dref::StagePixel].shader, inspection_->ObjectId(pair->pixel.shader));
+    EXPECT_EQ(records[0].stages[d3dref::StageVertex].shader, host_.id(pair->vertex.shader));
+    EXPECT_EQ(records[0].stages[d3dref::StagePixel].shader, host_.id(pair->pixel.shader));
 }
 
 TEST_F(ShaderCacheTest, MissingSourcesAreNamedOnStandardOutput) {
@@ -151,13 +132,13 @@ TEST_F(ShaderCacheTest, MissingSourcesAreNamedOnStandardOutput) {
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "couldn't load none.vs\ncouldn't load none.fs\n");
     // Nothing was loaded for the pairs that failed.
-    EXPECT_EQ(Live("VertexShader"), 0u);
-    EXPECT_EQ(Live("PixelShader"), 0u);
+    EXPECT_EQ(host_.live("VertexShader"), 0u);
+    EXPECT_EQ(host_.live("PixelShader"), 0u);
 }
 
 TEST_F(ShaderCacheTest, EmptyFileIsAMissingShaderAndNoPair) {
     QXC::g_os = QXC::OSImpl::Create("");
-    folder_.write("data/shaders_dx_bin/empty.fs.cso", "");
+    folder_.Write("data/shaders_dx_bin/empty.fs.cso", "");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(Shader::CreateShader("quad.vs", "empty.fs", nullptr), nullptr);
@@ -166,7 +147,7 @@ TEST_F(ShaderCacheTest, EmptyFileIsAMissingShaderAndNoPair) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Log: Missing shader: 'empty.fs.cso'"), std::string::npos);
 
     // The vertex shader that did load stays cached for the next pair.
-    EXPECT_EQ(Live("VertexShader"), 1u);
+    EXPECT_EQ(host_.live("VertexShader"), 1u);
     PixelShaderStruct untouched;
     untouched.name = "kept";
     testing::internal::CaptureStdout();
@@ -175,12 +156,12 @@ TEST_F(ShaderCacheTest, EmptyFileIsAMissingShaderAndNoPair) {
     EXPECT_EQ(untouched.name, "kept");
     EXPECT_EQ(untouched.shader, nullptr);
     ASSERT_NE(Shader::CreateShader("quad.vs", "color.fs", nullptr), nullptr);
-    EXPECT_EQ(Live("VertexShader"), 1u);
+    EXPECT_EQ(host_.live("VertexShader"), 1u);
 }
 
 TEST_F(ShaderCacheTest, RefusedByteCodeThrowsWithTheLoadersSignature) {
-    folder_.write("data/shaders_dx_bin/broken.vs.cso", "not a container");
-    folder_.write("data/shaders_dx_bin/broken.fs.cso", "not a container");
+    folder_.Write("data/shaders_dx_bin/broken.vs.cso", "not a container");
+    folder_.Write("data/shaders_dx_bin/broken.fs.cso", "not a container");
     struct Case {
         const char* vertex;
         const char* pixel;
@@ -214,15 +195,15 @@ TEST_F(ShaderCacheTest, CopiesKeepTheirShaderAliveAfterTheCacheIsCleared) {
         copy = copy;
     }
     Shader::ClearCache();
-    EXPECT_EQ(Live("VertexShader"), 1u);
-    EXPECT_EQ(Live("PixelShader"), 1u);
+    EXPECT_EQ(host_.live("VertexShader"), 1u);
+    EXPECT_EQ(host_.live("PixelShader"), 1u);
     EXPECT_EQ(copy.name, "quad.vs.cso");
     EXPECT_FALSE(copy.byteCode.empty());
 
     copy = VertexShaderStruct();
     pixelCopy = PixelShaderStruct();
-    EXPECT_EQ(Live("VertexShader"), 0u);
-    EXPECT_EQ(Live("PixelShader"), 0u);
+    EXPECT_EQ(host_.live("VertexShader"), 0u);
+    EXPECT_EQ(host_.live("PixelShader"), 0u);
 }
 
 } // namespace

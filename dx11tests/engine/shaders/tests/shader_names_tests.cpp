@@ -7,7 +7,9 @@
 #include <qxc/file.h>
 
 #include "dx11/shader.h"
-#include "test_folder.h"
+#include "qxc/testing/temp_folder.h"
+
+using QXC::Testing::TempFolder;
 
 namespace {
 
@@ -63,14 +65,14 @@ class CompiledFileName : public ::testing::Test {
 protected:
     void SetUp() override {
         QXC::File::ClearDataPaths();
-        QXC::File::SetWorkingDirectory(folder_.root() + "data");
-        folder_.write("data/shaders_dx_bin/shaders.30/x.vs.cso", "plain");
-        folder_.write("data/shaders_dx_bin/shaders.30/x.vs.LT.SM.cso", "lit");
-        folder_.write("data/shaders_dx_bin/y.fs.FOG.cso", "fog only");
+        QXC::File::SetWorkingDirectory(folder_.Root() + "data");
+        folder_.Write("data/shaders_dx_bin/shaders.30/x.vs.cso", "plain");
+        folder_.Write("data/shaders_dx_bin/shaders.30/x.vs.LT.SM.cso", "lit");
+        folder_.Write("data/shaders_dx_bin/y.fs.FOG.cso", "fog only");
     }
     void TearDown() override { QXC::File::ClearDataPaths(); }
 
-    TestFolder folder_;
+    TempFolder folder_;
 };
 
 TEST_F(CompiledFileName, DefinedFileFirstThenTheOneWithoutDefines) {
@@ -98,17 +100,17 @@ TEST_F(CompiledFileName, DefinedFileFirstThenTheOneWithoutDefines) {
 
 TEST_F(CompiledFileName, ADefineCannotLeadOutOfTheCompiledFolder) {
     // The file exists: the ".." walks through a folder named like a candidate.
-    folder_.write("data/shaders_dx_bin/shaders.30/x.vs.x/keep", "");
-    folder_.write("data/secret.cso", "not a shader");
+    folder_.Write("data/shaders_dx_bin/shaders.30/x.vs.x/keep", "");
+    folder_.Write("data/secret.cso", "not a shader");
     const ShaderDefines defines = {"x/../../../secret"};
-    ASSERT_TRUE(Shader::FileExists("shaders.30/x.vs.x/../../../secret.cso", folder_.root() + "data/shaders_dx_bin/"));
+    ASSERT_TRUE(Shader::FileExists("shaders.30/x.vs.x/../../../secret.cso", folder_.Root() + "data/shaders_dx_bin/"));
     EXPECT_EQ(Shader::GetCompiledFileName("shaders.30/x.vs", &defines), "shaders.30/x.vs.cso");
 }
 
 TEST_F(CompiledFileName, ReadFileSearchesTheDataPathsAndThrowsWhenNothingOpens) {
     EXPECT_EQ(Shader::ReadFile("shaders.30/x.vs.LT.SM.cso", "shaders_dx_bin/"),
               (std::vector<unsigned char>{'l', 'i', 't'}));
-    folder_.write("data/extra/shaders_dx_bin/shaders.30/x.vs.cso", "extra");
+    folder_.Write("data/extra/shaders_dx_bin/shaders.30/x.vs.cso", "extra");
     QXC::File::AddDataPath("extra");
     EXPECT_EQ(Shader::ReadFile("shaders.30/x.vs.cso", "shaders_dx_bin/"),
               (std::vector<unsigned char>{'e', 'x', 't', 'r', 'a'}));
@@ -119,14 +121,14 @@ TEST_F(CompiledFileName, ReadFileSearchesTheDataPathsAndThrowsWhenNothingOpens) 
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(), "File not found.");
     }
-    folder_.write("data/shaders_dx_bin/empty.cso", "");
+    folder_.Write("data/shaders_dx_bin/empty.cso", "");
     EXPECT_TRUE(Shader::ReadFile("empty.cso", "shaders_dx_bin/").empty());
-    EXPECT_TRUE(Shader::FileExists("empty.cso", folder_.root() + "data/shaders_dx_bin/"));
-    EXPECT_FALSE(Shader::FileExists("missing.cso", folder_.root() + "data/shaders_dx_bin/"));
+    EXPECT_TRUE(Shader::FileExists("empty.cso", folder_.Root() + "data/shaders_dx_bin/"));
+    EXPECT_FALSE(Shader::FileExists("missing.cso", folder_.Root() + "data/shaders_dx_bin/"));
 
     // A folder with a compiled file's name is no compiled file.
-    std::filesystem::create_directories(folder_.path() / "data/shaders_dx_bin/folder.vs.cso");
-    EXPECT_FALSE(Shader::FileExists("folder.vs.cso", folder_.root() + "data/shaders_dx_bin/"));
+    std::filesystem::create_directories(folder_.Path() / "data/shaders_dx_bin/folder.vs.cso");
+    EXPECT_FALSE(Shader::FileExists("folder.vs.cso", folder_.Root() + "data/shaders_dx_bin/"));
     EXPECT_EQ(Shader::GetCompiledFileName("folder.vs", nullptr), "");
 }
 

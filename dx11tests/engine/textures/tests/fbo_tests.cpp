@@ -10,38 +10,11 @@
 
 #include "dx11/device_access.h"
 #include "dx11/fbo.h"
+#include "dx11/testing/substitute_context.h"
 #include "qxc/image.h"
 #include "texture_fixture.h"
 
 namespace {
-
-// The reference host with another colour view in place of the swap chain's.
-class OtherTargetContext : public DXGraphicsContext {
-public:
-    OtherTargetContext(DXGraphicsContext& host, ID3D11RenderTargetView* target) : host_(host), target_(target) {}
-    bool isValid() override { return host_.isValid(); }
-    bool makeCurrent() override { return host_.makeCurrent(); }
-    bool doneCurrent() override { return host_.doneCurrent(); }
-    bool swapBuffers() override { return host_.swapBuffers(); }
-    int type() override { return host_.type(); }
-    int majorVersion() override { return host_.majorVersion(); }
-    int minorVersion() override { return host_.minorVersion(); }
-    bool hasFlag(int flag) override { return host_.hasFlag(flag); }
-    ID3D11Device* device() override { return host_.device(); }
-    ID3D11DeviceContext* deviceContext() override { return host_.deviceContext(); }
-    ID3D11RenderTargetView* renderTargetView() override { return target_; }
-    ID3D11DepthStencilView* depthStencilView() override { return host_.depthStencilView(); }
-    D3D11_VIEWPORT* viewport() override { return host_.viewport(); }
-    void resize(int width, int height) override { host_.resize(width, height); }
-    void setFormat(int r, int g, int b, int a, int depth, int stencil, int samples) override {
-        host_.setFormat(r, g, b, a, depth, stencil, samples);
-    }
-    void createRenderTargets(ID3D11Texture2D* backBuffer) override { host_.createRenderTargets(backBuffer); }
-
-private:
-    DXGraphicsContext& host_;
-    ID3D11RenderTargetView* target_;
-};
 
 class FBOTest : public TextureFixture {
 protected:
@@ -57,14 +30,6 @@ protected:
         if (boundDepth) boundDepth->Release();
         if (depth) *depth = boundDepth;
         return target;
-    }
-    D3D11_TEXTURE2D_DESC descOf(ID3D11View* view) {
-        ID3D11Resource* resource = nullptr;
-        view->GetResource(&resource);
-        D3D11_TEXTURE2D_DESC desc{};
-        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
-        resource->Release();
-        return desc;
     }
 };
 
@@ -271,7 +236,7 @@ TEST_F(FBOTest, ScreenshotOfABGRABackBufferSwapsRedAndBlue) {
         ID3D11RenderTargetView* view = nullptr;
         ASSERT_EQ(host_.device()->CreateRenderTargetView(texture, nullptr, &view), S_OK);
         texture->Release();
-        OtherTargetContext other(host_.context(), view);
+        dx11testing::SubstituteContext other(host_.context(), nullptr, view);
         ORQ::StoreGraphicsContext(&other);
         const float colour[4] = {1.0f, 0.5f, 0.0f, 1.0f};
         host_.immediate()->ClearRenderTargetView(view, colour);

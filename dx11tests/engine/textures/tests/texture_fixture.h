@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
 #include <vector>
 
 #include "dx11/d3d_state_stack.h"
@@ -24,17 +22,22 @@ protected:
         D3DStateStack::Install(nullptr);
     }
 
-    UINT live(const char* kind) {
-        const std::map<std::string, UINT> counts = host_.inspection()->LiveObjectsByKind();
-        const auto found = counts.find(kind);
-        return found == counts.end() ? 0 : found->second;
-    }
+    UINT live(const char* kind) { return host_.live(kind); }
     std::vector<BYTE> bytesOf(ID3D11View* view, UINT subresource = 0) {
         ID3D11Resource* resource = nullptr;
         view->GetResource(&resource);
         std::vector<BYTE> bytes = host_.inspection()->ResourceBytes(resource, subresource);
         resource->Release();
         return bytes;
+    }
+    // The description of the 2D texture behind the view.
+    D3D11_TEXTURE2D_DESC descOf(ID3D11View* view) {
+        ID3D11Resource* resource = nullptr;
+        view->GetResource(&resource);
+        D3D11_TEXTURE2D_DESC desc{};
+        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
+        resource->Release();
+        return desc;
     }
     D3D11_VIEWPORT boundViewport() {
         UINT count = 1;

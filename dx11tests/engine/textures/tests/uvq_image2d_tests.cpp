@@ -21,15 +21,6 @@ void Fill(UVQ::Image2D& image, std::int32_t format, unsigned width, unsigned hei
     for (std::uint64_t i = 0; i < size; ++i) image.data[i] = static_cast<std::uint8_t>(i + 1);
 }
 
-D3D11_TEXTURE2D_DESC DescOfView(ID3D11ShaderResourceView* view) {
-    ID3D11Resource* resource = nullptr;
-    view->GetResource(&resource);
-    D3D11_TEXTURE2D_DESC desc{};
-    static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
-    resource->Release();
-    return desc;
-}
-
 using UVQImage2DTest = TextureFixture;
 
 TEST_F(UVQImage2DTest, RGB888IsExpandedAndThePixelsAreFreed) {
@@ -40,7 +31,7 @@ TEST_F(UVQImage2DTest, RGB888IsExpandedAndThePixelsAreFreed) {
     ASSERT_NE(image.GetView(), nullptr);
     EXPECT_EQ(image.data, nullptr);
     EXPECT_EQ(image.dataSize, 0u);
-    const D3D11_TEXTURE2D_DESC desc = DescOfView(image.GetView());
+    const D3D11_TEXTURE2D_DESC desc = descOf(image.GetView());
     EXPECT_EQ(desc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(desc.MipLevels, 1u);
     const std::vector<BYTE> bytes = bytesOf(image.GetView());
@@ -57,7 +48,7 @@ TEST_F(UVQImage2DTest, DXT1KeepsItsLevels) {
     EXPECT_EQ(image.GetLevelCount(), 3u);
     image.commit(false, false);
     ASSERT_NE(image.GetView(), nullptr);
-    const D3D11_TEXTURE2D_DESC desc = DescOfView(image.GetView());
+    const D3D11_TEXTURE2D_DESC desc = descOf(image.GetView());
     EXPECT_EQ(desc.Format, DXGI_FORMAT_BC1_UNORM);
     EXPECT_EQ(desc.MipLevels, 3u);
     ID3D11Resource* resource = nullptr;

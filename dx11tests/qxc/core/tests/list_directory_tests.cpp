@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dx11/list_directory.h"
+#include "qxc/testing/temp_folder.h"
 
 namespace {
 
@@ -21,22 +20,14 @@ using ::testing::UnorderedElementsAreArray;
 class ListDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dx11_list_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        fs::create_directories(root_ / "export_a");
-        fs::create_directories(root_ / "export_b");
-        std::ofstream(root_ / "export_b" / "inner.txt") << "x";
-        std::ofstream(root_ / "scene.json") << "{}";
-        std::ofstream(root_ / "notes.txt") << "n";
+        fs::create_directories(folder_.Path() / "export_a");
+        folder_.Write("export_b/inner.txt", "x");
+        folder_.Write("scene.json", "{}");
+        folder_.Write("notes.txt", "n");
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    std::string folder() const { return root_.string() + "/"; }
+    std::string folder() const { return folder_.Root(); }
 
-    fs::path root_;
+    QXC::Testing::TempFolder folder_;
 };
 
 TEST_F(ListDirectoryTest, FlagsChooseFilesDirectoriesOrBoth) {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "dx11/media_texture.h"
+#include "dx11/testing/theora_fixture.h"
 #include "dx11/theora_video.h"
 #include "qxc/image.h"
 #include "qxc/testing/data_folder.h"
-#include "theora_fixture.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "qxc/testing/temp_folder.h"
+
 namespace QXC::Testing {
 
 class DataFolder {
@@ -14,12 +16,12 @@ public:
     DataFolder(const DataFolder&) = delete;
     DataFolder& operator=(const DataFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return folder_.Path(); }
     // Writes the bytes to the relative path, creating folders.
-    void Write(const std::string& relative, const std::string& bytes) const;
+    void Write(const std::string& relative, const std::string& bytes) const { folder_.Write(relative, bytes); }
 
 private:
-    std::filesystem::path path_;
+    TempFolder folder_;
 };
 
 } // namespace QXC::Testing

@@ -5,6 +5,8 @@
 #include <d3d11_1.h>
 #include <d3dref/reference_device.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include <testfw/contexts/DxWin32GraphicsContext.h>
@@ -29,6 +31,12 @@ public:
     ID3D11ReferenceInspection* inspection() { return inspection_; }
     std::vector<BYTE> bytes(ID3D11Resource* resource) { return inspection_->ResourceBytes(resource, 0); }
     UINT64 id(ID3D11DeviceChild* object) { return inspection_->ObjectId(object); }
+    // The objects of one kind ("Texture2D", "VertexShader", ...) the device holds.
+    UINT live(const char* kind) {
+        const std::map<std::string, UINT> counts = inspection_->LiveObjectsByKind();
+        const auto found = counts.find(kind);
+        return found == counts.end() ? 0 : found->second;
+    }
 
 private:
     DxWin32GraphicsContext context_;

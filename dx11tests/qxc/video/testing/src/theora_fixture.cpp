@@ -1,4 +1,4 @@
-#include "theora_fixture.h"
+#include "dx11/testing/theora_fixture.h"
 
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
