@@ -17,7 +17,8 @@
 #include "qxc/os.h"
 #include "qxc/testing/recording_os.h"
 #include "dx11/device_access.h"
-#include "failing_device.h"
+#include "dx11/testing/failing_device.h"
+#include "dx11/testing/substitute_context.h"
 #include "scene30_fixture.h"
 
 namespace {
@@ -306,8 +307,8 @@ TEST_F(Scene30LoadingTest, AMissingTextureCopyShaderEndsTheLoadWithTheShaderStat
     EXPECT_EQ(scene.gbuffer, nullptr);
 }
 
-// The forwarding device of the post-processing tests, refusing chosen state kinds.
-class StateRefusingDevice : public FailingDevice {
+// The forwarding test device, refusing chosen state kinds.
+class StateRefusingDevice : public dx11testing::FailingDevice {
 public:
     using FailingDevice::FailingDevice;
     HRESULT STDMETHODCALLTYPE CreateBlendState(const D3D11_BLEND_DESC* d, ID3D11BlendState** o) override {
@@ -328,7 +329,7 @@ public:
 
 TEST_F(Scene30LoadingTest, RefusedStatesThrowTheLoadsErrorExceptRasterizerStates) {
     StateRefusingDevice device(host_.device());
-    FailingDeviceContext context(host_.context(), device);
+    dx11testing::SubstituteContext context(host_.context(), &device, nullptr);
     device.failAt(-1);
     struct Case {
         bool blend, depth, rasterizer, throws;
