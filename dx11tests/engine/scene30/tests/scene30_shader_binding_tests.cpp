@@ -168,8 +168,8 @@ TEST_F(Scene30ShaderBindingTest, TheLightVolumeShadersReadTheFramesMatricesAsThe
             // The lighting shader's reconstruction of a lit point: model · inverse model-view · view.
             const QXC::Vector4 world(0.5f, -1.0f, 2.0f, 1.0f);
             const QXC::Vector4 seen = Apply(camera.view, world);
-            const auto shaderModel = std::find_if(matrices.begin(), matrices.end(),
-                                                  [](const ShaderMatrix& m) { return m.name == "model"; });
+            const auto shaderModel =
+                std::find_if(matrices.begin(), matrices.end(), [](const ShaderMatrix& m) { return m.name == "model"; });
             ASSERT_NE(shaderModel, matrices.end());
             const QXC::Vector4 back = Apply(shaderModel->value, Apply(matrix.value, seen));
             EXPECT_NEAR(back.x, world.x, 1e-3f);
