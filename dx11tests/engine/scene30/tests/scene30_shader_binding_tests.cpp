@@ -9,15 +9,18 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "dx11/uvq_emitter.h"
 #include "dx11/uvq_light.h"
 #include "dx11/uvq_material.h"
+#include "dx11/uvq_mesh3.h"
 #include "dx11/uvq_texture.h"
 #include "qxc/actor.h"
 #include "qxc/matrix4x4.h"
+#include "qxc/mesh.h"
 #include "scene30_fixture.h"
 
 namespace {
@@ -179,6 +182,109 @@ TEST_F(Scene30ShaderBindingTest, TheLightVolumeShadersReadTheFramesMatricesAsThe
         }
     }
     EXPECT_TRUE(inverseRead);
+}
+
+// A mesh drawn into the G-buffer with the scene's surface shaders, and with the earlier scenes'
+// surface pair: the placement matrices are the mesh's, the inverse model matrix reads as the
+// matrix that turns normals (the inverse transposed) and the inverse model-view turns view-space
+// directions back into the mesh's own space.
+TEST_F(Scene30ShaderBindingTest, SurfaceShadersReadTheMeshDrawingsMatricesAsTheEngineHoldsThem) {
+    UVQ_Scene_30& scene = MakeScene();
+    scene.sceneVersion = 3;
+    ASSERT_EQ(scene.CreateShaders(), QXC::QXC_OK);
+    ASSERT_EQ(scene.CreateFrameResources(), QXC::QXC_OK);
+    auto* geometry = new UVQ::Mesh3("triangle");
+    geometry->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    geometry->normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    geometry->tangents = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    geometry->texCoords[0] = {{0, 0}, {1, 0}, {0, 1}};
+    geometry->texCoords[1] = geometry->texCoords[0];
+    geometry->indexBuffers[0] = {0, 1, 2};
+    geometry->indexBuffers[1] = {0, 1, 2};
+    geometry->Upload();
+    scene.geometries.push_back(geometry);
+    // Turned, stretched unevenly and moved: its normals do not turn with the model matrix itself.
+    QXC::Matrix4x4 world;
+    world.Translate({1.0f, -2.0f, -3.0f});
+    world.Rotate(35.0f, {0.3f, 1.0f, 0.2f}, true);
+    world.Scale({2.0f, 0.5f, 1.0f});
+
+    struct Pair {
+        const char* directory;
+        const char* vertex;
+        const char* pixel;
+    };
+    std::vector<std::unique_ptr<QXC::Mesh>> meshes;
+    std::vector<const Shader*> shaders;
+    for (const Pair& pair : {Pair{"es3", "gbuffer.vs", "gbuffer.fs"}, Pair{"es2", "1.vs", "1.fs"}}) {
+        Shader::SetShaderDirectory(pair.directory);
+        auto* material = new UVQ::Material(pair.vertex);
+        material->normalShaders[QXR::MESH_PLAIN] = Shader::CreateShader(pair.vertex, pair.pixel, nullptr);
+        ASSERT_NE(material->normalShaders[QXR::MESH_PLAIN], nullptr) << pair.vertex;
+        shaders.push_back(material->normalShaders[QXR::MESH_PLAIN]);
+        scene.materials.push_back(material);
+        meshes.push_back(std::make_unique<QXC::Mesh>(pair.vertex, nullptr, nullptr));
+        QXC::Mesh& mesh = *meshes.back();
+        mesh.geometry = geometry;
+        mesh.currentMaterial = material;
+        mesh.worldTransforms[0] = world;
+        mesh.centre = QXC::Vector3(1.0f, -2.0f, -3.0f);
+        mesh.box = QXC::AABB(QXC::Vector3(0.0f, -3.0f, -4.0f), QXC::Vector3(2.0f, -1.0f, -2.0f));
+        scene.buckets[0].push_back(&mesh);
+    }
+    Shader::SetShaderDirectory("es3");
+    host_.inspection()->ClearDrawRecords();
+
+    scene.RenderFrame();
+
+    const QXC::Camera& camera = *scene.activeCamera;
+    QXC::Matrix4x4 modelView;
+    QXC::Matrix4x4::Multiply(modelView, world, camera.view);
+    QXC::Matrix4x4 modelViewProjection;
+    QXC::Matrix4x4::Multiply(modelViewProjection, world, camera.viewProjection);
+    QXC::Matrix4x4 normalMatrix;
+    ASSERT_TRUE(world.Invert(normalMatrix));
+    normalMatrix.Transpose();
+    const std::pair<UINT, QXC::Matrix4x4> placements[] = {{0, modelViewProjection}, {64, modelView}, {128, world}};
+    std::set<std::string> read;
+    for (const Shader* shader : shaders) {
+        const d3dref::DrawRecord* surface = nullptr;
+        for (const d3dref::DrawRecord& draw : Draws())
+            if (draw.stages[d3dref::StagePixel].shader == Id(shader->pixel.shader)) surface = &draw;
+        ASSERT_NE(surface, nullptr) << shader->vertex.name;
+        const struct {
+            const std::string& file;
+            d3dref::Stage stage;
+        } stages[] = {{shader->vertex.name, d3dref::StageVertex}, {shader->pixel.name, d3dref::StagePixel}};
+        for (const auto& stage : stages) {
+            SCOPED_TRACE(stage.file);
+            Reflection reflection(stage.file);
+            ASSERT_TRUE(reflection);
+            const std::vector<BYTE>& bytes = surface->stages[stage.stage].constantBufferBytes.at(0);
+            for (const ShaderMatrix& matrix : MatricesOf(reflection.operator->(), "DrawConstants", bytes)) {
+                for (const auto& [offset, value] : placements)
+                    if (matrix.offset == offset) ExpectNear(matrix.value, value, matrix.name);
+                if (matrix.name == "inverseModel") {
+                    for (int column = 0; column < 3; ++column)
+                        for (int row = 0; row < 3; ++row)
+                            EXPECT_NEAR(matrix.value[column * 4 + row], normalMatrix[column * 4 + row], 1e-3f)
+                                << "normal matrix element " << row << "," << column;
+                } else if (matrix.name == "inverseModelView") {
+                    const QXC::Vector4 direction(0.2f, -0.7f, 0.4f, 0.0f);
+                    const QXC::Vector4 back = Apply(matrix.value, Apply(modelView, direction));
+                    // Directions only: the transposed rotation undoes the turn, and the uneven scale,
+                    // which it does not invert, comes out squared.
+                    const QXC::Vector4 scaled(direction.x * 4.0f, direction.y * 0.25f, direction.z, 0.0f);
+                    EXPECT_NEAR(back.x, scaled.x, 1e-3f);
+                    EXPECT_NEAR(back.y, scaled.y, 1e-3f);
+                    EXPECT_NEAR(back.z, scaled.z, 1e-3f);
+                }
+                read.insert(matrix.name);
+            }
+        }
+    }
+    for (const char* name : {"modelViewProjection", "modelView", "model", "inverseModel", "inverseModelView"})
+        EXPECT_EQ(read.count(name), 1u) << name;
 }
 
 // The fire frames upload as a 3D texture; the fire shader samples a 3D texture at that slot, and
