@@ -1,7 +1,8 @@
 // The earlier scenes' data set against the library's compiled shaders: each scene folder loads
 // through the asset core with the Direct3D 11 factories on the reference device, every material
-// gets all the shaders it asks for, the scene passes exist, and the geometry's input layouts
-// build against the vertex code they are drawn with.
+// gets all the shaders it asks for, the scene passes exist, the geometry's input layouts build
+// against the vertex code they are drawn with, and the shaders declare their matrices and
+// textures as the engine writes and binds them.
 
 #include <gtest/gtest.h>
 
@@ -321,6 +322,29 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Every compiled file the scene draws with, and the materials that bind it (none for the scene
+    // passes).
+    void CollectShaderFiles(std::map<std::string, std::vector<const UVQ::Material*>>& users) {
+        const SceneCase& c = Case();
+        for (UVQ::Material* material : Materials()) {
+            ASSERT_EQ(material->BuildShaders(c.options, " 32 "), 0) << material->GetName();
+            for (int kind = 0; kind < QXR::Material::kMeshKindCount; ++kind) {
+                for (const bool depthOnly : {false, true}) {
+                    if (const Shader* shader = material->GetShader(static_cast<QXR::MeshKind>(kind), depthOnly)) {
+                        users[shader->vertex.name].push_back(material);
+                        users[shader->pixel.name].push_back(material);
+                    }
+                }
+            }
+        }
+        for (const ScenePair& pair : ScenePairs(c.version)) {
+            const Shader* shader = Shader::CreateShader(pair.vertex, pair.pixel, &pair.defines);
+            ASSERT_NE(shader, nullptr) << pair.vertex << " " << pair.pixel;
+            users[shader->vertex.name];
+            users[shader->pixel.name];
+        }
+    }
+
     dx11testing::ReferenceHost host_;
     const std::string writeFolder_ =
         (fs::temp_directory_path() / ("dx11_scene_content_" + std::to_string(getpid()))).string();
@@ -523,22 +547,11 @@ TEST_P(SceneContent, ScenePassesExist) {
 // samplers 0 to 3.
 TEST_P(SceneContent, ShadersReadOnlyWhatTheSceneBinds) {
     ASSERT_NO_FATAL_FAILURE(Load());
-    const SceneCase& c = GetParam();
+    std::map<std::string, std::vector<const UVQ::Material*>> users;
+    ASSERT_NO_FATAL_FAILURE(CollectShaderFiles(users));
     std::set<std::string> files;
-    for (UVQ::Material* material : Materials()) {
-        ASSERT_EQ(material->BuildShaders(c.options, " 32 "), 0) << material->GetName();
-        for (int kind = 0; kind < QXR::Material::kMeshKindCount; ++kind) {
-            for (const bool depthOnly : {false, true}) {
-                if (const Shader* shader = material->GetShader(static_cast<QXR::MeshKind>(kind), depthOnly)) {
-                    files.insert({shader->vertex.name, shader->pixel.name});
-                }
-            }
-        }
-    }
-    for (const ScenePair& pair : ScenePairs(c.version)) {
-        const Shader* shader = Shader::CreateShader(pair.vertex, pair.pixel, &pair.defines);
-        ASSERT_NE(shader, nullptr) << pair.vertex << " " << pair.pixel;
-        files.insert({shader->vertex.name, shader->pixel.name});
+    for (const auto& [file, materials] : users) {
+        files.insert(file);
     }
     const std::map<UINT, UINT> bufferSizes = {{0, 2272}, {1, 1872}, {2, 3200}, {3, 48}, {4, 336}};
     const std::set<UINT> textureSlots = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15};
@@ -564,6 +577,143 @@ TEST_P(SceneContent, ShadersReadOnlyWhatTheSceneBinds) {
                 }
             } else if (binding.Type == D3D_SIT_SAMPLER) {
                 EXPECT_LE(binding.BindPoint + binding.BindCount, 4u);
+            }
+        }
+    }
+}
+
+// The source name of a compiled file ("shaders.30/lighting.fs.<defines>.cso" gives "lighting").
+std::string SourceStem(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    return name.substr(0, name.find('.'));
+}
+
+// How the engine writes the matrices of each constant-buffer slot, by byte offset: the class a
+// shader that applies them as mul(M, v) declares. Rows per register (the engine's "transposed"
+// matrices) are row_major; the per-draw inverse model-view, stored as it is, is column_major; the
+// per-draw inverse model matrix, stored as it is, is read row_major, which transposes it into the
+// matrix that turns normals. The 3.0 frame's light volumes, occlusion queries and light shafts
+// write every matrix by rows, the inverse model-view too.
+std::map<UINT, D3D_SHADER_VARIABLE_CLASS> WrittenMatrices(UINT slot, const std::string& stem) {
+    constexpr D3D_SHADER_VARIABLE_CLASS rows = D3D_SVC_MATRIX_ROWS;
+    constexpr D3D_SHADER_VARIABLE_CLASS columns = D3D_SVC_MATRIX_COLUMNS;
+    static const std::set<std::string> frameWritten = {"lighting", "lighting2",  "shadow_decal",
+                                                       "fog",      "fog_camera", "oc"};
+    switch (slot) {
+    case 0:
+        if (frameWritten.count(stem)) {
+            return {{0, rows}, {64, rows}, {128, rows}, {256, rows}, {136 * 16, rows}};
+        }
+        return {{0, rows}, {64, rows}, {128, rows}, {192, rows}, {256, rows}, {320, rows}, {136 * 16, columns}};
+    case 1: return {{0, rows}, {64, rows}, {128, rows}, {192, rows}};
+    case 2: return {{0, rows}, {64, rows}};
+    case 4: return {{0, rows}, {64, rows}, {128, rows}};
+    default: return {};
+    }
+}
+
+// Every matrix a scene shader reads is one the engine writes at that place, declared with the
+// packing that reads it the way the engine stores it.
+TEST_P(SceneContent, MatricesAreDeclaredAsTheEngineStoresThem) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    std::map<std::string, std::vector<const UVQ::Material*>> users;
+    ASSERT_NO_FATAL_FAILURE(CollectShaderFiles(users));
+    int matrices = 0;
+    for (const auto& [file, materials] : users) {
+        SCOPED_TRACE(file);
+        Reflection reflection(Shader::ReadFile(file, "shaders_dx_bin/"));
+        ASSERT_TRUE(reflection);
+        D3D11_SHADER_DESC desc{};
+        reflection->GetDesc(&desc);
+        for (UINT i = 0; i < desc.BoundResources; ++i) {
+            D3D11_SHADER_INPUT_BIND_DESC binding{};
+            ASSERT_EQ(reflection->GetResourceBindingDesc(i, &binding), S_OK);
+            if (binding.Type != D3D_SIT_CBUFFER) {
+                continue;
+            }
+            const std::map<UINT, D3D_SHADER_VARIABLE_CLASS> written =
+                WrittenMatrices(binding.BindPoint, SourceStem(file));
+            ID3D11ShaderReflectionConstantBuffer* buffer = reflection->GetConstantBufferByName(binding.Name);
+            D3D11_SHADER_BUFFER_DESC bufferDesc{};
+            ASSERT_EQ(buffer->GetDesc(&bufferDesc), S_OK);
+            for (UINT v = 0; v < bufferDesc.Variables; ++v) {
+                ID3D11ShaderReflectionVariable* variable = buffer->GetVariableByIndex(v);
+                D3D11_SHADER_VARIABLE_DESC variableDesc{};
+                D3D11_SHADER_TYPE_DESC type{};
+                variable->GetDesc(&variableDesc);
+                variable->GetType()->GetDesc(&type);
+                const bool matrix = type.Class == D3D_SVC_MATRIX_ROWS || type.Class == D3D_SVC_MATRIX_COLUMNS;
+                if (!matrix || !(variableDesc.uFlags & D3D_SVF_USED)) {
+                    continue;
+                }
+                ++matrices;
+                const auto found = written.find(variableDesc.StartOffset);
+                if (found == written.end()) {
+                    ADD_FAILURE() << variableDesc.Name << " at byte " << variableDesc.StartOffset << " of slot "
+                                  << binding.BindPoint << " is no matrix the engine writes";
+                    continue;
+                }
+                EXPECT_EQ(type.Class, found->second)
+                    << variableDesc.Name << " of slot " << binding.BindPoint << " is declared "
+                    << (type.Class == D3D_SVC_MATRIX_ROWS ? "row_major" : "column_major");
+            }
+        }
+    }
+    EXPECT_GT(matrices, 0);
+}
+
+// The dimension of the view the engine binds at a texture slot of a shader: the material's own
+// texture at slots 0 to 7 (the 3.0 frame's fire frames, a 3D texture, at slot 0 of the fire
+// shader), the environment maps at 8 and 9, the texture array at 15, and 2D targets and images
+// everywhere else; UNKNOWN when nothing is bound there.
+D3D_SRV_DIMENSION BoundDimension(const std::string& file, const std::vector<const UVQ::Material*>& materials,
+                                 UINT slot) {
+    if (slot == 8 || slot == 9) {
+        return D3D_SRV_DIMENSION_TEXTURECUBE;
+    }
+    const QXC::Texture* texture = nullptr;
+    for (const UVQ::Material* material : materials) {
+        if (slot < static_cast<UINT>(UVQ::Material::kBoundTextureSlots) && material->textures[slot]) {
+            texture = material->textures[slot];
+        } else if (slot == UVQ::Material::kFurtherTextureSlot && material->textureArray) {
+            texture = material->textureArray;
+        }
+    }
+    if (const auto* own = dynamic_cast<const UVQ::UVQTexture*>(texture); own && own->GetView()) {
+        D3D11_SHADER_RESOURCE_VIEW_DESC view{};
+        own->GetView()->GetDesc(&view);
+        return static_cast<D3D_SRV_DIMENSION>(view.ViewDimension);
+    }
+    if (slot == 0 && SourceStem(file) == "fire") {
+        return D3D_SRV_DIMENSION_TEXTURE3D;
+    }
+    if (!materials.empty() && slot < static_cast<UINT>(UVQ::Material::kBoundTextureSlots)) {
+        return D3D_SRV_DIMENSION_UNKNOWN;
+    }
+    return D3D_SRV_DIMENSION_TEXTURE2D;
+}
+
+// Every texture a shader samples has the dimension of what the engine binds at its slot.
+TEST_P(SceneContent, TexturesAreDeclaredWithTheDimensionBoundAtTheirSlot) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    std::map<std::string, std::vector<const UVQ::Material*>> users;
+    ASSERT_NO_FATAL_FAILURE(CollectShaderFiles(users));
+    for (const auto& [file, materials] : users) {
+        SCOPED_TRACE(file);
+        Reflection reflection(Shader::ReadFile(file, "shaders_dx_bin/"));
+        ASSERT_TRUE(reflection);
+        D3D11_SHADER_DESC desc{};
+        reflection->GetDesc(&desc);
+        for (UINT i = 0; i < desc.BoundResources; ++i) {
+            D3D11_SHADER_INPUT_BIND_DESC binding{};
+            ASSERT_EQ(reflection->GetResourceBindingDesc(i, &binding), S_OK);
+            if (binding.Type != D3D_SIT_TEXTURE) {
+                continue;
+            }
+            const D3D_SRV_DIMENSION bound = BoundDimension(file, materials, binding.BindPoint);
+            if (bound != D3D_SRV_DIMENSION_UNKNOWN) {
+                EXPECT_EQ(binding.Dimension, bound) << binding.Name << " at slot " << binding.BindPoint;
             }
         }
     }

@@ -2,14 +2,15 @@
 // skinned (SKELETAL holds the bone limit). The 2.x scenes draw instances one by one, so INSTANCING
 // changes nothing. Without defines it is the plain unskinned surface, which serves every define set.
 
-// The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
+// The scene's per-draw constants (2272 bytes). Matrices are the engine's, applied as mul(M, v):
+// row_major where the engine writes one row per register, column_major where it writes them as stored.
 cbuffer DrawConstants : register(b0) {
-    float4x4 modelViewProjection;
-    float4x4 modelView;
-    float4x4 model;
-    float4x4 inverseModel;            // uploaded as it is: mul(inverseModel, n) turns a normal
-    float4x4 shadowMatrix0;
-    float4x4 shadowMatrix1;
+    row_major float4x4 modelViewProjection;
+    row_major float4x4 modelView;
+    row_major float4x4 model;
+    row_major float4x4 inverseModel;  // stored as it is, read transposed: turns a normal
+    row_major float4x4 shadowMatrix0;
+    row_major float4x4 shadowMatrix1;
     float4 bones[96];                 // 32 skinning matrices of three rows
     float4 meshColor;
     float4 lightDirection;
@@ -27,7 +28,7 @@ cbuffer DrawConstants : register(b0) {
     float4 viewport;                  // width, height, 1/width, 1/height
     float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
     float4 spotAxis;
-    float4x4 inverseModelView;        // uploaded as it is: mul(inverseModelView, p) leaves view space
+    column_major float4x4 inverseModelView;  // stored as it is: mul(inverseModelView, p) leaves view space
     float4 fresnel;                   // intensity, exponent, colour boost
     float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
 };
@@ -76,11 +77,11 @@ VertexOut main(VertexIn input) {
     normal = mul((float3x3)skin, normal);
     position = world;
 #else
-    world = mul(position, model);
+    world = mul(model, position);
     normal = mul(inverseModel, float4(normal, 0.0)).xyz;
 #endif
     VertexOut output;
-    output.position = mul(position, modelViewProjection);
+    output.position = mul(modelViewProjection, position);
     output.texCoord.xy = input.texCoord;
 #ifdef TRANSLATE_UV
     output.texCoord.xy += uvOffset.xy;
@@ -92,7 +93,7 @@ VertexOut main(VertexIn input) {
 #endif
     output.worldNormal = normal;
     output.worldPosition = world.xyz;
-    output.shadowCoord = mul(world, shadowMatrix0);
+    output.shadowCoord = mul(shadowMatrix0, world);
     output.fog = 1.0;
 #ifdef FOG
     output.fog = exp2(-timeFogDiffuseSpecular.y * length(world.xyz - eyePosition.xyz));

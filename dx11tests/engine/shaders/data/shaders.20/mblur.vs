@@ -1,8 +1,8 @@
 // The velocity pass of motion blur: each vertex at this frame's and the previous frame's clip
 // position, from the velocity constants; skinned meshes (SKELETAL) blend both frames' bones.
 cbuffer VelocityConstants : register(b2) {
-    float4x4 modelViewProjection;
-    float4x4 previousModelViewProjection;
+    row_major float4x4 modelViewProjection;
+    row_major float4x4 previousModelViewProjection;
     float4 bones[96];
     float4 previousBones[96];
 };
@@ -40,8 +40,8 @@ VertexOut main(VertexIn input) {
     previous = float4(Skin(previousBones, input.boneIndex, input.boneWeight, previous), 1.0);
 #endif
     VertexOut output;
-    output.position = mul(current, modelViewProjection);
+    output.position = mul(modelViewProjection, current);
     output.current = output.position;
-    output.previous = mul(previous, previousModelViewProjection);
+    output.previous = mul(previousModelViewProjection, previous);
     return output;
 }

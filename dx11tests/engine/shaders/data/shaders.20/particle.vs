@@ -2,10 +2,10 @@
 // number in the position and their corner in the texture coordinates; the particle-batch
 // constants hold the batch's 50 particles (position and fade, colour).
 cbuffer ParticleBatchConstants : register(b1) {
-    float4x4 modelViewProjection;
-    float4x4 modelView;
-    float4x4 model;
-    float4x4 particleTransform;
+    row_major float4x4 modelViewProjection;
+    row_major float4x4 modelView;
+    row_major float4x4 model;
+    row_major float4x4 particleTransform;
     float4 particlePositions[50];   // xyz, w fade
     float4 particleColors[50];
 };
@@ -27,12 +27,12 @@ VertexOut main(VertexIn input) {
     const uint particle = uint(input.index.x) % 50;
     const float4 record = particlePositions[particle];
     // The camera's right and up axes in world space.
-    const float3 right = float3(modelView._11, modelView._21, modelView._31);
-    const float3 up = float3(modelView._12, modelView._22, modelView._32);
+    const float3 right = modelView[0].xyz;
+    const float3 up = modelView[1].xyz;
     const float2 offset = (input.corner * 2.0 - 1.0) * kSize * (1.0 + record.w);
     const float3 world = record.xyz + right * offset.x + up * offset.y;
     VertexOut output;
-    output.position = mul(float4(world, 1.0), modelViewProjection);
+    output.position = mul(modelViewProjection, float4(world, 1.0));
     output.texCoord = input.corner;
     output.color = float4(particleColors[particle].rgb, 1.0 - record.w);
     return output;

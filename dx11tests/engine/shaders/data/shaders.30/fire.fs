@@ -1,16 +1,17 @@
-// A fire particle: the fire texture tinted by the emitter colour and faded with age.
+// A fire particle: the fire frames (a 3D texture, one frame per slice) at the particle's age,
+// tinted by the emitter colour and faded with age.
 
-Texture2D fireTexture : register(t0);
+Texture3D fireFrames : register(t0);
 SamplerState trilinearWrap : register(s0);
 
 struct Input
 {
     float4 position : SV_Position;
-    float2 uv : TEXCOORD0;
+    float3 uvw : TEXCOORD0;
     float4 color : COLOR0;
 };
 
 float4 main(Input input) : SV_Target
 {
-    return fireTexture.Sample(trilinearWrap, input.uv) * input.color;
+    return fireFrames.Sample(trilinearWrap, input.uvw) * input.color;
 }

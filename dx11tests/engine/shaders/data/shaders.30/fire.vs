@@ -2,9 +2,9 @@
 
 cbuffer ParticleConstants : register(b4)
 {
-    float4x4 world;
-    float4x4 view;            // uploaded transposed, as the others
-    float4x4 viewProjection;
+    row_major float4x4 world;
+    row_major float4x4 view;  // one row per register, as the others
+    row_major float4x4 viewProjection;
     uint previousWrite;
     uint writePosition;
     float sizeAtBirth;
@@ -30,14 +30,14 @@ struct Input
 struct Output
 {
     float4 position : SV_Position;
-    float2 uv : TEXCOORD0;
+    float3 uvw : TEXCOORD0;           // w: the fire frame, by age over the lifetime
     float4 color : COLOR0;
 };
 
 Output main(Input input)
 {
-    float3 right = float3(view[0].x, view[1].x, view[2].x);
-    float3 up = float3(view[0].y, view[1].y, view[2].y);
+    float3 right = view[0].xyz;
+    float3 up = view[1].xyz;
     float size = input.sizeFade.x * input.sizeFade.z * 0.5;
     // The quad turns slowly with age.
     float s, c;
@@ -45,8 +45,8 @@ Output main(Input input)
     float2 turned = float2(c * input.corner.x - s * input.corner.y, s * input.corner.x + c * input.corner.y);
     float3 corner = input.position + (turned.x * right + turned.y * up) * size;
     Output output;
-    output.position = mul(float4(corner, 1.0), viewProjection);
-    output.uv = input.uv;
+    output.position = mul(viewProjection, float4(corner, 1.0));
+    output.uvw = float3(input.uv, saturate(input.age / max(lifetime, 1e-3)));
     output.color = color * input.sizeFade.y;
     return output;
 }

@@ -3,14 +3,15 @@
 // model matrix, transposed, and the inverse of it). Without defines it is the plain surface, which
 // serves every define set.
 
-// The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
+// The scene's per-draw constants (2272 bytes). Matrices are the engine's, applied as mul(M, v):
+// row_major where the engine writes one row per register, column_major where it writes them as stored.
 cbuffer DrawConstants : register(b0) {
-    float4x4 modelViewProjection;
-    float4x4 modelView;
-    float4x4 model;
-    float4x4 inverseModel;            // uploaded as it is: mul(inverseModel, n) turns a normal
-    float4x4 shadowMatrix0;
-    float4x4 shadowMatrix1;
+    row_major float4x4 modelViewProjection;
+    row_major float4x4 modelView;
+    row_major float4x4 model;
+    row_major float4x4 inverseModel;  // stored as it is, read transposed: turns a normal
+    row_major float4x4 shadowMatrix0;
+    row_major float4x4 shadowMatrix1;
     float4 bones[96];                 // 32 skinning matrices of three rows
     float4 meshColor;
     float4 lightDirection;
@@ -28,7 +29,7 @@ cbuffer DrawConstants : register(b0) {
     float4 viewport;                  // width, height, 1/width, 1/height
     float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
     float4 spotAxis;
-    float4x4 inverseModelView;        // uploaded as it is: mul(inverseModelView, p) leaves view space
+    column_major float4x4 inverseModelView;  // stored as it is: mul(inverseModelView, p) leaves view space
     float4 fresnel;                   // intensity, exponent, colour boost
     float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
 };
@@ -90,18 +91,18 @@ VertexOut main(VertexIn input) {
                      dot(tangent, input.modelColumn2.xyz));
 #endif
     VertexOut output;
-    output.position = mul(position, modelViewProjection);
+    output.position = mul(modelViewProjection, position);
     output.texCoord = input.texCoord;
 #ifdef TRANSLATE_UV
     output.texCoord += uvOffset.xy;
 #endif
 #if defined(SKELETAL) || defined(INSTANCING)
     output.worldPosition = position.xyz;
-    output.viewNormal = mul(float4(normal, 0.0), modelView).xyz;
+    output.viewNormal = mul(modelView, float4(normal, 0.0)).xyz;
 #else
-    output.worldPosition = mul(position, model).xyz;
-    output.viewNormal = mul(float4(normal, 0.0), modelView).xyz;
+    output.worldPosition = mul(model, position).xyz;
+    output.viewNormal = mul(modelView, float4(normal, 0.0)).xyz;
 #endif
-    output.viewTangent = mul(float4(tangent, 0.0), modelView).xyz;
+    output.viewTangent = mul(modelView, float4(tangent, 0.0)).xyz;
     return output;
 }

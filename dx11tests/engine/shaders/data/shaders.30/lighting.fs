@@ -3,14 +3,15 @@
 // SPOT_LIGHT select the falloff, otherwise the light is the scene's directional light;
 // SHADOW_MAP darkens by shadow map 0 (slot 10); SPECIAL_DIFFUSE_CLAMP wraps the diffuse term.
 
-// The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
+// The scene's per-draw constants (2272 bytes). Matrices are the engine's, applied as mul(M, v):
+// row_major where the engine writes one row per register, column_major where it writes them as stored.
 cbuffer DrawConstants : register(b0) {
-    float4x4 modelViewProjection;
-    float4x4 modelView;
-    float4x4 model;
-    float4x4 inverseModel;            // uploaded as it is: mul(inverseModel, n) turns a normal
-    float4x4 shadowMatrix0;
-    float4x4 shadowMatrix1;
+    row_major float4x4 modelViewProjection;
+    row_major float4x4 modelView;
+    row_major float4x4 model;
+    row_major float4x4 inverseModel;  // stored as it is, read transposed: turns a normal
+    row_major float4x4 shadowMatrix0;
+    row_major float4x4 shadowMatrix1;
     float4 bones[96];                 // 32 skinning matrices of three rows
     float4 meshColor;
     float4 lightDirection;
@@ -28,7 +29,7 @@ cbuffer DrawConstants : register(b0) {
     float4 viewport;                  // width, height, 1/width, 1/height
     float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
     float4 spotAxis;
-    float4x4 inverseModelView;        // uploaded as it is: mul(inverseModelView, p) leaves view space
+    row_major float4x4 inverseModelView;  // mul(inverseModelView, p) leaves view space
     float4 fresnel;                   // intensity, exponent, colour boost
     float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
 };
@@ -64,7 +65,7 @@ float4 main(PixelIn input) : SV_Target {
     // 1 at the light, 0 at its radius (131.w = -1 / radius^2).
     float attenuation = saturate(1.0 + dot(toLight, toLight) * focusAlphaBlur.w);
 #else
-    const float3 direction = normalize(mul(float4(lightDirection.xyz, 0.0), modelView).xyz);
+    const float3 direction = normalize(mul(modelView, float4(lightDirection.xyz, 0.0)).xyz);
     float attenuation = 1.0;
 #endif
 #ifdef SPOT_LIGHT
@@ -72,8 +73,8 @@ float4 main(PixelIn input) : SV_Target {
     attenuation *= saturate((cone - spotValues.x) * spotValues.y);
 #endif
 #ifdef SHADOW_MAP
-    const float4 world = mul(mul(inverseModelView, float4(surfacePoint, 1.0)), model);
-    const float4 shadowCoord = mul(world, shadowMatrix0);
+    const float4 world = mul(model, mul(inverseModelView, float4(surfacePoint, 1.0)));
+    const float4 shadowCoord = mul(shadowMatrix0, world);
     attenuation *= shadowMap.SampleCmpLevelZero(shadowCompare, shadowCoord.xy / shadowCoord.w, shadowCoord.z / shadowCoord.w);
 #endif
 #ifdef SPECIAL_DIFFUSE_CLAMP

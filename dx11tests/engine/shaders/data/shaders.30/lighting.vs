@@ -2,14 +2,15 @@
 // one-element layout): its clip position, its view-space position (the ray that the pixel shader
 // rebuilds the lit point along) and the light's view-space origin and axis.
 
-// The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
+// The scene's per-draw constants (2272 bytes). Matrices are the engine's, applied as mul(M, v):
+// row_major where the engine writes one row per register, column_major where it writes them as stored.
 cbuffer DrawConstants : register(b0) {
-    float4x4 modelViewProjection;
-    float4x4 modelView;
-    float4x4 model;
-    float4x4 inverseModel;            // uploaded as it is: mul(inverseModel, n) turns a normal
-    float4x4 shadowMatrix0;
-    float4x4 shadowMatrix1;
+    row_major float4x4 modelViewProjection;
+    row_major float4x4 modelView;
+    row_major float4x4 model;
+    row_major float4x4 inverseModel;  // stored as it is, read transposed: turns a normal
+    row_major float4x4 shadowMatrix0;
+    row_major float4x4 shadowMatrix1;
     float4 bones[96];                 // 32 skinning matrices of three rows
     float4 meshColor;
     float4 lightDirection;
@@ -27,7 +28,7 @@ cbuffer DrawConstants : register(b0) {
     float4 viewport;                  // width, height, 1/width, 1/height
     float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
     float4 spotAxis;
-    float4x4 inverseModelView;        // uploaded as it is: mul(inverseModelView, p) leaves view space
+    row_major float4x4 inverseModelView;  // mul(inverseModelView, p) leaves view space
     float4 fresnel;                   // intensity, exponent, colour boost
     float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
 };
@@ -41,10 +42,10 @@ struct VertexOut {
 
 VertexOut main(float3 position : POSITION) {
     VertexOut output;
-    output.position = mul(float4(position, 1.0), modelViewProjection);
-    output.viewRay = mul(float4(position, 1.0), modelView).xyz;
+    output.position = mul(modelViewProjection, float4(position, 1.0));
+    output.viewRay = mul(modelView, float4(position, 1.0)).xyz;
     // The volume's model matrix has the light at its origin and the spot axis along its z.
-    output.lightOrigin = mul(float4(0.0, 0.0, 0.0, 1.0), modelView).xyz;
-    output.lightAxis = normalize(mul(float4(0.0, 0.0, 1.0, 0.0), modelView).xyz + 1e-6);
+    output.lightOrigin = mul(modelView, float4(0.0, 0.0, 0.0, 1.0)).xyz;
+    output.lightAxis = normalize(mul(modelView, float4(0.0, 0.0, 1.0, 0.0)).xyz + 1e-6);
     return output;
 }

@@ -4,9 +4,9 @@
 
 cbuffer ParticleConstants : register(b4)
 {
-    float4x4 world;           // the emitter node's, uploaded transposed
-    float4x4 view;
-    float4x4 viewProjection;
+    row_major float4x4 world;  // the emitter node's, one row per register
+    row_major float4x4 view;
+    row_major float4x4 viewProjection;
     uint previousWrite;
     uint writePosition;
     float sizeAtBirth;
@@ -73,16 +73,16 @@ bool BornThisStep(uint id)
 Particle Spawn(uint id)
 {
     uint state = id * 747796405u + writePosition * 2891336453u + 1u;
-    float3 axisX = world[0].xyz;
-    float3 axisY = world[1].xyz;
-    float3 axisZ = world[2].xyz;
+    float3 axisX = float3(world._11, world._21, world._31);
+    float3 axisY = float3(world._12, world._22, world._32);
+    float3 axisZ = float3(world._13, world._23, world._33);
     float3 offset = (NextRandom(state) * 2.0 - 1.0) * aperture.x * axisX
                   + (NextRandom(state) * 2.0 - 1.0) * aperture.z * axisY
                   + (NextRandom(state) * 2.0 - 1.0) * aperture.y * axisZ;
     float3 focusPoint = focus * axisY;
 
     Particle p;
-    p.position = offset + world[3].xyz;
+    p.position = offset + float3(world._14, world._24, world._34);
     p.direction = SafeNormalize(focus > 0.0 ? focusPoint - offset : offset - focusPoint);
     p.axisC = SafeNormalize(cross(p.direction, axisX));
     p.axisE = SafeNormalize(cross(p.axisC, p.direction));

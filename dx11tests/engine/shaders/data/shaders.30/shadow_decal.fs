@@ -1,14 +1,15 @@
 // The shadow decal of the deferred 3.0 frame, multiplied into the composite: 1 where the point
 // behind the pixel (depth at slot 0) is lit in shadow map 0 (slot 1), darker where it is not.
 
-// The scene's per-draw constants (2272 bytes); matrices are uploaded transposed unless noted.
+// The scene's per-draw constants (2272 bytes). Matrices are the engine's, applied as mul(M, v):
+// row_major where the engine writes one row per register, column_major where it writes them as stored.
 cbuffer DrawConstants : register(b0) {
-    float4x4 modelViewProjection;
-    float4x4 modelView;
-    float4x4 model;
-    float4x4 inverseModel;            // uploaded as it is: mul(inverseModel, n) turns a normal
-    float4x4 shadowMatrix0;
-    float4x4 shadowMatrix1;
+    row_major float4x4 modelViewProjection;
+    row_major float4x4 modelView;
+    row_major float4x4 model;
+    row_major float4x4 inverseModel;  // stored as it is, read transposed: turns a normal
+    row_major float4x4 shadowMatrix0;
+    row_major float4x4 shadowMatrix1;
     float4 bones[96];                 // 32 skinning matrices of three rows
     float4 meshColor;
     float4 lightDirection;
@@ -26,7 +27,7 @@ cbuffer DrawConstants : register(b0) {
     float4 viewport;                  // width, height, 1/width, 1/height
     float4 depthValues;               // far/(far-near), near*far/(near-far), near, far
     float4 spotAxis;
-    float4x4 inverseModelView;        // uploaded as it is: mul(inverseModelView, p) leaves view space
+    row_major float4x4 inverseModelView;  // mul(inverseModelView, p) leaves view space
     float4 fresnel;                   // intensity, exponent, colour boost
     float4 spotValues;                // cos(half angle), 1/(1-cos(half angle))
 };
@@ -52,8 +53,8 @@ float4 main(PixelIn input) : SV_Target {
     const float depth = depthBuffer.Load(int3(input.position.xy, 0)).r;
     const float viewDepth = depthValues.y / min(depth - depthValues.x, -1e-6);
     const float3 surfacePoint = input.viewRay * (viewDepth / max(abs(input.viewRay.z), 1e-6));
-    const float4 world = mul(mul(inverseModelView, float4(surfacePoint, 1.0)), model);
-    const float4 shadowCoord = mul(world, shadowMatrix0);
+    const float4 world = mul(model, mul(inverseModelView, float4(surfacePoint, 1.0)));
+    const float4 shadowCoord = mul(shadowMatrix0, world);
     const float litFraction = shadowMap.SampleCmpLevelZero(shadowCompare, shadowCoord.xy / shadowCoord.w, shadowCoord.z / shadowCoord.w);
     return float4(lerp(kShadowDarkness, 1.0, litFraction).xxx, 1.0);
 }

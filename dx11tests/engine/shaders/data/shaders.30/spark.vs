@@ -2,9 +2,9 @@
 
 cbuffer ParticleConstants : register(b4)
 {
-    float4x4 world;
-    float4x4 view;            // uploaded transposed, as the others
-    float4x4 viewProjection;
+    row_major float4x4 world;
+    row_major float4x4 view;  // one row per register, as the others
+    row_major float4x4 viewProjection;
     uint previousWrite;
     uint writePosition;
     float sizeAtBirth;
@@ -36,8 +36,8 @@ struct Output
 
 Output main(Input input)
 {
-    float3 right = float3(view[0].x, view[1].x, view[2].x);
-    float3 up = float3(view[0].y, view[1].y, view[2].y);
+    float3 right = view[0].xyz;
+    float3 up = view[1].xyz;
     float size = input.sizeFade.x * input.sizeFade.z * 0.5;
     // The quad turns slowly with age.
     float s, c;
@@ -45,7 +45,7 @@ Output main(Input input)
     float2 turned = float2(c * input.corner.x - s * input.corner.y, s * input.corner.x + c * input.corner.y);
     float3 corner = input.position + (turned.x * right + turned.y * up) * size;
     Output output;
-    output.position = mul(float4(corner, 1.0), viewProjection);
+    output.position = mul(viewProjection, float4(corner, 1.0));
     output.uv = input.uv;
     output.color = color * input.sizeFade.y;
     return output;
