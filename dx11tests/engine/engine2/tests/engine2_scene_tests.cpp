@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <d3dref/reference_device.h>
 
 #include <qxc/file.h>
 #include <qxc/os.h>
@@ -61,6 +64,15 @@ protected:
     ORQ::TestDescriptor descriptor_;
     ORQ::GlobalsSetup setup_{&host_.context(), &descriptor_, "dx_scene"};
     QXC::Testing::RecordingOS* os_ = nullptr;
+    // The device's error and corruption messages, one per line.
+    std::string errorMessages() {
+        std::string text;
+        for (const d3dref::Message& m : host_.inspection()->Messages()) {
+            if (m.severity <= D3D11_MESSAGE_SEVERITY_ERROR) text += m.text + "\n";
+        }
+        return text;
+    }
+
     const std::string writeFolder_ =
         (fs::path(::testing::TempDir()) / ("dx11_engine2_scene_" + std::to_string(::getpid()))).string();
 };
@@ -70,7 +82,7 @@ TEST_P(Engine2Scene, LoadsAnimatesAndDrawsItsFrames) {
     Engine2 engine(&setup_);
     float progress = 0.0f;
     engine.setProgress(&progress);
-    ASSERT_EQ(engine.Initialize(), QXC::QXC_OK);
+    ASSERT_EQ(engine.Initialize(), QXC::QXC_OK) << ::testing::PrintToString(os_->Lines());
     UVQ_Scene& scene = *engine.GetScene();
     EXPECT_EQ(scene.sceneVersion, c.version);
     EXPECT_EQ(dynamic_cast<UVQ_Scene_27*>(&scene) != nullptr, c.forward);
@@ -84,6 +96,7 @@ TEST_P(Engine2Scene, LoadsAnimatesAndDrawsItsFrames) {
         engine.renderFrame(nullptr);
     }
     EXPECT_EQ(engine.GetStatus(), QXC::QXC_OK);
+    EXPECT_EQ(errorMessages(), "") << "the device found faults while the scene loaded or drew";
     EXPECT_EQ(engine.GetFrameCount(), 3u);
     EXPECT_FALSE(host_.inspection()->DrawRecords().empty());
     EXPECT_GT(engine.getDrawCalls(), 0u);

@@ -94,11 +94,14 @@ void Mesh3::InterleaveAndUpload() {
                             !tangents.empty(),     !colors.empty(),       !jointWeights.empty(), hasJoints};
     const std::uint32_t sizes[kRecordParts] = {kTexCoordSize,     kTexCoordSize, kPositionSize,    kPackedVectorSize,
                                    kPackedVectorSize, kColorSize,    kBoneWeightsSize, kBoneIndicesSize};
+    // A part the record lacks keeps offset 0: the layouts still name it, and an element placed at
+    // the record's end would make the last vertex read past the buffer.
     std::uint32_t offsets[kRecordParts] = {};
     std::uint32_t stride = 0;
     for (int i = 0; i < kRecordParts; ++i) {
+        if (!present[i]) continue;
         offsets[i] = stride;
-        if (present[i]) stride += sizes[i];
+        stride += sizes[i];
     }
 
     for (VertexAttribute& attribute : attributes) attribute = VertexAttribute{};

@@ -364,3 +364,90 @@ TEST_F(Mesh3Test, TheFactoryMakesEngineGeometry) {
 }
 
 } // namespace
+
+// ---- attributes the record lacks ----
+
+// Loading drops the streams a material does not use (normals and tangents without a normal map,
+// the second coordinates without a light map), but every layout still names them: their elements
+// must stay inside the record, or the last vertex of a draw reads past the pooled buffer.
+TEST_F(Mesh3Test, ElementsOfMissingAttributesStayInsideTheRecord) {
+    QXC::Node joint("joint", QXC::OBJECT_MESH_NODE, nullptr, nullptr);
+    const struct {
+        const char* name;
+        bool texCoords0, texCoords1, weights, joints;
+        std::uint32_t stride;
+    } cases[] = {
+        {"positions only", false, false, false, false, 12},
+        {"floor without normal map", true, false, false, false, 20},
+        {"glow with both coordinates", true, true, false, false, 28},
+        {"joints without weights", true, false, false, true, 24},
+    };
+    auto formatSize = [](DXGI_FORMAT format) -> UINT {
+        switch (format) {
+        case DXGI_FORMAT_R32G32_FLOAT: return 8;
+        case DXGI_FORMAT_R32G32B32_FLOAT: return 12;
+        case DXGI_FORMAT_R32G32B32A32_FLOAT: return 16;
+        default: return 4;
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh3 geometry(c.name);
+        geometry.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        if (c.texCoords0) geometry.texCoords[0] = {{0, 0}, {1, 0}, {0, 1}};
+        if (c.texCoords1) geometry.texCoords[1] = {{0, 0}, {1, 0}, {0, 1}};
+        if (c.weights) geometry.jointWeights.assign(3, {1, 0, 0, 0});
+        if (c.joints) {
+            geometry.joints = {&joint};
+            geometry.jointIndices.assign(12, 0);
+        }
+        geometry.indexBuffers[0] = {0, 1, 2};
+        geometry.Upload();
+        ASSERT_EQ(geometry.vertexStride, c.stride);
+        // The skinned kinds are drawn only for geometry with joints.
+        std::vector<Mesh3::LayoutKind> kinds = {Mesh3::kLayout27, Mesh3::kLayout30};
+        if (c.joints) kinds.insert(kinds.end(), {Mesh3::kLayout27Skinned, Mesh3::kLayout30Skinned, Mesh3::kLayout30Instanced});
+        for (Mesh3::LayoutKind kind : kinds) {
+            for (const D3D11_INPUT_ELEMENT_DESC& e : geometry.LayoutElements(kind)) {
+                if (e.InputSlot != 0) continue;
+                EXPECT_LE(e.AlignedByteOffset + formatSize(e.Format), c.stride)
+                    << "layout " << kind << ": " << e.SemanticName << e.SemanticIndex;
+            }
+        }
+    }
+}
+
+// The scene's floor after loading dropped its normals and tangents, drawn whole through the pools
+// with the 2.7 layout and a shader that reads every element: the device finds nothing to report.
+TEST_F(Mesh3Test, AGeometryWithoutNormalsDrawsInsideItsPooledBuffer) {
+    Mesh3 floor("floor");
+    floor.texCoords[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    floor.positions = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    floor.indexBuffers[0] = {0, 1, 2, 2, 3, 0};
+    floor.Upload();
+
+    const auto shader = MakeShader(std::string(kPlainInputs) + " float2 t1 : TEX_COORD1;",
+                                   std::string(kPlainBody) + " + float4(i.t1, 0, 0)");
+    ASSERT_FALSE(shader->vertex.byteCode.empty());
+    ID3D11VertexShader* vertexShader = nullptr;
+    ASSERT_EQ(host_.device()->CreateVertexShader(shader->vertex.byteCode.data(), shader->vertex.byteCode.size(),
+                                                 nullptr, &vertexShader),
+              S_OK);
+    host_.immediate()->VSSetShader(vertexShader, nullptr, 0);
+    host_.immediate()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    VboPool::Instance()->Bind(floor.vertexPoolEntry);
+    IndexBufferPool::Instance()->Bind(floor.indexPoolEntries[0]);
+    floor.BindLayout27(shader.get());
+    host_.inspection()->ClearDrawRecords();
+    host_.immediate()->DrawIndexed(floor.indexCounts[0], 0, 0);
+
+    ASSERT_EQ(host_.inspection()->DrawRecords().size(), 1u);
+    std::string errors;
+    for (const d3dref::Message& m : host_.inspection()->Messages())
+        if (m.severity <= D3D11_MESSAGE_SEVERITY_ERROR) errors += m.text + "\n";
+    EXPECT_EQ(errors, "");
+
+    host_.immediate()->VSSetShader(nullptr, nullptr, 0);
+    host_.immediate()->IASetInputLayout(nullptr);
+    vertexShader->Release();
+}

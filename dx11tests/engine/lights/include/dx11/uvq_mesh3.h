@@ -71,9 +71,10 @@ public:
     // Once per geometry (nothing when it already has a vertex entry): computes missing tangents,
     // writes the records, appends them to the vertex pool with the record size as stride and
     // each non-empty index list to the index pool, recording entries, offsets and index counts,
-    // and empties the index lists. A geometry without positions gets no vertex entry, an empty
-    // index list no index entry. Throws std::runtime_error "Out of memory" when the records
-    // cannot be allocated, and the pools' "Unexpected error code at: ..." errors.
+    // and empties the index lists. The descriptor of an attribute the record lacks keeps offset 0,
+    // so that the layouts naming it read inside the record. A geometry without positions gets no
+    // vertex entry, an empty index list no index entry. Throws std::runtime_error "Out of memory"
+    // when the records cannot be allocated, and the pools' "Unexpected error code at: ..." errors.
     void InterleaveAndUpload();
 
     // Sets the cached layout of the kind, creating it against `shader`'s vertex code when there
