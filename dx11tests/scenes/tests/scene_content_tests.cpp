@@ -506,6 +506,60 @@ TEST_P(SceneContent, SkinnedAndInstancedSurfacesReadTheirOwnInputs) {
     }
 }
 
+// The vertex streams the loader drops for a material that cannot use them: the tangent frame without
+// a normal map (texture slot 3), the second texture coordinates without a light map (slot 1). The
+// geometry's layout still names them, at offset 0 of the record, so a shader reading them gets other
+// bytes.
+struct DroppedStream {
+    const char* semantic;
+    UINT index;
+    int slot;
+};
+
+constexpr DroppedStream kDroppedStreams[] = {
+    {"NORMAL", 0, 3},
+    {"TANGENT", 0, 3},
+    {"TEX_COORD", 1, 1},
+};
+
+// Every vertex shader a material is drawn with, for each mesh kind, normal and depth-only, declares
+// the tangent frame only when the material has a normal map and the second texture coordinates only
+// when it has a light map.
+TEST_P(SceneContent, ShadersReadOnlyTheStreamsTheMaterialKeeps) {
+    ASSERT_NO_FATAL_FAILURE(Load());
+    const SceneCase& c = GetParam();
+    int checked = 0;
+    for (UVQ::Material* material : Materials()) {
+        if (IsEmitterMaterial(*material)) {
+            continue;
+        }
+        ASSERT_EQ(material->BuildShaders(c.options, " 32 "), 0) << material->GetName();
+        for (int kind = 0; kind < QXR::Material::kMeshKindCount; ++kind) {
+            for (const bool depthOnly : {false, true}) {
+                const Shader* shader = material->GetShader(static_cast<QXR::MeshKind>(kind), depthOnly);
+                if (!shader) {
+                    continue;
+                }
+                SCOPED_TRACE(material->GetName() + " with " + shader->vertex.name);
+                Reflection reflection(shader->vertex.byteCode);
+                ASSERT_TRUE(reflection);
+                D3D11_SIGNATURE_PARAMETER_DESC input{};
+                for (UINT i = 0; SUCCEEDED(reflection->GetInputParameterDesc(i, &input)); ++i) {
+                    for (const DroppedStream& stream : kDroppedStreams) {
+                        if (std::string(input.SemanticName) == stream.semantic && input.SemanticIndex == stream.index) {
+                            EXPECT_NE(material->textures[stream.slot], nullptr)
+                                << "reads " << stream.semantic << stream.index << " without a texture in slot "
+                                << stream.slot;
+                        }
+                    }
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 // The scene passes exist, each from the scene's shader directory; those drawn over the quad or the
 // light volumes take the one-element layout, and the occlusion query's vertex shader reads no
 // input.

@@ -1,6 +1,12 @@
 // The forward surface of the earlier scenes: the colour texture lit by the scene's directional
 // light, with the optional light map, mask, reflection, emission, shadow map and fog. The depth
-// pre-pass (ZPREPASS) keeps only the alpha test.
+// pre-pass (ZPREPASS) keeps only the alpha test. The vertex normals exist only for a material with
+// a normal map (REFLECTION and LIGHTING together, as in the vertex shader); every other build lights
+// the face's own normal.
+
+#if defined(REFLECTION) && defined(LIGHTING)
+#define VERTEX_NORMALS
+#endif
 
 // The scene's per-draw constants (2272 bytes). Matrices are the engine's, applied as mul(M, v):
 // row_major where the engine writes one row per register, column_major where it writes them as stored.
@@ -48,11 +54,24 @@ Texture2D shadowMap : register(t10);
 struct PixelIn {
     float4 position : SV_Position;
     float4 texCoord : TEXCOORD0;
-    float3 worldNormal : TEXCOORD1;
-    float3 worldPosition : TEXCOORD2;
-    float4 shadowCoord : TEXCOORD3;
-    float fog : TEXCOORD4;
+    float3 worldPosition : TEXCOORD1;
+    float4 shadowCoord : TEXCOORD2;
+    float fog : TEXCOORD3;
+#ifdef VERTEX_NORMALS
+    float3 worldNormal : TEXCOORD4;
+#endif
 };
+
+// The mesh's interpolated normal where it has one, else the face's from the change of the world
+// position across the pixel, turned towards the eye.
+float3 SurfaceNormal(PixelIn input) {
+#ifdef VERTEX_NORMALS
+    return normalize(input.worldNormal);
+#else
+    const float3 face = normalize(cross(ddx(input.worldPosition), ddy(input.worldPosition)));
+    return dot(face, eyePosition.xyz - input.worldPosition) < 0.0 ? -face : face;
+#endif
+}
 
 // 1 where the point is lit, 0 in shadow.
 float ShadowFactor(float4 shadowCoord) {
@@ -75,6 +94,7 @@ float ShadowFactor(float4 shadowCoord) {
 }
 
 float4 main(PixelIn input) : SV_Target {
+    const float3 normal = SurfaceNormal(input);  // before the alpha test: derivatives need the whole quad
     float4 color = colorTexture.Sample(trilinearWrap, input.texCoord.xy);
 #ifdef ALPHA_TEST
     clip(color.a - 0.5);
@@ -82,7 +102,6 @@ float4 main(PixelIn input) : SV_Target {
 #ifdef ZPREPASS
     return float4(0.0, 0.0, 0.0, 0.0);
 #else
-    const float3 normal = normalize(input.worldNormal);
     float diffuse = saturate(dot(normal, normalize(lightDirection.xyz))) * timeFogDiffuseSpecular.z;
 #ifdef SHADOW_MAP
     diffuse *= ShadowFactor(input.shadowCoord);

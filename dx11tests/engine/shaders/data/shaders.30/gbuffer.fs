@@ -1,7 +1,12 @@
 // Opaque surfaces of the 3.0 scene into the four G-buffer targets: colour and specular intensity;
 // view-space normal and specular exponent; light-mapped, reflected and emissive colour; and the
 // surface's reflection intensity and transparency. The depth pre-pass (ZPREPASS) keeps only the
-// alpha test.
+// alpha test. The vertex normals exist only for a material with a normal map (REFLECTION and
+// LIGHTING together, as in the vertex shader); every other build stores the face's own normal.
+
+#if defined(REFLECTION) && defined(LIGHTING)
+#define VERTEX_NORMALS
+#endif
 
 // The scene's per-draw constants (2272 bytes). Matrices are the engine's, applied as mul(M, v):
 // row_major where the engine writes one row per register, column_major where it writes them as stored.
@@ -50,10 +55,23 @@ TextureCube environmentMap1 : register(t9);
 struct PixelIn {
     float4 position : SV_Position;
     float2 texCoord : TEXCOORD0;
-    float3 viewNormal : TEXCOORD1;
-    float3 viewTangent : TEXCOORD2;
-    float3 worldPosition : TEXCOORD3;
+    float3 viewPosition : TEXCOORD1;
+    float3 worldPosition : TEXCOORD2;
+#ifdef VERTEX_NORMALS
+    float3 viewNormal : TEXCOORD3;
+#endif
 };
+
+// The view-space normal: the mesh's interpolated one where it has one, else the face's from the
+// change of the view-space position across the pixel, turned towards the eye.
+float3 SurfaceNormal(PixelIn input) {
+#ifdef VERTEX_NORMALS
+    return normalize(input.viewNormal);
+#else
+    const float3 face = normalize(cross(ddx(input.viewPosition), ddy(input.viewPosition)));
+    return dot(face, input.viewPosition) > 0.0 ? -face : face;
+#endif
+}
 
 struct GBuffer {
     float4 color : SV_Target0;
@@ -63,6 +81,7 @@ struct GBuffer {
 };
 
 GBuffer main(PixelIn input) {
+    const float3 normal = SurfaceNormal(input);  // before the alpha test: derivatives need the whole quad
     float4 color = colorTexture.Sample(trilinearWrap, input.texCoord);
 #ifdef MASK
     color.a *= maskTexture.Sample(trilinearWrap, input.texCoord).r;
@@ -72,14 +91,14 @@ GBuffer main(PixelIn input) {
 #endif
     GBuffer output;
     output.color = float4(color.rgb, timeFogDiffuseSpecular.w);
-    output.normal = float4(normalize(input.viewNormal) * 0.5 + 0.5, saturate(reflectExponentTransparencyEnv.y / 128.0));
+    output.normal = float4(normal * 0.5 + 0.5, saturate(reflectExponentTransparencyEnv.y / 128.0));
     float3 emitted = 0.0;
 #ifdef LIGHTMAP
     emitted += color.rgb * lightmapTexture.Sample(trilinearClamp, input.texCoord).rgb;
 #endif
 #ifdef REFLECTION
     const float3 toPoint = normalize(input.worldPosition - eyePosition.xyz);
-    const float3 direction = reflect(toPoint, normalize(mul(inverseModelView, float4(input.viewNormal, 0.0)).xyz));
+    const float3 direction = reflect(toPoint, normalize(mul(inverseModelView, float4(normal, 0.0)).xyz));
     const float3 environment = lerp(environmentMap1.Sample(trilinearClamp, direction).rgb,
                                     environmentMap0.Sample(trilinearClamp, direction).rgb,
                                     reflectExponentTransparencyEnv.w);
