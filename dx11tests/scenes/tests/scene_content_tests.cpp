@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "dx11/qxr_scene.h"
 #include "dx11/scene_versions.h"
 #include "dx11/shader.h"
+#include "dx11/shader_list_compiler.h"
 #include "dx11/testing/reference_host.h"
 #include "dx11/uvq_emitter.h"
 #include "dx11/uvq_light.h"
@@ -158,6 +161,37 @@ public:
 private:
     ID3D11ShaderReflection* reflection_ = nullptr;
 };
+
+// The semantics ("NAME<index>") a shader takes in or hands on, system values left out.
+std::set<std::string> Semantics(const Reflection& reflection, bool outputs) {
+    std::set<std::string> semantics;
+    D3D11_SIGNATURE_PARAMETER_DESC parameter{};
+    for (UINT i = 0; SUCCEEDED(outputs ? reflection->GetOutputParameterDesc(i, &parameter)
+                                       : reflection->GetInputParameterDesc(i, &parameter));
+         ++i) {
+        if (parameter.SystemValueType == D3D_NAME_UNDEFINED) {
+            semantics.insert(std::string(parameter.SemanticName) + std::to_string(parameter.SemanticIndex));
+        }
+    }
+    return semantics;
+}
+
+// The pixel inputs the vertex shader leaves unwritten.
+std::set<std::string> Unfed(const std::vector<unsigned char>& vertexCode, const std::vector<unsigned char>& pixelCode) {
+    const Reflection vertex(vertexCode);
+    const Reflection pixel(pixelCode);
+    if (!vertex || !pixel) {
+        return {"(no reflection)"};
+    }
+    const std::set<std::string> written = Semantics(vertex, true);
+    std::set<std::string> unfed;
+    for (const std::string& input : Semantics(pixel, false)) {
+        if (!written.count(input)) {
+            unfed.insert(input);
+        }
+    }
+    return unfed;
+}
 
 // The scene passes of a scene version: the debug pair (whose vertex code the quad's one-element
 // layout is made from) and the motion-blur composite in every scene, and in the 3.0 scene the
@@ -553,11 +587,85 @@ TEST_P(SceneContent, ShadersReadOnlyTheStreamsTheMaterialKeeps) {
                         }
                     }
                 }
+                EXPECT_EQ(Unfed(shader->vertex.byteCode, Shader::ReadFile(shader->pixel.name, "shaders_dx_bin/")),
+                          std::set<std::string>{})
+                    << "pixel inputs " << shader->pixel.name << " does not get";
                 ++checked;
             }
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// The surface builds a material with a normal map gets once its define set is listed: the vertex
+// shader of every mesh kind reads the normal stream, and what it hands on feeds both the pixel
+// shader built with the same defines and the one built without defines.
+TEST(SurfaceShaders, NormalMapBuildsReadTheNormalStreamAndFeedBothPixelBuilds) {
+    struct Surface {
+        const char* vertex;
+        const char* pixel;
+        std::vector<std::string> kinds;  // the define each mesh kind adds
+        ShaderDefines defines;
+    };
+    const Surface surfaces[] = {
+        {"shaders.20/1.vs", "shaders.20/1.fs", {"", "SKELETAL 32"}, {"FOG", "LIGHTING", "REFLECTION", "UBYTE_NORMAL_TANGENT"}},
+        {"shaders.20/1.vs", "shaders.20/1.fs", {"", "SKELETAL 32"},
+         {"FOG", "LIGHTING", "LIGHTMAP", "REFLECTION", "UBYTE_NORMAL_TANGENT"}},
+        {"shaders.30/gbuffer.vs", "shaders.30/gbuffer.fs", {"", "SKELETAL 32", "INSTANCING"},
+         {"FOG", "LIGHTING", "REFLECTION", "SV_30", "UBYTE_NORMAL_TANGENT"}},
+    };
+    const fs::path folder = fs::temp_directory_path() / ("dx11_normal_map_builds_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path list = folder / "shaders.list";
+    std::vector<dx11::ShaderListEntry> entries;
+    {
+        std::ofstream out(list);
+        std::set<std::string> fallbacks;
+        for (const Surface& surface : surfaces) {
+            for (const std::string& kind : surface.kinds) {
+                ShaderDefines defines = surface.defines;
+                if (!kind.empty()) {
+                    defines.insert(kind);
+                }
+                for (const char* source : {surface.vertex, surface.pixel}) {
+                    std::string line = std::string(source) + ":";
+                    for (const std::string& define : defines) {
+                        line += " " + define + ",";
+                    }
+                    line.pop_back();
+                    dx11::ShaderListEntry entry;
+                    std::string error;
+                    ASSERT_TRUE(dx11::ParseShaderListLine(line, entry, error)) << error;
+                    entries.push_back(entry);
+                    out << line << "\n";
+                }
+            }
+            fallbacks.insert(surface.vertex);
+            fallbacks.insert(surface.pixel);
+        }
+        for (const std::string& source : fallbacks) {
+            out << source << "\n";
+        }
+    }
+    std::ostringstream errors;
+    ASSERT_TRUE(dx11::CompileShaderList(DX11_SHADER_SOURCES, list.string(), (folder / "out").string(), errors))
+        << errors.str();
+    const auto read = [&](const std::string& name) {
+        std::ifstream in(folder / "out" / name, std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    };
+    for (std::size_t i = 0; i + 1 < entries.size(); i += 2) {
+        const dx11::ShaderListEntry& vertex = entries[i];
+        const dx11::ShaderListEntry& pixel = entries[i + 1];
+        SCOPED_TRACE(vertex.compiledName);
+        const std::vector<unsigned char> code = read(vertex.compiledName);
+        const Reflection reflection(code);
+        ASSERT_TRUE(reflection);
+        EXPECT_EQ(Semantics(reflection, false).count("NORMAL0"), 1u);
+        EXPECT_EQ(Unfed(code, read(pixel.compiledName)), std::set<std::string>{}) << pixel.compiledName;
+        EXPECT_EQ(Unfed(code, read(pixel.source + ".cso")), std::set<std::string>{}) << pixel.source;
+    }
+    fs::remove_all(folder);
 }
 
 // The scene passes exist, each from the scene's shader directory; those drawn over the quad or the
