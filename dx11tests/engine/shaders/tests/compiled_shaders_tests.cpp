@@ -109,6 +109,24 @@ float4 main() : SV_Target { return float4(1.0, 1.0, 1.0, 1.0); }
     lit->Release();
 }
 
+TEST_F(ShaderListCompile, IncludesResolveBelowTheSourceFolderOnly) {
+    folder_.Write("src/common.hlsli", "cbuffer Tint : register(b0) { float4 tint; };\n");
+    folder_.Write("outside.hlsli", "float4 secret;\n");
+    folder_.Write("src/shaders.20/tint.fs", "#include \"common.hlsli\"\nfloat4 main() : SV_Target { return tint; }\n");
+    folder_.Write("src/shaders.20/escape.fs",
+                  "#include \"../outside.hlsli\"\nfloat4 main() : SV_Target { return secret; }\n");
+    ASSERT_TRUE(Compile("shaders.20/tint.fs\n")) << errors_.str();
+    ID3D11ShaderReflection* tint = Reflect(ReadBytes(folder_.Path() / "out/shaders.20/tint.fs.cso"));
+    ASSERT_TRUE(tint);
+    D3D11_SHADER_DESC desc{};
+    tint->GetDesc(&desc);
+    EXPECT_EQ(desc.ConstantBuffers, 1u);
+    tint->Release();
+
+    EXPECT_FALSE(Compile("shaders.20/escape.fs\n"));
+    EXPECT_NE(errors_.str().find("list:1: compilation failed"), std::string::npos) << errors_.str();
+}
+
 TEST_F(ShaderListCompile, FailuresNameTheListLine) {
     folder_.Write("src/good.vs", "float4 main(float3 p : POSITION) : SV_Position { return float4(p, 1.0); }\n");
     folder_.Write("src/bad.fs", "float4 main() : SV_Target { return undefined_name; }\n");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -57,6 +58,34 @@ std::string BlobText(ID3DBlob* blob) {
 }
 
 // Compiles one entry into `output`; false with the message in `error`.
+// Opens the sources' "#include" names below the source folder; a name that leaves it is refused.
+class SourceFolderInclude : public ID3DInclude {
+public:
+    explicit SourceFolderInclude(const std::filesystem::path& folder) : folder_(folder) {}
+
+    HRESULT STDMETHODCALLTYPE Open(D3D_INCLUDE_TYPE, LPCSTR name, LPCVOID, LPCVOID* data, UINT* bytes) override {
+        if (!name || !QXC::File::IsSafeRelativeName(name)) {
+            return E_FAIL;
+        }
+        auto text = std::make_unique<std::string>();
+        if (!ReadText(folder_ / name, *text)) {
+            return E_FAIL;
+        }
+        *data = text->data();
+        *bytes = static_cast<UINT>(text->size());
+        open_.push_back(std::move(text));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Close(LPCVOID data) override {
+        std::erase_if(open_, [data](const std::unique_ptr<std::string>& text) { return text->data() == data; });
+        return S_OK;
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::vector<std::unique_ptr<std::string>> open_;
+};
+
 bool CompileEntry(const std::filesystem::path& sourceFolder, const ShaderListEntry& entry,
                   const std::filesystem::path& output, std::string& error) {
     std::string source;
@@ -79,9 +108,10 @@ bool CompileEntry(const std::filesystem::path& sourceFolder, const ShaderListEnt
     }
     macros.push_back({nullptr, nullptr});
 
+    SourceFolderInclude include(sourceFolder);
     ID3DBlob* code = nullptr;
     ID3DBlob* messages = nullptr;
-    const HRESULT result = D3DCompile(source.data(), source.size(), entry.source.c_str(), macros.data(), nullptr, "main",
+    const HRESULT result = D3DCompile(source.data(), source.size(), entry.source.c_str(), macros.data(), &include, "main",
                                       TargetOf(entry.source), 0, 0, &code, &messages);
     const std::string messageText = BlobText(messages);
     if (messages) {

@@ -6,7 +6,8 @@
 // (the shader directory and the source name, "shaders.30/mesh.vs"), optionally followed by ':' and
 // defines separated by ','; a define is a name, optionally a blank and a value ("NEED_HIGHP 1").
 // '#' starts a comment. ".vs" sources are vertex shaders, ".fs" sources pixel shaders; both have
-// the entry point "main". A define without a value is defined as 1.
+// the entry point "main". A define without a value is defined as 1. A source's "#include" names a file
+// relative to the source folder.
 
 #include <ostream>
 #include <string>
