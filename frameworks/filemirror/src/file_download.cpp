@@ -54,7 +54,7 @@ std::int64_t FileMirrorHttp::copyWithProgress(BlockSource& in, OutputFile& file,
             limit -= static_cast<std::int64_t>(count);
         }
         if (limit != 0 && blockBytes - filled < kLeastWriteBytes) {
-            if (hashOn == HashOn::helper) {
+            if (hashOn != HashOn::receiver) {
                 hashing.hash(filled);
                 file.write(block, filled);
                 block = hashing.nextBlock();
@@ -66,6 +66,8 @@ std::int64_t FileMirrorHttp::copyWithProgress(BlockSource& in, OutputFile& file,
         }
     }
     if (hashOn == HashOn::helper) {
+        hashing.hash(filled);
+    } else if (hashOn == HashOn::helperUntilLast) {
         hashing.hashLast(filled);
     } else {
         hashing.hashHere(block, filled);
@@ -85,7 +87,7 @@ void FileMirrorHttp::downloadFile(MirrorSession& connection, const FileEntry& en
     std::int64_t offset = 0;
     const bool hasPartial = fs::is_regular_file(partialStatus);
     if (hasPartial) {
-        offset = computeMd5(partial);
+        offset = hashFile(partial, HashOn::receiver);
     }
 
     hexrt::log::Logger::log(hexrt::log::Info, "downloading: %s [%s]", entry.url, entry.localPath.native());
@@ -129,7 +131,7 @@ void FileMirrorHttp::downloadFile(MirrorSession& connection, const FileEntry& en
         StreamBlocks inflated(inflater);
         copyWithProgress(inflated, file, -1, HashOn::receiver);
     } else {
-        copyWithProgress(raw, file, -1, entry.size >= kHelperHashBytes ? HashOn::helper : HashOn::receiver);
+        copyWithProgress(raw, file, -1, entry.size >= kHelperHashBytes ? HashOn::helperUntilLast : HashOn::receiver);
     }
     file.close();
 

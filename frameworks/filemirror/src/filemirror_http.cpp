@@ -52,7 +52,7 @@ bool hasGzipExtension(const std::string& urlPath) {
 
 namespace {
 constexpr std::size_t kBlockBytes = 256 * 1024;
-constexpr std::size_t kBlocksInFlight = 8;
+constexpr std::size_t kBlocksInFlight = 32;
 } // namespace
 
 FileMirrorHttp::FileMirrorHttp() : receiveBuffer(kBlockBytes), hashing(kBlockBytes, kBlocksInFlight) {}

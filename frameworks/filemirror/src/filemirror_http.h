@@ -23,6 +23,7 @@ class HTTPRequest;
 namespace filemirror {
 
 class BlockSource;
+class BodyFaults;
 class FileMirrorHttp;
 class MirrorSession;
 class OutputFile;
@@ -61,21 +62,27 @@ private:
     std::vector<StreamBatch> makeBatches(const std::vector<FileEntry>& entries);
 
     bool isSelected(const std::string& properties, const std::filesystem::path& localPath, bool keepSkipped) const;
-    // Resets the digest and feeds it the whole file; returns the number of bytes read.
-    std::int64_t computeMd5(const std::filesystem::path& file);
     std::string digestHex();
 
     void downloadFile(MirrorSession& connection, const FileEntry& entry);
-    // Where copyWithProgress runs the digest: on the receiving thread between receive and write,
-    // or on the helper thread while the next block is received.
-    enum class HashOn { receiver, helper };
+    // Where copyWithProgress runs the digest: on the receiving thread between receive and write;
+    // on the helper thread while the next blocks are received; or there up to the last block,
+    // which is hashed on the receiving thread when the helper has nothing left (for a digest
+    // the receiver waits for right after).
+    enum class HashOn { receiver, helper, helperUntilLast };
     // Copies until the source ends, `limit` bytes arrived (no limit when negative) or the
     // cancel flag is up. Each receive is counted at once; blocks of at least 64 KiB are hashed
     // and written. Returns the bytes copied.
     std::int64_t copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit, HashOn hashOn);
 
+    // Feeds the whole file to the current digest, on the calling thread or the helper; returns
+    // the number of bytes read.
+    std::int64_t hashFile(const std::filesystem::path& file, HashOn hashOn);
+    // Adds a checked entry to the counters of `info`.
+    void countChecked(const FileEntry& entry);
+
     void downloadBatch(const StreamBatch& batch, MirrorSession& connection);
-    void splitBatch(const StreamBatch& batch, ResponseBody& body);
+    void splitBatch(const StreamBatch& batch, ResponseBody& body, const BodyFaults& faults);
 
     void syncFromStream();
     void syncPerFile();

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <deque>
 #include <ios>
 #include <system_error>
 
@@ -23,15 +24,14 @@ bool FileMirrorHttp::isSelected(const std::string& properties, const fs::path& l
     return properties.empty() || acceptedProperties.empty() || acceptedProperties.count(properties) != 0;
 }
 
-std::int64_t FileMirrorHttp::computeMd5(const fs::path& file) {
-    hashing.reset();
-    char* const block = hashing.nextBlock();
+std::int64_t FileMirrorHttp::hashFile(const fs::path& file, HashOn hashOn) {
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         throw fs::filesystem_error("cannot open", file, std::error_code(errno, std::generic_category()));
     }
     std::int64_t total = 0;
     while (true) {
+        char* const block = hashing.nextBlock();
         const ssize_t count = ::read(descriptor, block, hashing.blockBytes());
         if (count < 0 && errno == EINTR) {
             continue;
@@ -43,7 +43,11 @@ std::int64_t FileMirrorHttp::computeMd5(const fs::path& file) {
         if (count == 0) {
             break;
         }
-        hashing.hashHere(block, static_cast<std::size_t>(count));
+        if (hashOn == HashOn::receiver) {
+            hashing.hashHere(block, static_cast<std::size_t>(count));
+        } else {
+            hashing.hash(static_cast<std::size_t>(count));
+        }
         total += count;
     }
     ::close(descriptor);
@@ -69,36 +73,66 @@ SyncInfo FileMirrorHttp::checkLocalFiles() {
         // A list that did not arrive whole, or one of an earlier manifest, is not compared.
         return info;
     }
-    for (FileEntry& entry : files) {
-        if (cancelled) {
-            break;
+    // Local copies are read one after another while the digests of earlier ones are computed
+    // side by side; each entry is counted once its digest is compared.
+    struct Pending {
+        FileEntry* entry;
+        HashPipeline::FileId digest;
+    };
+    std::deque<Pending> pending;
+    auto settle = [&](bool wait) {
+        while (!pending.empty() && (wait || hashing.isHashed(pending.front().digest))) {
+            const Pending checked = pending.front();
+            pending.pop_front();
+            if (hashing.finishHex(checked.digest) == checked.entry->md5) {
+                checked.entry->needsDownload = false;
+            }
+            countChecked(*checked.entry);
         }
-        entry.needsDownload = isSelected(entry.properties, entry.localPath, false);
-        if (!entry.needsDownload) {
-            continue;
-        }
-        if (!isValidMd5(entry.md5)) {
-            // Listed but unusable: never fetched, and the clean-up keeps what is there.
-            entry.needsDownload = false;
-            continue;
-        }
-        if (fs::exists(entry.localPath) && static_cast<std::int64_t>(fs::file_size(entry.localPath)) == entry.size) {
-            computeMd5(entry.localPath);
-            if (digestHex() == entry.md5) {
+    };
+    hashing.reset();
+    try {
+        for (FileEntry& entry : files) {
+            if (cancelled) {
+                break;
+            }
+            entry.needsDownload = isSelected(entry.properties, entry.localPath, false);
+            if (!entry.needsDownload) {
+                continue;
+            }
+            if (!isValidMd5(entry.md5)) {
+                // Listed but unusable: never fetched, and the clean-up keeps what is there.
                 entry.needsDownload = false;
+                continue;
+            }
+            if (fs::exists(entry.localPath) &&
+                static_cast<std::int64_t>(fs::file_size(entry.localPath)) == entry.size) {
+                const HashPipeline::FileId digest = hashing.startFile();
+                hashFile(entry.localPath, HashOn::helper);
+                pending.push_back({&entry, digest});
+                settle(false);
+            } else {
+                countChecked(entry);
             }
         }
-        info.bytesToTransfer += entry.transferSize();
-        info.totalBytes += entry.size;
-        if (entry.needsDownload) {
-            info.filesToFetch += 1;
-        } else {
-            info.upToDateFiles += 1;
-            info.upToDateTransferBytes += entry.transferSize();
-            info.upToDateBytes += entry.size;
-        }
+    } catch (...) {
+        settle(true);
+        throw;
     }
+    settle(true);
     return info;
+}
+
+void FileMirrorHttp::countChecked(const FileEntry& entry) {
+    info.bytesToTransfer += entry.transferSize();
+    info.totalBytes += entry.size;
+    if (entry.needsDownload) {
+        info.filesToFetch += 1;
+    } else {
+        info.upToDateFiles += 1;
+        info.upToDateTransferBytes += entry.transferSize();
+        info.upToDateBytes += entry.size;
+    }
 }
 
 } // namespace filemirror

@@ -138,6 +138,53 @@ TEST_F(StreamTest, WrongContentIsAChecksumErrorAndLeavesNoFile) {
     EXPECT_EQ(listTree(target.path()), std::vector<std::string>{"A"}) << "no temporary file is left either";
 }
 
+// The files of a batch are checked while the next ones arrive: a wrong file is still the error,
+// and nothing from it on is kept, whatever arrived after it.
+TEST_F(StreamTest, WrongFileBeforeLargerOnesIsTheErrorAndEndsWhatIsKept) {
+    publish({{"A", patternBytes(3000, 24)},
+             {"B", patternBytes(70000, 25)},
+             {"C", patternBytes(900000, 26)},
+             {"D", patternBytes(500, 27)}});
+    std::string corrupted;
+    for (const TestFile& file : files) {
+        corrupted += file.content;
+    }
+    corrupted[3000 + 69999] ^= 1;  // the last byte of B
+    server.serve("/m/data.bin", corrupted);
+
+    struct Case {
+        const char* name;
+        std::int64_t cutAfter;  // -1: the body arrives whole
+    };
+    for (const Case& each : {Case{"whole body", -1}, Case{"connection cut inside C", 3000 + 70000 + 400000},
+                             Case{"connection cut inside D", 3000 + 70000 + 900000 + 100}}) {
+        SCOPED_TRACE(each.name);
+        fs::remove_all(target.path());
+        server.change("/m/data.bin", [&](ServedFile& file) { file.cutAfterBytesOnce = each.cutAfter; });
+        auto mirror = newMirror();
+        const SyncStatus status = mirrorOnce(*mirror);
+        EXPECT_EQ(status.code, -1);
+        EXPECT_EQ(status.message, "checksum error: " + (target / "B").native() + " md5: " +
+                                      md5Hex(corrupted.substr(3000, 70000)) + " expected: " + md5Hex(files[1].content));
+        EXPECT_EQ(listTree(target.path()), std::vector<std::string>{"A"});
+    }
+}
+
+// Lanes of the digest engine fill and drain at different speeds: small, empty, block-spanning
+// and large files, several in flight at once, each checked against its own digest.
+TEST_F(StreamTest, ManyFilesOfMixedSizesInOneBatchMirrorByteForByte) {
+    std::vector<TestFile> published;
+    for (int i = 0; i < 45; ++i) {
+        const std::size_t sizes[] = {0, 1, 63, 64, 65, 4096, 300000, 1100000, 20000};
+        published.push_back({"mixed/f" + std::to_string(i), patternBytes(sizes[i % 9] + i, 100 + i)});
+    }
+    publish(published);
+    auto mirror = newMirror();
+    const SyncStatus status = mirrorOnce(*mirror);
+    EXPECT_EQ(status.code, 0) << status.message;
+    expectMirrored();
+}
+
 TEST_F(StreamTest, CutConnectionReportsTheNetworkFailure) {
     publish({{"A", patternBytes(5000, 19)}, {"B", patternBytes(5000, 20)}});
     server.change("/m/data.bin", [](ServedFile& file) { file.cutAfterBytesOnce = 7000; });
