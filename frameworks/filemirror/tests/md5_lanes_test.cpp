@@ -1,5 +1,7 @@
 // The mirror's MD5 against OpenSSL's, and the vector compression against the scalar one.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -80,9 +82,9 @@ TEST(Md5Stream, DigestsMatchOpenSslForEveryLength) {
     }
 }
 
-// Lane counts 1..16, lanes without data in several patterns (also all but one), each lane its own message and
-// state, several blocks per call; every lane must match the scalar code on its own, and a lane
-// without data must keep its state.
+// Lane counts 1..16, lanes without data in several patterns (also all lanes but one), each lane
+// its own message and state, several blocks per call; every lane must match the scalar code on
+// its own, and a lane without data must keep its state.
 void expectLanesMatchScalar(void (*compressLanes)(Md5State*, const unsigned char* const*, std::size_t, std::size_t)) {
     std::mt19937 random(11);
     for (std::size_t lanes = 1; lanes <= kMd5Lanes; ++lanes) {
@@ -93,7 +95,7 @@ void expectLanesMatchScalar(void (*compressLanes)(Md5State*, const unsigned char
                 Md5State states[kMd5Lanes];
                 Md5State expected[kMd5Lanes];
                 for (std::size_t lane = 0; lane < lanes; ++lane) {
-                    messages.push_back(randomBytes(random, 64 * blocks));
+                    messages.push_back(randomBytes(random, std::max<std::size_t>(64 * blocks, 1)));
                     const bool withoutData = pattern == 1 ? lane % 3 == 1 : pattern == 2 && lane + 1 != lanes;
                     data[lane] = withoutData ? nullptr : messages.back().data();
                     states[lane] = expected[lane] = randomState(random);
