@@ -1,29 +1,43 @@
 #include "md5_lanes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <utility>
+
+#include "md5_rounds.h"
 
 namespace filemirror {
 
 namespace {
 
-constexpr std::uint32_t kSines[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+// Both inlined whole, so that the chaining words stay in registers.
+template <std::size_t Step>
+inline __attribute__((always_inline)) void scalarStep(std::uint32_t (&v)[4], const std::uint32_t (&words)[16]) {
+    std::uint32_t& a = v[md5::roleA(Step)];
+    const std::uint32_t b = v[md5::roleB(Step)];
+    const std::uint32_t c = v[md5::roleC(Step)];
+    const std::uint32_t d = v[md5::roleD(Step)];
+    std::uint32_t sum = a + md5::kSines[Step] + words[md5::messageWord(Step)];
+    if constexpr (Step < 16) {
+        sum += d ^ (b & (c ^ d));
+    } else if constexpr (Step < 32) {
+        // (b & d) | (c & ~d) has disjoint bits, so the or is an addition, and the half without b,
+        // the word the previous step wrote, joins the sum before b is ready.
+        sum += c & ~d;
+        sum += b & d;
+    } else if constexpr (Step < 48) {
+        sum += b ^ c ^ d;
+    } else {
+        sum += c ^ (b | ~d);
+    }
+    a = b + std::rotl(sum, md5::shift(Step));
+}
 
-constexpr int kShifts[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                             5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                             4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                             6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-
-std::uint32_t rotateLeft(std::uint32_t value, int count) {
-    return (value << count) | (value >> (32 - count));
+template <std::size_t... Step>
+inline __attribute__((always_inline)) void scalarSteps(std::uint32_t (&v)[4], const std::uint32_t (&words)[16],
+                                                       std::index_sequence<Step...>) {
+    (scalarStep<Step>(v, words), ...);
 }
 
 std::uint32_t littleEndianWord(const unsigned char* bytes) {
@@ -31,46 +45,38 @@ std::uint32_t littleEndianWord(const unsigned char* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
+bool hasAvx512() {
+    static const bool supported = __builtin_cpu_supports("avx512f");
+    return supported;
+}
+
 } // namespace
 
 void md5CompressScalar(Md5State& state, const unsigned char* data, std::size_t blocks) {
     for (std::size_t block = 0; block < blocks; ++block, data += 64) {
         std::uint32_t words[16];
-        for (int i = 0; i < 16; ++i) {
+        for (std::size_t i = 0; i < 16; ++i) {
             words[i] = littleEndianWord(data + 4 * i);
         }
-        std::uint32_t a = state.a, b = state.b, c = state.c, d = state.d;
-        for (int step = 0; step < 64; ++step) {
-            std::uint32_t mixed = 0;
-            int word = 0;
-            if (step < 16) {
-                mixed = d ^ (b & (c ^ d));
-                word = step;
-            } else if (step < 32) {
-                mixed = c ^ (d & (b ^ c));
-                word = (5 * step + 1) % 16;
-            } else if (step < 48) {
-                mixed = b ^ c ^ d;
-                word = (3 * step + 5) % 16;
-            } else {
-                mixed = c ^ (b | ~d);
-                word = (7 * step) % 16;
-            }
-            const std::uint32_t rotated = rotateLeft(a + mixed + kSines[step] + words[word], kShifts[step]);
-            a = d;
-            d = c;
-            c = b;
-            b += rotated;
-        }
-        state.a += a;
-        state.b += b;
-        state.c += c;
-        state.d += d;
+        std::uint32_t v[4] = {state.a, state.b, state.c, state.d};
+        scalarSteps(v, words, std::make_index_sequence<64>());
+        state.a += v[0];
+        state.b += v[1];
+        state.c += v[2];
+        state.d += v[3];
     }
 }
 
-// Placeholder until the vector code: the lanes one after another.
+// The vector code's steps form one chain of four dependent instructions, which cost two cycles
+// each on the processors measured (md5_lanes_benchmark): a single lane runs at about half the
+// scalar code's speed, two lanes already beat it.
 void md5CompressLanes(Md5State* states, const unsigned char* const* data, std::size_t lanes, std::size_t blocks) {
+    const std::size_t used = static_cast<std::size_t>(
+        std::count_if(data, data + lanes, [](const unsigned char* lane) { return lane != nullptr; }));
+    if (used > 1 && hasAvx512()) {
+        md5::compressLanesAvx512(states, data, lanes, blocks);
+        return;
+    }
     for (std::size_t lane = 0; lane < lanes; ++lane) {
         if (data[lane]) {
             md5CompressScalar(states[lane], data[lane], blocks);
