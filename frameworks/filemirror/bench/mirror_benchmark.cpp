@@ -8,9 +8,9 @@
 // 130 MiB at scale 1). Each run times the four fetches into fresh folders, alternating which
 // side goes first. The mirror's CPU time is that of this process during the mirror minus that of
 // the server's threads, so it counts the mirror's helper thread; curl's is that of its process.
-// Prints per-run ratios and their median and range, and
-// for stream mode the CPU time of a bare MD5 pass over the same bytes against curl's: the part
-// of the mirror's CPU time that the checksum rule fixes.
+// Prints per-run ratios and their median and range, and for stream mode the CPU time of one
+// OpenSSL MD5 pass over the same bytes against curl's: what checking the files one after another
+// costs at least, which the mirror undercuts by computing several files' digests side by side.
 // Exit code 0 when every run mirrored the tree completely.
 
 #include <algorithm>
@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
     summary("per-file cpu", perFileCpu);
     summary("stream throughput", streamThroughput);
     summary("stream cpu", streamCpu);
-    summary("  of it MD5 pass alone", streamMd5Cpu);
+    summary("  one OpenSSL MD5 pass", streamMd5Cpu);
     if (!ok) {
         std::fprintf(stderr, "a run did not mirror the whole tree\n");
     }

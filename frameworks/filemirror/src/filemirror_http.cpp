@@ -52,7 +52,10 @@ bool hasGzipExtension(const std::string& urlPath) {
 
 namespace {
 constexpr std::size_t kBlockBytes = 256 * 1024;
-constexpr std::size_t kBlocksInFlight = 32;
+// Up to 32 MiB of received bytes wait for their digests; blocks are allocated as the digests
+// fall behind. The window lets a large file's digest overlap the next files', whose blocks are
+// then compressed side by side.
+constexpr std::size_t kBlocksInFlight = 128;
 } // namespace
 
 FileMirrorHttp::FileMirrorHttp() : receiveBuffer(kBlockBytes), hashing(kBlockBytes, kBlocksInFlight) {}
