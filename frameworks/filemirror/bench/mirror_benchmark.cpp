@@ -123,7 +123,7 @@ Timing timeCurl(std::vector<std::string> arguments) {
     return timing;
 }
 
-// CPU time of one MD5 pass over every file, as the mirror makes while receiving.
+// CPU time of one OpenSSL MD5 pass over every file, one file after another.
 double md5PassSeconds(const std::vector<TestFile>& files) {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     const double start = threadCpuSeconds();
