@@ -87,7 +87,7 @@ void FileMirrorHttp::downloadFile(MirrorSession& connection, const FileEntry& en
     std::int64_t offset = 0;
     const bool hasPartial = fs::is_regular_file(partialStatus);
     if (hasPartial) {
-        offset = hashFile(partial, HashOn::receiver);
+        offset = hashFileHere(partial);
     }
 
     hexrt::log::Logger::log(hexrt::log::Info, "downloading: %s [%s]", entry.url, entry.localPath.native());

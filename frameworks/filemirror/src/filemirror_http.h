@@ -75,9 +75,9 @@ private:
     // and written. Returns the bytes copied.
     std::int64_t copyWithProgress(BlockSource& in, OutputFile& file, std::int64_t limit, HashOn hashOn);
 
-    // Feeds the whole file to the current digest, on the calling thread or the helper; returns
-    // the number of bytes read.
-    std::int64_t hashFile(const std::filesystem::path& file, HashOn hashOn);
+    // Feeds the whole file to the current digest on the calling thread; returns the number of
+    // bytes read.
+    std::int64_t hashFileHere(const std::filesystem::path& file);
     // Adds a checked entry to the counters of `info`.
     void countChecked(const FileEntry& entry);
 

@@ -35,21 +35,31 @@ char* HashPipeline::nextBlock() {
 }
 
 void HashPipeline::hash(std::size_t size) {
-    if (size == 0) {
-        return;
+    if (size > 0) {
+        std::unique_lock<std::mutex> lock(lock_);
+        handOver(currentFile(), size);
     }
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        if (!helper_.joinable()) {
-            stopping_ = false;
-            helper_ = std::thread([this] { run(); });
+}
+
+void HashPipeline::hash(FileId file, std::size_t size) {
+    if (size > 0) {
+        std::unique_lock<std::mutex> lock(lock_);
+        File* found = find(file);
+        if (!found) {
+            throw std::logic_error("block for an unknown file");
         }
-        currentFile().pieces.push_back(Piece{fillBlock_, size, 0});
-        fillBlock_ = kNoBlock;
-        wake = helperWaiting_;
+        handOver(*found, size);
     }
-    if (wake) {
+}
+
+void HashPipeline::handOver(File& file, std::size_t size) {
+    if (!helper_.joinable()) {
+        stopping_ = false;
+        helper_ = std::thread([this] { run(); });
+    }
+    file.pieces.push_back(Piece{fillBlock_, size, 0});
+    fillBlock_ = kNoBlock;
+    if (helperWaiting_) {
         workReady_.notify_one();
     }
 }
@@ -94,7 +104,7 @@ bool HashPipeline::isHashed(FileId file) {
 
 std::string HashPipeline::finishHex(FileId file) {
     std::unique_lock<std::mutex> lock(lock_);
-    auto found = std::find_if(files_.begin(), files_.end(), [&](const File& each) { return each.id == file; });
+    const auto found = std::find_if(files_.begin(), files_.end(), [&](const File& each) { return each.id == file; });
     if (found == files_.end()) {
         throw std::logic_error("digest of an unknown file");
     }

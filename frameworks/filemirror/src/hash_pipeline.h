@@ -40,6 +40,9 @@ public:
     // Hands the first `size` bytes of the block from `nextBlock` to the current file's digest,
     // to be hashed on the helper thread.
     void hash(std::size_t size);
+    // The same for the digest of `file`, current or not: blocks of several files can be handed
+    // over in turn.
+    void hash(FileId file, std::size_t size);
     // Hashes the first `size` bytes of the block from `nextBlock` on the calling thread when the
     // helper has nothing left of the current file (the last block of a small file wakes no
     // thread), else hands them over like `hash`.
@@ -85,6 +88,8 @@ private:
     };
 
     File& currentFile() { return files_.back(); }
+    // Hands the block from `nextBlock` to `file`; called with the lock held.
+    void handOver(File& file, std::size_t size);
     File* find(FileId file);
     // Drops every file with its blocks and starts a new current file; the helper holds none.
     void forgetAll();

@@ -1,5 +1,7 @@
 #include <cerrno>
 #include <deque>
+#include <exception>
+#include <memory>
 #include <ios>
 #include <system_error>
 
@@ -24,33 +26,60 @@ bool FileMirrorHttp::isSelected(const std::string& properties, const fs::path& l
     return properties.empty() || acceptedProperties.empty() || acceptedProperties.count(properties) != 0;
 }
 
-std::int64_t FileMirrorHttp::hashFile(const fs::path& file, HashOn hashOn) {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        throw fs::filesystem_error("cannot open", file, std::error_code(errno, std::generic_category()));
+namespace {
+
+// A local file open for reading; closed with the object.
+class InputFile {
+public:
+    explicit InputFile(const fs::path& path) : path_(path), descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (descriptor_ < 0) {
+            throw fs::filesystem_error("cannot open", path, std::error_code(errno, std::generic_category()));
+        }
     }
+    ~InputFile() { ::close(descriptor_); }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Up to `size` bytes; 0 at the end of the file.
+    std::size_t read(char* destination, std::size_t size) {
+        while (true) {
+            const ssize_t count = ::read(descriptor_, destination, size);
+            if (count >= 0) {
+                return static_cast<std::size_t>(count);
+            }
+            if (errno != EINTR) {
+                throw std::ios_base::failure("read error while computing MD5");
+            }
+        }
+    }
+
+private:
+    fs::path path_;
+    int descriptor_;
+};
+
+// An entry the check has reached, in list order.
+struct VisitedEntry {
+    explicit VisitedEntry(FileEntry& entry) : entry(&entry), neededBefore(entry.needsDownload) {}
+
+    FileEntry* entry;
+    bool neededBefore;     // needsDownload before the visit, put back when the check stops before it
+    bool counted = false;  // selected, with a digest that can match
+    HashPipeline::FileId digest = 0;
+    bool hashed = false;                // its local copy is being hashed
+    std::unique_ptr<InputFile> reading;  // while blocks of the copy remain to be read
+};
+
+} // namespace
+
+std::int64_t FileMirrorHttp::hashFileHere(const fs::path& path) {
+    InputFile file(path);
     std::int64_t total = 0;
-    while (true) {
-        char* const block = hashing.nextBlock();
-        const ssize_t count = ::read(descriptor, block, hashing.blockBytes());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            ::close(descriptor);
-            throw std::ios_base::failure("read error while computing MD5");
-        }
-        if (count == 0) {
-            break;
-        }
-        if (hashOn == HashOn::receiver) {
-            hashing.hashHere(block, static_cast<std::size_t>(count));
-        } else {
-            hashing.hash(static_cast<std::size_t>(count));
-        }
-        total += count;
+    char* const block = hashing.nextBlock();
+    while (const std::size_t count = file.read(block, hashing.blockBytes())) {
+        hashing.hashHere(block, count);
+        total += static_cast<std::int64_t>(count);
     }
-    ::close(descriptor);
     return total;
 }
 
@@ -73,53 +102,106 @@ SyncInfo FileMirrorHttp::checkLocalFiles() {
         // A list that did not arrive whole, or one of an earlier manifest, is not compared.
         return info;
     }
-    // Local copies are read one after another while the digests of earlier ones are computed
-    // side by side; each entry is counted once its digest is compared.
-    struct Pending {
-        FileEntry* entry;
-        HashPipeline::FileId digest;
+    // Up to kMd5Lanes local copies are read a block at a time in turn, so that their digests
+    // are computed side by side. Entries are counted in list order once their digests are
+    // compared. When an entry fails, the entries before it are still checked and those after it
+    // are left as if the check had not reached them; its exception then goes to the caller.
+    std::deque<VisitedEntry> visited;
+    std::size_t settled = 0;  // entries of `visited` counted so far
+    std::size_t stopAt = static_cast<std::size_t>(-1);  // index of the entry that failed
+    std::exception_ptr failure;
+    auto fail = [&](std::size_t index) {
+        if (index >= stopAt) {
+            return;
+        }
+        stopAt = index;
+        failure = std::current_exception();
+        for (std::size_t later = index + 1; later < visited.size(); ++later) {
+            visited[later].entry->needsDownload = visited[later].neededBefore;
+        }
+        visited.erase(visited.begin() + static_cast<std::ptrdiff_t>(index), visited.end());
     };
-    std::deque<Pending> pending;
     auto settle = [&](bool wait) {
-        while (!pending.empty() && (wait || hashing.isHashed(pending.front().digest))) {
-            const Pending checked = pending.front();
-            pending.pop_front();
-            if (hashing.finishHex(checked.digest) == checked.entry->md5) {
-                checked.entry->needsDownload = false;
+        for (; settled < visited.size(); ++settled) {
+            VisitedEntry& each = visited[settled];
+            if (each.reading || (!wait && each.hashed && !hashing.isHashed(each.digest))) {
+                return;
             }
-            countChecked(*checked.entry);
+            if (each.hashed && hashing.finishHex(each.digest) == each.entry->md5) {
+                each.entry->needsDownload = false;
+            }
+            if (each.counted) {
+                countChecked(*each.entry);
+            }
         }
     };
+
+    // Starts the check of an entry; true when its local copy is to be read.
+    auto visitEntry = [&](VisitedEntry& visit) {
+        FileEntry& entry = *visit.entry;
+        entry.needsDownload = isSelected(entry.properties, entry.localPath, false);
+        if (!entry.needsDownload) {
+            return false;
+        }
+        if (!isValidMd5(entry.md5)) {
+            // Listed but unusable: never fetched, and the clean-up keeps what is there.
+            entry.needsDownload = false;
+            return false;
+        }
+        visit.counted = true;
+        if (!fs::exists(entry.localPath) || static_cast<std::int64_t>(fs::file_size(entry.localPath)) != entry.size) {
+            return false;
+        }
+        visit.reading = std::make_unique<InputFile>(entry.localPath);
+        visit.digest = hashing.startFile();
+        visit.hashed = true;
+        return true;
+    };
+
     hashing.reset();
-    try {
-        for (FileEntry& entry : files) {
-            if (cancelled) {
+    auto next = files.begin();
+    std::size_t reading = 0;
+    while (true) {
+        while (!failure && reading < kMd5Lanes && next != files.end() && !cancelled) {
+            FileEntry& entry = *next++;
+            visited.emplace_back(entry);
+            try {
+                if (visitEntry(visited.back())) {
+                    ++reading;
+                }
+            } catch (...) {
+                fail(visited.size() - 1);
+            }
+        }
+        reading = 0;
+        for (std::size_t index = settled; index < visited.size(); ++index) {
+            VisitedEntry& each = visited[index];
+            if (!each.reading) {
+                continue;
+            }
+            try {
+                char* const block = hashing.nextBlock();
+                if (const std::size_t count = each.reading->read(block, hashing.blockBytes())) {
+                    hashing.hash(each.digest, count);
+                    ++reading;
+                } else {
+                    each.reading.reset();
+                }
+            } catch (...) {
+                fail(index);
                 break;
             }
-            entry.needsDownload = isSelected(entry.properties, entry.localPath, false);
-            if (!entry.needsDownload) {
-                continue;
-            }
-            if (!isValidMd5(entry.md5)) {
-                // Listed but unusable: never fetched, and the clean-up keeps what is there.
-                entry.needsDownload = false;
-                continue;
-            }
-            if (fs::exists(entry.localPath) &&
-                static_cast<std::int64_t>(fs::file_size(entry.localPath)) == entry.size) {
-                const HashPipeline::FileId digest = hashing.startFile();
-                hashFile(entry.localPath, HashOn::helper);
-                pending.push_back({&entry, digest});
-                settle(false);
-            } else {
-                countChecked(entry);
-            }
         }
-    } catch (...) {
-        settle(true);
-        throw;
+        settle(false);
+        if (reading == 0 && (failure || next == files.end() || cancelled)) {
+            break;
+        }
     }
     settle(true);
+    if (failure) {
+        hashing.reset();
+        std::rethrow_exception(failure);
+    }
     return info;
 }
 

@@ -95,6 +95,75 @@ TEST_F(LocalCheckTest, FolderInAFilesPlaceIsThrown) {
     EXPECT_THROW(check({{"first", "1"}, {"taken", "22"}}), fs::filesystem_error);
 }
 
+// Copies are read in turn, several at a time: every kind of entry among many, in sizes that
+// span blocks, is counted as it would be one after another.
+TEST_F(LocalCheckTest, ManyCopiesReadSideBySideAreCountedExactly) {
+    std::vector<TestFile> files;
+    int changed = 0;
+    int missing = 0;
+    std::int64_t upToDateBytes = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::size_t sizes[] = {0, 1, 64, 700, 300000, 1200000, 65};
+        files.push_back({"copies/c" + std::to_string(i), patternBytes(sizes[i % 7] + i, 200 + i)});
+        std::string local = files.back().content;
+        if (i % 5 == 1) {
+            local[local.size() / 2] ^= 1;
+            ++changed;
+        } else if (i % 9 == 2) {
+            ++missing;
+            continue;
+        } else {
+            upToDateBytes += static_cast<std::int64_t>(local.size());
+        }
+        writeFile(target / files.back().path, local);
+    }
+    const SyncInfo info = check(files);
+    EXPECT_EQ(info.filesToFetch, changed + missing);
+    EXPECT_EQ(info.upToDateFiles, 40 - changed - missing);
+    EXPECT_EQ(info.upToDateBytes, upToDateBytes);
+}
+
+// Entries before the one that fails are checked again, those after it keep what the previous
+// check found, wherever the failing one stood among the copies being read; the mirror goes on
+// working once the folder is gone.
+TEST_F(LocalCheckTest, FailedEntryAmongManyCopiesLeavesTheLaterOnesAsTheyWere) {
+    for (const std::size_t taken : {0, 15, 16, 17, 29}) {
+        SCOPED_TRACE(taken);
+        std::vector<TestFile> files;
+        std::int64_t offset = 0;
+        for (std::size_t i = 0; i < 30; ++i) {
+            files.push_back({"many/f" + std::to_string(i), patternBytes(i % 3 == 0 ? 600000 : 900, static_cast<unsigned>(i))});
+            writeFile(target / files.back().path, files.back().content);
+            offset += i < taken ? static_cast<std::int64_t>(files.back().content.size()) : 0;
+        }
+        EXPECT_EQ(check(files).upToDateFiles, 30);
+
+        const fs::path folder = target / files[taken].path;
+        fs::remove(folder);
+        fs::create_directories(folder);
+        const std::size_t after = (taken + 1) % 30;  // changed, but not reached when taken < 29
+        writeFile(target / files[after].path, "changed");
+        EXPECT_THROW(mirror->checkLocalFiles(), fs::filesystem_error);
+        fs::remove(folder);
+
+        // Only the failed entry is fetched: the later ones were not reached.
+        server.clearRequests();
+        EXPECT_EQ(mirror->sync().code, 0);
+        std::vector<std::string> ranges;
+        for (const RecordedRequest& request : server.requestsFor("/m/data.bin")) {
+            ranges.push_back(request.range);
+        }
+        const auto last = offset + static_cast<std::int64_t>(files[taken].content.size()) - 1;
+        if (after > taken) {
+            EXPECT_EQ(ranges, std::vector<std::string>{"bytes=" + std::to_string(offset) + "-" + std::to_string(last)});
+        } else {
+            EXPECT_EQ(ranges.size(), 2u) << "the changed first entry was checked again";
+        }
+        EXPECT_EQ(mirror->checkLocalFiles().upToDateFiles, after > taken ? 29 : 30);
+        fs::remove_all(target.path());
+    }
+}
+
 TEST_F(LocalCheckTest, CancelledMirrorExaminesNoEntry) {
     mirror = makeMirror(publishStream(server, "/m/", {{"a", "1"}}), target.path());
     ASSERT_EQ(mirror->connect().status.code, 0);
