@@ -1,13 +1,14 @@
 // Mirrors a generated tree from a loopback HTTP server, per file and from a stream file, and
 // compares each with curl fetching the same bytes from the same server: per file against curl
-// fetching every file over one connection, stream mode against one curl range request.
+// fetching every file over one connection, stream mode against one curl range request. Also
+// times the local check of a complete copy against md5sum reading the same files.
 //
-//   filemirror_benchmark [--files N] [--scale S] [--runs R] [--mode both|per-file|stream]
+//   filemirror_benchmark [--files N] [--scale S] [--runs R] [--mode all|per-file|stream|check]
 //
 // The tree mixes small texts, medium files and a few files of tens of MB (about 340 files and
-// 130 MiB at scale 1). Each run times the four fetches into fresh folders, alternating which
-// side goes first. The mirror's CPU time is that of this process during the mirror minus that of
-// the server's threads, so it counts the mirror's helper thread; curl's is that of its process.
+// 130 MiB at scale 1). Each run times both sides of each mode, alternating which goes first;
+// fetches go into fresh folders, the check reads one complete copy. The mirror's CPU time is that of this process during the mirror minus that of
+// the server's threads, so it counts the mirror's helper thread; a peer's is that of its process.
 // Prints per-run ratios and their median and range, and for stream mode the CPU time of one
 // OpenSSL MD5 pass over the same bytes against curl's: what checking the files one after another
 // costs at least, which the mirror undercuts by computing several files' digests side by side.
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include <openssl/evp.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -98,17 +100,22 @@ Timing timeMirror(const std::string& source, const fs::path& folder) {
     return timing;
 }
 
-Timing timeCurl(std::vector<std::string> arguments) {
+// Runs a program with its output sent to /dev/null.
+Timing timeProgram(std::vector<std::string> arguments) {
     Timing timing;
-    arguments.insert(arguments.begin(), {"curl", "--silent", "--show-error", "--fail"});
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
-    if (posix_spawnp(&child, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         return timing;
     }
     int status = 0;
@@ -120,6 +127,29 @@ Timing timeCurl(std::vector<std::string> arguments) {
     timing.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     timing.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return timing;
+}
+
+Timing timeCurl(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"curl", "--silent", "--show-error", "--fail"});
+    return timeProgram(std::move(arguments));
+}
+
+// The local check of a complete copy, after the manifest is read. The mirror goes before the
+// clock stops, so that its helper thread has ended and counts as the mirror's.
+Timing timeCheck(const std::string& source, const fs::path& folder) {
+    Timing timing;
+    auto mirror = makeMirror(source, folder);
+    if (mirror->connect().status.code != 0) {
+        return timing;
+    }
+    const double cpuStart = processCpuSeconds() - otherThreadsCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    const filemirror::SyncInfo info = mirror->checkLocalFiles();
+    mirror.reset();
+    timing.wallSeconds = secondsSince(start);
+    timing.cpuSeconds = processCpuSeconds() - otherThreadsCpuSeconds() - cpuStart;
+    timing.ok = info.status.code == 0 && info.filesToFetch == 0;
     return timing;
 }
 
@@ -186,7 +216,7 @@ int main(int argc, char** argv) {
     int fileCount = 340;
     double scale = 1.0;
     int runs = 7;
-    std::string mode = "both";
+    std::string mode = "all";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--files") {
@@ -218,20 +248,27 @@ int main(int argc, char** argv) {
         }
     }
     const std::string streamRange = "0-" + std::to_string(totalBytes - 1);
+    std::vector<std::string> md5sum = {"md5sum"};
+    for (const TestFile& file : files) {
+        writeFile(scratch / "check-files" / file.path, file.content);
+        md5sum.push_back((scratch / "check-files" / file.path).native());
+    }
 
     const double megabytes = static_cast<double>(totalBytes) / (1024.0 * 1024.0);
     std::printf("%d files, %.1f MiB on 127.0.0.1:%d, %d runs\n", fileCount, megabytes, server.port(), runs);
-    std::printf("%-4s %-9s %9s %9s %9s %9s %11s %12s %10s %10s\n", "run", "mode", "mirror s", "curl s", "mirror MiB/s",
-                "curl MiB/s", "throughput", "mirror cpu s", "curl cpu s", "cpu");
+    std::printf("peers: curl for per-file and stream, md5sum for check\n");
+    std::printf("%-4s %-9s %9s %9s %9s %9s %11s %12s %10s %10s\n", "run", "mode", "mirror s", "peer s", "mirror MiB/s",
+                "peer MiB/s", "throughput", "mirror cpu s", "peer cpu s", "cpu");
     bool ok = true;
-    std::vector<double> perFileThroughput, perFileCpu, streamThroughput, streamCpu, streamMd5Cpu;
+    std::vector<double> perFileThroughput, perFileCpu, streamThroughput, streamCpu, streamMd5Cpu, checkThroughput,
+        checkCpu;
     for (int run = 0; run < runs; ++run) {
         struct Pair {
             const char* mode;
             std::string source;
             const char* folder;
             std::function<Timing()> mirror;
-            std::function<Timing()> curl;
+            std::function<Timing()> peer;
             std::vector<double>* throughput;
             std::vector<double>* cpu;
         };
@@ -245,38 +282,40 @@ int main(int argc, char** argv) {
                                   server.url("/s/data.bin")});
              },
              &streamThroughput, &streamCpu},
+            {"check", perFile, "check-files", [&] { return timeCheck(perFile, scratch / "check-files"); },
+             [&] { return timeProgram(md5sum); }, &checkThroughput, &checkCpu},
         };
         for (const Pair& pair : pairs) {
-            if (mode != "both" && mode != pair.mode) {
+            if (mode != "all" && mode != pair.mode) {
                 continue;
             }
             for (const char* folder : {"mirror-files", "mirror-stream", "curl-files"}) {
                 fs::remove_all(scratch / folder);
             }
             fs::remove(scratch / "curl-stream.bin");
-            Timing mirror, curl;
+            Timing mirror, peer;
             if (run % 2 == 0) {
                 mirror = pair.mirror();
-                curl = pair.curl();
+                peer = pair.peer();
             } else {
-                curl = pair.curl();
+                peer = pair.peer();
                 mirror = pair.mirror();
             }
-            ok = ok && mirror.ok && curl.ok && isComplete(pair.source, scratch / pair.folder);
-            const double throughput = curl.wallSeconds / mirror.wallSeconds;
-            const double cpu = mirror.cpuSeconds / curl.cpuSeconds;
+            ok = ok && mirror.ok && peer.ok && isComplete(pair.source, scratch / pair.folder);
+            const double throughput = peer.wallSeconds / mirror.wallSeconds;
+            const double cpu = mirror.cpuSeconds / peer.cpuSeconds;
             pair.throughput->push_back(throughput);
             pair.cpu->push_back(cpu);
             if (pair.cpu == &streamCpu) {
-                streamMd5Cpu.push_back(md5PassSeconds(files) / curl.cpuSeconds);
+                streamMd5Cpu.push_back(md5PassSeconds(files) / peer.cpuSeconds);
             }
             std::printf("%-4d %-9s %9.3f %9.3f %12.1f %10.1f %11.2f %12.3f %10.3f %10.2f\n", run + 1, pair.mode,
-                        mirror.wallSeconds, curl.wallSeconds, megabytes / mirror.wallSeconds,
-                        megabytes / curl.wallSeconds, throughput, mirror.cpuSeconds, curl.cpuSeconds, cpu);
+                        mirror.wallSeconds, peer.wallSeconds, megabytes / mirror.wallSeconds,
+                        megabytes / peer.wallSeconds, throughput, mirror.cpuSeconds, peer.cpuSeconds, cpu);
         }
     }
 
-    std::printf("\nthroughput = mirror's speed / curl's speed; cpu = mirror's CPU time / curl's CPU time\n");
+    std::printf("\nthroughput = mirror's speed / peer's speed; cpu = mirror's CPU time / peer's CPU time\n");
     auto summary = [](const char* name, const std::vector<double>& values) {
         if (values.empty()) {
             return;
@@ -289,6 +328,8 @@ int main(int argc, char** argv) {
     summary("stream throughput", streamThroughput);
     summary("stream cpu", streamCpu);
     summary("  one OpenSSL MD5 pass", streamMd5Cpu);
+    summary("check throughput", checkThroughput);
+    summary("check cpu", checkCpu);
     if (!ok) {
         std::fprintf(stderr, "a run did not mirror the whole tree\n");
     }
