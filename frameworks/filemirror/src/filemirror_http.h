@@ -104,7 +104,7 @@ private:
     std::atomic<bool> cancelled{false};
     // Bytes read ahead from a response body.
     std::vector<char> receiveBuffer;
-    // The blocks on their way to a file and the digest.
+    // The blocks on their way to the files and their digests.
     HashPipeline hashing;
     std::string streamPath;
     std::set<std::string> acceptedProperties;
