@@ -106,15 +106,10 @@ SyncInfo FileMirrorHttp::checkLocalFiles() {
     // are computed side by side. Entries are counted in list order once their digests are
     // compared. When an entry fails, the entries before it are still checked and those after it
     // are left as if the check had not reached them; its exception then goes to the caller.
-    std::deque<VisitedEntry> visited;
-    std::size_t settled = 0;  // entries of `visited` counted so far
-    std::size_t stopAt = static_cast<std::size_t>(-1);  // index of the entry that failed
+    std::deque<VisitedEntry> visited;  // reached and not yet counted
     std::exception_ptr failure;
+    // Later failures can only be of earlier entries, whose exception then goes instead.
     auto fail = [&](std::size_t index) {
-        if (index >= stopAt) {
-            return;
-        }
-        stopAt = index;
         failure = std::current_exception();
         for (std::size_t later = index + 1; later < visited.size(); ++later) {
             visited[later].entry->needsDownload = visited[later].neededBefore;
@@ -122,8 +117,8 @@ SyncInfo FileMirrorHttp::checkLocalFiles() {
         visited.erase(visited.begin() + static_cast<std::ptrdiff_t>(index), visited.end());
     };
     auto settle = [&](bool wait) {
-        for (; settled < visited.size(); ++settled) {
-            VisitedEntry& each = visited[settled];
+        while (!visited.empty()) {
+            VisitedEntry& each = visited.front();
             if (each.reading || (!wait && each.hashed && !hashing.isHashed(each.digest))) {
                 return;
             }
@@ -133,6 +128,7 @@ SyncInfo FileMirrorHttp::checkLocalFiles() {
             if (each.counted) {
                 countChecked(*each.entry);
             }
+            visited.pop_front();
         }
     };
 
@@ -174,7 +170,7 @@ SyncInfo FileMirrorHttp::checkLocalFiles() {
             }
         }
         reading = 0;
-        for (std::size_t index = settled; index < visited.size(); ++index) {
+        for (std::size_t index = 0; index < visited.size(); ++index) {
             VisitedEntry& each = visited[index];
             if (!each.reading) {
                 continue;
