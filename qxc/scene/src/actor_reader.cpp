@@ -88,6 +88,20 @@ void CopyFromSource(Mesh& part, const Mesh& source) {
     part.flags = source.flags;
 }
 
+// Destroys an actor whose reading an exception cut short, with the nodes read for it that found
+// no parent: those first, as they leave the lists of the actor they name.
+void DiscardActor(SceneHandler& scene, std::unique_ptr<Actor> actor, std::vector<Node*>& loose) {
+    for (Node* node : loose) {
+        if (!node->parent && (!actor || node != actor->root)) {
+            delete node;
+        }
+    }
+    loose.clear();
+    if (actor && scene.crosshairActor == actor.get()) {
+        scene.crosshairActor = nullptr;
+    }
+}
+
 } // namespace
 
 QXC_Status SceneHandler::ReadActors() {
@@ -96,86 +110,93 @@ QXC_Status SceneHandler::ReadActors() {
     std::vector<ActorMeshEntry> entries;
     looseNodes_.clear();
     std::string line;
-    while (file.NextLine(line)) {
-        LineFields fields(line);
-        const std::string w1 = fields.Word();
-        const std::string w2 = fields.Word();
-        const std::string w3 = fields.Word();
-        if (line[0] == '\n' || w1.empty()) {
-            // An empty line.
-        } else if (Contains(w1, "xActor") && w2 == "_") {
-            if (actor) {
-                FinishActor(actor.release(), entries);
-            }
-            actor = std::make_unique<Actor>(w1, true);
-            if (sceneVersion >= 6) {
-                actor->value = static_cast<int>(fields.Unsigned());
-            }
-            ApplyActorNameRules(*actor);
-            ReadAnimationTrack(actor->track, w1 + "_shader_track");
-            if (Contains(w1, "crosshair")) {
-                crosshairActor = actor.get();
-            }
-        } else if (!actor) {
-            if (g_os) {
-                g_os->Log("!!!error: node line without actor: %s", w1.c_str());
-            }
-        } else {
-            Node* parent = actor->root ? actor->root->FindByName(w2) : nullptr;
-            Node* node = nullptr;
-            if (w3 == "mesh" || w3 == "skinned_mesh" || w3 == "bezier_mesh") {
-                const std::string geometryName = fields.Word();
-                const std::string materialName = fields.Word();
-                MeshFactory* factory = GetMeshFactory();
-                if (Mesh* mesh = factory ? factory->Create(w1, parent, actor.get()) : nullptr) {
-                    mesh->SetLabel(geometryName);
-                    entries.push_back({parent, mesh, geometryName, materialName, w3 == "bezier_mesh"});
-                    node = mesh;
+    try {
+        while (file.NextLine(line)) {
+            LineFields fields(line);
+            const std::string w1 = fields.Word();
+            const std::string w2 = fields.Word();
+            const std::string w3 = fields.Word();
+            if (line[0] == '\n' || w1.empty()) {
+                // An empty line.
+            } else if (Contains(w1, "xActor") && w2 == "_") {
+                if (actor) {
+                    FinishActor(actor.release(), entries);
                 }
-            } else if (w3 == "light") {
-                const std::string description = fields.Word();
-                node = (sceneVersion == 8 || sceneVersion == 10)
-                           ? CreateShapedLight(w1, description, parent, actor.get())
-                           : ReadLight(description, parent, actor.get());
-            } else if (w3 == "emitter") {
-                node = ReadEmitter(fields.Word(), parent, actor.get());
-            }
-            if (!node) {
-                node = new Node(w1, kPlainNodeType, parent, actor.get());
-                if (!parent && w2 != actor->GetName() && g_os) {
-                    g_os->Log("!!!error: Memory Leak! parent %s for joint %s doesn't exist.", w2.c_str(), w1.c_str());
+                actor = std::make_unique<Actor>(w1, true);
+                if (sceneVersion >= 6) {
+                    actor->value = static_cast<int>(fields.Unsigned());
                 }
-            }
-            if (w2 == actor->GetName()) {
-                if (actor->root) {
-                    if (g_os) {
-                        g_os->Log("!!!error: multiple root joints of %s - %s\n", actor->GetName().c_str(), w1.c_str());
+                ApplyActorNameRules(*actor);
+                ReadAnimationTrack(actor->track, w1 + "_shader_track");
+                if (Contains(w1, "crosshair")) {
+                    crosshairActor = actor.get();
+                }
+            } else if (!actor) {
+                if (g_os) {
+                    g_os->Log("!!!error: node line without actor: %s", w1.c_str());
+                }
+            } else {
+                Node* parent = actor->root ? actor->root->FindByName(w2) : nullptr;
+                Node* node = nullptr;
+                if (w3 == "mesh" || w3 == "skinned_mesh" || w3 == "bezier_mesh") {
+                    const std::string geometryName = fields.Word();
+                    const std::string materialName = fields.Word();
+                    MeshFactory* factory = GetMeshFactory();
+                    if (Mesh* mesh = factory ? factory->Create(w1, parent, actor.get()) : nullptr) {
+                        mesh->SetLabel(geometryName);
+                        entries.push_back({parent, mesh, geometryName, materialName, w3 == "bezier_mesh"});
+                        node = mesh;
                     }
-                    looseNodes_.push_back(actor->root);
+                } else if (w3 == "light") {
+                    const std::string description = fields.Word();
+                    node = (sceneVersion == 8 || sceneVersion == 10)
+                               ? CreateShapedLight(w1, description, parent, actor.get())
+                               : ReadLight(description, parent, actor.get());
+                } else if (w3 == "emitter") {
+                    node = ReadEmitter(fields.Word(), parent, actor.get());
                 }
-                actor->root = node;
-            } else if (!node->parent) {
-                looseNodes_.push_back(node);
+                if (!node) {
+                    node = new Node(w1, kPlainNodeType, parent, actor.get());
+                    if (!parent && w2 != actor->GetName() && g_os) {
+                        g_os->Log("!!!error: Memory Leak! parent %s for joint %s doesn't exist.", w2.c_str(),
+                                  w1.c_str());
+                    }
+                }
+                if (w2 == actor->GetName()) {
+                    if (actor->root) {
+                        if (g_os) {
+                            g_os->Log("!!!error: multiple root joints of %s - %s\n", actor->GetName().c_str(),
+                                      w1.c_str());
+                        }
+                        looseNodes_.push_back(actor->root);
+                    }
+                    actor->root = node;
+                } else if (!node->parent) {
+                    looseNodes_.push_back(node);
+                }
+                Matrix4x4 local;
+                fields.Matrix(local);
+                Matrix4x4 reference;
+                fields.Matrix(reference);
+                node->localTransform = local;
+                node->referenceTransform = reference;
+                SetObjectName(*node, w1);
+                node->LoadPositionTrack();
+                node->LoadOrientationTrack();
+                node->LoadVisibilityTrack();
+                node->LoadAlphaTrack();
+                node->LoadSecondaryAnimControlTrack();
             }
-            Matrix4x4 local;
-            fields.Matrix(local);
-            Matrix4x4 reference;
-            fields.Matrix(reference);
-            node->localTransform = local;
-            node->referenceTransform = reference;
-            SetObjectName(*node, w1);
-            node->LoadPositionTrack();
-            node->LoadOrientationTrack();
-            node->LoadVisibilityTrack();
-            node->LoadAlphaTrack();
-            node->LoadSecondaryAnimControlTrack();
+            if (PollInterrupt() != QXC_OK) {
+                break;
+            }
         }
-        if (PollInterrupt() != QXC_OK) {
-            break;
+        if (actor) {
+            FinishActor(actor.release(), entries);
         }
-    }
-    if (actor) {
-        FinishActor(actor.release(), entries);
+    } catch (...) {
+        DiscardActor(*this, std::move(actor), looseNodes_);
+        throw;
     }
     return QXC_OK;
 }
@@ -184,81 +205,88 @@ void SceneHandler::FinishActor(Actor* actor, std::vector<ActorMeshEntry>& entrie
     auto forgetLoose = [this](Node* node) {
         looseNodes_.erase(std::remove(looseNodes_.begin(), looseNodes_.end(), node), looseNodes_.end());
     };
-    for (std::size_t e = 0; e < entries.size(); ++e) {
-        if (PollInterrupt() != QXC_OK) {
-            break;
-        }
-        const ActorMeshEntry entry = entries[e];
-        Mesh* node = entry.node;
-        for (int level = 0; level < 3; ++level) {
-            static const char* const kPrefixes[3] = {"", "lod/", "lod2/"};
-            node->geometryLevels[level] =
-                LoadMesh3(kPrefixes[level] + entry.geometryName, entry.parent, actor, entry.bezier, level == 0);
-        }
-        node->geometry = node->geometryLevels[0];
-        node->reservedText = entry.geometryName;
-        if (actor->track) {
-            node->SetMaterials(LoadMaterial(entry.materialName), LoadMaterial(entry.materialName + "2"));
-        } else {
-            Material* material = LoadMaterial(entry.materialName);
-            node->SetMaterials(material, material);
-        }
-        if (!node->geometry || node->geometry->joints.empty()) {
-            continue;
-        }
-        if (jointLimit == kFullJointLimit) {
-            if (!node->parent && actor->root && node != actor->root) {
-                SetObjectName(*node, "added skinned mesh");
-                node->parent = actor->root;
-                actor->root->children.push_back(node);
-                forgetLoose(node);
+    std::unique_ptr<Actor> owned(actor);
+    try {
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            if (PollInterrupt() != QXC_OK) {
+                break;
             }
-            continue;
-        }
-        std::vector<Mesh3*> parts;
-        node->geometry->SplitByJointLimit(GetMesh3Factory(), parts, jointLimit);
-        MeshFactory* factory = GetMeshFactory();
-        if (parts.empty() || !factory) {
-            // Nothing to replace the node with: it stays whole.
+            const ActorMeshEntry entry = entries[e];
+            Mesh* node = entry.node;
+            for (int level = 0; level < 3; ++level) {
+                static const char* const kPrefixes[3] = {"", "lod/", "lod2/"};
+                node->geometryLevels[level] =
+                    LoadMesh3(kPrefixes[level] + entry.geometryName, entry.parent, actor, entry.bezier, level == 0);
+            }
+            node->geometry = node->geometryLevels[0];
+            node->reservedText = entry.geometryName;
+            if (actor->track) {
+                node->SetMaterials(LoadMaterial(entry.materialName), LoadMaterial(entry.materialName + "2"));
+            } else {
+                Material* material = LoadMaterial(entry.materialName);
+                node->SetMaterials(material, material);
+            }
+            if (!node->geometry || node->geometry->joints.empty()) {
+                continue;
+            }
+            if (jointLimit == kFullJointLimit) {
+                if (!node->parent && actor->root && node != actor->root) {
+                    SetObjectName(*node, "added skinned mesh");
+                    node->parent = actor->root;
+                    actor->root->children.push_back(node);
+                    forgetLoose(node);
+                }
+                continue;
+            }
+            std::vector<Mesh3*> parts;
+            node->geometry->SplitByJointLimit(GetMesh3Factory(), parts, jointLimit);
+            MeshFactory* factory = GetMeshFactory();
+            if (parts.empty() || !factory) {
+                // Nothing to replace the node with: it stays whole.
+                for (Mesh3* part : parts) {
+                    delete part;
+                }
+                continue;
+            }
+            if (node->parent) {
+                node->parent->RemoveChild(node);
+            }
+            std::vector<Node*> children;
+            children.swap(node->children);
+            Mesh* firstPart = nullptr;
             for (Mesh3* part : parts) {
-                delete part;
+                geometries.push_back(part);
+                Mesh* partNode = factory->Create(part->name + "_node", entry.parent, actor);
+                CopyFromSource(*partNode, *node);
+                partNode->geometry = part;
+                if (!partNode->parent) {
+                    looseNodes_.push_back(partNode);
+                }
+                if (!firstPart) {
+                    firstPart = partNode;
+                }
             }
-            continue;
-        }
-        if (node->parent) {
-            node->parent->RemoveChild(node);
-        }
-        std::vector<Node*> children;
-        children.swap(node->children);
-        Mesh* firstPart = nullptr;
-        for (Mesh3* part : parts) {
-            geometries.push_back(part);
-            Mesh* partNode = factory->Create(part->name + "_node", entry.parent, actor);
-            CopyFromSource(*partNode, *node);
-            partNode->geometry = part;
-            if (!partNode->parent) {
-                looseNodes_.push_back(partNode);
+            // The source's children and later references to it go to the first part.
+            for (Node* child : children) {
+                child->parent = firstPart;
+                firstPart->children.push_back(child);
             }
-            if (!firstPart) {
-                firstPart = partNode;
+            for (std::size_t later = e + 1; later < entries.size(); ++later) {
+                if (entries[later].parent == node) {
+                    entries[later].parent = firstPart;
+                }
             }
-        }
-        // The source's children and later references to it go to the first part.
-        for (Node* child : children) {
-            child->parent = firstPart;
-            firstPart->children.push_back(child);
-        }
-        for (std::size_t later = e + 1; later < entries.size(); ++later) {
-            if (entries[later].parent == node) {
-                entries[later].parent = firstPart;
+            if (actor->root == node) {
+                actor->root = firstPart;
+                forgetLoose(firstPart);
             }
+            forgetLoose(node);
+            delete node;
         }
-        if (actor->root == node) {
-            actor->root = firstPart;
-            forgetLoose(firstPart);
-        }
-        forgetLoose(node);
-        delete node;
+    } catch (...) {
+        entries.clear();
+        DiscardActor(*this, std::move(owned), looseNodes_);
+        throw;
     }
     entries.clear();
 
@@ -279,12 +307,10 @@ void SceneHandler::FinishActor(Actor* actor, std::vector<ActorMeshEntry>& entrie
     }
     if (kept) {
         actors.push_back(actor);
+        owned.release();
         actor->CreateSootEmitters(GetFactory(OBJECT_EMITTER_7));
-    } else {
-        if (crosshairActor == actor) {
-            crosshairActor = nullptr;
-        }
-        delete actor;
+    } else if (crosshairActor == actor) {
+        crosshairActor = nullptr;
     }
 }
 

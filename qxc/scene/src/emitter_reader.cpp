@@ -1,5 +1,6 @@
 // Emitters of the actor file, and the camera tracks.
 #include <cstdio>
+#include <memory>
 
 #include "material_lines.h"
 #include "qxc/actor.h"
@@ -59,7 +60,8 @@ Node* SceneHandler::ReadEmitter(const std::string& emitterName, Node* parent, Ac
         return emitter;
     }
     if (sceneVersion == 8) {
-        Node* emitter = CreateNode<Node>(RequireFactory(OBJECT_EMITTER_9), emitterName, parent, actor);
+        // Owned here until returned: a parameter file that does not parse throws.
+        std::unique_ptr<Node> emitter(CreateNode<Node>(RequireFactory(OBJECT_EMITTER_9), emitterName, parent, actor));
         if (!emitter) {
             return nullptr;
         }
@@ -71,7 +73,7 @@ Node* SceneHandler::ReadEmitter(const std::string& emitterName, Node* parent, Ac
             JsonSerializer discarded(true);
             emitter->Serialize(discarded);
         }
-        return emitter;
+        return emitter.release();
     }
     if (g_os) {
         g_os->Log("WARNING! SceneHander::ReadEmitter - Scene does not support emitters!");

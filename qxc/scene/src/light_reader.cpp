@@ -110,7 +110,8 @@ Light* SceneHandler::CreateShapedLight(const std::string& nodeName, const std::s
     if (!CheckAssetName("light", nodeName) || !CheckAssetName("light shape", shapeName)) {
         return nullptr;
     }
-    Light* light = CreateLight(*this, nodeName, parent, actor);
+    // Owned here until returned: a parameter file that does not parse throws.
+    std::unique_ptr<Light> light(CreateLight(*this, nodeName, parent, actor));
     if (!light) {
         return nullptr;
     }
@@ -131,7 +132,7 @@ Light* SceneHandler::CreateShapedLight(const std::string& nodeName, const std::s
     ReadAnimationTrack(light->attenuationTrack, shapeName + "_atten_track");
     ReadAnimationTrack(light->colorTrack, shapeName + "_color_track");
     light->LoadParameters("");
-    return light;
+    return light.release();
 }
 
 } // namespace QXC

@@ -1,6 +1,7 @@
 // The room file (static meshes sorted into rooms, sky, irradiance and occluders) and the
 // mesh-flag file.
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 #include "qxc/folder_listing.h"
@@ -136,7 +137,8 @@ QXC_Status SceneHandler::ReadRooms() {
         const std::string geometryName = fields.Word();
         const std::string materialName = fields.Word();
         if (!nodeName.empty() && factory) {
-            Mesh* node = factory->Create(nodeName, nullptr, nullptr);
+            // Owned here until placed: loading its material can throw.
+            std::unique_ptr<Mesh> node(factory->Create(nodeName, nullptr, nullptr));
             fields.Matrix(node->localTransform);
             node->geometryLevels[0] = LoadMesh3(geometryName, nullptr, nullptr, false, true);
             node->geometryLevels[1] = LoadLevelOfDetail(*this, lodFolder, "lod/", geometryName);
@@ -151,14 +153,13 @@ QXC_Status SceneHandler::ReadRooms() {
                     g_os->Log("!!!error: a model is referencing a mesh file that is not found (pls check /meshes dir): %s\n",
                               geometryName.c_str());
                 }
-                delete node;
             } else {
                 if (node->materials[0]) {
                     std::copy(std::begin(node->materials[0]->textureParameters[0]),
                               std::end(node->materials[0]->textureParameters[0]), node->geometry->texCoordScale);
                 }
-                if (!PlaceRoomMesh(*this, roomIndex, *node, roomName)) {
-                    delete node;
+                if (PlaceRoomMesh(*this, roomIndex, *node, roomName)) {
+                    node.release();
                 }
             }
         }

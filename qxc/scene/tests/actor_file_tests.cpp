@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qxc/actor.h"
+#include "qxc/io_exception.h"
 #include "qxc/keyframe_node.h"
 #include "qxc/light.h"
 #include "qxc/light_shape.h"
@@ -134,6 +135,41 @@ TEST_F(QxcActorFile, ActorsWithoutRootAreDestroyedWithTheirNodes) {
     EXPECT_TRUE(scene_->unparentedNodes.empty());
     // The geometry stays with the scene.
     ASSERT_EQ(scene_->geometries.size(), 1u);
+}
+
+// A parameter file that does not parse raises IOException out of the reader, from a node line
+// or from finishing the actor; the actor being read goes with all its nodes, the loose ones too.
+TEST_F(QxcActorFile, UnparsableParameterFilesEndTheReadWithoutTheActor) {
+    struct Case {
+        const char* name;
+        const char* brokenFile;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"material of a mesh line", "materials/broken.json", "body root mesh quad broken\n"},
+        {"parameters of a shaped light", "lights/bulb.json", "bulb nowhere light halo\n"},
+        {"light shape", "lights/flame.json", "lamp nowhere light flame\n"},
+        {"parameters of an emitter", "emitters/sparks.json", "fire nowhere emitter sparks\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseVersion(8);
+        WriteQuad("quad");
+        WriteMaterial("broken");
+        Write(c.brokenFile, "{ not json");
+        Write("actors.txt", std::string("xActor_crosshair _ _ 0\nroot xActor_crosshair _\njoint nowhere _\n") + c.line +
+                                "xActor_next _ _ 0\nroot xActor_next _\n");
+        try {
+            scene_->ReadActors();
+            ADD_FAILURE() << "no exception";
+        } catch (const IOException& error) {
+            EXPECT_NE(std::string(error.what()).find(std::string("Can not parse: ") + c.brokenFile), std::string::npos)
+                << error.what();
+        }
+        EXPECT_TRUE(scene_->actors.empty());
+        EXPECT_EQ(scene_->crosshairActor, nullptr);
+        EXPECT_TRUE(scene_->unparentedNodes.empty());
+    }
 }
 
 TEST_F(QxcActorFile, NameRulesInOrder) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qxc/actor.h"
+#include "qxc/io_exception.h"
 #include "qxc/material.h"
 #include "qxc/mesh.h"
 #include "qxc/mesh3.h"
@@ -113,6 +114,29 @@ TEST_F(QxcRoomFile, MissingMaterialAndGeometry) {
     ASSERT_EQ(scene_->rooms[0]->meshes.size(), 1u);
     EXPECT_EQ(scene_->rooms[0]->meshes[0]->currentMaterial, scene_->materials[0]);
     EXPECT_EQ(scene_->FindNode("n2"), nullptr);
+}
+
+// A material whose parameter file does not parse raises IOException out of the reader; the
+// mesh node of that line is destroyed, the ones placed before it stay.
+TEST_F(QxcRoomFile, UnparsableMaterialParametersEndTheReadWithoutTheLinesMesh) {
+    WriteQuad("q");
+    WriteMaterial("plain");
+    WriteMaterial("broken");
+    Write("materials/broken.json", "{ not json");
+    Write("rooms.txt", Line("n1", "xRoom1", "q", "plain") + Line("n2", "xRoom1", "q", "broken") +
+                           Line("n3", "xRoom1", "q", "plain"));
+    try {
+        scene_->ReadRooms();
+        ADD_FAILURE() << "no exception";
+    } catch (const IOException& error) {
+        EXPECT_NE(std::string(error.what()).find("Can not parse: materials/broken.json"), std::string::npos)
+            << error.what();
+    }
+    ASSERT_EQ(scene_->rooms.size(), 1u);
+    ASSERT_EQ(scene_->rooms[0]->meshes.size(), 1u);
+    EXPECT_EQ(scene_->rooms[0]->meshes[0]->GetName(), "n1");
+    EXPECT_EQ(scene_->FindNode("n2"), nullptr);
+    EXPECT_EQ(scene_->meshFactory.names, (std::vector<std::string>{"n1", "n2"}));
 }
 
 TEST_F(QxcRoomFile, InstanceGroupsInVersion6) {

@@ -144,12 +144,17 @@ public:
     static bool ResolveImagePath(const std::string& name, const std::string& folder, std::string& result);
 
     // "actors.txt": actors with their node hierarchies, meshes, lights and emitters. Always 0.
+    // The IOException of a parameter file that does not parse passes; the actor being read is
+    // destroyed with all its nodes, the actors finished before it stay.
     QXC_Status ReadActors();
     // Loads the geometry and materials of the actor's mesh lines, splits skinned geometry by the
-    // joint limit, then keeps the actor (it has a root) or destroys it. Empties the entries.
+    // joint limit, then keeps the actor (it has a root) or destroys it. Empties the entries. When
+    // an exception passes, the actor and its nodes without a parent are destroyed.
     void FinishActor(Actor* actor, std::vector<ActorMeshEntry>& entries);
     // "rooms.txt": room, occluder, sky and irradiance meshes, the visibility matrix and, in
-    // version 6, instance groups. 0, or the interrupt status when interrupted after a line.
+    // version 6, instance groups. 0, or the interrupt status when interrupted after a line. The
+    // IOException of a material parameter file that does not parse passes; the meshes placed
+    // before that line stay.
     QXC_Status ReadRooms();
     // "mesh_flags.txt": replaces a mesh node's flags from version 8 on, ORs them in below.
     QXC_Status ReadMeshFlags();
