@@ -13,6 +13,7 @@
 #include <bit>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -31,6 +32,7 @@
 #include "dx11/shader.h"
 #include "dx11/shader_list_compiler.h"
 #include "dx11/testing/reference_host.h"
+#include "dx11/testing/shader_reflection.h"
 #include "dx11/uvq_emitter.h"
 #include "dx11/uvq_light.h"
 #include "dx11/uvq_material.h"
@@ -139,28 +141,7 @@ VertexFormat FormatOf(DXGI_FORMAT format) {
     }
 }
 
-// The reflection of compiled code, released with the object; false when it does not reflect.
-class Reflection {
-public:
-    explicit Reflection(const std::vector<unsigned char>& code) {
-        if (code.empty() || FAILED(D3DReflect(code.data(), code.size(), IID_ID3D11ShaderReflection,
-                                              reinterpret_cast<void**>(&reflection_)))) {
-            reflection_ = nullptr;
-        }
-    }
-    ~Reflection() {
-        if (reflection_) {
-            reflection_->Release();
-        }
-    }
-    Reflection(const Reflection&) = delete;
-    Reflection& operator=(const Reflection&) = delete;
-    explicit operator bool() const { return reflection_ != nullptr; }
-    ID3D11ShaderReflection* operator->() const { return reflection_; }
-
-private:
-    ID3D11ShaderReflection* reflection_ = nullptr;
-};
+using Reflection = dx11testing::ShaderReflection;
 
 // The semantics ("NAME<index>") a shader takes in or hands on, system values left out.
 std::set<std::string> Semantics(const Reflection& reflection, bool outputs) {
@@ -702,6 +683,21 @@ TEST_P(SceneContent, ScenePassesExist) {
     }
 }
 
+// Calls `check` with the reflection of a compiled file of the scene and each of its resource
+// bindings in turn.
+void ForEachBinding(const std::string& file,
+                    const std::function<void(const Reflection&, const D3D11_SHADER_INPUT_BIND_DESC&)>& check) {
+    const Reflection reflection(Shader::ReadFile(file, "shaders_dx_bin/"));
+    ASSERT_TRUE(reflection);
+    D3D11_SHADER_DESC desc{};
+    reflection->GetDesc(&desc);
+    for (UINT i = 0; i < desc.BoundResources; ++i) {
+        D3D11_SHADER_INPUT_BIND_DESC binding{};
+        ASSERT_EQ(reflection->GetResourceBindingDesc(i, &binding), S_OK);
+        check(reflection, binding);
+    }
+}
+
 // Every shader of the scene's materials and passes reads only what the scene binds: constant
 // buffers no larger than the buffers at their slots (per-draw 0, particle batch 1, velocity 2,
 // post-processing 3, particle emitter 4), textures at the material slots 0 to 7, the environment
@@ -719,13 +715,7 @@ TEST_P(SceneContent, ShadersReadOnlyWhatTheSceneBinds) {
     const std::set<UINT> textureSlots = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15};
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        Reflection reflection(Shader::ReadFile(file, "shaders_dx_bin/"));
-        ASSERT_TRUE(reflection);
-        D3D11_SHADER_DESC desc{};
-        reflection->GetDesc(&desc);
-        for (UINT i = 0; i < desc.BoundResources; ++i) {
-            D3D11_SHADER_INPUT_BIND_DESC binding{};
-            ASSERT_EQ(reflection->GetResourceBindingDesc(i, &binding), S_OK);
+        ForEachBinding(file, [&](const Reflection& reflection, const D3D11_SHADER_INPUT_BIND_DESC& binding) {
             SCOPED_TRACE(binding.Name);
             if (binding.Type == D3D_SIT_CBUFFER) {
                 D3D11_SHADER_BUFFER_DESC buffer{};
@@ -740,7 +730,7 @@ TEST_P(SceneContent, ShadersReadOnlyWhatTheSceneBinds) {
             } else if (binding.Type == D3D_SIT_SAMPLER) {
                 EXPECT_LE(binding.BindPoint + binding.BindCount, 4u);
             }
-        }
+        });
     }
 }
 
@@ -784,15 +774,9 @@ TEST_P(SceneContent, MatricesAreDeclaredAsTheEngineStoresThem) {
     int matrices = 0;
     for (const auto& [file, materials] : users) {
         SCOPED_TRACE(file);
-        Reflection reflection(Shader::ReadFile(file, "shaders_dx_bin/"));
-        ASSERT_TRUE(reflection);
-        D3D11_SHADER_DESC desc{};
-        reflection->GetDesc(&desc);
-        for (UINT i = 0; i < desc.BoundResources; ++i) {
-            D3D11_SHADER_INPUT_BIND_DESC binding{};
-            ASSERT_EQ(reflection->GetResourceBindingDesc(i, &binding), S_OK);
+        ForEachBinding(file, [&](const Reflection& reflection, const D3D11_SHADER_INPUT_BIND_DESC& binding) {
             if (binding.Type != D3D_SIT_CBUFFER) {
-                continue;
+                return;
             }
             const std::map<UINT, D3D_SHADER_VARIABLE_CLASS> written =
                 WrittenMatrices(binding.BindPoint, SourceStem(file));
@@ -820,7 +804,7 @@ TEST_P(SceneContent, MatricesAreDeclaredAsTheEngineStoresThem) {
                     << variableDesc.Name << " of slot " << binding.BindPoint << " is declared "
                     << (type.Class == D3D_SVC_MATRIX_ROWS ? "row_major" : "column_major");
             }
-        }
+        });
     }
     EXPECT_GT(matrices, 0);
 }
@@ -863,21 +847,15 @@ TEST_P(SceneContent, TexturesAreDeclaredWithTheDimensionBoundAtTheirSlot) {
     ASSERT_NO_FATAL_FAILURE(CollectShaderFiles(users));
     for (const auto& [file, materials] : users) {
         SCOPED_TRACE(file);
-        Reflection reflection(Shader::ReadFile(file, "shaders_dx_bin/"));
-        ASSERT_TRUE(reflection);
-        D3D11_SHADER_DESC desc{};
-        reflection->GetDesc(&desc);
-        for (UINT i = 0; i < desc.BoundResources; ++i) {
-            D3D11_SHADER_INPUT_BIND_DESC binding{};
-            ASSERT_EQ(reflection->GetResourceBindingDesc(i, &binding), S_OK);
+        ForEachBinding(file, [&](const Reflection&, const D3D11_SHADER_INPUT_BIND_DESC& binding) {
             if (binding.Type != D3D_SIT_TEXTURE) {
-                continue;
+                return;
             }
             const D3D_SRV_DIMENSION bound = BoundDimension(file, materials, binding.BindPoint);
             if (bound != D3D_SRV_DIMENSION_UNKNOWN) {
                 EXPECT_EQ(binding.Dimension, bound) << binding.Name << " at slot " << binding.BindPoint;
             }
-        }
+        });
     }
 }
 

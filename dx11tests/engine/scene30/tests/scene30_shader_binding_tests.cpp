@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dx11/testing/shader_reflection.h"
 #include "dx11/uvq_emitter.h"
 #include "dx11/uvq_light.h"
 #include "dx11/uvq_material.h"
@@ -26,24 +27,9 @@
 namespace {
 
 // The reflection of a compiled file of the shader library.
-class Reflection {
-public:
-    explicit Reflection(const std::string& compiledName) {
-        const std::vector<unsigned char> code = Shader::ReadFile(compiledName, "shaders_dx_bin/");
-        if (code.empty() || FAILED(D3DReflect(code.data(), code.size(), IID_ID3D11ShaderReflection,
-                                              reinterpret_cast<void**>(&reflection_))))
-            reflection_ = nullptr;
-    }
-    ~Reflection() {
-        if (reflection_) reflection_->Release();
-    }
-    Reflection(const Reflection&) = delete;
-    Reflection& operator=(const Reflection&) = delete;
-    explicit operator bool() const { return reflection_ != nullptr; }
-    ID3D11ShaderReflection* operator->() const { return reflection_; }
-
-private:
-    ID3D11ShaderReflection* reflection_ = nullptr;
+struct Reflection : dx11testing::ShaderReflection {
+    explicit Reflection(const std::string& compiledName)
+        : ShaderReflection(Shader::ReadFile(compiledName, "shaders_dx_bin/")) {}
 };
 
 struct ShaderMatrix {
