@@ -20,6 +20,8 @@
 using hexrt::log::Logger;
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+
 // The graphics drivers' compiler installs its own signal stack on the service's command thread;
 // the sanitizer must not unmap that stack as its own when the thread ends.
 extern "C" const char* __asan_default_options() {
@@ -71,5 +73,9 @@ int main(int argc, char** argv) {
         exitCode = 1;
     }
     applicationLogger->fileSink->close();
+#if defined(__SANITIZE_ADDRESS__)
+    // Checked before exit, while no driver thread is winding down under the leak check's tracer.
+    __lsan_do_leak_check();
+#endif
     return exitCode;
 }

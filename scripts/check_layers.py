@@ -24,7 +24,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 ENGINE = "engine"
 APP = "app"
 LAYERS = [
-    (ENGINE, 0, "platform", ["platform/"]),
+    (ENGINE, 0, "platform and the tests' main", ["platform/", "cmake"]),
     (ENGINE, 1, "frameworks", ["frameworks/"]),
     (ENGINE, 2, "compiler, graphics records, asset core", ["qxs", "qxc", "ngl", "ngl/include", "ngl/tests"]),
     (ENGINE, 3, "graphics back ends and their test host", ["ngl/", "frameworks/testfw/graphics/host"]),

@@ -11,6 +11,8 @@
 
 #include <ui/CursorListModel.h>
 
+#include "LeakCheck.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 // Qt's offscreen platform never frees its screen. Full allocation stacks let the suppression
 // name the plug-in (the library's own frames carry no frame pointers). As in the program, the
@@ -77,5 +79,6 @@ int main(int argc, char** argv) {
         qRegisterMetaType<std::string>("std::string");
         result = RUN_ALL_TESTS();
     }
+    vantrel_testing::checkLeaksNow();
     return result;
 }

@@ -1,0 +1,14 @@
+// GoogleTest main of the project's test programs. Under LeakSanitizer the leak check runs as soon
+// as the tests have finished: at exit the graphics drivers' threads wind down while the check
+// stops and scans every thread, which now and then crashed the sanitizer's tracer.
+
+#include <gtest/gtest.h>
+
+#include "LeakCheck.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    vantrel_testing::checkLeaksNow();
+    return result;
+}
