@@ -14,46 +14,19 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <cstdlib>
-
 #include <ui/DescriptionWidget.h>
 #include <ui/DeviceWidget.h>
 #include <ui/GroupWidget.h>
 #include <ui/TestWidget.h>
+#include <ui/testing/ReferenceImage.h>
 #include <ui/testing/WindowCapture.h>
 
 #include "WidgetGallery.h"
 
 namespace {
 
-// A pixel differs when a channel moves by more than this; a page matches while at most
-// kDifferingShare of its pixels differ (font hinting and antialiasing may move a few).
-constexpr int kChannelTolerance = 24;
-constexpr double kDifferingShare = 0.002;
-
 QString referencePath(const QString& name, int scale) {
     return QDir(QStringLiteral(VANTREL_UI_REFERENCE_DIR)).filePath(QStringLiteral("%1_x%2.png").arg(name).arg(scale));
-}
-
-// The share of pixels that differ; 1 when the sizes differ.
-double differingShare(const QImage& shot, const QImage& reference) {
-    if (shot.size() != reference.size()) {
-        return 1.0;
-    }
-    const QImage a = shot.convertToFormat(QImage::Format_RGB32);
-    const QImage b = reference.convertToFormat(QImage::Format_RGB32);
-    qint64 differing = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const int delta = std::max({std::abs(qRed(rowA[x]) - qRed(rowB[x])),
-                                        std::abs(qGreen(rowA[x]) - qGreen(rowB[x])),
-                                        std::abs(qBlue(rowA[x]) - qBlue(rowB[x]))});
-            differing += delta > kChannelTolerance ? 1 : 0;
-        }
-    }
-    return static_cast<double>(differing) / (static_cast<double>(a.width()) * a.height());
 }
 
 class GalleryTest : public ::testing::Test {
@@ -72,15 +45,9 @@ protected:
         const QImage shot = ui_testing::captureWindow(page, name + QStringLiteral(".png"));
         ASSERT_FALSE(shot.isNull()) << name.toStdString();
         EXPECT_EQ(shot.size(), QSize(gallery::kPageWidth, gallery::kPageHeight) * scale());
-        const QString reference = referencePath(name, scale());
-        if (qEnvironmentVariableIntValue("VANTREL_UPDATE_REFERENCES") == 1) {
-            ASSERT_TRUE(shot.save(reference)) << reference.toStdString();
-            return;
-        }
-        const QImage expected(reference);
-        ASSERT_FALSE(expected.isNull()) << "no reference " << reference.toStdString();
-        EXPECT_LE(differingShare(shot, expected), kDifferingShare)
-            << name.toStdString() << " differs from " << reference.toStdString() << "; the shot is in the build folder";
+        // The shared tolerance: font hinting and antialiasing differ a little between processors.
+        const QString problem = ui_testing::matchReference(shot, referencePath(name, scale()));
+        EXPECT_TRUE(problem.isEmpty()) << name.toStdString() << ": " << problem.toStdString();
     }
 
     // A left click of the X server's pointer at the centre of `part`.

@@ -77,6 +77,8 @@ protected:
     bool m_counting = false;
 };
 
+// Within one 8-bit level per channel: blended and scaled values are rounded by code the driver
+// generates for the host processor, so the last level may differ between processors.
 void ExpectNear(const Bytes& actual, const Bytes& expected)
 {
     ASSERT_EQ(actual.size(), expected.size());

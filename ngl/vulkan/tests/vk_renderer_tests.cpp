@@ -143,6 +143,8 @@ protected:
     int32_t m_triangle_layout_sum = 0;
 };
 
+// Within one 8-bit level per channel: products of uniforms are rounded by code the driver
+// generates for the host processor, so the last level may differ between processors.
 void ExpectNear(const std::vector<uint8_t>& pixel, std::array<int, 4> expected)
 {
     ASSERT_EQ(pixel.size(), 4u);

@@ -154,7 +154,8 @@ TEST_P(CoreDriverTest, QuadFillsTheWholeTarget)
             const uint8_t* pixel = &pixels[(row * width + column) * 4];
             ASSERT_EQ(pixel[0], 255) << row << ", " << column << "\n" << Log();
             ASSERT_EQ(pixel[3], 255) << row << ", " << column;
-            // Texture coordinate u runs with x across the target: 0 at the left edge, 1 at the right.
+            // Texture coordinate u runs with x across the target: 0 at the left edge, 1 at the right;
+            // within two 8-bit levels, as the drivers interpolate and round it for the host processor.
             const double u = (column + 0.5) / width;
             EXPECT_NEAR(pixel[1], u * 255.0, 2.0) << row << ", " << column;
         }

@@ -69,7 +69,8 @@ TYPED_TEST(DofDriverTest, SharpInsideTheFocusRangeAndBlurredBeyondIt)
     for (int32_t y = 16; y < size - 16; ++y) {
         for (int32_t x = 8; x < size / 2 - 16; ++x)
             for (int c = 0; c < 2; ++c)
-                sharp_differing += std::abs(int(result.At(x, y)[c]) - int(pattern.At(x, y)[c] * 255.0f)) > 1;
+                sharp_differing +=
+                    std::abs(int(result.At(x, y)[c]) - int(pattern.At(x, y)[c] * 255.0f)) > kLevelTolerance;
         for (int32_t x = size / 2 + 16; x < size - 16; ++x) {
             blurred_min = std::min({blurred_min, int(result.At(x, y)[0]), int(result.At(x, y)[1])});
             blurred_max = std::max({blurred_max, int(result.At(x, y)[0]), int(result.At(x, y)[1])});

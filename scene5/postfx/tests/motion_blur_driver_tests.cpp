@@ -111,7 +111,8 @@ TYPED_TEST(MotionBlurDriverTest, TileAndNeighbourMaximaOfAKnownVelocityField)
             const float* v = near_a ? a : near_b ? b : nullptr;
             const uint8_t* texel = neighbor.At(tx, ty);
             for (int c = 0; c < 2; ++c)
-                EXPECT_NEAR(texel[c], this->Encoded(v ? v[c] : 0.0f, longest), 1) << tx << ", " << ty << " channel " << c;
+                EXPECT_NEAR(texel[c], this->Encoded(v ? v[c] : 0.0f, longest), kLevelTolerance)
+                    << tx << ", " << ty << " channel " << c;
         }
 }
 
@@ -141,8 +142,8 @@ TYPED_TEST(MotionBlurDriverTest, MovingPatternIsSmearedAlongItsMotionAndAStillOn
         for (int32_t x = 0; x < size; ++x) {
             const uint8_t* texel = kept.At(x, y);
             const float* source = pattern.At(x, y);
-            differing += std::abs(int(texel[0]) - int(source[0] * 255.0f)) > 1 ||
-                         std::abs(int(texel[1]) - int(source[1] * 255.0f)) > 1;
+            differing += std::abs(int(texel[0]) - int(source[0] * 255.0f)) > kLevelTolerance ||
+                         std::abs(int(texel[1]) - int(source[1] * 255.0f)) > kLevelTolerance;
         }
     EXPECT_EQ(differing, 0) << "a still image passes unchanged\n" << this->Log();
 
@@ -156,14 +157,14 @@ TYPED_TEST(MotionBlurDriverTest, MovingPatternIsSmearedAlongItsMotionAndAStillOn
             const uint8_t* texel = smeared.At(x, y);
             red_min = std::min(red_min, int(texel[0]));
             red_max = std::max(red_max, int(texel[0]));
-            green_changed += std::abs(int(texel[1]) - int(pattern.At(x, y)[1] * 255.0f)) > 1;
+            green_changed += std::abs(int(texel[1]) - int(pattern.At(x, y)[1] * 255.0f)) > kLevelTolerance;
         }
     EXPECT_GT(red_min, 40) << "dark columns take colour from their lit neighbours";
     EXPECT_LT(red_max, 215) << "lit columns take darkness from their neighbours";
     EXPECT_EQ(green_changed, 0) << "rows along the motion stay sharp";
     // The smear is the same on every row.
     for (int32_t y = 16; y < size - 16; ++y)
-        EXPECT_NEAR(smeared.At(100, y)[0], smeared.At(100, 16)[0], 1) << y;
+        EXPECT_NEAR(smeared.At(100, y)[0], smeared.At(100, 16)[0], kLevelTolerance) << y;
 }
 
 TYPED_TEST(MotionBlurDriverTest, EveryCandidateWorkGroupSizeGivesTheSameMaxima)
@@ -191,8 +192,8 @@ TYPED_TEST(MotionBlurDriverTest, EveryCandidateWorkGroupSizeGivesTheSameMaxima)
         EXPECT_EQ(tiles[1], 0.01f) << size;
         EXPECT_EQ(tiles[tiles.size() - 2], 0.015f) << size;
         const Readback neighbor = this->Read(*this->blur.GetNeighborMaxTexture(), this->kTiles, this->kTiles);
-        EXPECT_NEAR(neighbor.At(last - 1, last - 1)[0], this->Encoded(0.015f, longest), 1) << size;
-        EXPECT_NEAR(neighbor.At(1, 1)[1], this->Encoded(0.01f, longest), 1) << size;
+        EXPECT_NEAR(neighbor.At(last - 1, last - 1)[0], this->Encoded(0.015f, longest), kLevelTolerance) << size;
+        EXPECT_NEAR(neighbor.At(1, 1)[1], this->Encoded(0.01f, longest), kLevelTolerance) << size;
     }
 
     // The measured search, kept to one candidate per pass on a software driver.

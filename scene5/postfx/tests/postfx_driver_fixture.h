@@ -22,6 +22,10 @@ using Testing::MakeImage;
 using Testing::Readback;
 using Testing::Uniform;
 
+// How far a read-back channel may lie from its expected 8-bit value: the passes' weighted sums
+// are rounded by code the drivers generate for the host processor, which may move the last level.
+constexpr int kLevelTolerance = 1;
+
 // The read-back pass: the input texture, point-sampled at the pixel centres of the target.
 constexpr const char* kCopyShader = R"(in float2 v_uv;
 out float4 out_color { color(0) };
