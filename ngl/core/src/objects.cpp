@@ -44,6 +44,21 @@ const std::string& NGL_job::Name() const
     return m_descriptor.m_subpasses.empty() ? unnamed : m_descriptor.m_subpasses[0].m_name;
 }
 
+void NGL_job::RecordFailedBuild(const std::string& subpass_name)
+{
+    m_failed_states.push_back(m_requested_state);
+    NGL_log_callback("Error: no renderer for shader code %d in %s; its draws are skipped until its renderers are "
+                     "deleted.\n",
+                     m_requested_state.m_shader_code, subpass_name.c_str());
+}
+
+void NGL_job::ClearRenderers()
+{
+    m_current_renderer = nullptr;
+    m_renderers.clear();
+    m_failed_states.clear();
+}
+
 NGL_texture::~NGL_texture() = default;
 
 NGL_vertex_buffer::~NGL_vertex_buffer() = default;

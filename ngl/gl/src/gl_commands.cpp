@@ -148,7 +148,18 @@ void BindUniforms(OGL_renderer& renderer, const std::string& subpass_name, uint3
     }
 }
 
-// The renderer of the job for the requested key, built on first use; null when it cannot be.
+const std::string& SubpassName(const OGL_job& job)
+{
+    return job.m_current_subpass < job.m_subpasses.size() ? job.m_subpasses[job.m_current_subpass].m_name : job.Name();
+}
+
+bool SameKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b)
+{
+    return a.m_layout_sum == b.m_layout_sum && a.m_shader_code == b.m_shader_code;
+}
+
+// The renderer of the job for the requested key, built on first use; null when it cannot be,
+// then and at every later draw of the key without trying again.
 OGL_renderer* SelectRenderer(OGL_job& job, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers)
 {
     const NGL_pipeline_state& state = job.m_requested_state;
@@ -156,12 +167,12 @@ OGL_renderer* SelectRenderer(OGL_job& job, uint32_t vertex_buffer_count, const u
         if (renderer->m_layout_sum == state.m_layout_sum && renderer->m_shader_code == state.m_shader_code)
             return static_cast<OGL_renderer*>(renderer.get());
     }
-    return job.CreateRenderer(vertex_buffer_count, vertex_buffers);
-}
-
-const std::string& SubpassName(const OGL_job& job)
-{
-    return job.m_current_subpass < job.m_subpasses.size() ? job.m_subpasses[job.m_current_subpass].m_name : job.Name();
+    if (job.HasFailedBuild(SameKey))
+        return nullptr;
+    OGL_renderer* renderer = job.CreateRenderer(vertex_buffer_count, vertex_buffers);
+    if (!renderer)
+        job.RecordFailedBuild(SubpassName(job));
+    return renderer;
 }
 
 }  // namespace
@@ -532,9 +543,7 @@ void CustomAction(uint32_t id, int32_t action)
 
 void DeleteRenderers(uint32_t id)
 {
-    OGL_job& job = JobOf(id);
-    job.m_current_renderer = nullptr;
-    job.m_renderers.clear();
+    JobOf(id).ClearRenderers();
 }
 
 void Flush()

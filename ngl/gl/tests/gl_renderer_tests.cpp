@@ -461,7 +461,7 @@ TEST_F(GlRendererTest, BindUniformWritesEveryKind)
     EXPECT_EQ(range[1], 16);  // -1: the rest of the buffer behind the offset
 }
 
-TEST_F(GlRendererTest, CompileFailureLogsTheNumberedSourceAndTheNextDrawRetries)
+TEST_F(GlRendererTest, CompileFailureLogsTheNumberedSourceOnceAndTheKeyIsNotBuiltAgain)
 {
     const uint32_t vertices = FullScreenTriangle();
     const uint32_t indices = Indices();
@@ -474,7 +474,7 @@ TEST_F(GlRendererTest, CompileFailureLogsTheNumberedSourceAndTheNextDrawRetries)
     EXPECT_TRUE(JobRecord(m_job).m_renderers.empty());
     EXPECT_EQ(m_shaders.loads, 1);
     ::Draw(m_job, NGL_TRIANGLES, kBroken, 1, &vertices, indices, NGL_CULL_NONE, nullptr);
-    EXPECT_EQ(m_shaders.loads, 2);
+    EXPECT_EQ(m_shaders.loads, 1);
     ::End(m_job);
     EXPECT_TRUE(JobRecord(m_job).m_renderers.empty());
     // The compiler's own reports of the error arrive through validation, once per compile.
@@ -482,8 +482,69 @@ TEST_F(GlRendererTest, CompileFailureLogsTheNumberedSourceAndTheNextDrawRetries)
     const auto compiler_errors = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
         return line.find("source=SHADER_COMPILER type=ERROR") != std::string::npos;
     });
-    EXPECT_EQ(compiler_errors, 2);
+    EXPECT_EQ(compiler_errors, 1);
     lines.clear();
+}
+
+// A key whose renderer cannot be built (a compile error, or a callback that gives no source: a
+// program with no shaders) is tried once and reported once; other keys of the job still build,
+// and deleting the job's renderers (a shader reload) lets the key try again.
+TEST_F(GlRendererTest, AFailedKeyIsTriedOnceUntilTheRenderersAreDeleted)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t shader_code;
+    } kCases[] = {
+        {"compile error", kBroken},
+        {"no source", 99},
+    };
+    const uint32_t vertices = FullScreenTriangle();
+    const uint32_t indices = Indices();
+    const float colour[4] = {1, 0, 0, 1};
+    const float weights[2] = {1, 1};
+    const void* values[] = {kIdentity, colour, weights};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_job = ::GenJob(GraphicsJob());
+        m_shaders.loads = 0;
+        LoggedLines().clear();
+        const auto reports = [&] {
+            const auto& lines = LoggedLines();
+            return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find("Error: no renderer for shader code " + std::to_string(c.shader_code) + " in main") !=
+                       std::string::npos;
+            });
+        };
+        ::Begin(m_job, 0);
+        for (int frame = 0; frame < 3; ++frame) {
+            ::Draw(m_job, NGL_TRIANGLES, c.shader_code, 1, &vertices, indices, NGL_CULL_NONE, nullptr);
+            ::Draw(m_job, NGL_TRIANGLES, kColouredTriangle, 1, &vertices, indices, NGL_CULL_NONE, values);
+        }
+        ::End(m_job);
+        EXPECT_EQ(m_shaders.loads, 2);
+        EXPECT_EQ(reports(), 1);
+        EXPECT_EQ(JobRecord(m_job).m_renderers.size(), 1u);
+        EXPECT_EQ(Pixel(m_target), (Bytes{255, 0, 0, 255})) << "the other key draws";
+
+        ::DeleteRenderers(m_job);
+        ::Begin(m_job, 0);
+        ::Draw(m_job, NGL_TRIANGLES, c.shader_code, 1, &vertices, indices, NGL_CULL_NONE, nullptr);
+        ::Draw(m_job, NGL_TRIANGLES, c.shader_code, 1, &vertices, indices, NGL_CULL_NONE, nullptr);
+        ::End(m_job);
+        EXPECT_EQ(m_shaders.loads, 3);
+        EXPECT_EQ(reports(), 2);
+    }
+    LoggedLines().clear();
+
+    // A dispatch of a key that gave no renderer stays false without building again.
+    m_shaders.loads = 0;
+    ::Begin(m_compute, 0);
+    EXPECT_FALSE(::Dispatch(m_compute, 99, 1, 1, 1, nullptr));
+    EXPECT_FALSE(::Dispatch(m_compute, 99, 1, 1, 1, nullptr));
+    ::End(m_compute);
+    EXPECT_EQ(m_shaders.loads, 1);
+    LoggedLines().clear();
 }
 
 TEST_F(GlRendererTest, VertexInputsMatchByNameAndFormat)

@@ -136,16 +136,21 @@ bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
 }
 
 // The renderer for the requested key: the bound one, one of the job's, or a new one. Null when
-// none can be built. changed tells whether it must be bound.
+// none can be built, then and at every later draw of the key without trying again. changed
+// tells whether it must be bound.
 VK_renderer* RequestedRenderer(VK_job& job, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers, bool& changed)
 {
     changed = !job.m_current_renderer || !SameRendererKey(job.m_requested_state, job.m_applied_state);
     if (!changed)
         return static_cast<VK_renderer*>(job.m_current_renderer);
-    VK_renderer* renderer = job.FindRenderer();
+    if (VK_renderer* renderer = job.FindRenderer())
+        return renderer;
+    if (job.HasFailedBuild(SameRendererKey))
+        return nullptr;
+    VK_renderer* renderer = job.IsCompute() ? static_cast<VK_renderer*>(job.CreateRenderer())
+                                            : job.CreateRenderer(vertex_buffer_count, vertex_buffers);
     if (!renderer)
-        renderer = job.IsCompute() ? static_cast<VK_renderer*>(job.CreateRenderer())
-                                   : job.CreateRenderer(vertex_buffer_count, vertex_buffers);
+        job.RecordFailedBuild(job.CurrentSubpass().m_name);
     return renderer;
 }
 

@@ -379,8 +379,7 @@ void DeleteRenderers(uint32_t id)
         return;
     // A renderer may still be used by a command buffer in flight.
     Instance()->WaitIdle();
-    job->m_renderers.clear();
-    job->m_current_renderer = nullptr;
+    job->ClearRenderers();
     ResetAppliedState(*job);
 }
 
@@ -406,10 +405,8 @@ void RebuildJobsUsing(uint32_t texture)
         FollowRenderArea(job.m_requested_state.m_viewport, before, pass.m_render_area.extent);
         FollowRenderArea(job.m_requested_state.m_scissor, before, pass.m_render_area.extent);
         // Pipelines work with any render pass of the same attachment formats.
-        if (!same_formats) {
-            job.m_renderers.clear();
-            job.m_current_renderer = nullptr;
-        }
+        if (!same_formats)
+            job.ClearRenderers();
         ResetAppliedState(job);
     }
 }

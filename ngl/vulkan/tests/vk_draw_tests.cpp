@@ -430,6 +430,43 @@ TEST_F(VulkanDrawTest, AFullUniformRingRefusesTheDrawWithOneLogLine)
     EXPECT_EQ(Instance().m_counters.m_draws - draws_before, 2u);
 }
 
+// A key that gives no renderer (here a shader code with no stage) is tried at its first draw and
+// reported once; its later draws record nothing and build nothing, while the job's other keys
+// draw. Deleting the job's renderers (a shader reload) lets the key try again.
+TEST_F(VulkanDrawTest, AKeyWithoutARendererIsTriedOnceUntilTheRenderersAreDeleted)
+{
+    constexpr uint32_t kNoStage = 99;
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "half built");
+    const float red[4] = {1, 0, 0, 1};
+    const void* values[] = {red, nullptr};
+    const uint32_t draws_before = Instance().m_counters.m_draws;
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    for (int frame = 0; frame < 3; ++frame) {
+        ::Draw(job, NGL_TRIANGLES, kNoStage, 0, nullptr, m_indices, NGL_CULL_NONE, values);
+        DrawPush(job, red);
+    }
+    ::End(job);
+    SubmitAndWait(0);
+    EXPECT_EQ(Instance().m_counters.m_draws - draws_before, 3u);
+    EXPECT_EQ(LinesContaining("shader code 99 of half built gave no shader stage"), 1u);
+    EXPECT_EQ(LinesContaining("Error: no renderer for shader code 99 in half built"), 1u);
+    uint32_t width = 0;
+    EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{255, 0, 0, 255}));
+
+    ::DeleteRenderers(job);
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    ::Draw(job, NGL_TRIANGLES, kNoStage, 0, nullptr, m_indices, NGL_CULL_NONE, values);
+    ::Draw(job, NGL_TRIANGLES, kNoStage, 0, nullptr, m_indices, NGL_CULL_NONE, values);
+    ::End(job);
+    SubmitAndWait(0);
+    EXPECT_EQ(LinesContaining("shader code 99 of half built gave no shader stage"), 2u);
+    EXPECT_EQ(LinesContaining("Error: no renderer for shader code 99 in half built"), 2u);
+    LoggedLines().clear();
+}
+
 TEST_F(VulkanDrawTest, StatisticsCountAKnownTriangle)
 {
     const uint32_t target = Target(16, 8);

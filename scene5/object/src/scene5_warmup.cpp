@@ -9,7 +9,9 @@
 //   5 "Warmup DoF..."; per camera shot, per render target, one depth-of-field pass
 //   6 Animate at time 0; every actor mesh and light (and the first shaft light) made visible
 //   7 "Warm up shadow maps..."; every visible light's shadow map with buckets 0 to 2
-//   8 "Warm scene..."; one full frame with the light-shaft and motion-blur warm-up flags
+//   8 "Warm scene..."; one full frame with the light-shaft and motion-blur warm-up flags; then,
+//     with switch 13, the bloom and the final pass once more in the other exposure kind (manual
+//     or from the exposure buffer) when some shot's exposure mode gives it
 //   9 with a single frame chosen: the particle systems prepared for it
 //  10 time 0, the camera-cut track and the HDR adaptation restarted, the shader factory
 //     destroyed: renderers built later get no sources.
@@ -26,6 +28,7 @@
 #include "qxc/xroom.h"
 #include "scene5/cc_track.h"
 #include "scene5/environment.h"
+#include "scene5/hdr_adaptation.h"
 #include "scene5/hdr_processor.h"
 #include "scene5/light.h"
 #include "scene5/light_shadow_map.h"
@@ -87,6 +90,7 @@ QXC::QXC_Status Scene5::WarmUp()
     RenderAndSubmit();
     if (m_light_shafts)
         m_light_shafts->SetWarmUp(false);
+    WarmUpExposureModes(command_buffer);
 
     if (m_single_frame >= 0)
         PrepareSingleFrameParticles();
@@ -136,6 +140,36 @@ void Scene5::WarmUpDepthOfField(uint32_t command_buffer)
             ::EndCommandBuffer(command_buffer);
             ::SubmitCommandBuffer(command_buffer);
         }
+    }
+}
+
+// The bloom's bright pass and the final pass have a shader for manual exposure and one that reads
+// the exposure buffer, and the warm frame builds those of the mode at time 0 only. A shot whose
+// mode needs the other kind would build them after the shader factory is gone, and get none.
+void Scene5::WarmUpExposureModes(uint32_t command_buffer)
+{
+    const CcTrack* track = GetCcTrack();
+    const Environment* environment = GetEnvironment();
+    if (!m_hdr || !track || !environment || IsRenderSwitchOff(RenderSwitches::kFilmicTonemapper))
+        return;
+    bool is_built[2] = {false, false};
+    is_built[m_hdr->GetExposureMode() == HDRProcessor::kManual] = true;
+    std::vector<CcTrack::Shot> shots;
+    track->CopyShots(shots);
+    for (const CcTrack::Shot& shot : shots) {
+        EnvironmentValues values = environment->GetValues();
+        environment->CollectValues(static_cast<uint32_t>(shot.shot), values);
+        values.hdr.exposure_mode = SceneExposureMode(m_adaptation_mode, values.hdr.exposure_mode);
+        m_hdr->Update(values.hdr, 0);
+        const bool manual = m_hdr->GetExposureMode() == HDRProcessor::kManual;
+        if (is_built[manual])
+            continue;
+        is_built[manual] = true;
+        ::BeginCommandBuffer(command_buffer);
+        RenderBloom(command_buffer);
+        RenderFinal(command_buffer);
+        ::EndCommandBuffer(command_buffer);
+        ::SubmitCommandBuffer(command_buffer);
     }
 }
 

@@ -19,7 +19,10 @@
 
 #include "ngl/ngl_table.h"
 #include "qxc/camera.h"
+#include "scene5/bloom.h"
+#include "scene5/cc_track.h"
 #include "scene5/environment.h"
+#include "scene5/hdr_processor.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/testing/frame_context.h"
 #include "scene5/testing/scene_frames.h"
@@ -437,6 +440,74 @@ TEST(Scene5PostEffectFrames, BloomBrightensAroundTheBrightAreasOnEachApi)
         EXPECT_GT((after - before) / static_cast<double>(count), 0.005)
             << "around the bright areas: " << before / count << " without bloom, " << after / count << " with";
         EXPECT_GT(b.MeanLuminance(), a.MeanLuminance());
+    }
+}
+
+// After the warm-up the shader factory is gone. A frame in the first shot whose exposure is of the
+// other kind than time 0's (manual or measured) draws the bloom all the same: the drivers report
+// no renderer that could not be built, and on OpenGL, where the bright target can be read back,
+// the bright pass leaves it other than the frame before the cut left it (a skipped pass leaves it
+// as it was), with content. Every shot's exposure is 0 EV and its bloom strong, so that both
+// kinds find bright areas in the dim test scene.
+TEST(Scene5PostEffectFrames, TheBloomIsDrawnInAShotOfTheOtherExposureKindAfterTheWarmUp)
+{
+    // Mean absolute difference (0 to 1) above which the bright target changed, and the share of
+    // its texels that must be lit: a drawn pass beats both by far.
+    constexpr double kChanged = 1.0e-3;
+    constexpr double kLitShare = 0.01;
+    const auto lit_share = [](const Image& image) {
+        size_t lit = 0;
+        for (size_t i = 0; i < image.texels.size() / 4; ++i)
+            lit += image.Luminance(i) > 0.0;
+        return image.texels.empty() ? 0.0 : static_cast<double>(lit) / static_cast<double>(image.texels.size() / 4);
+    };
+    for (NGL_api api : {NGL_OPENGL, NGL_VULKAN}) {
+        SCOPED_TRACE(api == NGL_OPENGL ? "OpenGL" : "Vulkan");
+        VTRL::Testing::FrameRun<> run(api, kWidth, kHeight);
+        if (!run.Created())
+            continue;
+        VTRL::Scene5Pipeline& scene = run.Scene();
+        for (const auto& [bit, on] : WithToneMapper({{RenderSwitches::kBloom, true}}).switches)
+            scene.SetRenderSwitch(bit, on);
+        ASSERT_EQ(scene.Init(), QXC::QXC_OK);
+        StrongBloom(scene);
+        for (VTRL::ShotValues& shot : scene.GetEnvironment()->GetShots())
+            shot.hdr.exposure = 0.0f;
+        scene.SetWarmingUp(true);
+        EXPECT_EQ(scene.WarmUp(), QXC::QXC_OK);
+        scene.SetWarmingUp(false);
+
+        std::vector<VTRL::CcTrack::Shot> shots;
+        scene.GetCcTrack()->CopyShots(shots);
+        const auto is_manual = [&](const VTRL::CcTrack::Shot& shot) {
+            VTRL::EnvironmentValues values = scene.GetEnvironment()->GetValues();
+            scene.GetEnvironment()->CollectValues(static_cast<uint32_t>(shot.shot), values);
+            return values.hdr.exposure_mode == VTRL::HDRProcessor::kManual;
+        };
+        ASSERT_FALSE(shots.empty());
+        const auto other = std::find_if(shots.begin(), shots.end(),
+                                        [&](const auto& shot) { return is_manual(shot) != is_manual(shots[0]); });
+        ASSERT_NE(other, shots.end()) << "the test scene has shots of both kinds";
+        ASSERT_GE(other->start, 80);
+
+        const uint32_t bright = scene.GetBloom()->BrightTextures().at(0);
+        const bool is_readable = api == NGL_OPENGL;
+        run.Frame(40);
+        run.Frame(static_cast<uint32_t>(other->start - 80));
+        ::Finish();
+        const Image before = is_readable ? Read(bright) : Image{};
+        run.Frame(80);
+        ::Finish();
+        EXPECT_EQ(scene.GetCcTrack()->GetCurrentShot().start, other->start);
+        if (is_readable) {
+            const Image after = Read(bright);
+            ASSERT_EQ(before.texels.size(), after.texels.size());
+            EXPECT_GT(lit_share(before), kLitShare) << "before the cut";
+            EXPECT_GT(lit_share(after), kLitShare) << "after the cut";
+            EXPECT_GT(MeanAbsoluteDifference(after, before), kChanged);
+        }
+        run.Close();
+        EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
     }
 }
 

@@ -1,7 +1,8 @@
 // The warm-up of the authored test scene on the recording back end: its log lines and
 // submissions in order per switch set, the depth-of-field passes per shot and render target,
-// the state it leaves (time 0, no shader factory, no renderer built by the first frames), the
-// light shafts it and the frames draw, and the shaders after a reload into a new factory.
+// the state it leaves (time 0, no shader factory, no renderer built by the first frames nor by
+// frames in shots of the other exposure kind), the light shafts it and the frames draw, and the
+// shaders after a reload into a new factory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "qxc/keyframe_node.h"
 #include "qxc/light_shape.h"
 #include "qxc/testing/track_writer.h"
+#include "scene5/bloom.h"
 #include "scene5/cc_track.h"
 #include "scene5/hdr_processor.h"
 #include "scene5/light.h"
@@ -270,8 +272,9 @@ TEST_F(WarmUpTest, LogLinesAndSubmissionsComeInOrderForEachSwitchSet)
         expected.insert(expected.end(), {"Warmup HDR...", "Submit(0)", "Submit(0)", "Warmup DoF..."});
         for (uint32_t pass = 0; pass < shots; ++pass)
             expected.push_back("Submit(0)");
+        // The warm frame, then the bloom and the final pass in the other shot's exposure kind.
         expected.insert(expected.end(), {"Warm up shadow maps...", "Submit(0)", "Warm scene...", "Submit(0)",
-                                         "Submit(1)", "Submit(2)"});
+                                         "Submit(1)", "Submit(2)", "Submit(0)"});
         EXPECT_EQ(trace.items, expected);
         if (!c.particles) {
             EXPECT_EQ(LogCount("Warmup particle systems..."), 0u);
@@ -333,6 +336,67 @@ TEST_F(WarmUpTest, AfterwardsTimeIsZeroTheFactoryIsGoneAndTheFirstFramesBuildNoR
         for (int frame = 0; frame < 3; ++frame)
             driver->Frame(40);
         EXPECT_EQ(driver->Backend().ShaderLoads().size(), loads);
+        EXPECT_EQ(LogCount("Shader factory not exists"), warnings);
+    }
+}
+
+// The bloom's bright pass and the final pass have a shader for manual exposure and one that reads
+// the exposure buffer. Whatever the mode at time 0, a frame in every shot, past the first shot of
+// the other mode, loads no shader and draws both passes with the shaders of the shot's mode.
+TEST_F(WarmUpTest, FramesInEveryShotDrawTheBloomAndTheFinalPassWithoutLoadingAShader)
+{
+    const struct
+    {
+        const char* name;
+        int shots;  // 0: the authored track; else shot k from 2k seconds, manual exposure first
+        int32_t adaptation_mode;
+    } kCases[] = {
+        {"authored track, adaptation off", 0, 0},
+        {"authored track, adaptation on", 0, 1},
+        {"manual shot first, adaptation on", 2, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        VTRL::Testing::HarnessSettings settings;
+        settings.adaptation_mode = c.adaptation_mode;
+        Start({{RenderSwitches::kFilmicTonemapper, true}, {RenderSwitches::kBloom, true}}, settings, c.shots);
+        ASSERT_FALSE(HasFatalFailure());
+        WarmUp();
+        ASSERT_EQ(VTRL::ShaderFactory::GetInstance(), nullptr);
+        const VTRL::Bloom* bloom = scene->GetBloom();
+        ASSERT_NE(bloom, nullptr);
+        const VTRL::HDRProcessor& hdr = *scene->GetHDR();
+        const uint32_t final_job = *scene->m_jobs.final;
+        const size_t warnings = LogCount("Shader factory not exists");
+
+        std::vector<VTRL::CcTrack::Shot> shots;
+        scene->GetCcTrack()->CopyShots(shots);
+        ASSERT_GE(shots.size(), 2u);
+        std::set<bool> manual_frames;
+        for (const VTRL::CcTrack::Shot& shot : shots) {
+            SCOPED_TRACE("shot starting at " + std::to_string(shot.start) + " ms");
+            driver->Backend().ClearCalls();
+            driver->Frame(std::max(shot.start + 40 - driver->AnimationTimeMs(), 40));
+            const bool manual = hdr.GetExposureMode() == VTRL::HDRProcessor::kManual;
+            manual_frames.insert(manual);
+            const uint32_t bright = manual ? bloom->BrightShaderManual() : bloom->BrightShaderAuto();
+            const bool final_reads_buffer = c.adaptation_mode != 0 && !manual;
+            const uint32_t final_shader = static_cast<uint32_t>(
+                final_reads_buffer ? scene->m_shader_codes.final : scene->m_shader_codes.final_manual_exposure);
+            Strings expected = {"Draw(" + std::to_string(bloom->BrightJob()) + ", 2, " + std::to_string(bright) + ",",
+                                "Draw(" + std::to_string(final_job) + ", 2, " + std::to_string(final_shader) + ","};
+            Strings drawn;
+            for (const auto& call : driver->Backend().Calls()) {
+                for (const std::string& start : expected) {
+                    if (call.slot == ngl::Slot::Draw && call.text.rfind(start, 0) == 0)
+                        drawn.push_back(start);
+                }
+            }
+            EXPECT_EQ(drawn, expected);
+            EXPECT_EQ(driver->Backend().ShaderLoads().size(), 0u);
+        }
+        EXPECT_EQ(manual_frames, (std::set<bool>{false, true})) << "the shots have both kinds of exposure";
         EXPECT_EQ(LogCount("Shader factory not exists"), warnings);
     }
 }

@@ -3,6 +3,7 @@
 // through their virtual destructors.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,8 +79,24 @@ struct NGL_job
     // The first subpass's name, by which messages name the job.
     const std::string& Name() const;
 
+    // Whether a renderer for the requested state failed to build before; `same` is the back
+    // end's key comparison.
+    template <typename Same>
+    bool HasFailedBuild(Same same) const
+    {
+        return std::any_of(m_failed_states.begin(), m_failed_states.end(),
+                           [&](const NGL_pipeline_state& failed) { return same(failed, m_requested_state); });
+    }
+    // Remembers the requested state as one that gives no renderer, and logs it once.
+    void RecordFailedBuild(const std::string& subpass_name);
+    // Drops every renderer and every remembered failure: each key builds again at its next draw.
+    void ClearRenderers();
+
     NGL_job_descriptor m_descriptor;
     std::vector<std::unique_ptr<NGL_renderer>> m_renderers;
+    // Requested states whose renderer could not be built: their draws record nothing and build
+    // nothing until ClearRenderers (a shader reload).
+    std::vector<NGL_pipeline_state> m_failed_states;
     NGL_pipeline_state m_requested_state;
     NGL_pipeline_state m_applied_state;
     NGL_renderer* m_current_renderer = nullptr;

@@ -463,6 +463,7 @@ private:
     void RunDepthOfFieldForWarmUp(uint32_t command_buffer, uint32_t render_target);
     void WarmUpVisibleLists();
     void WarmUpShadowMaps(uint32_t command_buffer);
+    void WarmUpExposureModes(uint32_t command_buffer);
     void SetMotionBlurWarmUp(bool on);
     void PrepareSingleFrameParticles();
 
