@@ -1,5 +1,6 @@
 // Vertex, storage and index buffers: creation in place or appended, pooled memory, read-back.
 #include <cstring>
+#include <vector>
 
 #include "vk_errors.h"
 #include "vk_instance.h"
@@ -23,7 +24,17 @@ bool CreateBuffer(VK_instance& instance, VkDeviceSize size, VkBufferUsageFlags u
     return false;
 }
 
-// A storage buffer in its own device-local memory; the data, when given, is uploaded.
+// The data, or zeros for a buffer made without it: what reads the buffer before anything wrote it
+// sees the same bytes in every run.
+bool Fill(VK_instance& instance, VkBuffer buffer, VkDeviceSize size, const void* data)
+{
+    if (data)
+        return CopyBuffer(instance, buffer, size, data);
+    const std::vector<uint8_t> zeros(size, 0);
+    return CopyBuffer(instance, buffer, size, zeros.data());
+}
+
+// A storage buffer in its own device-local memory, holding the data or zeros.
 bool CreateSSBO(VK_instance& instance, VK_vertex_buffer& buffer, const void* data)
 {
     const char* func = "VULKAN::VK_instance::CreateSSBO";
@@ -44,7 +55,7 @@ bool CreateSSBO(VK_instance& instance, VK_vertex_buffer& buffer, const void* dat
     }
     if (!VK_CHECK(vkBindBufferMemory(instance.m_device, buffer.m_buffer, buffer.m_memory, 0), func))
         return false;
-    return !data || CopyBuffer(instance, buffer.m_buffer, buffer.m_size, data);
+    return Fill(instance, buffer.m_buffer, buffer.m_size, data);
 }
 
 bool CreateVBO(VK_instance& instance, VK_vertex_buffer& buffer, const void* data)
@@ -56,7 +67,7 @@ bool CreateVBO(VK_instance& instance, VK_vertex_buffer& buffer, const void* data
         !BindToPool(instance, instance.m_vertex_pools, buffer.m_buffer, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
                     buffer.m_pool_offset, func))
         return false;
-    return !data || CopyBuffer(instance, buffer.m_buffer, buffer.m_size, data);
+    return Fill(instance, buffer.m_buffer, buffer.m_size, data);
 }
 
 bool CreateIBO(VK_instance& instance, VK_index_buffer& buffer, const void* data)
@@ -69,7 +80,7 @@ bool CreateIBO(VK_instance& instance, VK_index_buffer& buffer, const void* data)
         !BindToPool(instance, instance.m_index_pools, buffer.m_buffer, VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
                     buffer.m_pool_offset, func))
         return false;
-    return !data || CopyBuffer(instance, buffer.m_buffer, buffer.m_size, data);
+    return Fill(instance, buffer.m_buffer, buffer.m_size, data);
 }
 
 }  // namespace

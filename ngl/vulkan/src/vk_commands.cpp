@@ -5,6 +5,7 @@
 
 #include "vk_errors.h"
 #include "vk_instance.h"
+#include "vk_renderers.h"
 
 namespace VULKAN {
 
@@ -46,6 +47,15 @@ void BeginCommandBuffer(uint32_t n)
     // never submitted leaves nothing waiting for a signal that never comes.
     VK_CHECK(vkWaitForFences(instance.m_device, 1, &record->m_fence, VK_TRUE, UINT64_MAX), func);
     FlushRings(instance, *record, true, func);
+    // The descriptor sets of the last recording are free again now that it has run. Restarting
+    // them at a job's Begin instead would hand a job begun twice in one recording the sets its
+    // first draws still use.
+    for (uint32_t id = 0; id < instance.m_jobs.Size(); ++id) {
+        if (VK_job* job = instance.m_jobs.Find(id)) {
+            for (const std::unique_ptr<NGL_renderer>& renderer : job->m_renderers)
+                static_cast<VK_renderer&>(*renderer).m_descriptor_counters[n] = 0;
+        }
+    }
     VK_CHECK(vkResetCommandBuffer(record->m_command_buffer, VK_COMMAND_BUFFER_RESET_RELEASE_RESOURCES_BIT), func);
     VkCommandBufferBeginInfo begin = {};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;

@@ -1,6 +1,7 @@
 // Draw and Dispatch: the renderer bound on a key change, uniforms written into the command
 // buffer's rings and descriptor sets, push constants, viewport and scissor, queries.
 #include <algorithm>
+#include <cstring>
 
 #include "vk_choices.h"
 #include "vk_commands.h"
@@ -86,6 +87,8 @@ bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
                     continue;
                 const VkDeviceSize offset = ring.m_draw_offset + ring.m_used;
                 block.m_write_pointer = ring.m_mapped + offset;
+                // A member the draw gives no value reads 0, not what an earlier recording left.
+                std::memset(block.m_write_pointer, 0, block.m_size);
                 descriptors.m_infos[size_t(block.m_block_write)].m_buffer = {ring.m_buffer, offset, block.m_size};
                 ring.m_used += AlignUp(block.m_size, alignment);
             }

@@ -6,7 +6,6 @@
 #include "ngl/ngl_ids.h"
 #include "vk_errors.h"
 #include "vk_instance.h"
-#include "vk_renderers.h"
 
 namespace VULKAN {
 
@@ -283,8 +282,6 @@ void Begin(uint32_t id, uint32_t command_buffer)
     job->m_command_buffer_number = command_buffer;
     job->m_command_buffer = record.m_command_buffer;
     job->m_rings = record.m_rings;
-    for (const std::unique_ptr<NGL_renderer>& renderer : job->m_renderers)
-        static_cast<VK_renderer&>(*renderer).m_descriptor_counters[command_buffer] = 0;
 
     VK_pass& pass = job->m_passes[0];
     // A pass whose texture was rebuilt into something it cannot render to (logged then).

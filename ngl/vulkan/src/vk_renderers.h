@@ -102,7 +102,7 @@ struct VK_renderer : NGL_renderer
     uint32_t m_sets_per_draw = 0;
     std::vector<VkDescriptorSetLayout> m_set_layouts;  // of the non-empty sets, in set order
     std::vector<VkPushConstantRange> m_push_ranges;
-    uint32_t m_descriptor_counters[kCommandBufferCount] = {};
+    uint32_t m_descriptor_counters[kCommandBufferCount] = {};  // draws given sets since BeginCommandBuffer
     std::vector<VK_descriptor_block> m_descriptor_blocks[kCommandBufferCount];
     VkPipelineLayout m_pipeline_layout = VK_NULL_HANDLE;
     VkPipeline m_pipeline = VK_NULL_HANDLE;

@@ -34,10 +34,9 @@ uint32_t MaxLevels(uint32_t width, uint32_t height)
 // The image usage the texture needs.
 VkImageUsageFlags TextureUsage(const NGL_texture_descriptor& descriptor, const VK_format& format, bool upload)
 {
-    VkImageUsageFlags usage = VK_IMAGE_USAGE_SAMPLED_BIT;
-    if (upload) {
-        usage |= VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-    } else {
+    // Transfer destination for the upload, or for the zeros a texture without data starts with.
+    VkImageUsageFlags usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    if (!upload) {
         if (descriptor.m_unordered_access)
             usage |= VK_IMAGE_USAGE_STORAGE_BIT;
         if (descriptor.m_subpass_input)
@@ -168,6 +167,39 @@ bool Upload(VK_instance& instance, VK_texture& texture, const VK_format& format,
     DestroyStagingBuffer(instance, staging);
     texture.m_layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
     return true;
+}
+
+// Every level and layer of a new image set to zeros (depth 0) and moved to the layout. A texture
+// made without data reads as zeros, not as whatever its memory held before: a pass that reads it
+// before anything wrote it sees the same texels in every run.
+void ClearNewImage(VkCommandBuffer command_buffer, const VK_texture& texture, VkImageLayout layout)
+{
+    const VkImageSubresourceRange range = {texture.m_aspect, 0, VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = texture.m_image;
+    barrier.subresourceRange = range;
+    barrier.oldLayout = VK_IMAGE_LAYOUT_PREINITIALIZED;
+    barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    vkCmdPipelineBarrier(command_buffer, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
+                         nullptr, 0, nullptr, 1, &barrier);
+    if (texture.m_is_color) {
+        const VkClearColorValue zero = {};
+        vkCmdClearColorImage(command_buffer, texture.m_image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1, &range);
+    } else {
+        const VkClearDepthStencilValue zero = {};
+        vkCmdClearDepthStencilImage(command_buffer, texture.m_image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1,
+                                    &range);
+    }
+    barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    barrier.newLayout = layout;
+    barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+    vkCmdPipelineBarrier(command_buffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
+                         nullptr, 0, nullptr, 1, &barrier);
 }
 
 bool CreateView(VK_instance& instance, VK_texture& texture, VkImageViewType type, uint32_t first_level,
@@ -348,8 +380,7 @@ bool BuildTexture(VK_instance& instance, VK_texture& texture, NGL_texture_descri
         else if (descriptor.m_is_renderable)
             layout = format.depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
         VkCommandBuffer command_buffer = instance.BeginTemporaryCmdBuffer();
-        instance.TransitionImageLayout(command_buffer, texture.m_image, VK_IMAGE_LAYOUT_PREINITIALIZED, layout,
-                                       texture.m_aspect, 0, descriptor.m_num_levels, 0, layers);
+        ClearNewImage(command_buffer, texture, layout);
         instance.EndTemporaryCmdBuffer(command_buffer);
         texture.m_layout = layout;
     }

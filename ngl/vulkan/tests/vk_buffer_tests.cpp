@@ -70,6 +70,30 @@ TEST_F(VulkanBufferTest, IndexBuffersOfBothWidths)
     EXPECT_EQ(std::memcmp(wide_bytes.data(), long_indices.data(), 16), 0);
 }
 
+// A buffer made without data holds zeros, whatever its memory held before (under the address
+// sanitizer new memory starts with 0xbe bytes): a pass that reads it before anything wrote it sees
+// the same bytes in every run.
+TEST_F(VulkanBufferTest, BuffersMadeWithoutDataHoldZeros)
+{
+    uint32_t vertices = 0;
+    ASSERT_TRUE(::GenVertexBuffer(vertices, Layout(12), 100, nullptr));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(::GetVertexBufferContent(vertices, NGL_SHADER_RESOURCE, &bytes));
+    EXPECT_EQ(bytes, std::vector<uint8_t>(12 * 100, 0)) << "pooled vertex buffer";
+
+    uint32_t storage = 0;
+    ASSERT_TRUE(::GenVertexBuffer(storage, Layout(16, true), 300, nullptr));
+    ASSERT_TRUE(::GetVertexBufferContent(storage, NGL_COMPUTE_SHADER_UNORDERED_ACCESS, &bytes));
+    EXPECT_EQ(bytes, std::vector<uint8_t>(16 * 300, 0)) << "storage buffer";
+
+    // An odd count of 16-bit indices: the last two bytes too.
+    uint32_t indices = 0;
+    ASSERT_TRUE(::GenIndexBuffer(indices, NGL_R16_UINT, 33, nullptr));
+    const VULKAN::VK_index_buffer& index_buffer = *Instance().m_index_buffers.Find(indices);
+    EXPECT_EQ(ReadWholeBuffer(index_buffer.m_buffer, index_buffer.m_size), std::vector<uint8_t>(66, 0))
+        << "index buffer";
+}
+
 TEST_F(VulkanBufferTest, BuffersLargerThanTheRestOfAPoolGetAPoolOfTheirOwnSize)
 {
     // 23 MiB of vertices do not fit into the 22 MiB pool, and 4 MiB of indices not into the

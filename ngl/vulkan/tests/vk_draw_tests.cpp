@@ -396,6 +396,57 @@ TEST_F(VulkanDrawTest, ADrawWithOtherBuffersBindsThem)
     EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
+// A uniform the draw gives no value (logged) reads 0, not what an earlier recording of the command
+// buffer left at the same ring offset.
+TEST_F(VulkanDrawTest, AUniformWithoutAValueReadsZero)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "tint not given");
+    const float green[4] = {0, 1, 0, 1};
+    const float exposure = 1.0f;
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    DrawTinted(job, green, &exposure);
+    ::End(job);
+    SubmitAndWait(0);
+    uint32_t width = 0;
+    ASSERT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{0, 255, 0, 255}));
+
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    DrawTinted(job, nullptr, &exposure);
+    ::End(job);
+    SubmitAndWait(0);
+    EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(LinesContaining("not set uniform: tint in tint not given"), 1u);
+}
+
+// A job begun twice in one recording draws each time with descriptor sets of its own: the second
+// Begin must not hand out again the sets the first draws use, or the left half would take the
+// right half's tint.
+TEST_F(VulkanDrawTest, AJobBegunTwiceInOneRecordingKeepsTheUniformsOfItsFirstDraws)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_KEEP, "two halves");
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    const float exposure = 1.0f;
+    const int32_t left[4] = {0, 0, 8, 8}, right[4] = {8, 0, 8, 8};
+    ::BeginCommandBuffer(0);
+    ::ViewportScissor(job, left, left);
+    ::Begin(job, 0);
+    DrawTinted(job, red, &exposure);
+    ::End(job);
+    ::ViewportScissor(job, right, right);
+    ::Begin(job, 0);
+    DrawTinted(job, green, &exposure);
+    ::End(job);
+    SubmitAndWait(0);
+    uint32_t width = 0;
+    const std::vector<uint8_t> pixels = Pixels(target, width);
+    EXPECT_EQ(PixelAt(pixels, width, 2, 2), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(pixels, width, 12, 2), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
 TEST_F(VulkanDrawTest, AFullUniformRingRefusesTheDrawWithOneLogLine)
 {
     const uint32_t target = Target();

@@ -297,7 +297,7 @@ TEST_F(VulkanRendererTest, BlendingOnTheSecondAttachmentOnlyBlendsThatOne)
     ExpectNear(FirstPixel(second), {64, 0, 128, 191});
 }
 
-TEST_F(VulkanRendererTest, The129thDrawOpensASecondDescriptorPoolAndBeginReusesTheFirst)
+TEST_F(VulkanRendererTest, The129thDrawOpensASecondDescriptorPoolAndTheNextRecordingReusesTheFirst)
 {
     const uint32_t target = Target("target", {0, 0, 0, 1});
     const uint32_t id = GraphicsJob({target}, {{NGL_COLOR_ATTACHMENT}});

@@ -3,6 +3,8 @@
 //
 // lavapipe: BC formats are supported, ETC2 and ASTC are not (textureCompressionETC2 and
 // textureCompressionASTC_LDR are off); X8_D24_UNORM_PACK32 is the 24-bit depth format.
+#include <algorithm>
+
 #include "vk_fixture.h"
 #include "vk_readback.h"
 
@@ -387,6 +389,61 @@ TEST_F(VulkanTextureTest, TargetsViewsAndLayouts)
     ASSERT_TRUE(::GenTexture(id, storage, nullptr));
     EXPECT_EQ(Instance().m_textures.Find(id)->m_layout, VK_IMAGE_LAYOUT_GENERAL);
     EXPECT_TRUE(Instance().m_textures.Find(id)->m_subresource_views.empty());
+}
+
+// A texture made without data holds zeros in every level and layer, whatever the memory held
+// before (under the address sanitizer new memory starts with 0xbe bytes); a pass that reads it
+// before anything wrote it sees the same texels in every run. So does a target rebuilt in place
+// over one that held colour.
+TEST_F(VulkanTextureTest, TexturesMadeWithoutDataHoldZeros)
+{
+    const auto renderable = [](NGL_texture_descriptor descriptor) {
+        descriptor.m_is_renderable = true;
+        return descriptor;
+    };
+    NGL_texture_descriptor mips = renderable(Texture("target with levels", NGL_R8_G8_B8_A8_UNORM, 40, 24));
+    mips.m_num_levels = 3;
+    NGL_texture_descriptor cube = renderable(Texture("float cube target", NGL_R16_G16_B16_A16_FLOAT, 16, 16));
+    cube.m_type = NGL_TEXTURE_CUBE;
+    NGL_texture_descriptor array = renderable(Texture("array target", NGL_R11_G11_B10_FLOAT, 24, 8));
+    array.m_type = NGL_TEXTURE_2D_ARRAY;
+    array.m_num_array = 3;
+    NGL_texture_descriptor storage = Texture("storage", NGL_R32_FLOAT, 48, 48);
+    storage.m_unordered_access = true;
+    const NGL_texture_descriptor depth = renderable(Texture("depth target", NGL_D24_UNORM, 48, 40));
+    const struct
+    {
+        const char* name;
+        NGL_texture_descriptor descriptor;
+        uint32_t layers;
+    } kCases[] = {
+        {"colour target, three levels", mips, 1},
+        {"float cube target, six faces", cube, 6},
+        {"packed float array target, three layers", array, 3},
+        {"storage texture", storage, 1},
+        {"depth target", depth, 1},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        NGL_texture_descriptor descriptor = entry.descriptor;
+        uint32_t id = 0;
+        ASSERT_TRUE(::GenTexture(id, descriptor, nullptr));
+        for (uint32_t level = 0; level < descriptor.m_num_levels; ++level) {
+            for (uint32_t layer = 0; layer < entry.layers; ++layer) {
+                const std::vector<uint8_t> bytes = ReadSubresource(id, level, layer);
+                ASSERT_FALSE(bytes.empty());
+                EXPECT_EQ(std::count_if(bytes.begin(), bytes.end(), [](uint8_t byte) { return byte != 0; }), 0)
+                    << "level " << level << ", layer " << layer;
+            }
+        }
+    }
+
+    NGL_texture_descriptor target = renderable(Texture("rebuilt target", NGL_R8_G8_B8_A8_UNORM, 32, 32));
+    uint32_t id = 0;
+    ASSERT_TRUE(::GenTexture(id, target, nullptr));
+    ClearTarget(id, {{1.0f, 0.5f, 0.25f, 1.0f}});
+    ASSERT_TRUE(::GenTexture(id, target, nullptr));
+    EXPECT_EQ(ReadSubresource(id, 0, 0), std::vector<uint8_t>(32 * 32 * 4, 0));
 }
 
 TEST_F(VulkanTextureTest, IdsAndSharedSamplers)

@@ -67,10 +67,13 @@ QXC::QXC_Status Scene5Pipeline::Init()
 void Scene5Pipeline::CreateMainJob(const int32_t* viewport)
 {
     m_main_descriptor = GraphicsJob();
+    // The G-buffer is cleared, not loaded as "don't care": where no geometry is drawn, irradiance
+    // volumes in front of the sky read it as input, and the SSAO reads "gbuffer_normal" after the
+    // job (a "don't care" load may leave whatever the memory held, and two renders would differ).
     m_main_descriptor.m_attachments = {
-        Attachment(m_targets.gbuffer_color, NGL_LOAD_DISCARD, NGL_STORE_DISCARD),
-        Attachment(m_targets.gbuffer_normal, NGL_LOAD_DISCARD, NGL_STORE_KEEP),
-        Attachment(m_targets.gbuffer_specular, NGL_LOAD_DISCARD, NGL_STORE_DISCARD),
+        Attachment(m_targets.gbuffer_color, NGL_LOAD_CLEAR, NGL_STORE_DISCARD),
+        Attachment(m_targets.gbuffer_normal, NGL_LOAD_CLEAR, NGL_STORE_KEEP),
+        Attachment(m_targets.gbuffer_specular, NGL_LOAD_CLEAR, NGL_STORE_DISCARD),
         Attachment(m_targets.gbuffer_velocity, NGL_LOAD_CLEAR, NGL_STORE_KEEP),
         Attachment(m_targets.gbuffer_depth, NGL_LOAD_CLEAR, NGL_STORE_KEEP),
         Attachment(m_targets.lighting, NGL_LOAD_CLEAR, NGL_STORE_KEEP),

@@ -550,4 +550,77 @@ TEST(Scene5PostEffectFrames, DepthOfFieldAndMotionBlurChangeTheFrameOnEachApi)
     }
 }
 
+// How two read-backs of one target differ: the count of differing bytes and the largest difference.
+struct ByteDifference
+{
+    size_t count = 0;
+    int largest = 0;
+};
+
+ByteDifference CompareBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    ByteDifference difference;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        const int step = std::abs(int(a[i]) - int(b[i]));
+        if (step != 0) {
+            ++difference.count;
+            difference.largest = std::max(difference.largest, step);
+        }
+    }
+    return difference;
+}
+
+// Two renders of the same frames on Vulkan give the same bytes in every target read back: every
+// built post effect on, the view moving outside the rooms so that the sky fills the top rows where
+// no geometry is drawn into the G-buffer. A target that a pass reads where nothing wrote it this
+// frame (a "don't care" load, a new image) would give whatever lavapipe's memory held, which the
+// render between them, without the motion blur and so with other objects, changes. That render's
+// "final" (before the motion blur) is the same too.
+TEST(Scene5PostEffectFrames, TwoRendersOfTheFullFrameOnVulkanAreByteIdentical)
+{
+    const auto full_frame = [](bool motion_blur) {
+        SceneFrames frames = WithToneMapper({{RenderSwitches::kBloom, true},
+                                             {RenderSwitches::kMotionBlur, motion_blur},
+                                             {RenderSwitches::kDepthOfField, true}});
+        MovingOutsideView(frames);
+        frames.before_init = GiveFrameTarget;
+        frames.after_frames = [](VTRL::Scene5Pipeline& scene, FrameResult& result) {
+            result.extra.push_back(Read(scene.m_current_render_target));
+            Image lighting;
+            lighting.texels = VTRL::Testing::ReadTarget(scene.m_targets.lighting, NGL_R32_G32_B32_A32_FLOAT,
+                                                        &lighting.width, &lighting.height);
+            result.extra.push_back(std::move(lighting));
+        };
+        return frames;
+    };
+    const FrameResult first = full_frame(true).Run(NGL_VULKAN);
+    EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+    const FrameResult between = full_frame(false).Run(NGL_VULKAN);
+    EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+    const FrameResult second = full_frame(true).Run(NGL_VULKAN);
+    EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+    ASSERT_EQ(first.extra.size(), 2u);
+    ASSERT_EQ(second.extra.size(), 2u);
+    const struct
+    {
+        const char* name;
+        const Image& first;
+        const Image& second;
+    } kTargets[] = {
+        {"final", first.final, second.final},
+        {"gbuffer_normal", first.normal, second.normal},
+        {"frame target (depth of field)", first.extra[0], second.extra[0]},
+        {"lighting (as floats)", first.extra[1], second.extra[1]},
+        {"final without the motion blur", first.final, between.final},
+    };
+    for (const auto& target : kTargets) {
+        SCOPED_TRACE(target.name);
+        ASSERT_FALSE(target.first.texels.empty());
+        ASSERT_EQ(target.first.texels.size(), target.second.texels.size());
+        const ByteDifference difference = CompareBytes(target.first.texels, target.second.texels);
+        EXPECT_EQ(difference.count, 0u) << "of " << target.first.texels.size() << " bytes differ, by up to "
+                                        << difference.largest;
+    }
+}
+
 }  // namespace

@@ -314,7 +314,7 @@ TEST_F(PipelineTest, TheMainAndForwardJobsHaveTheirAttachmentsAndSubpasses)
         int32_t load;
         int32_t store;
     } kAttachments[] = {
-        {t.gbuffer_color, 2, 1},    {t.gbuffer_normal, 2, 0}, {t.gbuffer_specular, 2, 1},
+        {t.gbuffer_color, 1, 1},    {t.gbuffer_normal, 1, 0}, {t.gbuffer_specular, 1, 1},
         {t.gbuffer_velocity, 1, 0}, {t.gbuffer_depth, 1, 0},  {t.lighting, 1, 0},
         {t.indirect_light_weight, 1, 1},
     };
