@@ -172,8 +172,12 @@ TEST(RunCommand, FirstStartSynchronisesThenEachStartOpensTheHomePage) {
         EXPECT_TRUE(log.contains(QStringLiteral("Plugin path: ") + kTree + QStringLiteral("/bin/plugins\n")))
             << log.toStdString();
         EXPECT_FALSE(isListening(port)) << "the service stops with the program";
-        EXPECT_TRUE(QFile::exists(root.path() + QStringLiteral("/cache/Morvane Ltd/Vantrel/synchronized/data/scene5/"
-                                                               "scene5_normal/scene_5.xml")));
+        const QRegularExpressionMatch synchronized =
+            QRegularExpression(QStringLiteral("Synchronization path: ([^\n]+)\n")).match(log);
+        ASSERT_TRUE(synchronized.hasMatch());
+        EXPECT_TRUE(QFile::exists(synchronized.captured(1) + QStringLiteral("/data/scene5/scene5_normal/scene_5.xml")));
+        EXPECT_TRUE(QFile::exists(synchronized.captured(1) + QStringLiteral("/compare/top-results.sqlite")))
+            << "an empty compare database is attached";
     }
     {
         RunCommand run(display.name, root.path());

@@ -327,7 +327,8 @@ std::unordered_map<std::string, MirrorCatalog::IndexEntry> MirrorCatalog::readIn
 }
 
 bool MirrorCatalog::reuse(std::vector<MirrorFile>& files, const std::unordered_map<std::string, IndexEntry>& previous) {
-    if (previous.size() != files.size()) {
+    // An empty listing is written anew: it costs nothing.
+    if (previous.empty() || previous.size() != files.size()) {
         return false;
     }
     std::int64_t offset = 0;

@@ -221,7 +221,7 @@ TEST_F(BackgroundTest, ACompareFolderThatCannotBeMadeStopsWithOneMessage) {
     EXPECT_TRUE(raised.fatal);
     EXPECT_EQ(raised.id, "DatabaseError");
     EXPECT_EQ(raised.text, "Cannot create the folder of the compare data " + synchronized_.path() +
-                               "/compare: File exists");
+                               "/compare: Not a directory");
     EXPECT_TRUE(journal_.withPrefix("attachCompareDatabase").empty());
     EXPECT_TRUE(journal_.withPrefix("finishInitialization").empty());
 }
