@@ -23,6 +23,10 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 set(CMAKE_BUILD_RPATH "${CMAKE_BINARY_DIR}/bin")
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
+# The test libraries land where the program loads them: "<base folder>/plugins".
+set(VANTREL_PLUGIN_DIR "${CMAKE_BINARY_DIR}/bin/plugins")
+# The test data as the community service serves it: its folders are the synchronised folders.
+set(VANTREL_TEST_DATA_MIRROR "${CMAKE_BINARY_DIR}/mirror")
 
 add_compile_options(-Wall -Wextra)
 # GCC 12 reports string concatenation in optimised builds as overlapping copies inside the
@@ -75,7 +79,8 @@ function(vantrel_add_plugin name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                                           LIBRARY_OUTPUT_DIRECTORY "${VANTREL_PLUGIN_DIR}")
   target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL")
 endfunction()
 

@@ -103,6 +103,9 @@ def check_links(build, offences, unplaced):
             if used_target["type"] == "MODULE_LIBRARY":
                 continue
             used_source = used_target["paths"]["source"]
+            # The top level only lays out the test data (test_data_mirror); using it links nothing.
+            if used_source == ".":
+                continue
             used = layer_of(used_source)
             if used is None:
                 unplaced.add(used_source)

@@ -18,38 +18,11 @@
 
 #include <linkmoor/testing/community_process.h>
 
+#include "PrivateDisplay.h"
+
 namespace {
 
 const QString kProgram = QStringLiteral(VANTREL_PROGRAM);
-
-// An X server of its own, so that windows and key presses of parallel tests never meet.
-class PrivateDisplay {
-public:
-    explicit PrivateDisplay(const QString& screen = QStringLiteral("1920x1080x24")) {
-        server.setProgram(QStringLiteral("Xvfb"));
-        server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        server.start();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (name.isEmpty() && elapsed.elapsed() < 20000 && server.state() != QProcess::NotRunning) {
-            server.waitForReadyRead(200);
-            const QByteArray out = server.readAllStandardOutput().trimmed();
-            if (!out.isEmpty()) {
-                name = QStringLiteral(":") + QString::fromLatin1(out);
-            }
-        }
-    }
-    ~PrivateDisplay() {
-        server.terminate();
-        server.waitForFinished(5000);
-    }
-
-    QString name;
-
-private:
-    QProcess server;
-};
 
 // One run of the program with its own home, data, cache and runtime folders.
 class ProgramRun {

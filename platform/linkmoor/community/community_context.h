@@ -8,7 +8,7 @@
 #include "community_config.h"
 #include "community_store.h"
 #include "login_throttle.h"
-#include "mirror_catalog.h"
+#include "served_mirror.h"
 
 namespace community {
 
@@ -16,7 +16,7 @@ struct CommunityContext {
     CommunityConfig config;
     CommunityStore* store = nullptr;
     LoginThrottle* logins = nullptr;
-    const MirrorCatalog* mirror = nullptr;
+    const ServedMirror* mirror = nullptr;
     std::vector<std::string> hosts;  // the test-data sources that the handshake announces
 };
 

@@ -3,13 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include <sys/stat.h>
 
-#include <Poco/DateTime.h>
-#include <Poco/DateTimeFormat.h>
-#include <Poco/DateTimeFormatter.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
 #include <Poco/Net/HTTPServerConnection.h>
 #include <Poco/Net/HTTPServerParams.h>
@@ -86,7 +84,8 @@ private:
 // Mirror answers hold a slot for as long as they send.
 class MirrorSlotHandler : public Poco::Net::HTTPRequestHandler {
 public:
-    MirrorSlotHandler(const MirrorCatalog& catalog, std::atomic<int>& active) : inner_(catalog), active_(active) {}
+    MirrorSlotHandler(std::shared_ptr<const MirrorCatalog> catalog, std::atomic<int>& active)
+        : catalog_(std::move(catalog)), inner_(*catalog_), active_(active) {}
     void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override {
         requestIsRead();
         inner_.handleRequest(request, response);
@@ -94,6 +93,7 @@ public:
     }
 
 private:
+    std::shared_ptr<const MirrorCatalog> catalog_;  // the catalog of the whole answer
     MirrorHandler inner_;
     std::atomic<int>& active_;
 };
@@ -125,7 +125,7 @@ private:
                 --activeMirror_;
                 return new RefusingHandler(HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
             }
-            return new MirrorSlotHandler(*context_.mirror, activeMirror_);
+            return new MirrorSlotHandler(context_.mirror->current(), activeMirror_);
         }
         return new ApiHandler(context_);
     }
@@ -281,14 +281,15 @@ CommunityServer::CommunityServer(const ServerOptions& options) : limits_(options
     context_.config = configOf(options);
     store_ = std::make_unique<CommunityStore>(options.dataDir + "/community.sqlite",
                                               context_.config.sessionLifetimeSeconds);
-    const std::string now = Poco::DateTimeFormatter::format(Poco::DateTime(), Poco::DateTimeFormat::ISO8601_FORMAT);
-    mirror_ = std::make_unique<MirrorCatalog>(options.mirrorDir, options.dataDir,
-                                              options.dataDir + "/mirror-stream.bin", now);
+    mirror_ = std::make_unique<ServedMirror>(options.mirrorDir, options.dataDir, *store_, options.compareRefresh);
     context_.store = store_.get();
     context_.logins = &logins_;
     context_.mirror = mirror_.get();
 
-    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", options.port), 256);
+    // Without SO_REUSEPORT: a second service on a port in use fails instead of sharing it.
+    Poco::Net::ServerSocket socket;
+    socket.bind(Poco::Net::SocketAddress("127.0.0.1", options.port), true, false);
+    socket.listen(256);
     port_ = socket.address().port();
     context_.hosts = context_.config.hosts;
     if (context_.hosts.empty()) {

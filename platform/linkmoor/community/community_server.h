@@ -1,6 +1,7 @@
 #pragma once
 // The community service: its store, its mirror and the HTTP server on 127.0.0.1.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ struct ServerOptions {
     std::string mirrorDir;    // the folder served as test data; none when empty
     std::string configPath;   // empty: "<dataDir>/community.json" when it exists, else defaults
     std::uint16_t port = 47110;  // the client library's default; 0: any free port
+    // How often at most the compare file is made again while end reports arrive.
+    std::chrono::milliseconds compareRefresh = std::chrono::minutes(1);
     ConnectionLimits limits;
 };
 
@@ -27,7 +30,7 @@ class Router;
 
 class CommunityServer {
 public:
-    // Opens the store, builds the mirror and starts listening. Throws std::runtime_error or a
+    // Opens the store, builds the mirror with the compare file and starts listening. Throws std::runtime_error or a
     // Poco exception with the reason when any of it fails, also when the mirror folder is the
     // data folder or holds it.
     explicit CommunityServer(const ServerOptions& options);
@@ -41,7 +44,7 @@ private:
     ConnectionLimits limits_;
     std::unique_ptr<CommunityStore> store_;
     LoginThrottle logins_;
-    std::unique_ptr<MirrorCatalog> mirror_;
+    std::unique_ptr<ServedMirror> mirror_;
     CommunityContext context_;
     Poco::ThreadPool threads_;
     Poco::SharedPtr<Router> router_;

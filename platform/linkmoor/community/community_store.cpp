@@ -238,4 +238,22 @@ void CommunityStore::addDevice(const std::string& body) {
     insert.bind(1, body).step();
 }
 
+std::vector<std::string> CommunityStore::reportBodies(const std::string& kind) {
+    std::lock_guard lock(mutex_);
+    Statement query(db_, "SELECT body FROM reports WHERE kind = ?1 ORDER BY id");
+    query.bind(1, kind);
+    std::vector<std::string> bodies;
+    while (query.step()) {
+        bodies.push_back(query.text(0));
+    }
+    return bodies;
+}
+
+std::int64_t CommunityStore::newestReport(const std::string& kind) {
+    std::lock_guard lock(mutex_);
+    Statement query(db_, "SELECT coalesce(max(id), 0) FROM reports WHERE kind = ?1");
+    query.bind(1, kind);
+    return query.step() ? query.integer(0) : 0;
+}
+
 } // namespace community

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "credentials.h"
 
@@ -47,6 +48,9 @@ public:
     void addReport(const std::string& kind, std::optional<std::int64_t> userId, const std::string& body,
                    const std::string& reportId = {});
     void addDevice(const std::string& body);
+    // The bodies of the stored reports of that kind, oldest first, and the id of the newest (0: none).
+    std::vector<std::string> reportBodies(const std::string& kind);
+    std::int64_t newestReport(const std::string& kind);
 
 private:
     int takenBitsLocked(const std::string& name, const std::string& email);

@@ -1,10 +1,5 @@
 #include "mirror_catalog.h"
 
-#include <Poco/DateTimeFormat.h>
-#include <Poco/DateTimeFormatter.h>
-#include <Poco/Timestamp.h>
-
-#include <algorithm>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -146,32 +141,88 @@ std::string indexPathOf(const std::string& streamFilePath) {
 
 } // namespace
 
+struct MirrorCatalog::IndexEntry {
+    std::string sizeBytes;
+    std::string modifiedNs;
+    std::string device;
+    std::string inode;
+    std::string md5;
+    std::int64_t streamOffset = 0;
+    std::int64_t streamBytes = 0;
+    bool isCompressed = false;
+    std::size_t order = 0;
+
+    bool describes(const MirrorFile& file) const {
+        return sizeBytes == std::to_string(file.sizeBytes) && modifiedNs == std::to_string(file.modifiedNs) &&
+               device == std::to_string(file.device) && inode == std::to_string(file.inode);
+    }
+};
+
+namespace {
+
+MirrorFile listedFile(const fs::path& source, const fs::path& root) {
+    struct stat info {};
+    if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw std::runtime_error("cannot read " + source.string());
+    }
+    MirrorFile file;
+    file.path = source.lexically_relative(root).generic_string();
+    file.sourcePath = source.string();
+    file.sizeBytes = static_cast<std::int64_t>(info.st_size);
+    file.device = static_cast<std::uint64_t>(info.st_dev);
+    file.inode = static_cast<std::uint64_t>(info.st_ino);
+    file.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return file;
+}
+
+// Copies `count` bytes at `offset` of `source` to the end of `target`.
+void appendRange(std::ofstream& target, std::ifstream& source, std::int64_t offset, std::int64_t count) {
+    source.clear();
+    source.seekg(offset);
+    char block[65536];
+    while (count > 0 && source) {
+        const auto want = static_cast<std::streamsize>(std::min<std::int64_t>(count, sizeof block));
+        source.read(block, want);
+        target.write(block, source.gcount());
+        count -= source.gcount();
+    }
+    if (count != 0 || !target) {
+        throw std::runtime_error("cannot copy from the previous stream file");
+    }
+}
+
+} // namespace
+
 MirrorCatalog::MirrorCatalog(const std::string& folder, const std::string& excludedFolder,
-                             const std::string& streamFilePath, const std::string& lastUpdate)
+                             const std::string& ownFolder, const std::string& streamFilePath,
+                             const std::string& lastUpdate)
     : streamFilePath_(streamFilePath) {
     try {
         fs::path excluded;
         if (!excludedFolder.empty() && fs::exists(excludedFolder)) {
             excluded = excludedFolder;
         }
-        const fs::path root = folder.empty() ? fs::path() : fs::path(folder);
         std::vector<MirrorFile> files;
-        for (const fs::path& source : listFiles(root, excluded)) {
-            struct stat info {};
-            if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-                throw std::runtime_error("cannot read " + source.string());
+        std::unordered_map<std::string, std::size_t> listed;
+        // The mirror folder's files first: the service's own file at the same path is left out.
+        const std::pair<std::string, fs::path> roots[] = {{folder, excluded}, {ownFolder, fs::path()}};
+        for (const auto& [rootText, leftOut] : roots) {
+            if (rootText.empty() || !fs::exists(rootText)) {
+                continue;
             }
-            MirrorFile file;
-            file.path = source.lexically_relative(root).generic_string();
-            file.sourcePath = source.string();
-            file.sizeBytes = static_cast<std::int64_t>(info.st_size);
-            file.device = static_cast<std::uint64_t>(info.st_dev);
-            file.inode = static_cast<std::uint64_t>(info.st_ino);
-            file.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-            files.push_back(std::move(file));
+            const fs::path root(rootText);
+            for (const fs::path& source : listFiles(root, leftOut)) {
+                MirrorFile file = listedFile(source, root);
+                if (listed.emplace(file.path, files.size()).second) {
+                    files.push_back(std::move(file));
+                }
+            }
         }
-        if (!reuse(files)) {
-            build(files);
+        std::sort(files.begin(), files.end(),
+                  [](const MirrorFile& a, const MirrorFile& b) { return fs::path(a.path) < fs::path(b.path); });
+        const auto previous = readIndex();
+        if (!reuse(files, previous)) {
+            build(files, previous);
             writeIndex();
         }
     } catch (const fs::filesystem_error& e) {
@@ -190,20 +241,33 @@ MirrorCatalog::MirrorCatalog(const std::string& folder, const std::string& exclu
     streamManifest_ = manifestText(files_, updated, true);
 }
 
-void MirrorCatalog::build(std::vector<MirrorFile>& files) {
+void MirrorCatalog::build(std::vector<MirrorFile>& files, const std::unordered_map<std::string, IndexEntry>& previous) {
     const fs::path packed = streamFilePath_ + ".member";
-    // Links standing at these places are not followed; a stale index goes first.
-    fs::remove(indexPathOf(streamFilePath_));
-    fs::remove(streamFilePath_);
+    const fs::path partial = streamFilePath_ + ".new";
+    // Links standing at these places are not followed.
     fs::remove(packed);
-    std::ofstream stream(streamFilePath_, std::ios::binary | std::ios::trunc);
+    fs::remove(partial);
+    std::ifstream previousStream;
+    if (!previous.empty()) {
+        previousStream.open(streamFilePath_, std::ios::binary);
+    }
+    std::ofstream stream(partial, std::ios::binary | std::ios::trunc);
     if (!stream) {
-        throw std::runtime_error("cannot write the stream file " + streamFilePath_);
+        throw std::runtime_error("cannot write the stream file " + partial.string());
     }
     streamSizeBytes_ = 0;
     for (MirrorFile& file : files) {
-        file.md5 = md5Of(file.sourcePath);
         file.streamOffset = streamSizeBytes_;
+        const auto known = previous.find(file.path);
+        if (previousStream && known != previous.end() && known->second.describes(file)) {
+            file.md5 = known->second.md5;
+            file.isCompressed = known->second.isCompressed;
+            file.streamBytes = known->second.streamBytes;
+            appendRange(stream, previousStream, known->second.streamOffset, file.streamBytes);
+            streamSizeBytes_ += file.streamBytes;
+            continue;
+        }
+        file.md5 = md5Of(file.sourcePath);
         file.streamBytes = file.sizeBytes;
         file.isCompressed = false;
         if (file.sizeBytes > 0) {
@@ -220,60 +284,77 @@ void MirrorCatalog::build(std::vector<MirrorFile>& files) {
     stream.close();
     fs::remove(packed);
     if (!stream) {
-        throw std::runtime_error("cannot write the stream file " + streamFilePath_);
+        throw std::runtime_error("cannot write the stream file " + partial.string());
     }
+    // The index goes first: it never describes a stream file it was not written for.
+    fs::remove(indexPathOf(streamFilePath_));
+    fs::rename(partial, streamFilePath_);
     streamIdentity_ = identityOf(streamFilePath_);
-    files_ = std::move(files);
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-        byPath_.emplace(files_[i].path, i);
-    }
+    adopt(files);
 }
 
-bool MirrorCatalog::reuse(std::vector<MirrorFile>& files) {
+std::unordered_map<std::string, MirrorCatalog::IndexEntry> MirrorCatalog::readIndex() const {
+    std::unordered_map<std::string, IndexEntry> entries;
     std::ifstream in(indexPathOf(streamFilePath_), std::ios::binary);
     if (!in) {
-        return false;
+        return entries;
     }
     std::ostringstream text;
     text << in.rdbuf();
     hexrt::JsonValue index;
     hexrt::Result parsed;
-    if (!index.fromString(text.str(), parsed) || !index["files"].isArray() ||
-        index["files"].size() != files.size()) {
-        return false;
+    if (!index.fromString(text.str(), parsed) || !index["files"].isArray()) {
+        return entries;
     }
     std::int64_t offset = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t i = 0; i < index["files"].size(); ++i) {
         const hexrt::JsonValue& entry = index["files"][i];
-        MirrorFile& file = files[i];
-        const bool isSame = entry["path"].stringD("") == file.path &&
-                            entry["size"].stringD("") == std::to_string(file.sizeBytes) &&
-                            entry["modified_ns"].stringD("") == std::to_string(file.modifiedNs) &&
-                            entry["device"].stringD("") == std::to_string(file.device) &&
-                            entry["inode"].stringD("") == std::to_string(file.inode);
-        const std::string md5 = entry["md5"].stringD("");
-        const std::int64_t streamBytes = std::atoll(entry["stream_bytes"].stringD("-1"));
-        if (!isSame || md5.size() != 32 || streamBytes < 0) {
-            return false;
+        IndexEntry known{entry["size"].stringD(""), entry["modified_ns"].stringD(""), entry["device"].stringD(""),
+                         entry["inode"].stringD(""), entry["md5"].stringD(""), offset,
+                         std::atoll(entry["stream_bytes"].stringD("-1")), entry["compressed"].booleanD(false), i};
+        if (known.md5.size() != 32 || known.streamBytes < 0) {
+            return {};
         }
-        file.md5 = md5;
-        file.streamOffset = offset;
-        file.streamBytes = streamBytes;
-        file.isCompressed = entry["compressed"].booleanD(false);
-        offset += streamBytes;
+        offset += known.streamBytes;
+        entries.emplace(entry["path"].stringD(""), std::move(known));
     }
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(streamFilePath_, error)) ||
         static_cast<std::int64_t>(fs::file_size(streamFilePath_, error)) != offset) {
+        return {};
+    }
+    return entries;
+}
+
+bool MirrorCatalog::reuse(std::vector<MirrorFile>& files, const std::unordered_map<std::string, IndexEntry>& previous) {
+    // An empty listing is written anew: it costs nothing.
+    if (previous.empty() || previous.size() != files.size()) {
         return false;
+    }
+    std::int64_t offset = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        MirrorFile& file = files[i];
+        const auto known = previous.find(file.path);
+        if (known == previous.end() || known->second.order != i || !known->second.describes(file)) {
+            return false;
+        }
+        file.md5 = known->second.md5;
+        file.streamOffset = offset;
+        file.streamBytes = known->second.streamBytes;
+        file.isCompressed = known->second.isCompressed;
+        offset += file.streamBytes;
     }
     streamSizeBytes_ = offset;
     streamIdentity_ = identityOf(streamFilePath_);
+    adopt(files);
+    return true;
+}
+
+void MirrorCatalog::adopt(std::vector<MirrorFile>& files) {
     files_ = std::move(files);
     for (std::size_t i = 0; i < files_.size(); ++i) {
         byPath_.emplace(files_[i].path, i);
     }
-    return true;
 }
 
 void MirrorCatalog::writeIndex() const {

@@ -1,7 +1,7 @@
 #pragma once
 // The test-data mirror: every regular file below a folder, listed in two manifests, and the
 // stream file that holds them all back to back (each as a gzip member when that is smaller).
-// Built once at start; read-only afterwards, so the server's threads share it freely.
+// Read-only once built, so the server's threads share it freely; a changed mirror is a new catalog.
 
 #include <cstdint>
 #include <string>
@@ -33,14 +33,17 @@ struct FileIdentity {
 class MirrorCatalog {
 public:
     // Lists `folder` (none when empty), leaving out symbolic links and anything below
-    // `excludedFolder`, and writes the stream file to `streamFilePath`. When every listed file
-    // still has the path, size, modification time and identity recorded in
-    // "<streamFilePath>.index" by an earlier start, the stream file and digests recorded there
-    // are used instead of reading and packing every file again. Throws std::runtime_error when a
-    // file cannot be read or the stream file cannot be written. The manifests' "last_update" is
-    // the newest file's modification time; lastUpdate stands in for an empty folder.
-    MirrorCatalog(const std::string& folder, const std::string& excludedFolder, const std::string& streamFilePath,
-                  const std::string& lastUpdate);
+    // `excludedFolder`, then the files of `ownFolder` (the service's own, none when empty) at
+    // paths that `folder` does not hold, and writes the stream file to `streamFilePath`. A file
+    // that still has the path, size, modification time and identity recorded in
+    // "<streamFilePath>.index" by an earlier catalog keeps the digest and packed bytes recorded
+    // there; when every file does, the stream file is used as it is. A new stream file is written
+    // beside and renamed, so the one an earlier catalog serves never changes. Throws
+    // std::runtime_error when a file cannot be read or the stream file cannot be written. The
+    // manifests' "last_update" is the newest file's modification time; lastUpdate stands in for
+    // an empty folder.
+    MirrorCatalog(const std::string& folder, const std::string& excludedFolder, const std::string& ownFolder,
+                  const std::string& streamFilePath, const std::string& lastUpdate);
 
     // The manifest for per-file downloads, plain and gzip-compressed, and the one that names the stream file.
     const std::string& manifest() const { return manifest_; }
@@ -58,10 +61,15 @@ public:
     static constexpr const char* kStreamName = "stream.bin";
 
 private:
-    // Packs every file into the stream file, with its digest and stream place.
-    void build(std::vector<MirrorFile>& files);
-    // Takes digests and stream places from the index when it matches `files` and the stream file.
-    bool reuse(std::vector<MirrorFile>& files);
+    struct IndexEntry;
+    // The entries of the index, by path, when it matches its stream file; else none.
+    std::unordered_map<std::string, IndexEntry> readIndex() const;
+    // Packs every file into a new stream file, with its digest and stream place; a file the
+    // index still describes is copied packed from the previous stream file.
+    void build(std::vector<MirrorFile>& files, const std::unordered_map<std::string, IndexEntry>& previous);
+    // Takes digests and stream places from the index when it describes `files` in their order.
+    bool reuse(std::vector<MirrorFile>& files, const std::unordered_map<std::string, IndexEntry>& previous);
+    void adopt(std::vector<MirrorFile>& files);
     void writeIndex() const;
 
     std::vector<MirrorFile> files_;

@@ -12,9 +12,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <Poco/Exception.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocket.h>
 
+#include "community_server.h"
 #include "hexrt/json.h"
 #include "linkmoor/testing/community_process.h"
 
@@ -319,6 +321,19 @@ TEST(HostileRequests, StartRefusesAMirrorThatHoldsTheDataFolder) {
             EXPECT_NE(std::string(e.what()).find("holds the data folder"), std::string::npos) << e.what();
         }
     }
+}
+
+// Two services on one port would each answer some of the requests, with their own accounts.
+TEST(HostileRequests, ASecondServiceCannotShareAPortInUse) {
+    TemporaryFolder first("community-data");
+    TemporaryFolder second("community-data");
+    community::ServerOptions options;
+    options.dataDir = first.path();
+    options.port = 0;
+    community::CommunityServer running(options);
+    options.dataDir = second.path();
+    options.port = running.port();
+    EXPECT_THROW(community::CommunityServer refused(options), Poco::Exception);
 }
 
 unsigned modeOf(const std::string& path) {

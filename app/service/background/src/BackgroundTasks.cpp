@@ -1,6 +1,8 @@
 #include "background/BackgroundTasks.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include <database/DataGateway.h>
 #include <network/NetworkGateway.h>
@@ -8,6 +10,8 @@
 #include <service/ServiceConfig.h>
 #include <localization/Dictionary.h>
 #include <runtime/RuntimeInfo.h>
+#include <service/BenchmarkException.h>
+#include <sysinf/message_ids.h>
 
 #include "BackgroundTasksPrivate.h"
 
@@ -34,8 +38,17 @@ void BackgroundTasks::Private::publishDictionary() {
     callback.setDictionary(dictionary);
 }
 
+// A compare file that was never synchronised is attached as an empty database, which SQLite
+// creates once its folder exists.
 void BackgroundTasks::Private::attachCompareDatabase() {
-    database.attachCompareDatabase(configuration.synchronizedDir + "/compare/top-results.sqlite");
+    const std::string folder = configuration.synchronizedDir + "/compare";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        throw FatalBenchmarkException(sysinf::messages::kDatabaseError,
+                                      "Cannot create the folder of the compare data " + folder + ": " + error.message());
+    }
+    database.attachCompareDatabase(folder + "/top-results.sqlite");
 }
 
 void BackgroundTasks::Private::refreshHistory() {

@@ -201,6 +201,31 @@ TEST_F(BackgroundTest, ALaterInitializationSkipsTheDeviceAndTheNetwork) {
     EXPECT_EQ(later->rows().size(), 1u);
 }
 
+// The compare file is synchronised data: before a mirror has delivered one the program starts
+// with an empty compare database, and a compare folder that cannot be made is one clear error.
+TEST_F(BackgroundTest, AMissingCompareFileAttachesAnEmptyCompareDatabase) {
+    startApplication();
+    config_.syncAssets = false;
+    app_->tasks.initialize(tfw::ApiDefinition::NOT_DEFINED, tfw::ApiDefinition::NOT_DEFINED);
+    EXPECT_EQ(journal_.withPrefix("finishInitialization"), std::vector<std::string>{"finishInitialization 0"});
+    EXPECT_TRUE(fs::is_directory(synchronized_.path() + "/compare"));
+    EXPECT_TRUE(app_->database.loadDuelResults("gl", "Alpha Phone").empty());
+}
+
+TEST_F(BackgroundTest, ACompareFolderThatCannotBeMadeStopsWithOneMessage) {
+    startApplication();
+    config_.syncAssets = false;
+    netgw_test::writeFile(synchronized_.path() + "/compare", "a file where the folder belongs");
+    const Raised raised =
+        raisedBy([&] { app_->tasks.initialize(tfw::ApiDefinition::NOT_DEFINED, tfw::ApiDefinition::NOT_DEFINED); });
+    EXPECT_TRUE(raised.fatal);
+    EXPECT_EQ(raised.id, "DatabaseError");
+    EXPECT_EQ(raised.text, "Cannot create the folder of the compare data " + synchronized_.path() +
+                               "/compare: Not a directory");
+    EXPECT_TRUE(journal_.withPrefix("attachCompareDatabase").empty());
+    EXPECT_TRUE(journal_.withPrefix("finishInitialization").empty());
+}
+
 TEST_F(BackgroundTest, HandshakeFailuresAreFatalAndLeaveTheTasksUninitialised) {
     struct Case {
         const char* name;

@@ -53,14 +53,23 @@ float Seconds(float ms) {
     return static_cast<float>(static_cast<double>(ms) * 0.001);
 }
 
+// The bytes of a 2 x 2 image of one colour, its channels in the order given. Filled in place:
+// GCC 12 misreads a loop of small vector inserts in optimised builds as an overflow.
+std::vector<std::uint8_t> FourPixels(int first, int second, int third) {
+    std::vector<std::uint8_t> bytes(12);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        bytes[i] = static_cast<std::uint8_t>(first);
+        bytes[i + 1] = static_cast<std::uint8_t>(second);
+        bytes[i + 2] = static_cast<std::uint8_t>(third);
+    }
+    return bytes;
+}
+
 std::string Png(int red, int green, int blue) {
     Testing::PngFixture png;
     png.width = 2;
     png.height = 2;
-    for (int i = 0; i < 4; ++i) {
-        png.rows.insert(png.rows.end(), {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                                         static_cast<std::uint8_t>(blue)});
-    }
+    png.rows = FourPixels(red, green, blue);
     return Testing::MakePng(png);
 }
 
@@ -68,10 +77,7 @@ std::string Tga(int red, int green, int blue) {
     Testing::TgaFixture tga;
     tga.width = 2;
     tga.height = 2;
-    for (int i = 0; i < 4; ++i) {
-        tga.pixels.insert(tga.pixels.end(), {static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green),
-                                             static_cast<std::uint8_t>(red)});
-    }
+    tga.pixels = FourPixels(blue, green, red);
     return Testing::MakeTga(tga);
 }
 
