@@ -44,10 +44,12 @@ std::unique_ptr<SystemInfoGateway> softwareDevice() {
     gl.type = tfw::ApiDefinition::GL;
     gl.major = 4;
     gl.minor = 5;
+    gl.device = "";
     tfw::ApiDefinition vulkan;
     vulkan.type = tfw::ApiDefinition::VULKAN;
     vulkan.major = 1;
     vulkan.minor = 3;
+    vulkan.device = "";
     Configuration configuration;
     configuration.setName("Software renderer");
     configuration.setApiDefinitions({gl, vulkan});
