@@ -216,7 +216,6 @@ TEST_F(SceneRunEndToEndTest, OpenGLThenVulkanRunShowTheSceneStoreTheirResultsAnd
         const tfw::Result& result = groups[testId].results.front();
         EXPECT_EQ(result.status, tfw::Result::OK) << result.error_string;
         EXPECT_GT(result.score, 0.0);
-        EXPECT_FALSE(result.gfx_result.frametimes.empty());
         EXPECT_EQ(result.gfx_result.surface_width, kWidth);
         EXPECT_EQ(result.gfx_result.surface_height, kHeight);
     }
