@@ -192,7 +192,7 @@ const char* commandLineHelp() {
            "  --play-time <milliseconds>  every test plays this long instead of the time its\n"
            "                              description gives (for short runs in CI and tests)\n"
            "  --surface <width>x<height>  tests run in a window of this size instead of full\n"
-           "                              screen, e.g. 320x180\n"
+           "                              screen, e.g. 640x360\n"
            "  -h, --help                  shows this text and quits\n"
            "\n"
            "Environment:\n"
