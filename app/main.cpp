@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <clocale>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -30,6 +31,10 @@ extern "C" const char* __asan_default_options() {
 #endif
 
 int main(int argc, char** argv) {
+    if (QtUI::asksForHelp(argc, argv)) {
+        std::fputs(QtUI::commandLineHelp(), stdout);
+        return 0;
+    }
     // Never destroyed: logging stays possible until the process ends.
     static QtUI::ApplicationLogger* const applicationLogger = new QtUI::ApplicationLogger;
     int exitCode = 0;

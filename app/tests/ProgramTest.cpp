@@ -146,6 +146,22 @@ void expectWholeLines(const QString& log) {
     EXPECT_FALSE(log.contains(QLatin1Char('\r')));
 }
 
+// Needs no display: the text is printed before the application is made.
+TEST(Program, HelpListsTheOptionsAndQuits) {
+    QProcess help;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    help.setProcessEnvironment(environment);
+    help.start(kProgram, {QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(30000));
+    EXPECT_EQ(help.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(help.exitCode(), 0);
+    const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
+    for (const char* option : {"--basepath", "--play-time", "--surface", "--help"}) {
+        EXPECT_TRUE(text.contains(QLatin1String(option))) << option << "\n" << text.toStdString();
+    }
+}
+
 TEST(Program, SignalsEndItCleanlyOnTheSplashScreen) {
     for (int number : {SIGTERM, SIGINT}) {
         PrivateDisplay display;

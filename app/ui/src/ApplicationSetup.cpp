@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <cstring>
 #include <string>
 
 #include <service/BenchmarkService.h>
@@ -20,6 +21,22 @@ namespace {
 
 void setConfig(BenchmarkService* service, int key, const QString& value) {
     service->setConfig(key, value.toUtf8().constData());
+}
+
+const QString kPlayTimeOption = QStringLiteral("play-time");
+const QString kSurfaceOption = QStringLiteral("surface");
+
+// "<width>x<height>" of two positive whole numbers, else empty.
+QString surfaceSize(const QString& text) {
+    const QSize size = parseSurfaceSize(text);
+    return size.isEmpty() ? QString() : QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// A positive whole number of milliseconds, else empty.
+QString playTime(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value > 0 ? QString::number(value) : QString();
 }
 
 QString baseFolder(const QString& applicationFolder, const QCommandLineParser& parser) {
@@ -114,9 +131,13 @@ void configureService(const QStringList& arguments, const QString& applicationFo
     QCommandLineParser parser;
     parser.addOption({{QStringLiteral("b"), QStringLiteral("basepath")}, QString(), QStringLiteral("Base path")});
     parser.addOption({{QStringLiteral("w"), QStringLiteral("window")}, QString()});
-    // Undeclared options and missing values pass silently.
+    parser.addOption({kPlayTimeOption, QString(), QStringLiteral("milliseconds")});
+    parser.addOption({kSurfaceOption, QString(), QStringLiteral("size")});
+    // Undeclared options and missing or malformed values pass silently.
     (void)parser.parse(kept);
     const QString base = baseFolder(applicationFolder, parser);
+    const QString surface = surfaceSize(parser.value(kSurfaceOption));
+    const QString playTimeMs = playTime(parser.value(kPlayTimeOption));
 
     setConfig(service, 0, QString::fromLatin1(ApplicationConstants::shortName));
     setConfig(service, 1, QString::fromLatin1(ApplicationConstants::version));
@@ -127,11 +148,55 @@ void configureService(const QStringList& arguments, const QString& applicationFo
     setConfig(service, 11, dataFolder());
     setConfig(service, 12, synchronizedFolder());
     setConfig(service, 9, cacheFolder() + QStringLiteral("/synchronized/data"));
-    setConfig(service, 6, QStringLiteral("false"));
+    // A surface of a chosen size is a window.
+    setConfig(service, 6, surface.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"));
     setConfig(service, 8, base + QStringLiteral("/config"));
     setConfig(service, 10, base + QStringLiteral("/plugins"));
     setConfig(service, 13, QStringLiteral(":"));
     setConfig(service, 14, base + QStringLiteral("/images"));
+    if (!playTimeMs.isEmpty()) {
+        setConfig(service, 16, playTimeMs);
+    }
+    if (!surface.isEmpty()) {
+        setConfig(service, 17, surface);
+    }
+}
+
+QSize parseSurfaceSize(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() != 2) {
+        return {};
+    }
+    bool widthOk = false;
+    bool heightOk = false;
+    const QSize size(parts[0].toInt(&widthOk), parts[1].toInt(&heightOk));
+    return widthOk && heightOk && !size.isEmpty() ? size : QSize();
+}
+
+bool asksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* commandLineHelp() {
+    return "Usage: vantrel [options]\n"
+           "\n"
+           "Options:\n"
+           "  -b, --basepath <folder>     the folder holding plugins/, config/ and images/\n"
+           "                              (default: the program's folder, or its parent when\n"
+           "                              that is bin/)\n"
+           "  --play-time <milliseconds>  every test plays this long instead of the time its\n"
+           "                              description gives (for short runs in CI and tests)\n"
+           "  --surface <width>x<height>  tests run in a window of this size instead of full\n"
+           "                              screen, e.g. 640x360\n"
+           "  -h, --help                  shows this text and quits\n"
+           "\n"
+           "Environment:\n"
+           "  LINKMOOR_SERVICE_URL        the community service to connect to\n";
 }
 
 } // namespace QtUI

@@ -210,13 +210,16 @@ void BenchmarkPage::startTest(const std::string& testId, const std::string& pict
 }
 
 // A native child for the interfaces that draw into a window of their own; it covers the page.
+// Its window is made at the page's size while it is still hidden behind the loading screen: Qt
+// sizes the window of a hidden widget only when it is shown, and the test makes its swap chain
+// at the size the window has when it loads.
 QWidget* BenchmarkPage::makeNativeSurface() {
     auto* surface = new QWidget(stackedWidget);
     surface->setObjectName(QStringLiteral("nativeSurface"));
+    surface->resize(size());
     surface->setAttribute(Qt::WA_NativeWindow);
     surface->setAttribute(Qt::WA_PaintOnScreen);
     surface->setAttribute(Qt::WA_NoSystemBackground);
-    surface->setFixedSize(width(), height());
     stackedWidget->addWidget(surface);
     return surface;
 }

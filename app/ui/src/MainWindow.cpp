@@ -12,8 +12,10 @@
 #include <QVBoxLayout>
 
 #include <service/BenchmarkService.h>
+#include <service/ServiceConfig.h>
 #include <tfw/descriptor.h>
 
+#include "ui/ApplicationSetup.h"
 #include "ui/Dictionary.h"
 #include "ui/MessageBox.h"
 
@@ -389,6 +391,9 @@ void MainWindow::testStarting(const char* title, const char* picture, const tfw:
     benchmarkPage->setBenchmarkService(service);
     if (graphics && graphics->fullscreen) {
         benchmarkPage->setGeometry(screen()->geometry());
+    } else if (const QSize surface = parseSurfaceSize(QString::fromUtf8(service->getConfig(CONFIG_TEST_SURFACE)));
+               !surface.isEmpty()) {
+        benchmarkPage->resize(surface);
     }
     resultsPage->setSelectNewest();
     const tfw::Graphics none;

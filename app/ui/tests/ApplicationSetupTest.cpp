@@ -13,6 +13,11 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <ui/ApplicationSetup.h>
 #include <ui/CustomStyle.h>
 #include <ui/MainWindow.h>
@@ -87,6 +92,62 @@ TEST(CommandLine, BaseFolderFromTheProgramFolderOrTheOption) {
         QtUI::configureService(c.arguments, QString::fromLatin1(c.applicationFolder), &service);
         EXPECT_EQ(service.config[10], c.pluginFolder) << c.name;
         EXPECT_EQ(keysInOrder(service).size(), 14u) << c.name;
+    }
+}
+
+// The overrides for short runs are written after the folders, only when well formed.
+TEST(CommandLine, PlayTimeAndSurfaceOverridesOnlyWhenWellFormed) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* windowed;
+        std::map<int, std::string> overrides;
+    };
+    const Case cases[] = {
+        {"none", {"p"}, "false", {}},
+        {"both", {"p", "--play-time", "3000", "--surface", "320x180"}, "true", {{16, "3000"}, {17, "320x180"}}},
+        {"value after =", {"p", "--play-time=500"}, "false", {{16, "500"}}},
+        {"play time with a unit", {"p", "--play-time", "3s"}, "false", {}},
+        {"zero play time and width", {"p", "--play-time", "0", "--surface", "0x180"}, "false", {}},
+        {"one number", {"p", "--surface", "320"}, "false", {}},
+        {"three numbers", {"p", "--surface", "320x180x2"}, "false", {}},
+        {"negative height", {"p", "--surface", "320x-180"}, "false", {}},
+    };
+    for (const Case& c : cases) {
+        ScriptedBenchmarkService service;
+        QtUI::configureService(c.arguments, QStringLiteral("/app/bin"), &service);
+        EXPECT_EQ(service.config[6], c.windowed) << c.name;
+        std::map<int, std::string> overrides;
+        for (const int key : {16, 17}) {
+            if (service.config.count(key)) {
+                overrides[key] = service.config[key];
+            }
+        }
+        EXPECT_EQ(overrides, c.overrides) << c.name;
+        const std::vector<int> keys = keysInOrder(service);
+        EXPECT_EQ(std::vector<int>(keys.begin(), keys.begin() + 14),
+                  (std::vector<int>{0, 1, 4, 5, 2, 3, 11, 12, 9, 6, 8, 10, 13, 14}))
+            << c.name;
+    }
+}
+
+TEST(CommandLine, HelpIsAskedByEitherSpellingAnywhereAfterTheProgram) {
+    const std::pair<std::vector<const char*>, bool> cases[] = {
+        {{"vantrel"}, false},
+        {{"vantrel", "--help"}, true},
+        {{"vantrel", "--basepath", "/x", "-h"}, true},
+        {{"--help"}, false},  // the program's own name
+        {{"vantrel", "--helpful"}, false},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        std::vector<char*> argv;
+        for (const char* argument : arguments) {
+            argv.push_back(const_cast<char*>(argument));
+        }
+        EXPECT_EQ(QtUI::asksForHelp(static_cast<int>(argv.size()), argv.data()), expected) << arguments.back();
+    }
+    for (const char* option : {"--basepath", "--play-time", "--surface", "--help", "LINKMOOR_SERVICE_URL"}) {
+        EXPECT_NE(std::string(QtUI::commandLineHelp()).find(option), std::string::npos) << option;
     }
 }
 

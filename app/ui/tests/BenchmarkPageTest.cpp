@@ -165,6 +165,33 @@ TEST_F(BenchmarkPageTest, XwininfoSeesTheVulkanSurfaceAsAMappedChildOfThePage) {
     EXPECT_TRUE(xwininfo({QStringLiteral("-id"), surfaceId}).contains(QStringLiteral("Map State: IsViewable")));
 }
 
+// The test makes its swap chain while the loading screen still covers the surface: the window
+// must have the page's size then, and follow the page afterwards.
+TEST_F(BenchmarkPageTest, TheVulkanWindowHasThePageSizeWhileTheTestLoadsAndFollowsIt) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
+    start(tfw::ApiDefinition::VULKAN);
+    auto* surface = page.findChild<QWidget*>(QStringLiteral("nativeSurface"));
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(stack()->currentWidget(), surface) << "still loading";
+    const auto windowSize = [surface] {
+        QProcess process;
+        process.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QStringLiteral("0x%1").arg(surface->winId(), 0, 16)});
+        process.waitForFinished(10000);
+        const QString info = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QRegularExpression width(QStringLiteral("Width: (\\d+)"));
+        const QRegularExpression height(QStringLiteral("Height: (\\d+)"));
+        return QSize(width.match(info).captured(1).toInt(), height.match(info).captured(1).toInt());
+    };
+    EXPECT_EQ(windowSize(), page.size());
+
+    page.showRenderSurface();
+    page.resize(800, 450);
+    QTest::qWait(100);
+    EXPECT_EQ(surface->size(), page.size());
+    EXPECT_EQ(windowSize(), QSize(800, 450));
+}
+
 TEST_F(BenchmarkPageTest, EachLoadedTestAcceptsOneSkipOrStop) {
     start(tfw::ApiDefinition::METAL);
     page.stopAction()->trigger();

@@ -1,7 +1,8 @@
 #pragma once
 // The program's parts for end-to-end tests: the main window over the real service, a real
-// community service on loopback, the encrypted results database in temporary folders and a test
-// library installed as vtrl_5 in a temporary plug-in folder. A test may change the descriptions
+// community service on loopback (serving a test-data mirror when given one), the encrypted results
+// database in temporary folders and a test library installed as vtrl_5 in a temporary plug-in
+// folder, or the built test libraries. A test may change the descriptions
 // the service reads, run its tests in a window, and find parts of the window by name.
 
 #include <gtest/gtest.h>
@@ -64,17 +65,25 @@ inline std::unique_ptr<ScriptedSystemInfoGateway> openGlDevice() {
 
 class ProgramFixture : public ::testing::Test {
 protected:
+    explicit ProgramFixture(const linkmoor::testing::CommunityOptions& options = {}) : community(options) {}
+
     // `plugin` is installed as vtrl_5.
     void install(const std::string& plugin) {
+        useTestLibraries(folder.path() + "/plugins");
+        if (!IsSkipped()) {
+            std::filesystem::copy_file(plugin, pluginDir + "/vtrl_5.so");
+        }
+    }
+    // The test libraries of `dir` are the plug-in folder, as built.
+    void useTestLibraries(const std::string& dir) {
         if (!ui_testing::onXcb()) {
             GTEST_SKIP() << "needs the xcb platform";
         }
         // The compiled-in texts, as the program loads them at start.
         QtUI::Dictionary::instance().load(QStringLiteral(":/localization"));
-        pluginDir = folder.path() + "/plugins";
+        pluginDir = dir;
         std::filesystem::create_directories(pluginDir);
         std::filesystem::create_directories(folder.path() + "/sync/compare");
-        std::filesystem::copy_file(plugin, pluginDir + "/vtrl_5.so");
     }
     void TearDown() override {
         closeProgram();
@@ -102,16 +111,25 @@ protected:
         service->setConfig(CONFIG_TEST_IMAGE_DIR, imageDir.c_str());
         // As the program sets it: item icons name compiled-in pictures.
         service->setConfig(CONFIG_RESOURCE_PREFIX, ":");
-        service->setConfig(CONFIG_SYNC_ASSETS, "false");
+        service->setConfig(CONFIG_SYNC_ASSETS, syncAssets ? "true" : "false");
         service->setConfig(CONFIG_WINDOWED, windowed ? "true" : "false");
+        if (!playTime.empty()) {
+            service->setConfig(CONFIG_PLAY_TIME, playTime.c_str());
+        }
+        if (!testSurface.empty()) {
+            service->setConfig(CONFIG_TEST_SURFACE, testSurface.c_str());
+        }
         service->start(512, 512);
         window->setBenchmarkService(service.get());
         window->showSplash();
         ASSERT_TRUE(QTest::qWaitFor([this] { return window->isVisible(); }, 60000)) << "initialisation finished";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
         // The graphics interface selector restarts the service once the devices are known; a
-        // run started before would be stopped by it.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return logged("finishInitialization") >= initialised + 2; }, 60000))
+        // run started before would be stopped by it. After a download the first initialisation
+        // ends with the synchronisation instead.
+        const std::size_t initialisations = syncAssets ? 1 : 2;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logged("finishInitialization") >= initialised + initialisations; },
+                                    120000))
             << "the service restarted by the selector initialised";
     }
     void closeProgram() {
@@ -155,6 +173,11 @@ protected:
     std::string pluginDir;
     std::string imageDir = "/images";
     bool windowed = false;
+    // Whether the service synchronises the mirror's test data (and asks first).
+    bool syncAssets = false;
+    // The command line's overrides for short runs; none when empty.
+    std::string playTime;
+    std::string testSurface;
     std::function<void(tfw::Descriptor&)> adjustDescriptor;
     // The device the service is made with: one OpenGL configuration unless a test sets another.
     std::function<std::unique_ptr<SystemInfoGateway>()> makeSystemInfo = openGlDevice;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <service/BenchmarkException.h>
+#include <service/testing/LibraryStubs.h>
 #include <tfw/descriptor.h>
 
 namespace background_test {
@@ -301,7 +302,8 @@ void BackgroundTest::startApplication(const std::string& configMembers) {
     config_.locale = "en_US";
     config_.configDir = "/config";
     config_.synchronizedDataDir = synchronized_.path() + "/data";
-    config_.pluginDir = "/plugins";
+    config_.pluginDir = plugins_.path();
+    layLibraryStubs(config_.pluginDir);
     config_.testImageDir = "/images";
     config_.resourcePrefix = "asset:";
     app_ = restart();

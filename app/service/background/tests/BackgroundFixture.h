@@ -174,6 +174,8 @@ protected:
 
     Journal journal_;
     linkmoor::testing::TemporaryFolder power_{"vantrel-background-power"};
+    // A stub of every shipped library, so that the catalogue offers every test.
+    linkmoor::testing::TemporaryFolder plugins_{"vantrel-background-plugins"};
     std::unique_ptr<Application> app_;
 };
 

@@ -44,7 +44,7 @@ TEST_F(BackgroundTest, FirstStartRunsItsStepsInOrderAndWaitsForTheDownload) {
         "log Synchronization path: " + sync,
         "log Config path: /config",
         "log Data path: " + sync + "/data",
-        "log Plugin path: /plugins",
+        "log Plugin path: " + config_.pluginDir,
         "log Test image path: /images",
         "log Asset image path: asset:",
         "setDictionary",

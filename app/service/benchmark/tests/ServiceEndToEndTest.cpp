@@ -8,6 +8,7 @@
 #include <records/Session.h>
 #include <tfw/result.h>
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -108,10 +109,15 @@ TEST_F(ServiceEndToEndTest, ThreeTestsMakeOneStoredSessionThatASecondServiceShow
     EXPECT_EQ(shownResultCount(sessions.back()), 3);
 }
 
-TEST_F(ServiceEndToEndTest, AMissingLibraryIsStoredFailedAndTheNextTestIsAnnouncedAtOnce) {
-    libraries_["gl_5_high"] = {"no_such_library"};
+// The catalogue offers only tests whose libraries it found; one that went after is still ended
+// cleanly by its load.
+TEST_F(ServiceEndToEndTest, ALibraryGoneAfterTheStartIsStoredFailedAndTheNextTestIsAnnouncedAtOnce) {
+    const std::string library = pluginDir_ + "/probe_gone.so";
+    std::filesystem::copy_file(PROBE_PLUGIN, library);
+    libraries_["gl_5_high"] = {"probe_gone"};
     makeService(true);
     startAndWaitIdle();
+    std::filesystem::remove(library);
     runSelected({"gl_5_high", "gl_5_normal"});
     ASSERT_TRUE(driver_.waitFor("testsFinished", 60s)) << ::testing::PrintToString(driver_.events());
     EXPECT_EQ(announced(), (std::vector<std::string>{"gl_5_high", "gl_5_normal"}));

@@ -1,5 +1,7 @@
 #include "ServiceFixture.h"
 
+#include <service/testing/LibraryStubs.h>
+
 #include <cursors/Configuration.h>
 #include <tfw/api_definition.h>
 
@@ -115,6 +117,8 @@ ServiceTest::ServiceTest() {
     // Where the synchronisation would put the comparison database, which is attached at start.
     fs::create_directories(folder_.path() + "/sync/compare");
     fs::copy_file(PROBE_PLUGIN, pluginDir_ + "/vtrl_5.so");
+    // Every other shipped test is offered; loading one fails.
+    layLibraryStubs(pluginDir_);
 }
 
 ServiceTest::~ServiceTest() {

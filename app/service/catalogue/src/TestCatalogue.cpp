@@ -1,18 +1,23 @@
 #include "catalogue/TestCatalogue.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 #include "database/DataGateway.h"
+#include "database/DatabaseException.h"
 #include "database/Savepoint.h"
 #include "hexrt/log.h"
 #include "service/ServiceConfig.h"
+#include "service/TestRunner.h"
 
 namespace {
 
 constexpr const char* kApiNotSupported = "ApiNotSupported";
 constexpr const char* kMissingPrefix = "Missing_";
+constexpr const char* kMissingLibrary = "Missing_library";
 constexpr const char* kRunAlone = "runalone";
 constexpr const char* kNoneSelected = "No configuration selected --> disable all tests!!!";
 
@@ -145,10 +150,27 @@ void TestCatalogue::rebuildItems() {
             } else {
                 updateAvailability(item, *selected);
             }
+            if (!librariesInstalled(item.getTestId())) {
+                item.setChecked(false);
+                item.addIncompatibility(kMissingLibrary);
+            }
             items.push_back(std::move(item));
         }
     }
     m_items = std::move(items);
+}
+
+bool TestCatalogue::librariesInstalled(const std::string& testId) const {
+    std::vector<std::string> libraries;
+    try {
+        libraries = m_database.loadTestDescriptor(testId).preload_libs;
+    } catch (const DatabaseException&) {
+        return true;
+    }
+    return std::all_of(libraries.begin(), libraries.end(), [this](const std::string& name) {
+        std::error_code error;
+        return std::filesystem::is_regular_file(testLibraryPath(m_config.pluginDir, name), error);
+    });
 }
 
 void TestCatalogue::updateAvailability(TestItem& item, const Configuration& configuration) const {
@@ -255,12 +277,16 @@ void TestCatalogue::setGroupSelected(const std::string& groupName, bool selected
 }
 
 void TestCatalogue::setAllTestsSelected() {
+    // Neither a test that must run alone nor one whose library is missing is part of "all".
+    const auto selectable = [](const TestItem& item) {
+        const std::vector<std::string>& reasons = item.getIncompatibilities();
+        return !item.hasRequirement(kRunAlone) && std::find(reasons.begin(), reasons.end(), kMissingLibrary) == reasons.end();
+    };
     changeSelection([&] {
-        const bool checkAll = std::any_of(m_items.begin(), m_items.end(), [](const TestItem& item) {
-            return !item.isChecked() && !item.hasRequirement(kRunAlone);
-        });
+        const bool checkAll = std::any_of(m_items.begin(), m_items.end(),
+                                          [&](const TestItem& item) { return !item.isChecked() && selectable(item); });
         for (TestItem& item : m_items) {
-            setChecked(item, checkAll && !item.hasRequirement(kRunAlone));
+            setChecked(item, checkAll && selectable(item));
         }
     });
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "database/DataGateway.h"
+#include "service/testing/LibraryStubs.h"
 
 tfw::ApiDefinition api(tfw::ApiDefinition::Type type, int major, int minor) {
     tfw::ApiDefinition definition;
@@ -90,6 +91,8 @@ std::vector<std::string> checkedIds(const std::vector<TestItem>& items) {
 
 CatalogueTest::CatalogueTest() {
     database.open(folder.path());
+    config.pluginDir = folder.path() + "/plugins";
+    layLibraryStubs(config.pluginDir);
 }
 
 void CatalogueTest::loadShippedList() {

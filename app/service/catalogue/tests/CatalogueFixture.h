@@ -1,6 +1,6 @@
 #pragma once
 // A catalogue over the shipped test list and an encrypted results database in a private
-// temporary folder, with configurations built by hand.
+// temporary folder, with configurations built by hand and a plug-in folder of library stubs.
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "CatalogueFixture.h"
@@ -62,6 +63,58 @@ TEST_F(CatalogueTest, GlAndDx11Availability) {
     }
     EXPECT_TRUE(item("dx_fangor").isEnabled());
     EXPECT_TRUE(item("dx_fangor_off").isEnabled());
+}
+
+// The compiled-in descriptions stay; what decides is the plug-in folder, read at every rebuild.
+TEST_F(CatalogueTest, TestsWhoseLibraryIsMissingAreNotAvailableNotCheckedAndNeverRun) {
+    const std::string missing = config.pluginDir + "/vantrel40_gl.so";
+    std::filesystem::remove(missing);
+    loadShippedList();
+    catalogue.addConfiguration(desktopConfiguration());
+    auto namesMissing = [&](const TestItem& each) {
+        const std::vector<std::string> libraries = database.loadTestDescriptor(each.getTestId()).preload_libs;
+        return std::find(libraries.begin(), libraries.end(), "vantrel40_gl") != libraries.end();
+    };
+    std::size_t unavailable = 0;
+    for (const TestItem& each : catalogue.getItems()) {
+        if (!namesMissing(each)) {
+            continue;
+        }
+        ++unavailable;
+        EXPECT_EQ(each.getIncompatibilities(), std::vector<std::string>{"Missing_library"}) << each.getTestId();
+        EXPECT_FALSE(each.isChecked()) << each.getTestId();
+    }
+    EXPECT_GT(unavailable, 0u);
+    EXPECT_TRUE(item("gl_5_normal").isEnabled());
+    EXPECT_TRUE(item("gl_5_normal").isChecked());
+    EXPECT_TRUE(item("dx_fangor").isEnabled());
+
+    catalogue.setTestSelected("gl_fangor", true);
+    ASSERT_TRUE(item("gl_fangor").isChecked());
+    for (const std::vector<TestItem>& run : {catalogue.getAllRunnableTests(), catalogue.getSelectedTests()}) {
+        EXPECT_FALSE(run.empty());
+        EXPECT_TRUE(std::none_of(run.begin(), run.end(), namesMissing)) << "runs only what can be loaded";
+    }
+
+    // Selecting all leaves them out both ways: the first press clears what was checked.
+    catalogue.setTestSelected("gl_fangor", false);
+    catalogue.setAllTestsSelected();
+    EXPECT_TRUE(checkedIds(catalogue.getItems()).empty());
+    catalogue.setAllTestsSelected();
+    EXPECT_TRUE(item("gl_5_normal").isChecked());
+    EXPECT_FALSE(item("gl_fangor").isChecked());
+    EXPECT_EQ(storedSelection(database, "gl_fangor"), "0");
+
+    ASSERT_TRUE(catalogue.selectConfiguration(0));
+    EXPECT_EQ(item("gl_fangor").getIncompatibilities(), std::vector<std::string>{"Missing_library"});
+    ASSERT_TRUE(catalogue.selectConfiguration(-1));
+    EXPECT_EQ(item("gl_fangor").getIncompatibilities(),
+              (std::vector<std::string>{"ApiNotSupported", "Missing_library"}));
+
+    // A link into the folder is a library like a copy.
+    std::filesystem::create_symlink(config.pluginDir + "/vtrl_5.so", missing);
+    ASSERT_TRUE(catalogue.selectConfiguration(0));
+    EXPECT_TRUE(item("gl_fangor").isEnabled());
 }
 
 TEST_F(CatalogueTest, MissingFeatureIsNamedAndRunAloneNeverIs) {

@@ -1,5 +1,7 @@
 #include "service/ServiceConfig.h"
 
+#include <charconv>
+
 namespace {
 
 const std::string kTrue = "true";
@@ -23,6 +25,8 @@ std::string ServiceConfig::*ServiceConfig::textField(int key) {
     case CONFIG_SYNCHRONIZED_DIR: return &ServiceConfig::synchronizedDir;
     case CONFIG_RESOURCE_PREFIX: return &ServiceConfig::resourcePrefix;
     case CONFIG_TEST_IMAGE_DIR: return &ServiceConfig::testImageDir;
+    case CONFIG_PLAY_TIME: return &ServiceConfig::playTime;
+    case CONFIG_TEST_SURFACE: return &ServiceConfig::testSurface;
     default: return nullptr;
     }
 }
@@ -55,4 +59,11 @@ const std::string& ServiceConfig::get(int key) const {
         return this->*flag ? kTrue : kFalse;
     }
     return kEmpty;
+}
+
+int ServiceConfig::playTimeMs() const {
+    int value = 0;
+    const char* end = playTime.data() + playTime.size();
+    const auto [stop, error] = std::from_chars(playTime.data(), end, value);
+    return error == std::errc() && stop == end && value > 0 ? value : 0;
 }

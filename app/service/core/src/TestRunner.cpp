@@ -24,6 +24,7 @@ const std::string kInitFailed = "INIT_FAILED";
 // A run whose result text does not read as a group with results.
 const std::string kUnreadableResult = "UNDEFINED_ERROR";
 const std::string kRunThrew = "Test has thrown exception.";
+const std::string kTerminateThrew = "Test has thrown exception at its end.";
 
 // Loads one library with its symbols kept local to it. A name must stay one file of the plug-in
 // folder: a separator or ".." is refused.
@@ -55,6 +56,10 @@ bool readGroup(const std::string& text, tfw::ResultGroup& group) {
 
 } // namespace
 
+std::string testLibraryPath(const std::string& pluginDir, const std::string& name) {
+    return pluginDir + "/" + name + ".so";
+}
+
 struct TestRunner::Private {
     std::unique_ptr<tfw::TestBase> test;  // installed and destroyed under lock
     tfw::ResultGroup result;
@@ -63,13 +68,6 @@ struct TestRunner::Private {
     GraphicsContext* lent = nullptr;
 
     tfw::Result& first() { return result.results.front(); }
-    // A test that failed or threw may have left the lent context current on this thread; the
-    // host deletes it on another thread once the command ends.
-    void releaseContext() {
-        if (lent) {
-            lent->doneCurrent();
-        }
-    }
     void fail(const std::string& error) {
         first().status = tfw::Result::FAILED;
         first().error_string = error;
@@ -94,7 +92,7 @@ void TestRunner::load(const std::string& pluginDir, const tfw::Descriptor& descr
     const std::string symbol = "create_test_" + descriptor.factory_method;
     TestFactoryFunction factory = nullptr;
     for (const std::string& name : descriptor.preload_libs) {
-        const std::string path = pluginDir + "/" + name + ".so";
+        const std::string path = testLibraryPath(pluginDir, name);
         std::string error;
         auto library = loadLibrary(name, path, error);
         if (!library) {
@@ -142,7 +140,6 @@ void TestRunner::load(const std::string& pluginDir, const tfw::Descriptor& descr
             d_->result = std::move(own);
         }
     } catch (...) {
-        d_->releaseContext();
         unload();
         throw;
     }
@@ -160,7 +157,6 @@ void TestRunner::endFailedLoad(bool cancelled) {
     } else if (first.status == tfw::Result::OK) {
         d_->fail(kInitFailed);
     }
-    d_->releaseContext();
     unload();
 }
 
@@ -179,7 +175,6 @@ void TestRunner::run() {
     } catch (const std::exception& error) {
         Logger::log(hexrt::log::Error, "Test has thrown exception: %s", std::string(error.what()));
         d_->fail(kRunThrew);
-        d_->releaseContext();
     }
     unload();
 }
@@ -197,12 +192,30 @@ void TestRunner::unload() {
     {
         std::lock_guard<std::mutex> guard(d_->lock);
         if (d_->test) {
-            d_->test->terminate();
+            terminateTest();
             d_->test.reset();
         }
     }
-    d_->lent = nullptr;
+    // A test may leave the lent context current on this thread; the host deletes it on another
+    // thread once the command ends.
+    if (d_->lent) {
+        d_->lent->doneCurrent();
+        d_->lent = nullptr;
+    }
     // Releasing a library object leaves the module mapped: a test library stays loaded until the
     // process ends.
     d_->libraries.clear();
+}
+
+// A test whose end throws is failed; the session goes on with the next one.
+void TestRunner::terminateTest() {
+    try {
+        d_->test->terminate();
+    } catch (const std::exception& error) {
+        Logger::log(hexrt::log::Error, "Test has thrown exception at its end: %s", std::string(error.what()));
+        d_->fail(kTerminateThrew);
+    } catch (...) {
+        Logger::log(hexrt::log::Error, "Test has thrown exception at its end.");
+        d_->fail(kTerminateThrew);
+    }
 }

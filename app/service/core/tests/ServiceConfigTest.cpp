@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 TEST(ServiceConfig, FreshConfigAnswersItsDefaults) {
@@ -28,6 +30,8 @@ TEST(ServiceConfig, TextKeysStoreTheirValueInTheirField) {
         {CONFIG_SYNCHRONIZED_DIR, &ServiceConfig::synchronizedDir},
         {CONFIG_RESOURCE_PREFIX, &ServiceConfig::resourcePrefix},
         {CONFIG_TEST_IMAGE_DIR, &ServiceConfig::testImageDir},
+        {CONFIG_PLAY_TIME, &ServiceConfig::playTime},
+        {CONFIG_TEST_SURFACE, &ServiceConfig::testSurface},
     };
     for (const Case& c : cases) {
         ServiceConfig config;
@@ -62,11 +66,22 @@ TEST(ServiceConfig, CorporateFlagCannotBeSet) {
 
 TEST(ServiceConfig, UnknownKeysAreIgnoredAndAnswerEmpty) {
     ServiceConfig config;
-    config.set(16, "x");
+    config.set(18, "x");
     config.set(-1, "x");
-    EXPECT_EQ(config.get(16), "");
+    EXPECT_EQ(config.get(18), "");
     EXPECT_EQ(config.get(-1), "");
     EXPECT_EQ(config.appName, "");
+}
+
+TEST(ServiceConfig, PlayTimeIsAPositiveWholeNumberOfMillisecondsOrNone) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 0}, {"3000", 3000}, {"0", 0}, {"-5", 0}, {"3s", 0}, {" 3000", 0}, {"99999999999", 0},
+    };
+    for (const auto& [text, expected] : cases) {
+        ServiceConfig config;
+        config.set(CONFIG_PLAY_TIME, text);
+        EXPECT_EQ(config.playTimeMs(), expected) << "'" << text << "'";
+    }
 }
 
 } // namespace

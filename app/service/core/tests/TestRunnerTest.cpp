@@ -224,12 +224,12 @@ TEST_F(TestRunnerTest, FailedInitIsReportedAndTheTestEndedAtOnce) {
         SCOPED_TRACE(c.behaviour);
         RecordingContext context;
         runner_.load(kPluginDir, probeDescriptor(c.behaviour), &context);
-        std::vector<std::string> expected{"doneCurrent", "makeCurrent", "doneCurrent"};
+        std::vector<std::string> expected{"makeCurrent", "doneCurrent", "doneCurrent"};
         if (std::string(c.behaviour) == "fail_init_current") {
             expected.insert(expected.begin(), "makeCurrent");
         }
         EXPECT_EQ(context.calls(), expected)
-            << "released on this thread, then terminated with its own context before load returned";
+            << "terminated with its own context, then released on this thread before load returned";
         expectOnly(c.status, c.error);
         expectNothingLoaded();
     }
@@ -245,7 +245,7 @@ TEST_F(TestRunnerTest, CancelDuringLoadEndsTheLoadCancelled) {
 
 TEST_F(TestRunnerTest, ErrorOfInitPropagatesAfterTheTestIsEnded) {
     EXPECT_THROW(load(probeDescriptor("throw_in_init")), std::runtime_error);
-    EXPECT_EQ(context_.calls(), (std::vector<std::string>{"doneCurrent", "makeCurrent", "doneCurrent"}));
+    EXPECT_EQ(context_.calls(), (std::vector<std::string>{"makeCurrent", "doneCurrent", "doneCurrent"}));
     expectNothingLoaded();
 }
 
@@ -260,8 +260,8 @@ TEST_F(TestRunnerTest, RunRaisesThePriorityOnlyWhileTheTestRuns) {
     EXPECT_TRUE(hasFlag(group, "priority=" + std::to_string(Poco::Thread::PRIO_HIGHEST)));
     EXPECT_EQ(priorityAfter, Poco::Thread::PRIO_NORMAL);
     EXPECT_EQ(context_.calls(),
-              (std::vector<std::string>{"makeCurrent", "doneCurrent", "makeCurrent", "doneCurrent"}))
-        << "run, then terminate";
+              (std::vector<std::string>{"makeCurrent", "doneCurrent", "makeCurrent", "doneCurrent", "doneCurrent"}))
+        << "run, then terminate on the same thread, then the runner's release";
 }
 
 TEST_F(TestRunnerTest, RunThatThrowsFailsRestoresPriorityAndUnloads) {
@@ -272,11 +272,26 @@ TEST_F(TestRunnerTest, RunThatThrowsFailsRestoresPriorityAndUnloads) {
         priorityAfter = Poco::Thread::current()->getPriority();
     });
     EXPECT_EQ(priorityAfter, Poco::Thread::PRIO_NORMAL);
-    EXPECT_EQ(context_.calls(), (std::vector<std::string>{"makeCurrent", "doneCurrent", "makeCurrent", "doneCurrent"}))
-        << "the run left its context current; released before terminate";
+    EXPECT_EQ(context_.calls(), (std::vector<std::string>{"makeCurrent", "makeCurrent", "doneCurrent", "doneCurrent"}))
+        << "the run left its context current; terminate takes it on the same thread, the runner releases it last";
     expectOnly(tfw::Result::FAILED, "Test has thrown exception.");
     EXPECT_EQ(sink_->lines(), (std::vector<std::string>{"Test has thrown exception: probe exploded"}));
     expectNothingLoaded();
+}
+
+TEST_F(TestRunnerTest, TerminateThatThrowsFailsTheTestReleasesTheContextAndUnloads) {
+    load(probeDescriptor("throw_in_terminate"));
+    onPocoThread([&] { runner_.run(); });
+    EXPECT_EQ(context_.calls(),
+              (std::vector<std::string>{"makeCurrent", "doneCurrent", "makeCurrent", "doneCurrent"}))
+        << "terminate threw with the context current; the runner still released it";
+    expectOnly(tfw::Result::FAILED, "Test has thrown exception at its end.");
+    EXPECT_EQ(sink_->lines(), (std::vector<std::string>{"Test has thrown exception at its end: probe end exploded"}));
+    expectNothingLoaded();
+
+    load(probeDescriptor("succeed"));
+    onPocoThread([&] { runner_.run(); });
+    expectOnly(tfw::Result::OK, "");
 }
 
 TEST_F(TestRunnerTest, UnreadableRunResultIsAFailure) {
@@ -325,7 +340,7 @@ TEST_F(TestRunnerTest, NextLoadEndsALoadedTestThatNeverRan) {
     RecordingContext first;
     runner_.load(kPluginDir, probeDescriptor("succeed"), &first);
     load(probeDescriptor("succeed"));
-    EXPECT_EQ(first.calls(), (std::vector<std::string>{"makeCurrent", "doneCurrent"}));
+    EXPECT_EQ(first.calls(), (std::vector<std::string>{"makeCurrent", "doneCurrent", "doneCurrent"}));
     EXPECT_TRUE(context_.calls().empty());
 }
 

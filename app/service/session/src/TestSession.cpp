@@ -116,6 +116,9 @@ void TestSession::completeDescriptor(tfw::Descriptor& descriptor, const Configur
     if (endless_) {
         raw["endless"] = true;
     }
+    if (config_.playTimeMs() > 0) {
+        raw["play_time"] = config_.playTimeMs();
+    }
     env.graphics.fullscreen = !config_.windowed;
 
     for (const SystemInfoItem& item : source_.getSystemInfoItems()) {

@@ -215,6 +215,7 @@ TEST_F(TestSessionTest, PreparedDescriptionIsCompleted) {
     session.setCustomResolution(2560, 1440);
     session.setCustomBrightness(0.0);
     session.setEndlessTestRun(true);
+    config.set(CONFIG_PLAY_TIME, "3000");
     callback.autoLoad = false;
     runAll({"gl_5_high"});
 
@@ -231,6 +232,7 @@ TEST_F(TestSessionTest, PreparedDescriptionIsCompleted) {
     EXPECT_TRUE(d.raw_config.hasMember("brightness"));
     EXPECT_EQ(0.0, d.getNumber("brightness", -5));
     EXPECT_TRUE(d.getBool("endless", false));
+    EXPECT_EQ(3000.0, d.getNumber("play_time", 0));
     EXPECT_EQ("Probe | Box 2", d.env.device);
     EXPECT_EQ("Linux | 6.1", d.env.os);
     ASSERT_EQ(20u, d.env.timestamp.size());
@@ -251,6 +253,7 @@ TEST_F(TestSessionTest, UnsetOptionsLeaveTheDescriptionAlone) {
     EXPECT_FALSE(d.raw_config.hasMember("virtual_resolution"));
     EXPECT_FALSE(d.raw_config.hasMember("brightness"));
     EXPECT_FALSE(d.raw_config.hasMember("endless"));
+    EXPECT_EQ(20000.0, d.getNumber("play_time", 0)) << "the shipped description's";
     EXPECT_EQ("", d.env.graphics.deviceid);
     EXPECT_EQ(-3, d.env.graphics.device_index);
     EXPECT_FALSE(d.env.graphics.fullscreen);

@@ -1,6 +1,7 @@
 #include "ui/contexts/GLWidget.h"
 
 #include <QOpenGLContext>
+#include <QThread>
 
 #include <mutex>
 
@@ -14,7 +15,12 @@ GLWidget::GLWidget(const QGLFormat& format, QWidget* parent) : QGLWidget(format,
     });
 }
 
-GLWidget::~GLWidget() = default;
+GLWidget::~GLWidget() {
+    // A context its borrower released belongs to no thread; Qt deletes it only on its own.
+    QOpenGLContext* handle = context() ? context()->contextHandle() : nullptr;
+    if (handle && !handle->thread())
+        context()->moveToThread(QThread::currentThread());
+}
 
 void GLWidget::handOverContext(QThread* thread) {
     // A context current on two threads at once is refused by the window system.

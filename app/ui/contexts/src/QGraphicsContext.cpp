@@ -32,7 +32,13 @@ bool QGraphicsContext::ownedByThisThread(const char* operation) {
     return false;
 }
 
+void QGraphicsContext::takeIfReleased() {
+    if (isValid() && !widget->context()->contextHandle()->thread())
+        widget->context()->moveToThread(QThread::currentThread());
+}
+
 bool QGraphicsContext::makeCurrent() {
+    takeIfReleased();
     if (!ownedByThisThread("makeCurrent"))
         return false;
     widget->makeCurrent();
@@ -42,17 +48,25 @@ bool QGraphicsContext::makeCurrent() {
 bool QGraphicsContext::doneCurrent() {
     if (!isValid())
         return true;
+    QOpenGLContext* context = widget->context()->contextHandle();
     QThread* applicationThread = QCoreApplication::instance()->thread();
-    if (widget->context()->contextHandle()->thread() == applicationThread)
+    // Released already, or the application's own: nothing the caller could hand back.
+    if (!context->thread() || context->thread() == applicationThread) {
+        if (QOpenGLContext::currentContext() == context)
+            widget->doneCurrent();
         return true;
+    }
     if (!ownedByThisThread("doneCurrent"))
         return false;
     widget->doneCurrent();
-    widget->context()->moveToThread(applicationThread);
+    // Qt moves an object only from its own thread, and lets any thread take one of no thread:
+    // the borrower may take it again (a test's terminate) and so may the application.
+    widget->context()->moveToThread(nullptr);
     return true;
 }
 
 bool QGraphicsContext::swapBuffers() {
+    takeIfReleased();
     if (!ownedByThisThread("swapBuffers"))
         return false;
     widget->swapBuffers();

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -173,7 +175,66 @@ TEST_F(GLWidgetTest, WrongThreadIsRefusedInsteadOfAborting) {
     worker.quit();
     worker.wait();
     EXPECT_TRUE(done);
+    EXPECT_EQ(widget_->context()->contextHandle()->thread(), nullptr) << "released to no thread";
+}
+
+// The order of a test's end: its run releases the context, its terminate takes it again on the
+// same thread to free its objects, the runner releases it last, and the application takes it back.
+TEST_F(GLWidgetTest, BorrowerTakesItsReleasedContextAgainAndTheApplicationLast) {
+    ui_testing::LogCapture log;
+    QGraphicsContext context(widget_);
+    std::vector<bool> steps;
+    bool currentAgain = false;
+    GLenum error = GL_INVALID_OPERATION;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        steps.push_back(context.makeCurrent());
+        QOpenGLContext::currentContext()->functions()->glClear(GL_COLOR_BUFFER_BIT);
+        steps.push_back(context.swapBuffers());
+        steps.push_back(context.doneCurrent());
+
+        steps.push_back(context.makeCurrent());
+        currentAgain = QOpenGLContext::currentContext() == widget_->context()->contextHandle();
+        if (currentAgain)
+            error = QOpenGLContext::currentContext()->functions()->glGetError();
+        steps.push_back(context.doneCurrent());
+
+        steps.push_back(context.doneCurrent());
+    }));
+    widget_->handOverContext(worker.get());
+    worker->start();
+    ASSERT_TRUE(worker->wait(30000));
+    EXPECT_EQ(steps, std::vector<bool>(6, true));
+    EXPECT_TRUE(currentAgain);
+    EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(widget_->context()->contextHandle()->thread(), nullptr);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front().second;
+
+    EXPECT_TRUE(context.makeCurrent());
     EXPECT_EQ(widget_->context()->contextHandle()->thread(), qApp->thread());
+    EXPECT_TRUE(context.doneCurrent());
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+}
+
+// A widget whose context was released last on another thread is deleted on the application's.
+TEST_F(GLWidgetTest, WidgetTakesBackAReleasedContextWhenItGoes) {
+    auto* widget = new GLWidget(QGLFormat(), window_.get());
+    widget->resize(64, 64);
+    widget->show();
+    QTest::qWait(50);
+    QPointer<QOpenGLContext> handle = widget->context()->contextHandle();
+    {
+        QGraphicsContext context(widget);
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            if (context.makeCurrent())
+                context.doneCurrent();
+        }));
+        widget->handOverContext(worker.get());
+        worker->start();
+        ASSERT_TRUE(worker->wait(30000));
+    }
+    ASSERT_EQ(handle->thread(), nullptr);
+    delete widget;
+    EXPECT_TRUE(handle.isNull()) << "deleted at once, not left to an event loop of no thread";
 }
 
 TEST_F(GLWidgetTest, WorkerRendersWhileTheUserInterfaceResizesAndRepaints) {
@@ -241,8 +302,8 @@ TEST_F(GLWidgetTest, WorkerRendersWhileTheUserInterfaceResizesAndRepaints) {
     EXPECT_GT(watch.events(), 100);
     EXPECT_EQ(watch.count(), 0);
 
-    // doneCurrent gave the context back; the last frame stays on screen.
-    EXPECT_EQ(widget_->context()->contextHandle()->thread(), qApp->thread());
+    // doneCurrent released the context to no thread; the last frame stays on screen.
+    EXPECT_EQ(widget_->context()->contextHandle()->thread(), nullptr);
     EXPECT_TRUE(closeTo(centreOnScreen(widget_, QStringLiteral("gl_widget_last_frame.png")), frameColour(kFrames - 1)));
     EXPECT_TRUE(context.makeCurrent());
     EXPECT_TRUE(context.doneCurrent());

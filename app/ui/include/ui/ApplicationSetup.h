@@ -5,6 +5,7 @@
 //
 // Threads: user-interface thread before the event loop, except qtMessageHandler (any thread).
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -72,7 +73,16 @@ QString synchronizedFolder();
 
 // Writes the service's configuration from the command line and the fixed folders.
 void parseCommandLine(int argc, char** argv, BenchmarkService* service);
-// The same with the program's folder given: arguments include the program path first.
+// The same with the program's folder given: arguments include the program path first. Besides the
+// folders: "--play-time <ms>" gives every test that play time (key 16), "--surface <w>x<h>" runs
+// the tests in a window of that size (key 6 "true", key 17); both only when well formed.
 void configureService(const QStringList& arguments, const QString& applicationFolder, BenchmarkService* service);
+// "<width>x<height>" of two positive whole numbers; an empty size for anything else.
+QSize parseSurfaceSize(const QString& text);
+
+// Whether the arguments after the program's name hold "--help" or "-h".
+bool asksForHelp(int argc, char** argv);
+// The program's options and environment, as --help prints them.
+const char* commandLineHelp();
 
 } // namespace QtUI

@@ -1,7 +1,8 @@
 #pragma once
 // The service's model of what can be run: the configurations tests may run on, the tests of the
 // chosen test list and one item per test variant with its availability and check mark, plus the
-// views of the stored results through the catalogue's tests. Check marks are stored in the
+// views of the stored results through the catalogue's tests. A test whose library is not in the
+// plug-in folder is not available ("Missing_library") and not checked. Check marks are stored in the
 // results database at once, each change inside one savepoint.
 //
 // Threads: the command thread only; the catalogue has no lock. Cursors get copies.
@@ -79,6 +80,9 @@ public:
 private:
     void rebuildItems();
     void updateAvailability(TestItem& item, const Configuration& configuration) const;
+    // False when the description of the test names a library that the plug-in folder lacks; a
+    // test without a description is left to fail when it loads.
+    bool librariesInstalled(const std::string& testId) const;
     bool anyTestUsesApi(std::int32_t apiBit, bool includeGraphicsApis) const;
     // Runs `change` in a savepoint; on an error restores the check marks and rethrows.
     template <typename Change>

@@ -1,5 +1,5 @@
 #pragma once
-// The service's configuration: sixteen integer keys with text values, set by the application shell
+// The service's configuration: integer keys with text values, set by the application shell
 // before the service starts. The background tasks and the network gateway hold a pointer to the
 // record and read its fields directly. Folders use "/" and end without one.
 //
@@ -26,6 +26,9 @@ enum ServiceConfigKey : int {
     CONFIG_RESOURCE_PREFIX = 13,
     CONFIG_TEST_IMAGE_DIR = 14,
     CONFIG_SYNC_ASSETS = 15,
+    // Overrides for short runs (tests, CI); empty keeps what each test description says.
+    CONFIG_PLAY_TIME = 16,     // every test's play time in milliseconds
+    CONFIG_TEST_SURFACE = 17,  // "<width>x<height>" of the window tests run in, read by the shell
 };
 
 struct ServiceConfig {
@@ -45,13 +48,18 @@ struct ServiceConfig {
     std::string synchronizedDir;
     std::string testImageDir;
     std::string resourcePrefix;
+    std::string playTime;
+    std::string testSurface;
 
-    // Stores a value. A flag becomes true only for exactly "true". Key 7 and keys outside 0 to 15
+    // Stores a value. A flag becomes true only for exactly "true". Key 7 and keys outside 0 to 17
     // change nothing.
     void set(int key, std::string_view value);
     // The stored text, "true" or "false" for the flags, an empty text for any other key. The
     // reference stays valid until the key is set again.
     const std::string& get(int key) const;
+
+    // The play-time override in milliseconds; 0 when none or not a positive number.
+    int playTimeMs() const;
 
 private:
     static std::string ServiceConfig::*textField(int key);

@@ -18,6 +18,9 @@ namespace tfw {
 class Descriptor;
 } // namespace tfw
 
+// The file a test library named `name` is loaded from.
+std::string testLibraryPath(const std::string& pluginDir, const std::string& name);
+
 class TestRunner {
 public:
     TestRunner();
@@ -37,13 +40,15 @@ public:
     // Asks the loaded test to stop; returns at once.
     virtual void cancel();
     virtual tfw::ResultGroup getResult();
-    // Terminates and destroys a loaded test without running it; does nothing when none is loaded.
+    // Terminates and destroys a loaded test without running it, then releases the lent context
+    // from this thread; does nothing when none is loaded. A test whose terminate throws is failed.
     virtual void unload();
 
 private:
     struct Private;
 
     void endFailedLoad(bool cancelled);
+    void terminateTest();
 
     std::unique_ptr<Private> d_;
 };

@@ -10,11 +10,13 @@
 //   "throw_in_run"         run raises the runtime error "probe exploded"
 //   "run_until_cancelled"  run renders 1 ms frames until cancelled
 //   "unreadable_result"    run succeeds but the result text is not JSON
+//   "throw_in_terminate"   run succeeds; terminate raises the runtime error "probe end exploded"
 // The OK result carries, in its group's flags, "library=<the file name it was loaded under, less
 // ".so">" and
 // "priority=<Poco priority of the thread during run>"; "run_until_cancelled" adds
 // "frames_after_cancel=<frames begun after cancel>". Like a graphics test, run makes the host's
-// context current first and releases it last, and so does terminate.
+// context current first and releases it last, and so does terminate, which raises an error when
+// the context cannot be made current again (a graphics test would free its objects without one).
 // Exports create_test_probe, create_test_gl_5 (the same test, for the shipped descriptions) and
 // create_test_null (a factory that builds no test).
 
@@ -58,7 +60,8 @@ public:
             ctx_->makeCurrent();
         }
         return behaviour_ == "succeed" || behaviour_ == "throw_in_run" ||
-               behaviour_ == "run_until_cancelled" || behaviour_ == "unreadable_result";
+               behaviour_ == "run_until_cancelled" || behaviour_ == "unreadable_result" ||
+               behaviour_ == "throw_in_terminate";
     }
 
     void run() override {
@@ -118,7 +121,12 @@ public:
 
     bool terminate() override {
         if (ctx_) {
-            ctx_->makeCurrent();
+            if (!ctx_->makeCurrent()) {
+                throw std::runtime_error("probe has no current context at its end");
+            }
+            if (behaviour_ == "throw_in_terminate") {
+                throw std::runtime_error("probe end exploded");
+            }
             ctx_->doneCurrent();
         }
         return true;

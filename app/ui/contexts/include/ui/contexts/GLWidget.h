@@ -4,7 +4,8 @@
 // never swaps and never makes the context current on the user-interface thread.
 //
 // Hand-over: the page gives the context to the command thread before the test loads
-// (handOverContext); QGraphicsContext::doneCurrent moves it back.
+// (handOverContext); QGraphicsContext::doneCurrent releases it to no thread, from where the
+// borrower may take it again and the widget takes it back when it goes.
 
 #include <QGLWidget>
 
@@ -14,6 +15,7 @@ class GLWidget : public QGLWidget {
 public:
     // Logs once per process whether the platform supports OpenGL on other threads.
     explicit GLWidget(const QGLFormat& format, QWidget* parent = nullptr);
+    // Takes a released context back to the calling thread, where Qt deletes it.
     ~GLWidget() override;
 
     // Before a test loads: releases the context from the calling thread (the user-interface

@@ -2,8 +2,10 @@
 // The graphics context over a GLWidget's OpenGL context, which the test library drives from the
 // service's command thread. The widget is borrowed: the page owns it and deletes it separately.
 //
-// Threads: makeCurrent and swapBuffers only on the thread the context was handed to;
-// doneCurrent releases it and hands it back to the application's thread.
+// Threads: makeCurrent and swapBuffers only on the thread the context was handed to, or on any
+// thread once it was released; doneCurrent on the borrowing thread releases it to no thread, so
+// that the borrower may make it current again (a test's terminate after its run) and the
+// application may take it back.
 
 #include <testfw/GraphicsContext.h>
 
@@ -19,12 +21,14 @@ public:
     QGraphicsContext& operator=(const QGraphicsContext&) = delete;
 
     bool isValid() override;
-    // False, logged as an error, when the context lives on another thread than the caller's.
+    // Takes a released context to the calling thread first. False, logged as an error, when the
+    // context lives on another thread than the caller's.
     bool makeCurrent() override;
-    // Releases the context and moves it to the application's thread; nothing when it is there
-    // already. False, logged, when called from a thread that does not own it.
+    // On a borrowing thread: releases the context and leaves it on no thread. On the
+    // application's thread: releases it when current there. True when it was released or owned
+    // by the application already; false, logged, when another borrowing thread owns it.
     bool doneCurrent() override;
-    // Swaps, then makes the context current again; false like makeCurrent.
+    // Swaps, then makes the context current again; takes and refuses like makeCurrent.
     bool swapBuffers() override;
     // CONTEXT_GL when valid, CONTEXT_NONE when not.
     int type() override;
@@ -36,6 +40,8 @@ public:
 
 private:
     bool ownedByThisThread(const char* operation);
+    // A released context belongs to no thread; the caller takes it.
+    void takeIfReleased();
 
     QGLWidget* widget;  // first data member
 };
