@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
         std::shared_ptr<BenchmarkService> service(BenchmarkService::create(&window, &runtimeInfo),
                                                   [](BenchmarkService* held) { held->destroy(); });
         QtUI::parseCommandLine(argc, argv, service.get());
+        window.runAtStart(QtUI::testsToRunAtStart(QCoreApplication::arguments()));
 
         const QString logPath = QString::fromUtf8(service->getConfig(11)) + QLatin1Char('/') +
                                 QString::fromLatin1(QtUI::ApplicationConstants::shortName) + QStringLiteral(".log");

@@ -116,33 +116,3 @@ with_display() {
     xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
   fi
 }
-
-# Starts the command, waits up to 60 s for its first visible window, asks it to quit with
-# SIGTERM and requires exit code 0 within 30 s. Needs a display.
-run_until_first_window() {
-  "$@" &
-  local pid=$! rc=0 finished=""
-  if ! timeout 60 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null; then
-    echo "run: $1 showed no window within 60 s" >&2
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" || true
-    return 1
-  fi
-  kill -TERM "$pid"
-  sleep 30 &
-  local sleeper=$!
-  wait -n -p finished "$pid" "$sleeper" || rc=$?
-  if [ "$finished" != "$pid" ]; then
-    echo "run: $1 did not quit within 30 s of SIGTERM" >&2
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" || true
-    return 1
-  fi
-  kill "$sleeper" 2>/dev/null || true
-  wait "$sleeper" 2>/dev/null || true
-  if [ "$rc" -ne 0 ]; then
-    echo "run: $1 exited with code $rc after SIGTERM" >&2
-    return 1
-  fi
-  echo "run: $1 showed its window and quit with code 0"
-}

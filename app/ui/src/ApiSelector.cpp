@@ -213,6 +213,7 @@ void ApiSelector::delayedRestart() {
 void ApiSelector::restart(int api) {
     hexrt::log::Logger::log(hexrt::log::Info, "API selector restarts the service with %s (%d)",
                             apiDisplayName(api).toStdString(), api);
+    restartedTheService = true;
     // A failed stop or start leaves the service as it is; the pages are rewired in any case.
     try {
         service->stop();

@@ -25,6 +25,7 @@ void setConfig(BenchmarkService* service, int key, const QString& value) {
 
 const QString kPlayTimeOption = QStringLiteral("play-time");
 const QString kSurfaceOption = QStringLiteral("surface");
+const QString kRunOption = QStringLiteral("run");
 
 // "<width>x<height>" of two positive whole numbers, else empty.
 QString surfaceSize(const QString& text) {
@@ -133,6 +134,7 @@ void configureService(const QStringList& arguments, const QString& applicationFo
     parser.addOption({{QStringLiteral("w"), QStringLiteral("window")}, QString()});
     parser.addOption({kPlayTimeOption, QString(), QStringLiteral("milliseconds")});
     parser.addOption({kSurfaceOption, QString(), QStringLiteral("size")});
+    parser.addOption({kRunOption, QString(), QStringLiteral("tests")});
     // Undeclared options and missing or malformed values pass silently.
     (void)parser.parse(kept);
     const QString base = baseFolder(applicationFolder, parser);
@@ -160,6 +162,21 @@ void configureService(const QStringList& arguments, const QString& applicationFo
     if (!surface.isEmpty()) {
         setConfig(service, 17, surface);
     }
+}
+
+QStringList testsToRunAtStart(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.addOption({kRunOption, QString(), QStringLiteral("tests")});
+    (void)parser.parse(arguments);
+    QStringList tests;
+    for (const QString& value : parser.values(kRunOption)) {
+        for (const QString& test : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (!tests.contains(test.trimmed())) {
+                tests << test.trimmed();
+            }
+        }
+    }
+    return tests;
 }
 
 QSize parseSurfaceSize(const QString& text) {
@@ -193,6 +210,9 @@ const char* commandLineHelp() {
            "                              description gives (for short runs in CI and tests)\n"
            "  --surface <width>x<height>  tests run in a window of this size instead of full\n"
            "                              screen, e.g. 640x360\n"
+           "  --run <test id>[,<test id>...]\n"
+           "                              selects only these tests and runs them as soon as\n"
+           "                              the main window opens, e.g. --run gl_5_normal\n"
            "  -h, --help                  shows this text and quits\n"
            "\n"
            "Environment:\n"

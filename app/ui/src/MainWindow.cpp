@@ -11,6 +11,10 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include <hexrt/log.h>
+
 #include <service/BenchmarkService.h>
 #include <service/ServiceConfig.h>
 #include <tfw/descriptor.h>
@@ -220,6 +224,8 @@ void MainWindow::setBenchmarkService(BenchmarkService* newService) {
 
     service = newService;
     connect(&Dictionary::instance(), &Dictionary::languageChanged, this, &MainWindow::localize, Qt::UniqueConnection);
+    connect(&testModel, &QAbstractItemModel::modelReset, this, &MainWindow::runTestsAsked,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     if (!apiSelector) {
         apiSelector = new ApiSelector(newService, this);
         homePage->setApiSelector(apiSelector);
@@ -368,6 +374,25 @@ void MainWindow::initializationFinished() {
     }
     splashScreen->hide();
     show();
+    runTestsAsked();
+}
+
+void MainWindow::runTestsAsked() {
+    // The selector's first restart replaces the test list: a run started before it would be
+    // stopped with the service. The list of the restarted service arrives after its
+    // initialisation.
+    if (testsToRunAtStart.isEmpty() || !service || (apiSelector && !apiSelector->hasRestartedTheService()) ||
+        testModel.rowCount() == 0) {
+        return;
+    }
+    const QStringList asked = std::exchange(testsToRunAtStart, {});
+    for (int row = 0; row < testModel.rowCount(); ++row) {
+        const QString testId = testModel.data(testModel.index(row, 0), Qt::DisplayRole).toString();
+        service->setTestSelection(testId.toUtf8().constData(), asked.contains(testId));
+    }
+    hexrt::log::Logger::log(hexrt::log::Info, "Running the tests asked for on the command line: %s",
+                asked.join(QStringLiteral(", ")).toStdString());
+    service->runSelectedTests();
 }
 
 void MainWindow::loggedIn(const char* userName) {

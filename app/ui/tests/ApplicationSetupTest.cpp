@@ -131,6 +131,25 @@ TEST(CommandLine, PlayTimeAndSurfaceOverridesOnlyWhenWellFormed) {
     }
 }
 
+TEST(CommandLine, RunNamesTheTestsInOrderEachOnce) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QStringList tests;
+    };
+    const Case cases[] = {
+        {"no option", {"p"}, {}},
+        {"one test", {"p", "--run", "gl_5_normal"}, {"gl_5_normal"}},
+        {"a list", {"p", "--run", "gl_5_normal,vulkan_5_normal"}, {"gl_5_normal", "vulkan_5_normal"}},
+        {"repeated option, repeated test, empty parts", {"p", "--run=a,,b", "--run", "a,c,"}, {"a", "b", "c"}},
+        {"among other options", {"p", "--play-time", "3000", "--run", "x", "--surface", "640x360"}, {"x"}},
+        {"a missing value", {"p", "--run"}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QtUI::testsToRunAtStart(c.arguments), c.tests) << c.name;
+    }
+}
+
 TEST(CommandLine, HelpIsAskedByEitherSpellingAnywhereAfterTheProgram) {
     const std::pair<std::vector<const char*>, bool> cases[] = {
         {{"vantrel"}, false},

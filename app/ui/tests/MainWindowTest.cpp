@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -345,6 +346,44 @@ TEST_F(MainWindowTest, InitialisationAndTestsMoveBetweenSplashWindowAndBenchmark
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(button("resultsButton")->isChecked());
     EXPECT_TRUE(page("resultsPage")->isVisible());
+}
+
+TEST_F(MainWindowTest, TestsAskedAtStartAreTheOnlySelectionAndRunOnceInitialised) {
+    using ui_testing::FixtureRow;
+    using ui_testing::TestColumns;
+    auto row = [](const char* id, int checked) {
+        using ui_testing::integer;
+        using ui_testing::text;
+        return FixtureRow<TestColumns>{{integer(1), text(id), text(""), text(""), text(""), integer(1),
+                                        integer(checked), text("group"), text(""), text(""), integer(0), text("GL")}};
+    };
+    service.tests = {row("gl_5_high", 1), row("gl_5_normal", 0), row("vulkan_5_normal", 1)};
+    service.configurations = {FixtureRow<ui_testing::ConfigurationColumns>{
+        {ui_testing::integer(0), ui_testing::text("GPU"), ui_testing::text(""), ui_testing::text(""),
+         ui_testing::text(""), ui_testing::integer(1), ui_testing::integer(1), ui_testing::text("GL")}}};
+    window->runAtStart({QStringLiteral("gl_5_normal"), QStringLiteral("not_a_test")});
+    window->setBenchmarkService(&service);
+    window->initializationFinished();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.count("runSelectedTests"), 0u) << "the interface selector's first restart comes first";
+    // The restart hands the window the restarted service's list, whose rows start the run.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return service.count("runSelectedTests") == 1; }, 5000));
+    const std::vector<std::string> calls = service.calls();
+    std::vector<std::string> selection;
+    for (const std::string& call : calls) {
+        if (call.rfind("setTestSelection", 0) == 0 || call == "runSelectedTests") {
+            selection.push_back(call);
+        }
+    }
+    EXPECT_EQ(selection, (std::vector<std::string>{"setTestSelection gl_5_high 0", "setTestSelection gl_5_normal 1",
+                                                   "setTestSelection vulkan_5_normal 0", "runSelectedTests"}));
+    EXPECT_LT(std::find(calls.begin(), calls.end(), "start 1 512"), std::find(calls.begin(), calls.end(), "runSelectedTests"));
+
+    service.clearCalls();
+    window->initializationFinished();
+    window->setBenchmarkService(&service);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.count("runSelectedTests"), 0u) << "a later initialisation (a restart) runs nothing again";
 }
 
 // A restart of the service (the graphics interface selector does one) reports its initialisation

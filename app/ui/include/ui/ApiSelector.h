@@ -63,6 +63,9 @@ public:
     void setModel(QAbstractItemModel* model);
     void showSelector();
     ApiModel* apiModel() const { return apiModel_.get(); }
+    // Whether the service was restarted with a chosen interface (the first restart follows the
+    // device list by a moment); the home page lists that interface's tests from then on.
+    bool hasRestartedTheService() const { return restartedTheService; }
 
     void onDeviceListReady() override;
 
@@ -85,4 +88,5 @@ private:
     std::unique_ptr<ApiModel> apiModel_;
     QRect parentGeometry;
     QTimer restartTimer;
+    bool restartedTheService = false;
 };

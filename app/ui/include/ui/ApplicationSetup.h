@@ -77,6 +77,8 @@ void parseCommandLine(int argc, char** argv, BenchmarkService* service);
 // folders: "--play-time <ms>" gives every test that play time (key 16), "--surface <w>x<h>" runs
 // the tests in a window of that size (key 6 "true", key 17); both only when well formed.
 void configureService(const QStringList& arguments, const QString& applicationFolder, BenchmarkService* service);
+// The test ids that "--run <id>[,<id>...]" names (the option may repeat), in order, each once.
+QStringList testsToRunAtStart(const QStringList& arguments);
 // "<width>x<height>" of two positive whole numbers; an empty size for anything else.
 QSize parseSurfaceSize(const QString& text);
 

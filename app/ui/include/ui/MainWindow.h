@@ -44,6 +44,10 @@ public:
     void showSplash();
     // Closes without asking and ends the event loop, as a confirmed close does.
     void quitWithoutConfirmation();
+    // Once the service has initialised with the interface the selector chose, only these tests
+    // are selected and run, as the test list's Start runs them; tests that cannot run here, or
+    // that the chosen interface does not list, are skipped as there.
+    void runAtStart(const QStringList& testIds) { testsToRunAtStart = testIds; }
     // The thread that last asked for event processing; none before the first request.
     QThread* lastServiceThread() const { return serviceThread.load(); }
 
@@ -71,6 +75,7 @@ private slots:
     void onScreenResized(int screen);
     void localize();
     void processEvents();
+    void runTestsAsked();
 
 private:
     struct Form;
@@ -82,6 +87,7 @@ private:
     // Written by whichever thread asks for event processing.
     std::atomic<QThread*> serviceThread{nullptr};
     bool quitConfirmed = false;
+    QStringList testsToRunAtStart;
     std::vector<QPushButton*> menuButtons;
     std::map<QPushButton*, QWidget*> pageForButton;
     QPushButton* currentButton = nullptr;
