@@ -38,26 +38,6 @@ constexpr int kHeight = 360;
 // Loading and warming up take most of a run in the sanitizer build.
 constexpr int kTestTimeoutMs = 300000;
 
-std::unique_ptr<SystemInfoGateway> softwareDevice() {
-    auto gateway = std::make_unique<ScriptedSystemInfoGateway>();
-    tfw::ApiDefinition gl;
-    gl.type = tfw::ApiDefinition::GL;
-    gl.major = 4;
-    gl.minor = 5;
-    gl.device = "";
-    tfw::ApiDefinition vulkan;
-    vulkan.type = tfw::ApiDefinition::VULKAN;
-    vulkan.major = 1;
-    vulkan.minor = 3;
-    vulkan.device = "";
-    Configuration configuration;
-    configuration.setName("Software renderer");
-    configuration.setApiDefinitions({gl, vulkan});
-    configuration.setEnabled(true);
-    gateway->configurations = {configuration};
-    return gateway;
-}
-
 // The share of pixels brighter than near black.
 double litShare(const QImage& image) {
     if (image.isNull()) {
@@ -85,7 +65,7 @@ protected:
         syncAssets = true;
         playTime = "3000";
         testSurface = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-        makeSystemInfo = softwareDevice;
+        makeSystemInfo = softwareRendererDevice;
         ui_testing::onNextModal(
             [](QWidget* box) { box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click(); }, 60000);
         ASSERT_NO_FATAL_FAILURE(openProgram());

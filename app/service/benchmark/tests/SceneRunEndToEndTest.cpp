@@ -81,28 +81,6 @@ public:
     std::atomic<int> swaps{0};
 };
 
-// A machine with llvmpipe's OpenGL and lavapipe's Vulkan; the empty device text lets the Vulkan
-// back end take the first device.
-std::unique_ptr<ScriptedSystemInfoGateway> softwareDevice() {
-    auto gateway = std::make_unique<ScriptedSystemInfoGateway>();
-    tfw::ApiDefinition gl;
-    gl.type = tfw::ApiDefinition::GL;
-    gl.major = 4;
-    gl.minor = 5;
-    gl.device = "";
-    tfw::ApiDefinition vulkan;
-    vulkan.type = tfw::ApiDefinition::VULKAN;
-    vulkan.major = 1;
-    vulkan.minor = 3;
-    vulkan.device = "";
-    Configuration configuration;
-    configuration.setName("Software renderer");
-    configuration.setApiDefinitions({gl, vulkan});
-    configuration.setEnabled(true);
-    gateway->configurations = {configuration};
-    return gateway;
-}
-
 struct TgaImage {
     std::size_t width = 0;
     std::size_t height = 0;
@@ -228,7 +206,7 @@ protected:
         dataDir_ = community_->appDataDir();
         // The real test library beside the shared libraries it was built against.
         pluginDir_ = VTRL5_PLUGIN_DIR;
-        makeSystemInfo_ = softwareDevice;
+        makeSystemInfo_ = softwareRendererDevice;
         adjustDescriptor_ = [](tfw::Descriptor& descriptor) {
             descriptor.raw_config["play_time"] = kPlayTimeMs;
             descriptor.raw_config["query_interval_ms"] = 500;

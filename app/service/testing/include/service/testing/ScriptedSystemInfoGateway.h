@@ -2,6 +2,7 @@
 // A gateway that answers what it was given, for tests and tools without device collectors.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,3 +32,7 @@ public:
     std::vector<Configuration> getConfigurations() override { return configurations; }
     std::map<std::string, std::string> getRestrictions(const sysinf::PropertyMap&) override { return restrictions; }
 };
+
+// A machine with llvmpipe's OpenGL 4.5 and lavapipe's Vulkan 1.3 as one enabled configuration,
+// "Software renderer"; the empty device texts let the Vulkan back end take the first device.
+std::unique_ptr<ScriptedSystemInfoGateway> softwareRendererDevice();
