@@ -47,6 +47,12 @@ public:
     }
 
     QString appFolder() const { return root_ + QStringLiteral("/data/Morvane Ltd/Vantrel"); }
+    // A file where the embedded service's data folder belongs, so that the service cannot start.
+    bool blockServiceDataFolder() const {
+        QDir().mkpath(appFolder());
+        QFile blocker(appFolder() + QStringLiteral("/community"));
+        return blocker.open(QIODevice::WriteOnly);
+    }
     void setEnvironment(const QString& name, const QString& value) { environment_.insert(name, value); }
 
     void start() {
@@ -193,11 +199,7 @@ TEST(RunCommand, AServiceThatCannotStartEndsTheRunWithOneLine) {
     QTemporaryDir root;
     PrivateDisplay display;
     RunCommand run(display.name, root.path());
-    // A file where the service's data folder belongs.
-    QDir().mkpath(run.appFolder());
-    QFile blocker(run.appFolder() + QStringLiteral("/community"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(run.blockServiceDataFolder());
     run.start();
     EXPECT_EQ(run.waitForExit(), 1);
     const QString expected = QStringLiteral("run: the community service did not start: cannot prepare the data folder ") +
@@ -210,10 +212,7 @@ TEST(RunCommand, AGivenServiceAddressStartsNoEmbeddedService) {
     QTemporaryDir root;
     PrivateDisplay display;
     RunCommand run(display.name, root.path());
-    QDir().mkpath(run.appFolder());
-    QFile blocker(run.appFolder() + QStringLiteral("/community"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(run.blockServiceDataFolder());
     run.setEnvironment(QStringLiteral("LINKMOOR_SERVICE_URL"), QStringLiteral("http://127.0.0.1:1"));
     run.start();
     ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$"), 120000).isEmpty()) << run.readOutput().toStdString();
