@@ -1,5 +1,6 @@
 #include "cl_api.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include <hexrt/require.h>
@@ -7,6 +8,15 @@
 #include "sysinf/clew.h"
 
 namespace sysinf {
+namespace {
+
+// The CPU OpenCL driver sets HWLOC_PLUGINS_PATH on its first platform query, on whatever thread
+// collects. Adding a variable reallocates the environment under any thread reading it at that
+// moment (a graphics driver's getenv while a window is made), which crashed. Defined here, before
+// any thread starts, the driver's setenv replaces the value in place; the value is the driver's own.
+[[maybe_unused]] const bool kHwlocPluginPathDefined = ::setenv("HWLOC_PLUGINS_PATH", "/dev/null", 0) == 0;
+
+} // namespace
 
 int loadOpenCLLibrary(std::string& driverPath) { return clewLoad(nullptr, &driverPath); }
 

@@ -1,7 +1,11 @@
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
 #include "sysinf/api_collectors.h"
+
+extern char** environ;
 
 namespace sysinf {
 namespace {
@@ -65,6 +69,17 @@ TEST(CLInfoCollector, DescribesThePoclPlatformAndItsCpuDevice) {
     EXPECT_EQ(device.numberValues.at("CL_DEVICE_ADDRESS_BITS"), 64u);
     EXPECT_GT(device.numberValues.at("CL_DEVICE_GLOBAL_MEM_SIZE"), 1u << 20);
     EXPECT_GT(device.numberValues.at("CL_DEVICE_MAX_COMPUTE_UNITS"), 0u);
+}
+
+// The collector runs beside threads that read the environment: the driver's first query must not
+// reallocate it (each test runs in a process of its own, so this query is the process's first).
+TEST(CLInfoCollector, TheFirstQueryLeavesTheEnvironmentInPlace) {
+    char** const before = environ;
+    SystemInfo info;
+    collectCLInfo(info);
+    ASSERT_TRUE(info.hasCL);
+    EXPECT_EQ(environ, before);
+    EXPECT_STREQ(std::getenv("HWLOC_PLUGINS_PATH"), "/dev/null");
 }
 
 TEST(CLInfoCollector, ALaterCallLeavesTheDriverPathAlone) {
