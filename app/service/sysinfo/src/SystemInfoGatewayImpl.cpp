@@ -1,18 +1,34 @@
 #include "sysinfo/SystemInfoGatewayImpl.h"
 
+#include <exception>
 #include <utility>
+
+#include <hexrt/log.h>
 
 #include "sysinf/keys.h"
 #include "sysinfo/Configurations.h"
+#include "sysinfo/InterfaceAdapters.h"
 #include "sysinfo/ItemArchive.h"
 #include "sysinfo/PropertyArchive.h"
 #include "sysinfo/ServerMerge.h"
 
 namespace {
 
-void runStep(const CollectionSteps::Step& step, sysinf::SystemInfo& info) {
+// A collector that throws (a driver that misbehaves) loses what it had not stored yet; the
+// collection goes on with the next step, so start-up never ends on one driver.
+template <typename Work>
+void runGuarded(const char* name, Work&& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        hexrt::log::Logger::log(hexrt::log::Error, "System information: the %s collector failed: %s", name,
+                                error.what());
+    }
+}
+
+void runStep(const char* name, const CollectionSteps::Step& step, sysinf::SystemInfo& info) {
     if (step) {
-        step(info);
+        runGuarded(name, [&] { step(info); });
     }
 }
 
@@ -27,15 +43,21 @@ SystemInfoGatewayImpl::~SystemInfoGatewayImpl() = default;
 
 void SystemInfoGatewayImpl::collect() {
     sysinf::SystemInfo& info = *systemInfo_;
-    runStep(steps_.collectDirectX, info);
+    runStep("Direct3D", steps_.collectDirectX, info);
     if (steps_.createDeviceCollector) {
-        const std::unique_ptr<sysinf::DeviceInfoCollector> collector = steps_.createDeviceCollector();
-        collector->collect(info);
+        runGuarded("device", [&] {
+            const std::unique_ptr<sysinf::DeviceInfoCollector> collector = steps_.createDeviceCollector();
+            collector->collect(info);
+        });
     }
-    runStep(steps_.collectOpenCL, info);
-    runStep(steps_.collectCuda, info);
-    runStep(steps_.collectVulkan, info);
-    runStep(steps_.collectOpenGL, info);
+    runStep("OpenCL", steps_.collectOpenCL, info);
+    runStep("CUDA", steps_.collectCuda, info);
+    runStep("Vulkan", steps_.collectVulkan, info);
+    runStep("OpenGL", steps_.collectOpenGL, info);
+    // A system that lists no display controller still has the adapter its interfaces render on.
+    if (info.gpu.empty()) {
+        info.gpu = sysinf::adaptersFromInterfaces(info);
+    }
 }
 
 sysinf::SystemInfo SystemInfoGatewayImpl::getSystemInfo() { return *systemInfo_; }

@@ -100,15 +100,16 @@ TEST(SystemInfoGatewayTest, CollectRunsTheCollectorsInTheirOrder) {
     EXPECT_TRUE(info.hasGL);
 }
 
-TEST(SystemInfoGatewayTest, AFailingStepEndsTheCollectionAndLeavesTheGatewayUsable) {
+TEST(SystemInfoGatewayTest, AFailingStepCostsItsOwnRecordAndTheCollectionGoesOn) {
     std::vector<std::string> journal;
     CollectionSteps steps = scriptedSteps(journal);
     steps.collectVulkan = [](SystemInfo&) { throw std::runtime_error("vulkan broke"); };
     SystemInfoGatewayImpl gateway(std::move(steps));
-    EXPECT_THROW(gateway.collect(), std::runtime_error);
-    EXPECT_EQ(journal.back(), "cuda");
+    EXPECT_NO_THROW(gateway.collect());
+    EXPECT_EQ(journal.back(), "opengl");
     const SystemInfo info = gateway.getSystemInfo();
-    EXPECT_FALSE(info.hasGL);
+    EXPECT_FALSE(info.hasVulkan);
+    EXPECT_TRUE(info.hasGL);
     EXPECT_TRUE(info.hasDirectX);
     EXPECT_TRUE(info.hasCL);
     EXPECT_EQ(info.device.name, "Workstation");
@@ -121,18 +122,20 @@ public:
     std::vector<sysinf::CpuInfo> getCpuInfo() override { throw std::runtime_error("no processors"); }
 };
 
-TEST(SystemInfoGatewayTest, AFailingDeviceQueryDestroysTheCollectorAndStopsTheCollection) {
+TEST(SystemInfoGatewayTest, AFailingDeviceQueryDestroysTheCollectorAndTheApisAreStillCollected) {
     std::vector<std::string> journal;
     CollectionSteps steps = scriptedSteps(journal);
     steps.createDeviceCollector = [&journal] { return std::make_unique<FailingDeviceCollector>(journal); };
     SystemInfoGatewayImpl gateway(std::move(steps));
-    EXPECT_THROW(gateway.collect(), std::runtime_error);
-    EXPECT_EQ(journal, (std::vector<std::string>{"directx", "device", "device collector destroyed"}));
+    EXPECT_NO_THROW(gateway.collect());
+    EXPECT_EQ(journal, (std::vector<std::string>{"directx", "device", "device collector destroyed", "opencl", "cuda",
+                                                 "vulkan", "opengl"}));
     const SystemInfo info = gateway.getSystemInfo();
     EXPECT_EQ(info.device.name, "Workstation");
     EXPECT_EQ(info.display.size(), 1u);
     EXPECT_TRUE(info.battery.empty());
     EXPECT_FALSE(info.hasFeatures);
+    EXPECT_TRUE(info.hasGL);
 }
 
 TEST(SystemInfoGatewayTest, WithoutAnyInterfaceTheGatewayDescribesTheDefaultRecord) {

@@ -1,4 +1,5 @@
 // Writes the OpenCL record; the OpenCL calls themselves are in cl_api.cpp.
+#include <exception>
 #include <sstream>
 
 #include "cl_api.h"
@@ -137,6 +138,23 @@ CLDeviceInfo describeDevice(CLDeviceHandle handle) {
     return device;
 }
 
+CLPlatformInfo describePlatform(CLPlatformHandle handle) {
+    CLPlatformInfo platform;
+    platform.CL_PLATFORM_VENDOR = getPlatformInfoString(handle, kPlatformVendor);
+    platform.CL_PLATFORM_NAME = getPlatformInfoString(handle, kPlatformName);
+    platform.CL_PLATFORM_VERSION = getPlatformInfoString(handle, kPlatformVersion);
+    platform.CL_PLATFORM_PROFILE = getPlatformInfoString(handle, kPlatformProfile);
+    // "OpenCL <major>.<minor> ...": the version digits stand at positions 7 and 9.
+    if (platform.CL_PLATFORM_VERSION.size() >= 10) {
+        platform.CL_PLATFORM_MAJOR = digitAt(platform.CL_PLATFORM_VERSION, 7);
+        platform.CL_PLATFORM_MINOR = digitAt(platform.CL_PLATFORM_VERSION, 9);
+    }
+    platform.CL_PLATFORM_EXTENSIONS = words(getPlatformInfoString(handle, kPlatformExtensions));
+    for (CLDeviceHandle device : clDeviceHandles(handle))
+        platform.devices.push_back(describeDevice(device));
+    return platform;
+}
+
 } // namespace
 
 void collectCLInfo(SystemInfo& info) {
@@ -152,21 +170,13 @@ void collectCLInfo(SystemInfo& info) {
         hexrt::log::Logger::log(hexrt::log::Warning, "clGetPlatformIDs returned %s (platform #: %s)", result, count);
     const std::vector<CLPlatformHandle> handles = count > 0 ? clPlatformHandles(count) : std::vector<CLPlatformHandle>{};
 
-    for (CLPlatformHandle handle : handles) {
-        CLPlatformInfo platform;
-        platform.CL_PLATFORM_VENDOR = getPlatformInfoString(handle, kPlatformVendor);
-        platform.CL_PLATFORM_NAME = getPlatformInfoString(handle, kPlatformName);
-        platform.CL_PLATFORM_VERSION = getPlatformInfoString(handle, kPlatformVersion);
-        platform.CL_PLATFORM_PROFILE = getPlatformInfoString(handle, kPlatformProfile);
-        // "OpenCL <major>.<minor> ...": the version digits stand at positions 7 and 9.
-        if (platform.CL_PLATFORM_VERSION.size() >= 10) {
-            platform.CL_PLATFORM_MAJOR = digitAt(platform.CL_PLATFORM_VERSION, 7);
-            platform.CL_PLATFORM_MINOR = digitAt(platform.CL_PLATFORM_VERSION, 9);
+    for (std::size_t index = 0; index < handles.size(); ++index) {
+        // A driver whose platform query fails costs that platform's record, never the collection.
+        try {
+            info.cl.platforms.push_back(describePlatform(handles[index]));
+        } catch (const std::exception& error) {
+            hexrt::log::Logger::log(hexrt::log::Warning, "OpenCL platform %s skipped: %s", index, error.what());
         }
-        platform.CL_PLATFORM_EXTENSIONS = words(getPlatformInfoString(handle, kPlatformExtensions));
-        for (CLDeviceHandle device : clDeviceHandles(handle))
-            platform.devices.push_back(describeDevice(device));
-        info.cl.platforms.push_back(platform);
     }
     info.hasCL = true;
 }

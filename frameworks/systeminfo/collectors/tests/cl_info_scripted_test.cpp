@@ -7,6 +7,8 @@
 #include "sysinf/api_collectors.h"
 #include "sysinf/clew_load.h"
 
+#include "log_capture.h"
+
 namespace sysinf {
 namespace {
 
@@ -21,6 +23,7 @@ protected:
     void TearDown() override {
         unsetenv("FAKE_OPENCL_PLATFORMS");
         unsetenv("FAKE_OPENCL_FAIL_EXTENSIONS");
+        unsetenv("FAKE_OPENCL_FAIL_PLATFORM");
     }
 };
 
@@ -63,18 +66,28 @@ TEST_F(CLInfoScriptedTest, NoPlatformsStillCountsAsCollected) {
     EXPECT_TRUE(info.cl.platforms.empty());
 }
 
-TEST_F(CLInfoScriptedTest, AFailingPlatformQueryRaisesTheRequirementException) {
-    setenv("FAKE_OPENCL_FAIL_EXTENSIONS", "1", 1);
+TEST_F(CLInfoScriptedTest, AFailingPlatformQueryCostsThatPlatformOnly) {
+    setenv("FAKE_OPENCL_PLATFORMS", "2", 1);
+    setenv("FAKE_OPENCL_FAIL_PLATFORM", "0", 1);
+    LogCapture log;
     SystemInfo info;
-    try {
-        collectCLInfo(info);
-        FAIL() << "no exception";
-    } catch (const hexrt::RequireException& e) {
-        EXPECT_EQ(e.expression(), "CL_SUCCESS == clGetPlatformInfo(id, info, 0, NULL, &bufferLength)");
-        EXPECT_EQ(e.function(), "getPlatformInfoString");
-    }
-    EXPECT_FALSE(info.hasCL);
+    ASSERT_NO_THROW(collectCLInfo(info));
+    EXPECT_TRUE(info.hasCL);
+    ASSERT_EQ(info.cl.platforms.size(), 1u);
+    EXPECT_EQ(info.cl.platforms[0].CL_PLATFORM_NAME, "Second Fake Platform");
+    EXPECT_EQ(info.cl.platforms[0].devices.size(), 2u);
+    EXPECT_EQ(log.countContaining("OpenCL platform 0 skipped: "), 1u);
+    EXPECT_EQ(log.countContaining("clGetPlatformInfo(id, info, 0, NULL, &bufferLength)"), 1u);
+}
+
+TEST_F(CLInfoScriptedTest, ADriverWhosePlatformsAllFailStillCountsAsCollected) {
+    setenv("FAKE_OPENCL_FAIL_EXTENSIONS", "1", 1);
+    LogCapture log;
+    SystemInfo info;
+    ASSERT_NO_THROW(collectCLInfo(info));
+    EXPECT_TRUE(info.hasCL);
     EXPECT_TRUE(info.cl.platforms.empty());
+    EXPECT_EQ(log.countContaining("skipped"), 1u);
 }
 
 } // namespace

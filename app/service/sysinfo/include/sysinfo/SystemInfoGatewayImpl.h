@@ -5,7 +5,7 @@
 // tests' restrictions.
 //
 // Threads: constructed on any thread; every other call from the service's command thread, one
-// at a time. No locks. No operation catches an exception.
+// at a time. No locks. Only `collect` catches exceptions, those of its collectors.
 
 #include <map>
 #include <memory>
@@ -25,8 +25,9 @@ public:
     SystemInfoGatewayImpl(const SystemInfoGatewayImpl&) = delete;
     SystemInfoGatewayImpl& operator=(const SystemInfoGatewayImpl&) = delete;
 
-    // Direct3D, the device collector, OpenCL, CUDA, Vulkan, OpenGL. An exception from a step ends
-    // the collection there; what the earlier steps stored stays.
+    // Direct3D, the device collector, OpenCL, CUDA, Vulkan, OpenGL. A step that throws is logged
+    // and leaves its members as far as it had stored them; the next step runs all the same. When
+    // the device collector listed no graphics adapter, those the interfaces found are listed.
     void collect() override;
     // An independent copy of the record.
     sysinf::SystemInfo getSystemInfo() override;

@@ -1,7 +1,8 @@
 // A scripted OpenCL library for the loader and collector tests. Which entry points it exports
 // depends on the FAKE_OPENCL_* definitions it is built with; the answers of the four queries
-// describe one platform, or none when FAKE_OPENCL_PLATFORMS is set to 0 in the environment;
-// FAKE_OPENCL_FAIL_EXTENSIONS makes the platform's extension query fail.
+// describe one platform, or as many as FAKE_OPENCL_PLATFORMS says (0 to 2) in the environment;
+// FAKE_OPENCL_FAIL_EXTENSIONS makes every platform's extension query fail, and
+// FAKE_OPENCL_FAIL_PLATFORM=<index> only that of the platform at that index.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 namespace {
 
 int fakeDevice[2];
+int fakePlatforms[2];
 
 int answer(const void* value, size_t size, size_t capacity, void* out, size_t* written) {
     if (written)
@@ -35,19 +37,23 @@ extern "C" int clGetPlatformIDs(uint32_t entries, void** platforms, uint32_t* co
     const uint32_t available = configured ? static_cast<uint32_t>(std::atoi(configured)) : 1;
     if (count)
         *count = available;
-    if (platforms && entries > 0 && available > 0)
-        platforms[0] = &fakeDevice;
+    for (uint32_t i = 0; platforms && i < entries && i < available && i < 2; ++i)
+        platforms[i] = &fakePlatforms[i];
     return 0;
 }
 
-extern "C" int clGetPlatformInfo(void*, uint32_t info, size_t capacity, void* out, size_t* written) {
+extern "C" int clGetPlatformInfo(void* platform, uint32_t info, size_t capacity, void* out, size_t* written) {
+    const char* failing = std::getenv("FAKE_OPENCL_FAIL_PLATFORM");
+    const bool failsHere = failing && platform == &fakePlatforms[std::atoi(failing) % 2];
     switch (info) {
     case 0x900: return answerText("FULL_PROFILE", capacity, out, written);
     case 0x901: return answerText("OpenCL 2.1 Fake Vendor build 7", capacity, out, written);
-    case 0x902: return answerText("Fake Platform", capacity, out, written);
+    case 0x902:
+        return answerText(platform == &fakePlatforms[1] ? "Second Fake Platform" : "Fake Platform", capacity, out,
+                          written);
     case 0x903: return answerText("Fake Vendor", capacity, out, written);
     case 0x904:
-        if (std::getenv("FAKE_OPENCL_FAIL_EXTENSIONS"))
+        if (std::getenv("FAKE_OPENCL_FAIL_EXTENSIONS") || failsHere)
             return -30;
         return answerText("cl_khr_one  cl_khr_two ", capacity, out, written);
     default: return -30;
