@@ -224,7 +224,12 @@ void serialize(const CudaInfo& record, Archive& archive) {
     archive.writeRecordList("devices", record.devices);
 }
 
-// The version groups are written only at exactly 3.0 and exactly 3.1.
+// A context version at or above `major`.`minor`.
+inline bool glVersionAtLeast(const GLInfo& record, int32_t major, int32_t minor) {
+    return record.versionMajor > major || (record.versionMajor == major && record.versionMinor >= minor);
+}
+
+// The shading-language and program-binary group from 3.0 on, the compute group from 3.1 on.
 template <typename Archive>
 void serialize(const GLInfo& record, Archive& archive) {
     archive.writeString("major", record.GL_VENDOR);
@@ -240,12 +245,12 @@ void serialize(const GLInfo& record, Archive& archive) {
     archive.writeTextList("GL_COMPRESSED_TEXTURE_FORMATS", record.GL_COMPRESSED_TEXTURE_FORMATS);
     archive.writeUInt64("GL_NUM_SHADER_BINARY_FORMATS", record.GL_SHADER_BINARY_FORMATS.size());
     archive.writeTextList("GL_SHADER_BINARY_FORMATS", record.GL_SHADER_BINARY_FORMATS);
-    if (record.versionMajor == 3 && record.versionMinor == 0) {
+    if (glVersionAtLeast(record, 3, 0)) {
         archive.writeString("GL_SHADING_LANGUAGE_VERSION", record.GL_SHADING_LANGUAGE_VERSION);
         archive.writeUInt64("GL_NUM_PROGRAM_BINARY_FORMATS", record.GL_PROGRAM_BINARY_FORMATS.size());
         archive.writeTextList("GL_PROGRAM_BINARY_FORMATS", record.GL_PROGRAM_BINARY_FORMATS);
     }
-    if (record.versionMajor == 3 && record.versionMinor == 1) {
+    if (glVersionAtLeast(record, 3, 1)) {
         archive.writeIntList("GL_MAX_COMPUTE_WORK_GROUP_COUNT", record.GL_MAX_COMPUTE_WORK_GROUP_COUNT);
         archive.writeIntList("GL_MAX_COMPUTE_WORK_GROUP_SIZE", record.GL_MAX_COMPUTE_WORK_GROUP_SIZE);
     }

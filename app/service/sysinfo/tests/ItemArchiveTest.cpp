@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sysinfo/ItemArchive.h"
+#include "sysinfo/PropertyArchive.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST(ItemArchiveTest, BatteryShowsTechnologyAndChargeInPercent) {
     EXPECT_EQ(items[3].major, "Li-ion");
     EXPECT_EQ(items[3].minor, "50%, disconnected");
     EXPECT_EQ(items[4].minor, "87.5%, connected");
-    EXPECT_EQ(items[5].minor, "-100%, disconnected");
+    EXPECT_EQ(items[5].minor, "Unknown, disconnected");
     EXPECT_EQ(attributeNames(items[3]),
               (std::vector<std::string>{"level", "mah", "technology", "isCharging", "isConnected"}));
     EXPECT_EQ(attribute(items[3], "isConnected")->value.type, CursorValue::TYPE_INTEGER);
@@ -289,10 +290,10 @@ TEST(ItemArchiveTest, MultiGpuItemHasNoTextsAndStartsWithNameAndDriver) {
     EXPECT_EQ(onlyItem(sysinf::systemInfoItems(info, ""), "multiGpu").attributes[0].value.text, "SLI");
 }
 
-TEST(ItemArchiveTest, OpenGLVersionGroupsAppearOnlyAtExactly30And31) {
+TEST(ItemArchiveTest, OpenGLVersionGroupsAppearFrom30And31On) {
     struct Case { int32_t major; int32_t minor; bool hasShadingGroup; bool hasComputeGroup; };
     static const Case kCases[] = {
-        {4, 6, false, false}, {3, 0, true, false}, {3, 1, false, true}, {3, 2, false, false}, {2, 1, false, false},
+        {4, 5, true, true}, {4, 6, true, true}, {3, 0, true, false}, {3, 1, true, true}, {3, 2, true, true}, {2, 1, false, false},
     };
     for (const Case& c : kCases) {
         SystemInfo info;
@@ -336,6 +337,20 @@ TEST(ItemArchiveTest, OpenGLItemListsLimitsAfterTheFixedFields) {
     EXPECT_EQ(attribute(gl, "GL_EXTENSIONS")->value.text, "");
     EXPECT_EQ(attribute(gl, "GL_NUM_COMPRESSED_TEXTURE_FORMATS")->value.integer, 1);
     EXPECT_EQ(attribute(gl, "GL_SHADER_COMPILER")->value.integer, 1);
+}
+
+TEST(ItemArchiveTest, TheOpenGLHeadlineNamesTheRendererWhileTheServerKeepsTheVendor) {
+    SystemInfo info;
+    info.hasGL = true;
+    info.gl.GL_VENDOR = "Mesa/X.org";
+    info.gl.GL_RENDERER = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    info.gl.GL_VERSION = "4.5 (Compatibility Profile) Mesa 22.3.6";
+    const std::vector<SystemInfoItem> glItems = sysinf::systemInfoItems(info, "");
+    const SystemInfoItem& gl = onlyItem(glItems, "gl");
+    EXPECT_EQ(gl.major, "llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_EQ(gl.minor, "4.5 (Compatibility Profile) Mesa 22.3.6");
+    EXPECT_EQ(attribute(gl, "GL_VENDOR")->value.text, "Mesa/X.org");
+    EXPECT_EQ(sysinf::deviceProperties(info).getString("api/gl/features/major", ""), "Mesa/X.org");
 }
 
 TEST(ItemArchiveTest, OnlyExactMajorAndMinorNamesFillTheTexts) {

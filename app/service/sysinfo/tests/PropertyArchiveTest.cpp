@@ -184,10 +184,10 @@ TEST(PropertyArchiveTest, OpenCLDataLiesBelowApiWithShortenedParameterNames) {
     EXPECT_EQ(value(withError, d + "image_formats/0/channel_order"), "CL_RGBA");
 }
 
-TEST(PropertyArchiveTest, OpenGLVersionGroupsFollowTheExactVersion) {
+TEST(PropertyArchiveTest, OpenGLVersionGroupsAppearFrom30And31On) {
     struct Case { int32_t major; int32_t minor; bool hasShadingGroup; bool hasComputeGroup; };
     static const Case kCases[] = {
-        {4, 6, false, false}, {3, 0, true, false}, {3, 1, false, true}, {3, 2, false, false}, {0, 0, false, false},
+        {4, 5, true, true}, {4, 6, true, true}, {3, 0, true, false}, {3, 1, true, true}, {3, 2, true, true}, {0, 0, false, false},
     };
     for (const Case& c : kCases) {
         SystemInfo info;
