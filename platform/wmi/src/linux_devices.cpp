@@ -63,6 +63,21 @@ std::vector<Connector> connectedConnectors(const Sources& sources)
     return result;
 }
 
+std::pair<int32_t, int32_t> edidImageSizeMm(const std::vector<uint8_t>& edid)
+{
+    if (edid.size() < 128)
+        return {0, 0};
+    // Detailed timing descriptor 1 (a non-zero pixel clock): 12-bit sizes in millimetres.
+    const uint8_t* d = edid.data() + 54;
+    if (d[0] != 0 || d[1] != 0) {
+        const int32_t width = d[12] | ((d[14] & 0xF0) << 4);
+        const int32_t height = d[13] | ((d[14] & 0x0F) << 8);
+        if (width > 0 && height > 0)
+            return {width, height};
+    }
+    return {edid[21] * 10, edid[22] * 10};
+}
+
 std::optional<std::string> edidMonitorName(const std::vector<uint8_t>& edid)
 {
     if (edid.size() < 128)

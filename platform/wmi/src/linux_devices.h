@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wmi/sources.h"
@@ -20,6 +21,10 @@ struct Connector {
 };
 // Connected display connectors of every DRM card, in name order.
 std::vector<Connector> connectedConnectors(const Sources& sources);
+
+// The image size of an EDID block in millimetres (width, height): the first detailed timing's,
+// else the basic block's centimetres; 0, 0 for a block too short to tell.
+std::pair<int32_t, int32_t> edidImageSizeMm(const std::vector<uint8_t>& edid);
 
 // The monitor name of an EDID block (display descriptor 0xFC); none when it has none.
 std::optional<std::string> edidMonitorName(const std::vector<uint8_t>& edid);

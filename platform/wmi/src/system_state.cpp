@@ -61,6 +61,9 @@ std::vector<Monitor> enumerateMonitors(const Sources& sources)
             width = std::atoi(connector.preferredMode.substr(0, x).c_str());
             height = std::atoi(connector.preferredMode.substr(x + 1).c_str());
         }
+        const auto [widthMm, heightMm] = linux_devices::edidImageSizeMm(connector.edid);
+        m.widthMm = widthMm;
+        m.heightMm = heightMm;
         // Outputs side by side from the left, as a desktop extended over them.
         m.left = left;
         m.right = left + width;

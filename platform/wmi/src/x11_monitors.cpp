@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <cmath>
 #include <memory>
 
 namespace wmi::x11 {
@@ -27,6 +28,14 @@ bool hasRandr(Display* display)
         && (major > 1 || (major == 1 && minor >= 5));
 }
 
+// `millimetres` scaled by `part` of `whole` pixels; 0 when either is unknown.
+int32_t shareOf(int millimetres, int part, int whole)
+{
+    if (millimetres <= 0 || whole <= 0)
+        return 0;
+    return static_cast<int32_t>(std::lround(static_cast<double>(millimetres) * part / whole));
+}
+
 } // namespace
 
 std::optional<std::vector<Monitor>> desktopMonitors(const std::string& displayName)
@@ -40,6 +49,10 @@ std::optional<std::vector<Monitor>> desktopMonitors(const std::string& displayNa
         const Window root = RootWindow(display.get(), screen);
         int count = 0;
         XRRMonitorInfo* found = randr ? XRRGetMonitors(display.get(), root, True, &count) : nullptr;
+        const int screenWidth = DisplayWidth(display.get(), screen);
+        const int screenHeight = DisplayHeight(display.get(), screen);
+        const int screenWidthMm = DisplayWidthMM(display.get(), screen);
+        const int screenHeightMm = DisplayHeightMM(display.get(), screen);
         for (int i = 0; i < count; ++i) {
             Monitor m;
             m.connector = atomName(display.get(), found[i].name);
@@ -47,6 +60,15 @@ std::optional<std::vector<Monitor>> desktopMonitors(const std::string& displayNa
             m.top = found[i].y;
             m.right = found[i].x + found[i].width;
             m.bottom = found[i].y + found[i].height;
+            if (found[i].noutput > 0) {
+                m.widthMm = found[i].mwidth;
+                m.heightMm = found[i].mheight;
+            } else {
+                // A monitor that stands for no output (a virtual frame buffer's screen): the
+                // server's size of the screen, for the part of it that the monitor covers.
+                m.widthMm = shareOf(screenWidthMm, found[i].width, screenWidth);
+                m.heightMm = shareOf(screenHeightMm, found[i].height, screenHeight);
+            }
             monitors.push_back(m);
         }
         if (found)
@@ -54,8 +76,10 @@ std::optional<std::vector<Monitor>> desktopMonitors(const std::string& displayNa
         if (count == 0) {
             Monitor m;
             m.connector = "screen " + std::to_string(screen);
-            m.right = DisplayWidth(display.get(), screen);
-            m.bottom = DisplayHeight(display.get(), screen);
+            m.right = screenWidth;
+            m.bottom = screenHeight;
+            m.widthMm = screenWidthMm;
+            m.heightMm = screenHeightMm;
             monitors.push_back(m);
         }
     }

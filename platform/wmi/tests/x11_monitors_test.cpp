@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <regex>
+#include <utility>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +70,40 @@ TEST_F(PrivateXServer, TheScreenIsTheDesktopsMonitorWhereNoOutputIsConnected)
     EXPECT_EQ(monitors[0].right, 1280);
     EXPECT_EQ(monitors[0].bottom, 720);
     EXPECT_FALSE(monitors[0].connector.empty());
+}
+
+// The size the X server reports for its screen, as xdpyinfo prints it: "dimensions: WxH pixels
+// (AxB millimeters)"; 0, 0 when the tool is missing or prints no such line.
+std::pair<int, int> screenMillimetresByXdpyinfo(const std::string& display)
+{
+    const std::string command = "xdpyinfo -display " + display + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return {0, 0};
+    std::string output;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    ::pclose(pipe);
+    const std::regex dimensions(R"(dimensions:\s+\d+x\d+ pixels \((\d+)x(\d+) millimeters\))");
+    std::smatch match;
+    if (!std::regex_search(output, match, dimensions))
+        return {0, 0};
+    return {std::stoi(match[1]), std::stoi(match[2])};
+}
+
+TEST_F(PrivateXServer, TheScreensPhysicalSizeIsTheOneTheServerReports)
+{
+    const auto [widthMm, heightMm] = screenMillimetresByXdpyinfo(display);
+    if (widthMm == 0)
+        GTEST_SKIP() << "xdpyinfo is not installed";
+    test::FixtureTree tree;
+    Sources sources = tree.sources();
+    sources.xDisplay = display;
+    const auto monitors = enumerateMonitors(sources);
+    ASSERT_EQ(monitors.size(), 1u);
+    EXPECT_EQ(monitors[0].widthMm, widthMm);
+    EXPECT_EQ(monitors[0].heightMm, heightMm);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <network/NetworkGateway.h>
 #include <service/BackgroundTaskCallback.h>
 #include <service/ServiceConfig.h>
+#include <sysinf/keys.h>
 #include <sysinf/property_map.h>
 #include <testlists/SyncFlags.h>
 #include <testlists/TestList.h>
@@ -32,11 +33,12 @@ void logPaths(const ServiceConfig& config) {
     Logger::log(hexrt::log::Info, "Asset image path: %s", config.resourcePrefix);
 }
 
-// A device that does not name itself is known by its renderer and its model.
+// A device that does not name itself is known by its renderer and its manufacturer, the one
+// other key of the device that the collectors write.
 void nameUnnamedDevice(sysinf::PropertyMap& properties) {
-    if (!properties.getString("device/name", "").empty()) return;
-    properties.setString("device/name", "#" + properties.getString("api/gl/features/GL_RENDERER", "") + "#" +
-                                            properties.getString("name", ""));
+    if (!properties.getString(sysinf::keys::device::kName, "").empty()) return;
+    properties.setString(sysinf::keys::device::kName, "#" + properties.getString("api/gl/features/GL_RENDERER", "") +
+                                                          "#" + properties.getString(sysinf::keys::device::kManufacturer, ""));
 }
 
 void setApplicationProperties(sysinf::PropertyMap& properties, const ServiceConfig& config) {

@@ -141,14 +141,17 @@ TEST_F(BackgroundTest, TheGraphicsMaskChoosesTheConfigurations) {
     }
 }
 
-TEST_F(BackgroundTest, AnUnnamedDeviceIsNamedByRendererAndModel) {
+TEST_F(BackgroundTest, AnUnnamedDeviceIsNamedByRendererAndManufacturer) {
     struct Case {
         std::vector<std::pair<std::string, std::string>> properties;
         const char* name;
     };
     const Case cases[] = {
         {{{"device/name", "My Box"}, {"api/gl/features/GL_RENDERER", "Mesa Rig"}}, "My Box"},
-        {{{"device/name", ""}, {"api/gl/features/GL_RENDERER", "Mesa Rig"}, {"name", "rig"}}, "#Mesa Rig#rig"},
+        {{{"device/name", ""}, {"api/gl/features/GL_RENDERER", "Mesa Rig"}, {"device/manufacturer", "Rig Works"}},
+         "#Mesa Rig#Rig Works"},
+        // A bare "name" is nobody's key: it names nothing.
+        {{{"device/name", ""}, {"api/gl/features/GL_RENDERER", "Mesa Rig"}, {"name", "rig"}}, "#Mesa Rig#"},
         {{{"api/gl/features/GL_RENDERER", "Mesa Rig"}}, "#Mesa Rig#"},
         {{}, "##"},
     };

@@ -116,7 +116,9 @@ public:
         for (const BatteryInfo& battery : batteries) {
             writeItem("battery", [&](ItemFieldArchive& fields, SystemInfoItem& item) {
                 item.major = battery.technology;
-                item.minor = numberText(battery.level * 100) + "%, " + (battery.isConnected ? "connected" : "disconnected");
+                // A level below 0 is the record's "not determined": no percentage to show.
+                const std::string level = battery.level < 0 ? "Unknown" : numberText(battery.level * 100) + "%";
+                item.minor = level + ", " + (battery.isConnected ? "connected" : "disconnected");
                 serialize(battery, fields);
             });
         }
@@ -142,6 +144,16 @@ public:
                 });
             }
         }
+    }
+    // "gl" or "gles": the headline names the renderer, the adapter the context runs on; the
+    // vendor stays among the attributes. The server's key keeps the vendor (property archive).
+    void writeRecord(const std::string& name, const GLInfo& gl) {
+        writeItem(name, [&](ItemFieldArchive& fields, SystemInfoItem& item) {
+            serialize(gl, fields);
+            if (!gl.GL_RENDERER.empty()) {
+                item.major = gl.GL_RENDERER;
+            }
+        });
     }
     void writeRecord(const std::string&, const CudaInfo& cuda) { writeRecordList("Cuda device", cuda.devices); }
     void writeRecord(const std::string&, const VulkanInfo& vulkan) {

@@ -119,8 +119,8 @@ void mergeDisplay(const FieldReader& read, DisplayInfo& display, const std::stri
     read.attributes(p, {e::kName, e::kDiagonal, e::kResX, e::kResY, e::kDpiX, e::kDpiY}, display.attributes);
 }
 
-// The server sends the clock as "frequencyMHz"; the "frequency" key that the device sent lands
-// in the attributes.
+// The server sends the clock as "frequencyMHz"; the "frequency" key is the device's own field as
+// it was sent, so it stays out of the attributes (the item would list the clock twice).
 void mergeCpu(const FieldReader& read, CpuInfo& cpu, const std::string& p) {
     namespace e = keys::cpu::element;
     cpu.hasMajorMinor = true;
@@ -129,7 +129,7 @@ void mergeCpu(const FieldReader& read, CpuInfo& cpu, const std::string& p) {
     read.integer(p + e::kCores, cpu.cores);
     read.integer(p + e::kThreads, cpu.threads);
     read.real(p + e::kFrequencyMHz, cpu.frequency);
-    read.attributes(p, {e::kName, e::kCores, e::kThreads, e::kFrequencyMHz}, cpu.attributes);
+    read.attributes(p, {e::kName, e::kCores, e::kThreads, e::kFrequency, e::kFrequencyMHz}, cpu.attributes);
 }
 
 void mergeGpu(const FieldReader& read, GpuInfo& gpu, const std::string& p) {

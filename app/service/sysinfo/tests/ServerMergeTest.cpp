@@ -135,7 +135,8 @@ TEST(ServerMergeTest, ProcessorClockComesFromTheServersMegahertzKey) {
                                               {"cpu/0/frequencyMHz", "5100"}, {"cpu/0/cores", "16"}}));
     EXPECT_EQ(info.cpu[0].frequency, 5100.0);
     EXPECT_EQ(info.cpu[0].cores, 16);
-    EXPECT_EQ(info.cpu[0].attributes, (sysinf::AttributeMap{{"frequency", "4200"}}));
+    // The device's own clock key names the field, never an attribute beside it.
+    EXPECT_TRUE(info.cpu[0].attributes.empty());
 }
 
 TEST(ServerMergeTest, CameraFlagsAndBatteryFieldsAreReadPerElement) {

@@ -28,23 +28,28 @@ void completeBattery(const wmi::Sources& sources, BatteryRecord& record)
             + wqlStringLiteral(record.name));
     if (query.status() < 0)
         return;
-    const wmi::Object* row = query.nextRow();
-    if (!row)
-        return;
-    if (record.status == 2)
-        readWmiUint32(*row, "BatteryStatus", record.status);
-    if (record.chemistry == 2)
-        readWmiUint32(*row, "Chemistry", record.chemistry);
-    if (record.designCapacity == 0 && readWmiUint32(*row, "DesignCapacity", record.designCapacity)) {
-        uint32_t multiplier = 0;
-        if (readWmiUint32(*row, "CapacityMultiplier", multiplier))
-            record.designCapacity *= multiplier;
-    }
-    if (record.designVoltage == 0)
-        readWmiNumber(*row, "DesignVoltage", record.designVoltage);
+    if (const wmi::Object* row = query.nextRow())
+        completeBatteryFrom(*row, record);
 }
 
 } // namespace
+
+void completeBatteryFrom(const wmi::Object& row, BatteryRecord& record)
+{
+    if (record.status == 2)
+        readWmiUint32(row, "BatteryStatus", record.status);
+    if (record.chemistry == 2)
+        readWmiUint32(row, "Chemistry", record.chemistry);
+    uint32_t capacity = 0;
+    if (record.designCapacity == 0 && readWmiUint32(row, "DesignCapacity", capacity)) {
+        record.designCapacity = capacity;
+        uint32_t multiplier = 0;
+        if (readWmiUint32(row, "CapacityMultiplier", multiplier))
+            record.designCapacity = static_cast<uint64_t>(capacity) * multiplier;
+    }
+    if (record.designVoltage == 0)
+        readWmiNumber(row, "DesignVoltage", record.designVoltage);
+}
 
 std::string wqlStringLiteral(const std::string& text)
 {
@@ -72,7 +77,8 @@ std::vector<BatteryRecord> queryBatteries(const wmi::Sources& sources)
         readWmiString(*row, "Description", record.description);
         readWmiUint32(*row, "BatteryStatus", record.status);
         readWmiUint32(*row, "Chemistry", record.chemistry);
-        readWmiUint32(*row, "DesignCapacity", record.designCapacity);
+        if (uint32_t capacity = 0; readWmiUint32(*row, "DesignCapacity", capacity))
+            record.designCapacity = capacity;
         readWmiUint32(*row, "EstimatedChargeRemaining", record.chargeRemaining);
         readWmiNumber(*row, "DesignVoltage", record.designVoltage);
         if (!record.name.empty()
@@ -104,7 +110,7 @@ BatteryInfo batteryInfoFrom(const BatteryRecord& record, const wmi::BatteryState
     if (state.maxCapacity != 0)
         battery.level = static_cast<double>(state.remainingCapacity) / static_cast<double>(state.maxCapacity);
     if (record.designCapacity != 0 && record.designVoltage != 0)
-        battery.mah = record.designCapacity * 1000.0 / static_cast<double>(record.designVoltage);
+        battery.mah = static_cast<double>(record.designCapacity) * 1000.0 / static_cast<double>(record.designVoltage);
     switch (record.chemistry) {
     case 3: battery.technology = "Lead Acid"; break;
     case 4: battery.technology = "Nickel Cadmium"; break;

@@ -2,6 +2,7 @@
 
 #include "device_queries.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "sysinf/windows_device_info_collector.h"
@@ -12,6 +13,7 @@ namespace sysinf {
 namespace {
 
 const char* const kCimv2 = "ROOT\\CIMV2";
+constexpr double kMillimetresPerInch = 25.4;
 
 // Looks a property up (an absent one reads empty) and takes it out of the map.
 std::string take(AttributeMap& attributes, const std::string& name)
@@ -147,6 +149,14 @@ std::vector<DisplayInfo> displaysFrom(const std::vector<wmi::Monitor>& monitors,
         display.name = useNames ? names[i] : "Generic PnP Display";
         display.widthPixels = std::abs(monitors[i].right - monitors[i].left);
         display.heightPixels = std::abs(monitors[i].bottom - monitors[i].top);
+        // Diagonal and densities only where the platform tells the physical size; -1 otherwise.
+        const int32_t widthMm = monitors[i].widthMm;
+        const int32_t heightMm = monitors[i].heightMm;
+        if (widthMm > 0 && heightMm > 0) {
+            display.diagonal = std::hypot(widthMm, heightMm) / kMillimetresPerInch;
+            display.xDpi = display.widthPixels * kMillimetresPerInch / widthMm;
+            display.yDpi = display.heightPixels * kMillimetresPerInch / heightMm;
+        }
         displays.push_back(std::move(display));
     }
     return displays;
@@ -211,13 +221,16 @@ std::vector<MemoryModule> queryMemoryModules(const wmi::Sources& sources)
             memoryType = static_cast<int32_t>(value.number);
         if (row->get("Speed", value) >= 0)
             speed = static_cast<uint32_t>(value.number);
-        modules.push_back({memoryTypeText(memoryType), std::to_string(speed) + " MHz", capacity});
+        modules.push_back({memoryTypeText(memoryType), memorySpeedText(speed), capacity});
     }
     return modules;
 }
 
 std::string memoryTypeText(int32_t memoryType)
 {
+    // 0 is the class's "unknown": a module described by no firmware table has no type to show.
+    if (memoryType == 0)
+        return kUnknownText;
     if (memoryType == 20)
         return "DDR";
     if (memoryType == 21)
@@ -225,6 +238,12 @@ std::string memoryTypeText(int32_t memoryType)
     if (memoryType >= 1 && memoryType <= 19)
         return "non-DDR memory";
     return "DDR3";
+}
+
+std::string memorySpeedText(uint32_t speedMHz)
+{
+    // The class reports an unknown speed as 0.
+    return speedMHz == 0 ? kUnknownText : std::to_string(speedMHz) + " MHz";
 }
 
 std::vector<MemoryGroup> groupMemoryModules(const std::vector<MemoryModule>& modules)

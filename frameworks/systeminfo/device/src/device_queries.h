@@ -51,7 +51,12 @@ struct MemoryGroup {
     int32_t count = 0;
 };
 std::vector<MemoryModule> queryMemoryModules(const wmi::Sources& sources);
+// The text of a value the platform could not determine.
+inline const std::string kUnknownText = "Unknown";
+// The class's memory type; 0 (unknown) gives "Unknown".
 std::string memoryTypeText(int32_t memoryType);
+// "1600 MHz"; 0 (unknown) gives "Unknown".
+std::string memorySpeedText(uint32_t speedMHz);
 // Equal modules counted together; a new group goes before the existing ones.
 std::vector<MemoryGroup> groupMemoryModules(const std::vector<MemoryModule>& modules);
 // "1 GiB": whole binary units, rounded down.
@@ -64,11 +69,15 @@ struct BatteryRecord {
     std::string description;
     uint32_t status = 2;
     uint32_t chemistry = 2;
-    uint32_t designCapacity = 0;
+    // Milliwatt-hours; 64 bits, so a capacity times its multiplier cannot wrap.
+    uint64_t designCapacity = 0;
     uint32_t chargeRemaining = 0;
     int64_t designVoltage = 0;
 };
 std::vector<BatteryRecord> queryBatteries(const wmi::Sources& sources);
+// What a portable-battery row adds to a record the battery class left unknown: status and
+// chemistry still 2, capacity 0 (times the row's multiplier) and voltage 0.
+void completeBatteryFrom(const wmi::Object& row, BatteryRecord& record);
 // A WQL string literal: the text between double quotes, backslashes and quotes escaped.
 std::string wqlStringLiteral(const std::string& text);
 BatteryInfo batteryInfoFrom(const BatteryRecord& record, const wmi::BatteryState& state);

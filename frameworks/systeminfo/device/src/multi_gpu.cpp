@@ -94,8 +94,8 @@ MultiGpuInfo getCrossFireInfo(vendorgpu::Ags& ags, int32_t primaryDisplayIndex)
         return info;
     }
     info.gpuCount = count;
-    // One AMD processor counts as enabled too.
-    info.enabled = count > 0;
+    // Linked rendering needs a second processor: one AMD processor is read, not enabled.
+    info.enabled = count > 1;
     return info;
 }
 

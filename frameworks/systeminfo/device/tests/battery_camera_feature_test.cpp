@@ -47,6 +47,25 @@ TEST(Batteries, RecordToBatteryInfo)
     EXPECT_EQ(batteryInfoFrom(record, {}).mah, -1.0);
 }
 
+TEST(Batteries, ACompletedCapacityTimesItsMultiplierDoesNotWrap)
+{
+    wmi::Object row;
+    row.set("DesignCapacity", wmi::Variant::uint32(5000000));
+    row.set("CapacityMultiplier", wmi::Variant::uint32(1000));
+    row.set("DesignVoltage", wmi::Variant::uint64(11400));
+    BatteryRecord record;
+    completeBatteryFrom(row, record);
+    EXPECT_EQ(record.designCapacity, 5000000000u);
+    EXPECT_NEAR(batteryInfoFrom(record, {}).mah, 5000000000.0 * 1000.0 / 11400.0, 1e-3);
+
+    wmi::Object small;
+    small.set("DesignCapacity", wmi::Variant::uint32(5000));
+    small.set("CapacityMultiplier", wmi::Variant::uint32(10));
+    BatteryRecord other;
+    completeBatteryFrom(small, other);
+    EXPECT_EQ(other.designCapacity, 50000u);
+}
+
 TEST(Batteries, WqlLiteralEscapesQuotesAndBackslashes)
 {
     EXPECT_EQ(wqlStringLiteral("plain"), "\"plain\"");

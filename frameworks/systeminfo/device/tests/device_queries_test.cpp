@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "wmi/testing/fixture_tree.h"
 
 namespace {
@@ -75,6 +77,20 @@ TEST(Displays, NamesOnlyWhenTheyMatchTheMonitors)
     EXPECT_EQ(failed[2].name, "Generic PnP Display");
 }
 
+TEST(Displays, DiagonalAndDensitiesFromThePhysicalSize)
+{
+    const std::vector<wmi::Monitor> monitors{{"x", 0, 0, 1920, 1080, 488, 274}, {"y", 0, 0, 1280, 1024, 0, 0}};
+    const auto displays = displaysFrom(monitors, -1, {});
+    ASSERT_EQ(displays.size(), 2u);
+    EXPECT_NEAR(displays[0].diagonal, 22.03, 0.01);
+    EXPECT_NEAR(displays[0].xDpi, 99.93, 0.01);
+    EXPECT_NEAR(displays[0].yDpi, 100.13, 0.01);
+    // Nothing tells the second one's size: its figures stay unknown.
+    EXPECT_EQ(displays[1].diagonal, -1.0);
+    EXPECT_EQ(displays[1].xDpi, -1.0);
+    EXPECT_EQ(displays[1].yDpi, -1.0);
+}
+
 TEST(Displays, MonitorNamesFromEdid)
 {
     wmi::test::FixtureTree tree;
@@ -89,6 +105,34 @@ TEST(Displays, MonitorNamesFromEdid)
     EXPECT_EQ(displays[0].widthPixels, 2560);
     EXPECT_EQ(displays[0].heightPixels, 1440);
     EXPECT_EQ(displays[1].name, "Default Display");
+}
+
+TEST(Displays, PhysicalSizeFromTheKernelsEdid)
+{
+    // 597 x 336 mm in the first detailed timing; 60 x 34 cm in the basic block.
+    std::vector<uint8_t> timed = wmi::test::edidWithName("Wide 27");
+    timed[54 + 12] = 597 & 0xFF;
+    timed[54 + 13] = 336 & 0xFF;
+    timed[54 + 14] = static_cast<uint8_t>(((597 >> 8) << 4) | (336 >> 8));
+    std::vector<uint8_t> basic = wmi::test::edidWithName("Basic");
+    basic[54] = basic[55] = 0;
+    basic[21] = 60;
+    basic[22] = 34;
+    wmi::test::FixtureTree tree;
+    tree.write("sys/class/drm/card0-DP-1/status", "connected\n");
+    tree.write("sys/class/drm/card0-DP-1/modes", "2560x1440\n");
+    tree.writeBytes("sys/class/drm/card0-DP-1/edid", timed);
+    tree.write("sys/class/drm/card0-DP-2/status", "connected\n");
+    tree.write("sys/class/drm/card0-DP-2/modes", "1920x1080\n");
+    tree.writeBytes("sys/class/drm/card0-DP-2/edid", basic);
+    tree.write("sys/class/drm/card0-DP-3/status", "connected\n");
+    tree.write("sys/class/drm/card0-DP-3/modes", "1024x768\n");
+    const auto displays = WindowsDeviceInfoCollector(tree.sources()).getDisplayInfo();
+    ASSERT_EQ(displays.size(), 3u);
+    EXPECT_NEAR(displays[0].diagonal, std::hypot(597.0, 336.0) / 25.4, 1e-9);
+    EXPECT_NEAR(displays[0].xDpi, 2560 * 25.4 / 597, 1e-9);
+    EXPECT_NEAR(displays[1].yDpi, 1080 * 25.4 / 340, 1e-9);
+    EXPECT_EQ(displays[2].diagonal, -1.0);
 }
 
 TEST(Displays, Utf16UnitsToText)
@@ -184,9 +228,11 @@ TEST(Memory, GroupsDetailsAndSizes)
 
     struct Case { int32_t type; const char* text; };
     const Case types[] = {{20, "DDR"}, {21, "DDR2"}, {1, "non-DDR memory"}, {19, "non-DDR memory"},
-        {0, "DDR3"}, {22, "DDR3"}, {24, "DDR3"}};
+        {0, "Unknown"}, {22, "DDR3"}, {24, "DDR3"}};
     for (const auto& c : types)
         EXPECT_EQ(memoryTypeText(c.type), c.text) << c.type;
+    EXPECT_EQ(memorySpeedText(1600), "1600 MHz");
+    EXPECT_EQ(memorySpeedText(0), "Unknown");
 }
 
 TEST(Memory, FromTheSystem)
@@ -195,7 +241,8 @@ TEST(Memory, FromTheSystem)
     tree.write("proc/meminfo", "MemTotal:       16384000 kB\n");
     const MemoryInfo memory = WindowsDeviceInfoCollector(tree.sources()).getMemoryInfo();
     EXPECT_EQ(memory.size, 16384000ll * 1024);
-    EXPECT_EQ(memory.details, "1 x 15 GiB DDR3 0 MHz");
+    // Without firmware tables neither the type nor the speed is known.
+    EXPECT_EQ(memory.details, "1 x 15 GiB Unknown Unknown");
 
     wmi::test::FixtureTree empty;
     const MemoryInfo none = WindowsDeviceInfoCollector({empty.root() / "absent", "x86_64"}).getMemoryInfo();

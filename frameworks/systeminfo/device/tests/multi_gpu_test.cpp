@@ -157,9 +157,12 @@ TEST(MultiGpu, CrossFireAfterAFailedSli)
     const MultiGpuInfo info = getMultiGpuInfo(nvapi, d3d9, ags, 2);
     EXPECT_EQ(info.name, "crossfire");
     EXPECT_EQ(info.driver, "23.5.2");
+    // One AMD processor is read but renders alone.
     EXPECT_EQ(info.gpuCount, 1);
-    EXPECT_TRUE(info.enabled);
+    EXPECT_FALSE(info.enabled);
     EXPECT_EQ(ags.askedIndex, 2);
+    ags.gpus = 2;
+    EXPECT_TRUE(getMultiGpuInfo(nvapi, d3d9, ags, 2).enabled);
 
     struct Case { int32_t init; int32_t version; int32_t count; const char* error; };
     const Case failures[] = {

@@ -22,12 +22,17 @@ OsVersion readOsVersion(const Sources& sources);
 // The monitors of the desktop: those of the X display named in the sources when it opens (each
 // screen's RandR monitors, or the screen itself where it has none), else the connected DRM
 // outputs with their preferred modes side by side, in connector order.
+// The physical size is the output's own (RandR from the monitor's EDID, or the EDID that the
+// kernel exposes); a monitor of the X server that stands for no output takes its share of the
+// screen's size as the server reports it. 0 where nothing tells.
 struct Monitor {
     std::string connector;
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
+    int32_t widthMm = 0;
+    int32_t heightMm = 0;
 };
 std::vector<Monitor> enumerateMonitors(const Sources& sources);
 
