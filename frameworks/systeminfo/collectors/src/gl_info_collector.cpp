@@ -5,10 +5,12 @@
 #include <exception>
 #include <sstream>
 
+#include <testfw/glfw/GLFWGraphicsContext.h>
+#include <testfw/glfw/GLFWGraphicsWindow.h>
 #include <tfw/api_definition.h>
 
 #include "gl_api.h"
-#include "gl_info_window.h"
+#include "glx_renderer.h"
 #include "sysinf/api_collectors.h"
 
 namespace sysinf {
@@ -37,6 +39,21 @@ constexpr uint32_t kMaxComputeWorkGroupCount = 0x91BE;
 constexpr uint32_t kMaxComputeWorkGroupSize = 0x91BF;
 
 constexpr int kTopRow = 16;
+
+// The collector's hidden window: 256 x 256, 8-bit colour without alpha, a 24-bit depth buffer
+// and a desktop context of at least `major`.`minor` (the compatibility profile above 3.1).
+// Raises the requirement exception when the window cannot be made.
+void createInfoWindow(GLFWGraphicsWindow& window, int major, int minor) {
+    GraphicsFormat format;
+    format.red = format.green = format.blue = 8;
+    format.alpha = 0;
+    format.depth = 24;
+    format.stencil = 0;
+    format.samples = 0;
+    window.setFormat(format);
+    window.create(256, 256, "glinfocollector", false, {tfw::ApiDefinition(tfw::ApiDefinition::GL, major, minor)},
+                  "desktop", true);
+}
 
 } // namespace
 
@@ -130,9 +147,14 @@ void runGLVersionLadder(GLInfo& info, bool& hasGL) {
         return;
     for (int row = kTopRow; row >= 0 && !hasGL; --row) {
         try {
-            GLInfoWindow window(glVersionTable[row].major, glVersionTable[row].minor);
-            window.makeCurrent();
+            GLFWGraphicsWindow window;
+            createInfoWindow(window, glVersionTable[row].major, glVersionTable[row].minor);
+            GLFWGraphicsContext context(window.handle(), false);
+            context.makeCurrent();
             readGLStrings(info);
+            const GLXRendererInfo renderer = queryGLXRenderer();
+            info.rendererVideoMemoryMiB = renderer.videoMemoryMiB;
+            info.rendererDriverVersion = renderer.driverVersion;
             for (int lower = 0; lower <= row; ++lower)
                 if (glVersionTable[lower].queryLimits)
                     glVersionTable[lower].queryLimits(info);

@@ -46,6 +46,11 @@ struct GLInfo {
     // Further limits by constant name.
     PairList<int64_t> limits;
     bool GL_SHADER_COMPILER = false;
+    // What the window system's renderer query tells of the adapter behind the context
+    // (GLX_MESA_query_renderer): its memory in MiB (-1 when not told) and the driver's version,
+    // "22.3.6" (empty when not told). Not among the fields sent to the server.
+    int64_t rendererVideoMemoryMiB = -1;
+    std::string rendererDriverVersion;
 
     bool operator==(const GLInfo&) const = default;
 };
