@@ -175,15 +175,10 @@ bool TestBaseGFX::init() {
     return true;
 }
 
+// A failed init builds no result: the host reports a load that did not end ready (cancelled, or
+// failed as INIT_FAILED), unless the derived test built its own result.
 bool TestBaseGFX::FailInit(QXC::QXC_Status code) {
     errorCode_ = code;
-    if (resultText_.empty()) {
-        if (isCancelled()) {
-            MakeErrorResult("", tfw::Result::CANCELLED);
-        } else {
-            MakeErrorResult(ResultErrorName(code), tfw::Result::FAILED);
-        }
-    }
     return false;
 }
 

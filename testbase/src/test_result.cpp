@@ -38,8 +38,8 @@ constexpr const char* kErrorNames[] = {
     "GUI_BENCHMARK_NOT_SUPPORTED",
     "DX_FEATURE_LEVEL",
     "REQUIRED_FSAA_LEVEL_NOT_SUPPORTED",
-    // A failed run always carries a reason, an interrupted one included.
-    "RUN_INTERRUPTED",
+    // An interrupted run is failed without a name: stored results and the server know it so.
+    "",
     "Invalid scene version",
     "Unable to initalize GPU context",
 };

@@ -40,7 +40,7 @@ struct InitFailure {
 
 class InitFailures : public GraphicsTestFixture {};
 
-TEST_F(InitFailures, EachFailingStepLeavesItsCodeAndAFailedResult) {
+TEST_F(InitFailures, EachFailingStepLeavesItsCodeAndNoResult) {
     const auto none = [](GraphicsTestFixture&) {};
     const auto plain = [](SceneDouble&) {};
     const InitFailure cases[] = {
@@ -83,11 +83,9 @@ TEST_F(InitFailures, EachFailingStepLeavesItsCodeAndAFailedResult) {
 
         EXPECT_FALSE(test.init());
         EXPECT_EQ(test.GetErrorCode(), c.code);
-        const tfw::ResultGroup group = ResultGroup();
-        ASSERT_EQ(group.results.size(), 1u);
-        EXPECT_EQ(group.results[0].status, tfw::Result::FAILED);
-        EXPECT_EQ(group.results[0].error_string, c.errorString);
-        EXPECT_EQ(group.results[0].benchmark_version, "1.0.0");
+        EXPECT_EQ(ORQ::ResultErrorName(c.code), std::string(c.errorString));
+        // The host reports the failed load itself.
+        EXPECT_EQ(test.result(), "");
         if (c.platformLine) {
             EXPECT_TRUE(Contains(platform.logLines, c.platformLine));
         }
@@ -108,22 +106,17 @@ TEST_F(InitFailures, TextThatIsNotJsonFailsWithUnknownError) {
     EXPECT_EQ(test.GetErrorCode(), QXC::QXC_UNKNOWNERROR);
     ASSERT_FALSE(log->lines.empty());
     EXPECT_EQ(log->lines[0].rfind("Failed to parse config: ", 0), 0u) << log->lines[0];
-    const tfw::ResultGroup group = ResultGroup();
-    ASSERT_EQ(group.results.size(), 1u);
-    EXPECT_EQ(group.results[0].status, tfw::Result::FAILED);
-    EXPECT_EQ(group.results[0].error_string, "UNKNOWNERROR");
+    EXPECT_EQ(test.result(), "");
     EXPECT_EQ(QXC::g_os, &platform) << "no platform object was made";
 }
 
-TEST_F(InitFailures, ACancelledFailedInitGivesACancelledResult) {
+TEST_F(InitFailures, ACancelledFailedInitBuildsNoResultEither) {
     FakeHostContext host(GraphicsContext::CONTEXT_NONE);
     SceneDouble& test = MakeScene(host);
     test.cancel();
     EXPECT_FALSE(test.init());
-    const tfw::ResultGroup group = ResultGroup();
-    ASSERT_EQ(group.results.size(), 1u);
-    EXPECT_EQ(group.results[0].status, tfw::Result::CANCELLED);
-    EXPECT_EQ(group.results[0].error_string, "");
+    EXPECT_TRUE(test.isCancelled());
+    EXPECT_EQ(test.result(), "");
 }
 
 TEST_F(InitFailures, AResultTheDerivedTestBuiltIsKept) {

@@ -22,7 +22,7 @@ TEST(ResultErrorName, TableOfCodes) {
         {16, "INVALID_SCREEN_RESOLUTION"}, {17, "BATTERYTEST_BRIGHTNESS_CHANGED"},
         {18, "MOTIONBLUR_WITH_MSAA_NOT_SUPPORTED"}, {19, "ES3_NOT_SUPPORTED"},
         {20, "BUILT_WITH_INCOMPATIBLE_ES_VERSION"}, {21, "GUI_BENCHMARK_NOT_SUPPORTED"}, {22, "DX_FEATURE_LEVEL"},
-        {23, "REQUIRED_FSAA_LEVEL_NOT_SUPPORTED"}, {24, "RUN_INTERRUPTED"}, {25, "Invalid scene version"},
+        {23, "REQUIRED_FSAA_LEVEL_NOT_SUPPORTED"}, {24, ""}, {25, "Invalid scene version"},
         {26, "Unable to initalize GPU context"}, {27, "UNDEFINED_ERROR"}, {-1, "UNDEFINED_ERROR"},
         {1000, "UNDEFINED_ERROR"},
     };
@@ -117,7 +117,7 @@ TEST_F(BuildResult, SystemFormatsGiveTheConfigSizes) {
 TEST_F(BuildResult, ErrorCodesGiveFailedResults) {
     const std::pair<QXC::QXC_Status, const char*> cases[] = {
         {static_cast<QXC::QXC_Status>(7), "UNDEFINED_ERROR"},
-        {QXC::QXC_INTERRUPTED, "RUN_INTERRUPTED"},
+        {QXC::QXC_INTERRUPTED, ""},
         {QXC::QXC_GPU_CONTEXT_FAILED, "Unable to initalize GPU context"},
     };
     for (const auto& [code, name] : cases) {

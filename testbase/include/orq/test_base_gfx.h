@@ -135,7 +135,7 @@ protected:
     std::string resultText_;
 
 private:
-    // Leaves the code and, unless one exists, a failure result; always false.
+    // Leaves the code; builds no result. Always false.
     bool FailInit(QXC::QXC_Status code);
     // Makes the host context current around the release when `withContext` is set.
     void ReleaseAll(bool withContext);
