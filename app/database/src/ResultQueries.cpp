@@ -31,7 +31,9 @@ std::string configurationNeedle(const std::string& configuration) {
 
 void DataGateway::storeSession(const Session& session) {
     Statement insert(database(), "INSERT OR REPLACE INTO Sessions VALUES (?, ?, ?)");
-    // An empty configuration name is stored as the empty text.
+    // An empty configuration name (a session started with no configuration selected) is stored as
+    // the empty text: the column is NOT NULL, and a NULL would raise the constraint error at the
+    // session's start, which the command loop takes for a fatal internal error.
     insert.bindInt64(1, session.getId()).bindInt(2, session.isFinished() ? 1 : 0).bindText(3, session.getConfiguration());
     insert.step();
 }

@@ -31,7 +31,9 @@ using form_parts::boxLayout;
 using form_parts::named;
 
 constexpr int kCorporateConfigKey = 7;
-// The service's value for "no brightness forced".
+// The service's value for "no brightness forced". Switching the forced brightness off, or
+// unchecking the checked level, sends it: the tests that follow then run at the display's own
+// brightness, as the switch says, instead of a forced half brightness.
 constexpr double kNoForcedBrightness = -1.0;
 
 const char* const kPageStyleSheet = R"(
