@@ -12,6 +12,7 @@
 
 #include "FormParts.h"
 #include "ui/Dictionary.h"
+#include "ui/InfoAttributeText.h"
 #include "ui/InfoDetailWidget.h"
 #include "ui/InfoWidget.h"
 #include "ui/ScrollWidget.h"
@@ -235,9 +236,9 @@ void InfoPage::updateAttributes() {
     const int rows = attributesModel.rowCount();
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = attributesModel.index(row, 0);
+        const QString name = index.data(Qt::DisplayRole).toString();
         ui->systemInfoDetailsScrollWidget->addItem(new InfoDetailWidget(
-            index.data(Qt::DisplayRole).toString(), index.data(ValueRole).toString(),
-            ui->systemInfoDetailsScrollWidget));
+            attributeTitle(name), attributeValueText(name, index.data(ValueRole)), ui->systemInfoDetailsScrollWidget));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "FormParts.h"
 #include "ui/Dictionary.h"
+#include "ui/InfoAttributeText.h"
 
 using form_parts::boxLayout;
 using form_parts::named;
@@ -127,8 +128,8 @@ void InfoWidget::setArrowVisible(bool visible) {
 
 void InfoWidget::localize() {
     ui->titleLabel->setText(QtUI::Dictionary::translate(title));
-    ui->majorLabel->setText(QtUI::Dictionary::translate(major));
-    ui->minorLabel->setText(QtUI::Dictionary::translate(minor));
+    ui->majorLabel->setText(QtUI::itemText(major));
+    ui->minorLabel->setText(QtUI::itemText(minor));
     for (int i = 0; i < gadgetLabels.size(); ++i) {
         gadgetLabels[i]->setText(gadgetText(gadgetKeys[i]));
     }

@@ -49,6 +49,14 @@ const std::map<QString, QString>& infoTexts() {
         {QStringLiteral("cpu"), QStringLiteral("CPU")},
         {QStringLiteral("features"), QStringLiteral("Features")},
         {QStringLiteral("feature_1"), QStringLiteral("Feature one")},
+        {QStringLiteral("res/x"), QStringLiteral("Width (pixels)")},
+        {QStringLiteral("size"), QStringLiteral("Size")},
+        {QStringLiteral("diagonal"), QStringLiteral("Diagonal")},
+        {QStringLiteral("dpi/x"), QStringLiteral("Horizontal DPI")},
+        {QStringLiteral("frequency"), QStringLiteral("Maximum clock")},
+        {QStringLiteral("is/removable"), QStringLiteral("Removable")},
+        {QStringLiteral("Unknown"), QStringLiteral("Unknown")},
+        {QStringLiteral("No"), QStringLiteral("No")},
     };
     return entries;
 }
@@ -192,6 +200,31 @@ TEST_F(InfoPageTest, ClicksOpenAndCloseTheAttributes) {
     EXPECT_EQ(service.count("getSystemInfoAttributes"), 1u) << "without asking again";
     page.findChild<QPushButton*>(QStringLiteral("detailCloseButton"))->click();
     EXPECT_FALSE(detailShown());
+}
+
+TEST_F(InfoPageTest, DetailsShowTheirDictionaryTitlesAndUnits) {
+    service.systemInfoAttributes = {
+        attribute(1, "widthPixels", integer(1920)),     attribute(2, "size", integer(25274486784)),
+        attribute(3, "diagonal", real(-1.0)),           attribute(4, "xDpi", real(99.93)),
+        attribute(5, "frequency", real(2096.0)),        attribute(6, "isRemovable", integer(0)),
+        attribute(7, "driver", text("")),               attribute(8, "GL_MAX_SAMPLES", integer(8)),
+    };
+    setItems({item(4, "display", "Display", "1920x1080", true, "{}"), item(5, "device", "N/A", "N/A", false, "")});
+    EXPECT_EQ(row(1)->findChild<QLabel*>(QStringLiteral("majorLabel"))->text(), QStringLiteral("Unknown"))
+        << "a text the collector could not read";
+    drag(row(0), "infoPanel", "infoPanel");
+    ASSERT_EQ(attributeRows(), 8);
+    std::vector<std::pair<QString, QString>> shown;
+    for (InfoDetailWidget* detail : page.findChildren<InfoDetailWidget*>()) {
+        shown.emplace_back(detail->findChild<QLabel*>(QStringLiteral("keyLabel"))->text(),
+                           detail->findChild<QLabel*>(QStringLiteral("valueLabel"))->text());
+    }
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"Width (pixels)", "1920"}, {"Size", "23.5 GiB"},     {"Diagonal", "Unknown"},
+        {"Horizontal DPI", "100 dpi"}, {"Maximum clock", "2096 MHz"}, {"Removable", "No"},
+        {"driver", "Unknown"},      {"GL_MAX_SAMPLES", "8"},
+    };
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(InfoPageTest, ARefreshOfTheListKeepsTheOpenItem) {

@@ -1,5 +1,6 @@
 #pragma once
-// One attribute row of the information page's detail panel: key and value, shown as they come.
+// One attribute row of the information page's detail panel: its title and its value, as the page
+// words them (InfoAttributeText.h).
 //
 // Threads: user-interface thread only.
 

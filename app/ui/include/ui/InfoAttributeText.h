@@ -1,0 +1,26 @@
+#pragma once
+// How the information page shows one attribute of a device item: its title from the dictionary
+// and its value with its unit. Attributes of the programming interfaces (GL_*, CL_*, the Vulkan
+// limits) keep their own names and values.
+//
+// Threads: user-interface thread only (the dictionary).
+
+#include <QString>
+#include <QVariant>
+
+namespace QtUI {
+
+// The dictionary's title of an attribute: the record field's key as the device properties name it
+// ("widthPixels" is "res/x"), translated; a name the dictionary lacks stays as it is.
+QString attributeTitle(const QString& name);
+
+// The value as a person reads it: byte counts in binary units, clocks in MHz, the diagonal in
+// inches, densities in dpi, charge in percent, flags as Yes or No, and the dictionary's "Unknown"
+// for a number the collector could not determine (-1) or a device text it could not read.
+QString attributeValueText(const QString& name, const QVariant& value);
+
+// An item's headline or subtitle: the dictionary's text of the key, and "Unknown" for the
+// collector's mark of a text it could not read ("N/A").
+QString itemText(const QString& text);
+
+} // namespace QtUI
