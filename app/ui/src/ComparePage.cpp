@@ -353,14 +353,21 @@ void ComparePage::onDeviceClicked() {
     ui->duelPanel->show();
 }
 
+// A duel side's score or frame rate; the row's null (no result on that side) is the row
+// widget's -1.
+static double duelFigure(const QModelIndex& index, int role) {
+    const QVariant value = index.data(role);
+    return value.isNull() || !value.isValid() ? -1.0 : value.toDouble();
+}
+
 void ComparePage::onDuelListUpdated() {
     ui->duelScrollWidget->clear();
     for (int row = 0; row < duelModel->rowCount(); ++row) {
         const QModelIndex index = duelModel->index(row, 0);
         ui->duelScrollWidget->addItem(DuelWidget::create(
             index.data(Qt::DisplayRole).toString(), iconOf(index.data(Qt::DecorationRole)),
-            index.data(ScoreARole).toDouble(), 0.0, index.data(ScoreBRole).toDouble(), 0.0,
-            index.data(UnitRole).toString(), ui->duelScrollWidget->itemParent()));
+            duelFigure(index, ScoreARole), duelFigure(index, FpsARole), duelFigure(index, ScoreBRole),
+            duelFigure(index, FpsBRole), index.data(UnitRole).toString(), ui->duelScrollWidget->itemParent()));
     }
 }
 

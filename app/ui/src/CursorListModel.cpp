@@ -41,6 +41,8 @@ constexpr RoleColumn kRoleColumns[] = {
     {UnitRole, "unit"},
     {IncompatibilityTextRole, "incompatibilityText"},
     {ApiRole, "api"},
+    {FpsARole, "fpsA"},
+    {FpsBRole, "fpsB"},
 };
 
 enum CursorType { TypeInteger = 1, TypeDouble = 2, TypeText = 3, TypeBytes = 4 };

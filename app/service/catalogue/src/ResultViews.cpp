@@ -29,17 +29,22 @@ std::string iconFileName(const std::string& icon) {
     return slash == std::string::npos ? icon : icon.substr(slash);
 }
 
-double duelScore(const ResultItem& row, const std::string& duelKey, const std::string& deviceName,
-                 const std::vector<CompareResult>& side) {
+// The own side is the best-result row itself (its score when it is OK); another device's side is
+// its first stored result of the duel's test.
+DuelItem::Side duelSide(const ResultItem& row, const std::string& duelKey, const std::string& deviceName,
+                        const std::vector<CompareResult>& side) {
     if (deviceName == "own") {
-        return row.getStatus() == 1 ? row.getPrimaryScore() : -1.0;
+        if (row.getStatus() != 1) {
+            return {};
+        }
+        return {row.getPrimaryScore(), row.getSecondaryScore()};
     }
     for (const CompareResult& result : side) {
         if (result.getTestKey() == duelKey) {
-            return result.getPrimaryScore();
+            return {result.getPrimaryScore(), result.getSecondaryScore()};
         }
     }
-    return -1.0;
+    return {};
 }
 
 } // namespace
@@ -131,7 +136,7 @@ std::vector<DuelItem> TestCatalogue::getDuelResults(const std::string& apiA, con
     rows.reserve(best.size());
     for (const ResultItem& row : best) {
         const std::string duelKey = row.getTestBase() + row.getVariantPostfix();
-        rows.emplace_back(row, duelScore(row, duelKey, deviceA, sideA), duelScore(row, duelKey, deviceB, sideB));
+        rows.emplace_back(row, duelSide(row, duelKey, deviceA, sideA), duelSide(row, duelKey, deviceB, sideB));
     }
     return rows;
 }

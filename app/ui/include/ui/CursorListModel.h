@@ -45,6 +45,8 @@ enum ItemRole : int {
     UnitRole = 276,
     IncompatibilityTextRole = 277,
     ApiRole = 278,
+    FpsARole = 279,
+    FpsBRole = 280,
 };
 
 class CursorListModel : public QAbstractListModel, public CursorCallback {

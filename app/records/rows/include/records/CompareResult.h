@@ -29,6 +29,8 @@ public:
     const std::string& getIcon() const { return m_icon; }
     double getMaxScore() const { return m_maxScore; }
     double getPrimaryScore() const { return m_primaryScore; }
+    // Frames per second of the result; -1 when it has none.
+    double getSecondaryScore() const { return m_secondaryScore; }
     // api "_" testBase, then "_" variant when there is one.
     std::string getTestId() const;
     // testBase, then "_" variant and "_" subType, each only when not empty.
