@@ -28,6 +28,25 @@ bool hasRandr(Display* display)
         && (major > 1 || (major == 1 && minor >= 5));
 }
 
+// True when the output carries its monitor's EDID block, from which its physical size comes.
+bool hasEdid(Display* display, RROutput output)
+{
+    const Atom edid = XInternAtom(display, RR_PROPERTY_RANDR_EDID, True);
+    if (edid == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XRRGetOutputProperty(display, output, edid, 0, 0, False, False, AnyPropertyType, &type,
+                          &format, &items, &after, &data)
+        == Success;
+    if (data)
+        XFree(data);
+    // Asked for no data: the property's whole length is in `after`.
+    return read && type != None && after >= 128;
+}
+
 // `millimetres` scaled by `part` of `whole` pixels; 0 when either is unknown.
 int32_t shareOf(int millimetres, int part, int whole)
 {
@@ -60,12 +79,12 @@ std::optional<std::vector<Monitor>> desktopMonitors(const std::string& displayNa
             m.top = found[i].y;
             m.right = found[i].x + found[i].width;
             m.bottom = found[i].y + found[i].height;
-            if (found[i].noutput > 0) {
+            if (found[i].noutput > 0 && hasEdid(display.get(), found[i].outputs[0])) {
                 m.widthMm = found[i].mwidth;
                 m.heightMm = found[i].mheight;
             } else {
-                // A monitor that stands for no output (a virtual frame buffer's screen): the
-                // server's size of the screen, for the part of it that the monitor covers.
+                // No monitor's EDID behind it (a virtual frame buffer's output guesses its size):
+                // the server's size of the screen, for the part of it that the monitor covers.
                 m.widthMm = shareOf(screenWidthMm, found[i].width, screenWidth);
                 m.heightMm = shareOf(screenHeightMm, found[i].height, screenHeight);
             }

@@ -84,7 +84,7 @@ TEST(Displays, DiagonalAndDensitiesFromThePhysicalSize)
     ASSERT_EQ(displays.size(), 2u);
     EXPECT_NEAR(displays[0].diagonal, 22.03, 0.01);
     EXPECT_NEAR(displays[0].xDpi, 99.93, 0.01);
-    EXPECT_NEAR(displays[0].yDpi, 100.13, 0.01);
+    EXPECT_NEAR(displays[0].yDpi, 100.12, 0.01);
     // Nothing tells the second one's size: its figures stay unknown.
     EXPECT_EQ(displays[1].diagonal, -1.0);
     EXPECT_EQ(displays[1].xDpi, -1.0);

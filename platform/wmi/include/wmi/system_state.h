@@ -22,8 +22,8 @@ OsVersion readOsVersion(const Sources& sources);
 // The monitors of the desktop: those of the X display named in the sources when it opens (each
 // screen's RandR monitors, or the screen itself where it has none), else the connected DRM
 // outputs with their preferred modes side by side, in connector order.
-// The physical size is the output's own (RandR from the monitor's EDID, or the EDID that the
-// kernel exposes); a monitor of the X server that stands for no output takes its share of the
+// The physical size is the monitor's own where its EDID tells it (RandR, or the EDID that the
+// kernel exposes); a monitor of the X server without an EDID behind it takes its share of the
 // screen's size as the server reports it. 0 where nothing tells.
 struct Monitor {
     std::string connector;
