@@ -51,8 +51,12 @@ std::vector<FixtureRow<CompareColumns>> compareRows(int count) {
     return rows;
 }
 
-FixtureRow<DuelColumns> duelRow(const char* test, double own, double other) {
-    return {{integer(1), text(test), text(":/logo.png"), text("Frames"), real(own), real(other)}};
+// A side without a frame rate passes a negative one, which the row carries as null.
+FixtureRow<DuelColumns> duelRow(const char* test, double own, double other, double ownFps = -1,
+                                double otherFps = -1) {
+    const auto rate = [](double fps) { return fps < 0 ? null() : real(fps); };
+    return {{integer(1), text(test), text(":/logo.png"), text("Frames"), real(own), real(other), rate(ownFps),
+             rate(otherFps)}};
 }
 
 class ComparePageTest : public ::testing::Test {
@@ -234,13 +238,24 @@ TEST_F(ComparePageTest, DeviceClickOpensTheDuelAndCloseBringsTheTestsBack) {
     EXPECT_FALSE(child<QWidget>("testListWidget")->isVisible());
     EXPECT_EQ(child<QWidget>("duelScrollWidget")->findChildren<DuelWidget*>().size(), 2);
 
-    service.duelResults = {duelRow("gl_cascade", 1000, 2500)};
+    service.duelResults = {duelRow("gl_cascade", 1000, 2500, 60.12, 150)};
     QTest::mouseClick(deviceRows()[2], Qt::LeftButton);
     EXPECT_EQ(service.calls().back(), "getDuelResults OpenGL own OpenGL Device 3");
     const auto duels = child<QWidget>("duelScrollWidget")->findChildren<DuelWidget*>();
     ASSERT_EQ(duels.size(), 1) << "the duel list is replaced";
     EXPECT_EQ(duels[0]->findChild<QLabel*>(QStringLiteral("indicatorLabelRight"))->text(), QStringLiteral("x2.50"));
-    EXPECT_FALSE(duels[0]->findChild<QLabel*>(QStringLiteral("yourFpsLabel"))->isVisible());
+    // Both sides' frame rates show.
+    EXPECT_TRUE(duels[0]->findChild<QLabel*>(QStringLiteral("yourFpsLabel"))->isVisible());
+    EXPECT_EQ(duels[0]->findChild<QLabel*>(QStringLiteral("yourFpsLabel"))->text(), QStringLiteral("(60.1 FPS)"));
+    EXPECT_EQ(duels[0]->findChild<QLabel*>(QStringLiteral("otherFpsLabel"))->text(), QStringLiteral("(150.0 FPS)"));
+
+    service.duelResults = {duelRow("gl_cascade", 1000, -1)};
+    QTest::mouseClick(deviceRows()[1], Qt::LeftButton);
+    const auto oneSided = child<QWidget>("duelScrollWidget")->findChildren<DuelWidget*>();
+    ASSERT_EQ(oneSided.size(), 1);
+    EXPECT_FALSE(oneSided[0]->findChild<QLabel*>(QStringLiteral("yourFpsLabel"))->isVisible());
+    EXPECT_FALSE(oneSided[0]->findChild<QLabel*>(QStringLiteral("otherMetricLabel"))->isVisible())
+        << "a side without a result shows no unit";
 
     setBestResults({bestResult("vk_cascade", 900, 50)});
     EXPECT_TRUE(child<QWidget>("testListWidget")->isVisible()) << "new best results bring the tests back";

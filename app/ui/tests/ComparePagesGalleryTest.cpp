@@ -92,7 +92,7 @@ FixtureRow<CompareColumns> compareRow(int id, const std::string& device, const c
 }
 
 FixtureRow<DuelColumns> duelRow(const char* test, double own, double other) {
-    return {{integer(1), text(test), text(":/logo.png"), text("Frames"), real(own), real(other)}};
+    return {{integer(1), text(test), text(":/logo.png"), text("Frames"), real(own), real(other), null(), null()}};
 }
 
 class ComparePagesGalleryTest : public ::testing::Test {

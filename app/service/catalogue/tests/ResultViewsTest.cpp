@@ -134,7 +134,10 @@ TEST_F(ResultViewsTest, DuelRowsTakeOwnOrStoredScores) {
     attachCompareDatabase();
     tfw::ResultGroup failed = makeGroup({{"gl_velmora31_off", 20.0}}, "Desktop");
     failed.results.front().status = tfw::Result::FAILED;
-    store(1000, makeGroup({{"gl_velmora31", 12.0}}, "Desktop"));
+    tfw::ResultGroup own = makeGroup({{"gl_velmora31", 12.0}}, "Desktop");
+    own.results.front().gfx_result.fps = 24.5;
+    own.results.front().gfx_result.frame_count = 490;
+    store(1000, own);
     store(1000, failed);
 
     const std::vector<DuelItem> rows = catalogue.getDuelResults("", "own", "gl", "Alpha Phone");
@@ -143,11 +146,15 @@ TEST_F(ResultViewsTest, DuelRowsTakeOwnOrStoredScores) {
         const char* title;
         CursorValue scoreA;
         CursorValue scoreB;
+        CursorValue fpsA;
+        CursorValue fpsB;
     };
     const Case cases[] = {
-        {"gl_velmora31", CursorValue::fromReal(12.0), CursorValue::fromReal(10.0)},
-        {"gl_velmora31_off", CursorValue::null(), CursorValue::fromReal(3.0)},
-        {"gl_4", CursorValue::null(), CursorValue::null()},
+        {"gl_velmora31", CursorValue::fromReal(12.0), CursorValue::fromReal(10.0), CursorValue::fromReal(24.5),
+         CursorValue::fromReal(5.0)},
+        {"gl_velmora31_off", CursorValue::null(), CursorValue::fromReal(3.0), CursorValue::null(),
+         CursorValue::fromReal(1.5)},
+        {"gl_4", CursorValue::null(), CursorValue::null(), CursorValue::null(), CursorValue::null()},
     };
     for (const Case& each : cases) {
         const DuelItem* found = nullptr;
@@ -161,6 +168,10 @@ TEST_F(ResultViewsTest, DuelRowsTakeOwnOrStoredScores) {
         EXPECT_DOUBLE_EQ(found->getValue(4).real, each.scoreA.real) << each.title;
         EXPECT_EQ(found->getValue(5).type, each.scoreB.type) << each.title;
         EXPECT_DOUBLE_EQ(found->getValue(5).real, each.scoreB.real) << each.title;
+        EXPECT_EQ(found->getValue(6).type, each.fpsA.type) << each.title;
+        EXPECT_DOUBLE_EQ(found->getValue(6).real, each.fpsA.real) << each.title;
+        EXPECT_EQ(found->getValue(7).type, each.fpsB.type) << each.title;
+        EXPECT_DOUBLE_EQ(found->getValue(7).real, each.fpsB.real) << each.title;
     }
 }
 

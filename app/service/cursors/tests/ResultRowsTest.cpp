@@ -141,8 +141,16 @@ TEST(DuelItem, TakesTheResultRowAndNullsMissingScores) {
     EXPECT_EQ(duel.getValue(1).text, "gl_fangor_battery_performance");
     EXPECT_EQ(duel.getValue(2).text, "/img/gl_fangor_battery_performance.png");
     EXPECT_EQ(duel.getValue(3).text, "frames");
-    EXPECT_TRUE(duel.getValue(6).isNull());
+    EXPECT_TRUE(duel.getValue(6).isNull()) << "no frame rate given";
+    EXPECT_TRUE(duel.getValue(8).isNull());
     EXPECT_STREQ(DuelItem::columnName(5), "scoreB");
+
+    const DuelItem withRates(source, {1000, 60.1}, {2500, -1});
+    EXPECT_EQ(withRates.getValue(4).real, 1000);
+    EXPECT_EQ(withRates.getValue(6).real, 60.1);
+    EXPECT_TRUE(withRates.getValue(7).isNull());
+    EXPECT_STREQ(DuelItem::columnName(6), "fpsA");
+    EXPECT_STREQ(DuelItem::columnName(7), "fpsB");
 }
 
 } // namespace

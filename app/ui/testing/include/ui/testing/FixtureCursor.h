@@ -82,7 +82,8 @@ struct CompareColumns {
                                                        "secondaryScore", "secondaryUnit"};
 };
 struct DuelColumns {
-    static constexpr std::array<const char*, 6> names{"_id", "title", "icon", "unit", "scoreA", "scoreB"};
+    static constexpr std::array<const char*, 8> names{"_id",    "title",  "icon", "unit",
+                                                      "scoreA", "scoreB", "fpsA", "fpsB"};
 };
 struct AttributeColumns {
     static constexpr std::array<const char*, 3> names{"_id", "title", "value"};
