@@ -245,7 +245,8 @@ TEST_F(ComparePageTest, DeviceClickOpensTheDuelAndCloseBringsTheTestsBack) {
     ASSERT_EQ(duels.size(), 1) << "the duel list is replaced";
     EXPECT_EQ(duels[0]->findChild<QLabel*>(QStringLiteral("indicatorLabelRight"))->text(), QStringLiteral("x2.50"));
     // Both sides' frame rates show.
-    EXPECT_TRUE(duels[0]->findChild<QLabel*>(QStringLiteral("yourFpsLabel"))->isVisible());
+    EXPECT_TRUE(duels[0]->findChild<QLabel*>(QStringLiteral("yourFpsLabel"))->isVisibleTo(duels[0]));
+    EXPECT_TRUE(duels[0]->findChild<QLabel*>(QStringLiteral("otherFpsLabel"))->isVisibleTo(duels[0]));
     EXPECT_EQ(duels[0]->findChild<QLabel*>(QStringLiteral("yourFpsLabel"))->text(), QStringLiteral("(60.1 FPS)"));
     EXPECT_EQ(duels[0]->findChild<QLabel*>(QStringLiteral("otherFpsLabel"))->text(), QStringLiteral("(150.0 FPS)"));
 
@@ -253,8 +254,8 @@ TEST_F(ComparePageTest, DeviceClickOpensTheDuelAndCloseBringsTheTestsBack) {
     QTest::mouseClick(deviceRows()[1], Qt::LeftButton);
     const auto oneSided = child<QWidget>("duelScrollWidget")->findChildren<DuelWidget*>();
     ASSERT_EQ(oneSided.size(), 1);
-    EXPECT_FALSE(oneSided[0]->findChild<QLabel*>(QStringLiteral("yourFpsLabel"))->isVisible());
-    EXPECT_FALSE(oneSided[0]->findChild<QLabel*>(QStringLiteral("otherMetricLabel"))->isVisible())
+    EXPECT_FALSE(oneSided[0]->findChild<QLabel*>(QStringLiteral("yourFpsLabel"))->isVisibleTo(oneSided[0]));
+    EXPECT_FALSE(oneSided[0]->findChild<QLabel*>(QStringLiteral("otherMetricLabel"))->isVisibleTo(oneSided[0]))
         << "a side without a result shows no unit";
 
     setBestResults({bestResult("vk_cascade", 900, 50)});
