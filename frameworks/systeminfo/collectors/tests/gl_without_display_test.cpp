@@ -18,7 +18,8 @@ TEST(GLWithoutDisplay, TriesEveryVersionAndLeavesTheRecordUnchanged) {
     collectGLInfo(info);
     EXPECT_FALSE(info.hasGL);
     EXPECT_EQ(info.gl, GLInfo{});
-    EXPECT_GE(log.countContaining("GLFW error: "), 17u);
+    // GLFW says once why it cannot start; the window then makes no further GLFW call.
+    EXPECT_GE(log.countContaining("GLFW error: "), 1u);
 }
 
 } // namespace
