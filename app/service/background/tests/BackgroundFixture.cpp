@@ -272,7 +272,7 @@ Application::Application(Journal& journal, const ServiceConfig& configuration, c
     systemInfo.configurations = {makeConfiguration("GL rig", tfw::ApiDefinition::GL, 4, 6),
                                  makeConfiguration("DX rig", tfw::ApiDefinition::DX, 11, 0)};
     systemInfo.properties.setString("api/gl/features/GL_RENDERER", "Mesa Rig");
-    systemInfo.properties.setString("name", "rig");
+    systemInfo.properties.setString("device/manufacturer", "rig");
     for (const char* name : {"device", "os", "battery"}) {
         SystemInfoItem item;
         item.name = name;
