@@ -481,16 +481,17 @@ std::vector<int> concurrentLogins(const CommunityProcess& service, int count, co
 }
 
 TEST(HostileRequests, ConcurrentWrongPasswordsAreHeldToTheFreeCount) {
-    // The full derivation: each wrong guess takes long enough for all of them to overlap.
-    CommunityProcess service;
-    ASSERT_EQ(post(service, "/v1/register", R"({"user": "cy", "email": "cy@example.org", "password": "cy-password"})")
-                  .status,
-              200);
+    // A derivation long enough for the guesses to overlap.
+    CommunityProcess service({"", R"({"password_iterations": 20000})"});
+    ASSERT_EQ(
+        post(service, "/v1/register", R"({"user": "cy", "email": "cy@example.org", "password": "cy-password"})").status,
+        200);
     const std::vector<int> statuses = concurrentLogins(service, 64, R"({"user": "cy", "password": "wrong-guess"})");
     const auto evaluated = std::count(statuses.begin(), statuses.end(), 401);
     const auto held = std::count(statuses.begin(), statuses.end(), 429);
+    const auto busy = std::count(statuses.begin(), statuses.end(), 503);  // no thread for it: not tried
     EXPECT_LE(evaluated, 5) << "5 failures are free, then each attempt waits";
-    EXPECT_EQ(evaluated + held, 64);
+    EXPECT_EQ(evaluated + held + busy, 64);
 }
 
 // A login from the loopback address `source`.
@@ -558,13 +559,20 @@ TEST(HostileRequests, StalledMirrorReadersAreCut) {
     EXPECT_LT(received, kFileBytes);
 }
 
-// Completes one request on a new connection and keeps the connection.
+// Completes one request on a new connection and keeps the connection; tried again while the
+// service is busy with the connections opened at the same time.
 Poco::Net::StreamSocket keptAlive(const CommunityProcess& service) {
-    Poco::Net::StreamSocket socket = connectTo(service);
     const std::string request = postText("/v1/handshake", R"({"version": "5.0"})");
-    socket.sendBytes(request.data(), static_cast<int>(request.size()));
-    EXPECT_EQ(readAnswer(socket).status, 200);
-    return socket;
+    for (int attempt = 0;; ++attempt) {
+        Poco::Net::StreamSocket socket = connectTo(service);
+        socket.sendBytes(request.data(), static_cast<int>(request.size()));
+        const int status = readAnswer(socket).status;
+        if (status != 503 || attempt == 20) {
+            EXPECT_EQ(status, 200);
+            return socket;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 TEST(HostileRequests, IdleKeepAliveConnectionsGiveWayToNewOnes) {
