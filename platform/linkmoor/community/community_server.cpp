@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -180,7 +181,8 @@ struct ConnectionHub {
     const ConnectionLimits& limits;
     Poco::Net::TCPServerDispatcher* dispatcher = nullptr;
     IdleConnections idle;
-    std::atomic<int> running{0};  // connections that hold a thread
+    std::atomic<int> running{0};     // connections that hold a thread
+    std::atomic<long> answered{0};  // requests answered so far
 
 private:
     std::mutex liveMutex;
@@ -322,6 +324,7 @@ private:
             }
             return false;
         }
+        ++hub_.answered;
         // No byte of a body that the handler did not read is taken for a request.
         return response.getKeepAlive() && (state.bodyIsRead || !hasBody(*request));
     }
@@ -383,9 +386,10 @@ CommunityConfig configOf(const ServerOptions& options) {
 } // namespace
 
 // Accepts connections and hands them to the worker threads. When every thread is taken, the
-// connection that has waited longest for its next request is closed to make room; when none
-// waits and the queue before the threads is long, a new connection is answered 503 at once
-// instead of waiting or being reset.
+// connection that has waited longest for its next request is closed to make room. When none
+// waits, a new connection is answered 503 at once, instead of waiting or being reset, while 32
+// connections wait for a thread and more than the service answers in half a second (or 256 in
+// any case).
 class Acceptor {
 public:
     Acceptor(const Poco::Net::ServerSocket& socket, ConnectionHub& hub)
@@ -394,6 +398,8 @@ public:
         stopped_ = true;
         thread_.join();
     }
+
+    static constexpr int kLongestQueue = 256;
 
 private:
     void run() {
@@ -408,7 +414,7 @@ private:
                 const bool threadsTaken = hub_.running + queued >= hub_.limits.maxThreads;
                 if (threadsTaken && hub_.idle.closeOldest()) {
                     hub_.dispatcher->enqueue(connection);
-                } else if (queued >= hub_.limits.maxQueuedConnections) {
+                } else if (isQueueTooLong(queued)) {
                     answerBusy(connection);
                 } else {
                     hub_.dispatcher->enqueue(connection);
@@ -417,6 +423,18 @@ private:
                 hexrt::log::Logger::log(hexrt::log::Warning, "accept: %s", e.displayText());
             }
         }
+    }
+
+    // A queue that the threads work off quickly is no reason to turn a connection away.
+    bool isQueueTooLong(int queued) {
+        const auto now = Clock::now();
+        const long answered = hub_.answered;
+        while (!answeredBefore_.empty() && answeredBefore_.front().first < now - kRateWindow) {
+            answeredBefore_.pop_front();
+        }
+        answeredBefore_.emplace_back(now, answered);
+        const long recently = answered - answeredBefore_.front().second;
+        return queued >= kLongestQueue || (queued >= hub_.limits.maxQueuedConnections && queued > recently);
     }
 
     static void answerBusy(Poco::Net::StreamSocket& connection) {
@@ -437,8 +455,11 @@ private:
         connection.close();
     }
 
+    static constexpr std::chrono::milliseconds kRateWindow{500};
+
     Poco::Net::ServerSocket socket_;
     ConnectionHub& hub_;
+    std::deque<std::pair<Clock::time_point, long>> answeredBefore_;  // the answered count at each accept
     std::atomic<bool> stopped_{false};
     std::thread thread_;
 };
@@ -487,7 +508,7 @@ CommunityServer::CommunityServer(const ServerOptions& options)
     params->setTimeout(Poco::Timespan(std::chrono::microseconds(limits_.requestDeadline).count()));
     params->setMaxThreads(limits_.maxThreads);
     // The acceptor answers 503 before this queue is full.
-    params->setMaxQueued(limits_.maxQueuedConnections + limits_.maxThreads);
+    params->setMaxQueued(Acceptor::kLongestQueue + limits_.maxThreads);
     hub_ = std::make_unique<ConnectionHub>(params, new Router(context_, limits_), limits_);
     dispatcher_ = new Poco::Net::TCPServerDispatcher(new ServedConnectionFactory(*hub_), threads_, params);
     hub_->dispatcher = dispatcher_;
