@@ -52,6 +52,14 @@ struct ServedRequest {
 // The request that this thread serves.
 thread_local ServedRequest* currentRequest = nullptr;
 
+// Names the thread's request while it is served.
+struct CurrentRequest {
+    explicit CurrentRequest(ServedRequest& request) { currentRequest = &request; }
+    ~CurrentRequest() { currentRequest = nullptr; }
+    CurrentRequest(const CurrentRequest&) = delete;
+    CurrentRequest& operator=(const CurrentRequest&) = delete;
+};
+
 void sendBusy(Poco::Net::HTTPServerResponse& response) {
     response.setStatusAndReason(HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
     response.set("Retry-After", "1");
@@ -240,7 +248,7 @@ public:
         linkmoor::ScopedDeadline deadline(socket(), Clock::now() + limits_.requestDeadline);
         try {
             serve(deadline);
-        } catch (const Poco::Exception&) {
+        } catch (const std::exception&) {
             // The connection has failed or was cut at its deadline.
         }
         hub_.end(id);
@@ -259,10 +267,8 @@ private:
                 deadline.move(Clock::now() + limits_.requestDeadline);
             }
             ServedRequest state{deadline, limits_};
-            currentRequest = &state;
-            const bool goesOn = serveOne(session, state, served + 1 < limits_.maxRequestsPerConnection);
-            currentRequest = nullptr;
-            if (!goesOn) {
+            const CurrentRequest current(state);
+            if (!serveOne(session, state, served + 1 < limits_.maxRequestsPerConnection)) {
                 return;
             }
         }
