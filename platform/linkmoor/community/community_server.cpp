@@ -394,8 +394,8 @@ CommunityConfig configOf(const ServerOptions& options) {
 // Accepts connections and hands them to the worker threads. When every thread is taken, the
 // connection that has waited longest for its next request is closed to make room. When none
 // waits, a new connection is answered 503 at once, instead of waiting or being reset, while 32
-// connections wait for a thread and more than the service answers in half a second (or 256 in
-// any case).
+// connections wait for a thread and more than the service has answered in the last two seconds
+// (or 256 in any case).
 class Acceptor {
 public:
     Acceptor(const Poco::Net::ServerSocket& socket, ConnectionHub& hub)
@@ -461,7 +461,7 @@ private:
         connection.close();
     }
 
-    static constexpr std::chrono::milliseconds kRateWindow{500};
+    static constexpr std::chrono::milliseconds kRateWindow{2000};
 
     Poco::Net::ServerSocket socket_;
     ConnectionHub& hub_;

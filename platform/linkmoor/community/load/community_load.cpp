@@ -43,7 +43,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Tries of one request that found the service busy or lost its connection.
-constexpr int kMaxTries = 8;
+constexpr int kMaxTries = 20;
 
 struct ClientTally {
     std::vector<double> latencyMs;
@@ -153,7 +153,11 @@ public:
         credentials["user"] = user_;
         credentials["password"] = user_ + "-password";
         hexrt::JsonValue answer;
-        if (post("/v1/login", credentials, "", answer).error()) {
+        const linkmoor::Status login = post("/v1/login", credentials, "", answer);
+        if (login.error()) {
+            if (!tally_.loggedIn) {
+                std::fprintf(stderr, "%s cannot log in: %d %s\n", user_.c_str(), login.code(), login.toString().c_str());
+            }
             return false;
         }
         tally_.loggedIn = true;
@@ -263,7 +267,8 @@ int main(int argc, char** argv) {
             client.setGone(&isOver, i);
             client.signUp();
             ++ready;
-            for (int round = 0; Clock::now() < end && !isOver; ++round) {
+            // Every client has one round, however long its sign-up took.
+            for (int round = 0; !isOver && (round == 0 || Clock::now() < end); ++round) {
                 if (!client.round(round)) {
                     break;
                 }
