@@ -14,6 +14,7 @@
 #include "account_rules.h"
 #include "connection_guard.h"
 #include "credentials.h"
+#include "header_fields.h"
 #include "hexrt/log.h"
 #include "log_text.h"
 
@@ -66,10 +67,50 @@ bool isJsonContentType(const std::string& value) {
     return trimmed == "application/json";
 }
 
+// The session token of `Authorization: Bearer <token>`; empty without the header.
 std::string bearerToken(const Poco::Net::HTTPServerRequest& request) {
     const std::string value = request.get("Authorization", "");
     const std::string prefix = "Bearer ";
     return value.compare(0, prefix.size(), prefix) == 0 ? value.substr(prefix.size()) : std::string();
+}
+
+// No Authorization at all, or exactly one of `Bearer <token>` with a token of visible characters.
+bool isWellFormedAuthorization(const Poco::Net::HTTPServerRequest& request) {
+    const std::vector<std::string> fields = fieldValues(request, "Authorization");
+    if (fields.empty()) {
+        return true;
+    }
+    if (fields.size() > 1) {
+        return false;
+    }
+    const std::string& value = fields.front();
+    const std::string prefix = "Bearer ";
+    return value.size() > prefix.size() && value.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(value.begin() + static_cast<std::ptrdiff_t>(prefix.size()), value.end(),
+                       [](unsigned char c) { return c > 0x20 && c < 0x7f; });
+}
+
+// A NUL in any text or member name: it would cut the text where the service stores or compares it.
+bool holdsNul(const hexrt::JsonValue& value) {
+    if (value.isString()) {
+        return value.text().find('\0') != std::string::npos;
+    }
+    if (value.isArray()) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (holdsNul(value[i])) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (value.isObject()) {
+        for (const auto& [name, member] : value.members()) {
+            if (name.find('\0') != std::string::npos || holdsNul(member)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 class Api {
@@ -131,7 +172,8 @@ public:
 
     hexrt::JsonValue login() const {
         const std::string user = body_["user"].stringD("");
-        const std::chrono::seconds wait = context_.logins->waitBefore(user);
+        const std::string source = request_.clientAddress().host().toString();
+        const std::chrono::seconds wait = context_.logins->begin(user, source);
         if (wait.count() > 0) {
             hexrt::JsonValue answer = answerOf(INVALID_CREDENTIALS, "Too many failed logins; please try again in " +
                                                                         std::to_string(wait.count()) + " seconds.");
@@ -140,9 +182,9 @@ public:
         }
         hexrt::JsonValue answer = openSession(user, body_["password"].stringD(""));
         if (static_cast<int>(answer["code"].numberD(SERVER_ERROR)) == OK) {
-            context_.logins->succeeded(user);
+            context_.logins->succeeded(user, source);
         } else {
-            context_.logins->failed(user);
+            context_.logins->failed(user, source);
         }
         return answer;
     }
@@ -241,7 +283,8 @@ std::optional<std::pair<hexrt::JsonValue, HTTPResponse::HTTPStatus>> refusalBefo
         return Refusal{answerOf(BAD_REQUEST, "Requests to the service are POSTs."), HTTPResponse::HTTP_BAD_REQUEST};
     }
     if (!isKnownPath(path)) {
-        return Refusal{answerOf(BAD_REQUEST, "Unknown request " + path), HTTPResponse::HTTP_NOT_FOUND};
+        return Refusal{answerOf(BAD_REQUEST, "Unknown request " + escapedForLog(path.substr(0, 200))),
+                       HTTPResponse::HTTP_NOT_FOUND};
     }
     if (!isJsonContentType(request.getContentType())) {
         return Refusal{answerOf(BAD_REQUEST, "Requests to the service are application/json."),
@@ -271,13 +314,23 @@ void ApiHandler::handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net:
             response.setKeepAlive(false);
         } else {
             const std::optional<std::string> text = readBody(request.stream(), request.getContentLength64());
-            requestIsRead();
+            if (text) {
+                requestIsRead();
+            } else {
+                response.setKeepAlive(false);
+            }
             hexrt::JsonValue body;
             hexrt::Result parsed;
             if (!text) {
                 answer = answerOf(BAD_REQUEST, "The request ended before its Content-Length.");
+            } else if (text->find('\0') != std::string::npos) {
+                answer = answerOf(BAD_REQUEST, "The request holds a NUL character.");
             } else if (!body.fromString(*text, parsed) || !body.isObject()) {
                 answer = answerOf(BAD_REQUEST, "The request is not a JSON object.");
+            } else if (holdsNul(body)) {
+                answer = answerOf(BAD_REQUEST, "The request holds a NUL character.");
+            } else if (!isWellFormedAuthorization(request)) {
+                answer = answerOf(INVALID_CREDENTIALS, "The Authorization is not \"Bearer <session>\".");
             } else {
                 const Api api(context_, request, body);
                 if (path == "/v1/handshake") {

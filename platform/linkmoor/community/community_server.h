@@ -7,11 +7,11 @@
 #include <string>
 
 #include <Poco/Net/TCPServerDispatcher.h>
-#include <Poco/SharedPtr.h>
 #include <Poco/ThreadPool.h>
 
 #include "community_context.h"
 #include "connection_guard.h"
+#include "data_folder_lock.h"
 
 namespace community {
 
@@ -27,12 +27,13 @@ struct ServerOptions {
 
 class Acceptor;
 class Router;
+struct ConnectionHub;
 
 class CommunityServer {
 public:
     // Opens the store, builds the mirror with the compare file and starts listening. Throws std::runtime_error or a
     // Poco exception with the reason when any of it fails, also when the mirror folder is the
-    // data folder or holds it.
+    // data folder or holds it, and when another service uses the data folder.
     explicit CommunityServer(const ServerOptions& options);
     ~CommunityServer();
     CommunityServer(const CommunityServer&) = delete;
@@ -42,12 +43,13 @@ public:
 
 private:
     ConnectionLimits limits_;
+    std::unique_ptr<DataFolderLock> lock_;  // released last
     std::unique_ptr<CommunityStore> store_;
     LoginThrottle logins_;
     std::unique_ptr<ServedMirror> mirror_;
     CommunityContext context_;
     Poco::ThreadPool threads_;
-    Poco::SharedPtr<Router> router_;
+    std::unique_ptr<ConnectionHub> hub_;
     Poco::Net::TCPServerDispatcher* dispatcher_ = nullptr;  // reference counted
     std::unique_ptr<Acceptor> acceptor_;
     std::uint16_t port_ = 0;

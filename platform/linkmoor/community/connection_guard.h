@@ -8,12 +8,19 @@ namespace community {
 struct ConnectionLimits {
     std::chrono::milliseconds requestDeadline{5000};  // reading a whole request: header and body
     std::chrono::milliseconds keepAliveIdle{2000};    // waiting for the next request of a connection
+    std::chrono::milliseconds sendStall{5000};        // a send that moves no byte this long ends the connection
+    std::chrono::milliseconds answerDeadline{10000};  // sending an API answer
+    std::chrono::milliseconds longAnswerDeadline{std::chrono::minutes(10)};  // sending a mirror answer
     int maxRequestsPerConnection = 100;
+    int maxThreads = 64;
     int maxQueuedConnections = 32;  // beyond it new connections are answered 503
     int maxMirrorTransfers = 8;     // mirror answers at once; the other threads stay for the API
 };
 
-// Called by a handler once the request's body is read: answering it has no deadline.
+// Called by a handler once it has read the request's whole body: the connection may take another
+// request after the answer, and sending the answer has the answer deadline.
 void requestIsRead();
+// Called by a handler before it sends a long answer (a mirror file): the long answer's deadline.
+void longAnswerBegins();
 
 } // namespace community

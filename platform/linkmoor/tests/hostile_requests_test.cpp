@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,15 @@ std::string postText(const std::string& path, const std::string& body, const std
         text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     }
     return text + "\r\n" + body;
+}
+
+// Every answer that the connection gives before it ends.
+std::vector<Answer> answersUntilClosed(Poco::Net::StreamSocket& socket) {
+    std::vector<Answer> answers;
+    for (Answer answer = readAnswer(socket); answer.status != 0; answer = readAnswer(socket)) {
+        answers.push_back(answer);
+    }
+    return answers;
 }
 
 Answer roundTrip(const CommunityProcess& service, const std::string& request, bool isHead = false) {
@@ -265,7 +275,7 @@ TEST(HostileRequests, FailedLoginsBackOff) {
         post(service, "/v1/register", R"({"user": "bea", "email": "bea@example.org", "password": "bea-password"})")
             .status,
         200);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(post(service, "/v1/login", R"({"user": "bea", "password": "wrong-guess"})").status, 401) << i;
     }
     const Answer waiting = post(service, "/v1/login", R"({"user": "BEA", "password": "bea-password"})");
@@ -400,6 +410,269 @@ TEST(HostileRequests, UnchangedMirrorKeepsItsStreamFileAcrossStarts) {
     EXPECT_NE(changed.find(std::string("\"size\": 4")), std::string::npos) << changed;
     const Answer whole = roundTrip(service, "GET /mirror/stream.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_NE(whole.body.find("wasp"), std::string::npos) << "a changed file rebuilds the stream file";
+}
+
+} // namespace
+
+namespace {
+
+// A request that the service would store: the bytes that a refused request carries as its body.
+const std::string kSmuggledReport = postText("/v1/tests/end", R"({"result": "smuggled"})");
+
+TEST(HostileRequests, ARefusedRequestNeverSmugglesTheNextOne) {
+    TemporaryFolder mirror("community-mirror");
+    std::ofstream(mirror.file("a.txt")) << "listed content";
+    CommunityProcess service({mirror.path(), kFastHashing});
+    const std::string& body = kSmuggledReport;
+    const struct {
+        const char* name;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"foreign Host", postText("/v1/tests/end", body, "", "evil.example"), 403},
+        {"foreign Origin", postText("/v1/tests/end", body, "Origin: http://evil.example\r\n"), 403},
+        {"not JSON", postText("/v1/tests/end", body, "Content-Type: text/plain\r\n"), 415},
+        {"unknown path", postText("/v1/nothing", body), 404},
+        {"not a POST", "PUT /v1/tests/end HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                       "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, 400},
+        // The announced body is never read: the next bytes would be taken for a request.
+        {"too large", postText("/v1/tests/end", "", "Content-Length: 2097152\r\n") + body, 413},
+        {"mirror path with ..", "GET /mirror/../x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body, 403},
+        {"mirror file with a body", "GET /mirror/content/a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                        std::to_string(body.size()) + "\r\n\r\n" + body, 200},
+    };
+    for (const auto& c : cases) {
+        Poco::Net::StreamSocket socket = connectTo(service);
+        socket.sendBytes(c.request.data(), static_cast<int>(c.request.size()));
+        const std::vector<Answer> answers = answersUntilClosed(socket);
+        ASSERT_FALSE(answers.empty()) << c.name;
+        EXPECT_EQ(answers[0].status, c.status) << c.name << "\n" << answers[0].head;
+        EXPECT_EQ(answers.size(), 1u) << c.name << ": the body was answered as a request";
+    }
+    EXPECT_TRUE(reportsIn(service.dataDir()).empty());
+}
+
+// Sends `count` logins at once, each on its own connection; answers their HTTP statuses.
+std::vector<int> concurrentLogins(const CommunityProcess& service, int count, const std::string& body) {
+    std::vector<int> statuses(static_cast<std::size_t>(count));
+    std::vector<Poco::Net::StreamSocket> sockets;
+    for (int i = 0; i < count; ++i) {
+        sockets.push_back(connectTo(service));
+    }
+    const std::string request = postText("/v1/login", body);
+    std::vector<std::thread> threads;
+    std::atomic<int> waiting{count};
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            --waiting;
+            while (waiting > 0) {
+                std::this_thread::yield();
+            }
+            Poco::Net::StreamSocket& socket = sockets[static_cast<std::size_t>(i)];
+            socket.sendBytes(request.data(), static_cast<int>(request.size()));
+            statuses[static_cast<std::size_t>(i)] = readAnswer(socket).status;
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return statuses;
+}
+
+TEST(HostileRequests, ConcurrentWrongPasswordsAreHeldToTheFreeCount) {
+    // A derivation long enough for the guesses to overlap.
+    CommunityProcess service({"", R"({"password_iterations": 20000})"});
+    ASSERT_EQ(
+        post(service, "/v1/register", R"({"user": "cy", "email": "cy@example.org", "password": "cy-password"})").status,
+        200);
+    const std::vector<int> statuses = concurrentLogins(service, 64, R"({"user": "cy", "password": "wrong-guess"})");
+    const auto evaluated = std::count(statuses.begin(), statuses.end(), 401);
+    const auto held = std::count(statuses.begin(), statuses.end(), 429);
+    const auto busy = std::count(statuses.begin(), statuses.end(), 503);  // no thread for it: not tried
+    EXPECT_LE(evaluated, 5) << "5 failures are free, then each attempt waits";
+    EXPECT_EQ(evaluated + held + busy, 64);
+}
+
+// A login from the loopback address `source`.
+Answer loginFrom(const CommunityProcess& service, const std::string& source, const std::string& body) {
+    Poco::Net::StreamSocket socket(Poco::Net::SocketAddress::IPv4);
+    socket.impl()->bind(Poco::Net::SocketAddress(source, 0), true);
+    socket.connect(Poco::Net::SocketAddress("127.0.0.1", service.port()));
+    socket.setReceiveTimeout(Poco::Timespan(15, 0));
+    const std::string request = postText("/v1/login", body);
+    socket.sendBytes(request.data(), static_cast<int>(request.size()));
+    return readAnswer(socket);
+}
+
+TEST(HostileRequests, OneSourceCannotLockEveryAccountOut) {
+    CommunityProcess service({"", kFastHashing});
+    ASSERT_EQ(
+        post(service, "/v1/register", R"({"user": "dee", "email": "dee@example.org", "password": "dee-password"})")
+            .status,
+        200);
+    // Wrong guesses at many names from one address, until that address must wait.
+    int status = 401;
+    for (int i = 0; i < 80 && status == 401; ++i) {
+        status = loginFrom(service, "127.0.0.1",
+                           R"({"user": "ghost)" + std::to_string(i) + R"(", "password": "wrong-guess"})").status;
+    }
+    EXPECT_EQ(status, 429) << "the guessing address is held back";
+    EXPECT_EQ(loginFrom(service, "127.0.0.2", R"({"user": "dee", "password": "dee-password"})").status, 200)
+        << "another address logs in";
+}
+
+TEST(HostileRequests, StalledMirrorReadersAreCut) {
+    TemporaryFolder mirror("community-mirror");
+    constexpr std::size_t kFileBytes = 48u << 20;  // far more than the sockets' buffers hold
+    std::ofstream(mirror.file("big.bin"), std::ios::binary) << std::string(kFileBytes, 'x');
+    CommunityProcess service({mirror.path(), ""});
+    const std::string get = "GET /mirror/content/big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::vector<Poco::Net::StreamSocket> stalled;
+    for (int i = 0; i < 8; ++i) {
+        Poco::Net::StreamSocket socket = connectTo(service);
+        socket.setReceiveBufferSize(65536);
+        socket.sendBytes(get.data(), static_cast<int>(get.size()));
+        char block[4096];
+        ASSERT_GT(socket.receiveBytes(block, sizeof block), 0);
+        stalled.push_back(socket);  // and never read again
+    }
+    // Every slot is held until the stalled answers are cut.
+    const auto start = Clock::now();
+    Answer manifest;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        manifest = roundTrip(service, "GET /mirror/manifest.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    } while (manifest.status == 503 && secondsSince(start) < 60);
+    EXPECT_EQ(manifest.status, 200) << "a stalled reader frees its slot";
+
+    // The cut answer ends short of the file.
+    std::size_t received = 0;
+    char block[65536];
+    try {
+        for (int n; (n = stalled[0].receiveBytes(block, sizeof block)) > 0;) {
+            received += static_cast<std::size_t>(n);
+        }
+    } catch (const Poco::Exception&) {
+        // A reset ends it as well.
+    }
+    EXPECT_LT(received, kFileBytes);
+}
+
+// Completes one request on a new connection and keeps the connection; tried again while the
+// service is busy with the connections opened at the same time.
+Poco::Net::StreamSocket keptAlive(const CommunityProcess& service) {
+    const std::string request = postText("/v1/handshake", R"({"version": "5.0"})");
+    for (int attempt = 0;; ++attempt) {
+        Poco::Net::StreamSocket socket = connectTo(service);
+        socket.sendBytes(request.data(), static_cast<int>(request.size()));
+        const int status = readAnswer(socket).status;
+        if (status != 503 || attempt == 20) {
+            EXPECT_EQ(status, 200);
+            return socket;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+TEST(HostileRequests, IdleKeepAliveConnectionsGiveWayToNewOnes) {
+    CommunityProcess service;
+    // As many idle keep-alive connections as the service has threads.
+    std::vector<Poco::Net::StreamSocket> idle(64);
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < idle.size(); ++i) {
+            threads.emplace_back([&, i] { idle[i] = keptAlive(service); });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    // More newcomers than the queue before the threads holds.
+    std::vector<int> statuses(48);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        threads.emplace_back(
+            [&, i] { statuses[i] = post(service, "/v1/handshake", R"({"version": "5.0"})").status; });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 48) << "no newcomer is turned away";
+}
+
+TEST(HostileRequests, AuthorizationIsAbsentOrExactlyABearerToken) {
+    CommunityProcess service({"", kFastHashing});
+    const Answer registered =
+        post(service, "/v1/register", R"({"user": "eve", "email": "eve@example.org", "password": "eve-password"})");
+    ASSERT_EQ(registered.status, 200);
+    const std::string token = registered.json["session"].stringD("");
+    ASSERT_EQ(post(service, "/v1/logout", "{}", token).status, 200);
+    const std::string report = R"({"result": "unowned"})";
+    const std::vector<std::string> malformed = {"bearer " + token,  "Bearer",     "Bearer ",       "Bearer  " + token,
+                                                "Basic ZXZlOmV2ZQ==", "Bearer a b", "Token " + token};
+    for (const std::string& header : malformed) {
+        const Answer answer =
+            roundTrip(service, postText("/v1/tests/end", report, "Authorization: " + header + "\r\n"));
+        EXPECT_EQ(answer.status, 401) << header;
+        EXPECT_EQ(answer.json["code"].numberD(-1), 1) << header;
+    }
+    const Answer twice = roundTrip(
+        service, postText("/v1/tests/end", report, "Authorization: Bearer x\r\nAuthorization: Bearer y\r\n"));
+    EXPECT_EQ(twice.status, 401) << "two Authorization headers";
+    EXPECT_TRUE(reportsIn(service.dataDir()).empty());
+}
+
+bool isPrintableAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+TEST(HostileRequests, MalformedFieldsAndLengthsAre400) {
+    CommunityProcess service({"", kFastHashing});
+    ASSERT_EQ(
+        post(service, "/v1/register", R"({"user": "fay", "email": "fay@example.org", "password": "fay-password"})")
+            .status,
+        200);
+    ASSERT_EQ(post(service, "/v1/tests/begin", R"({"description": "first", "report_id": "id-a"})").status, 200);
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"NUL in a user name", postText("/v1/login", R"({"user": "fay\u0000x", "password": "fay-password"})")},
+        {"NUL in a password", postText("/v1/login", R"({"user": "fay", "password": "fay-password\u0000x"})")},
+        {"NUL in an e-mail address",
+         postText("/v1/register", R"({"user": "gus", "email": "gus@example.org\u0000x", "password": "gus-password"})")},
+        {"NUL in a report id", postText("/v1/tests/begin", R"({"description": "second", "report_id": "id-a\u0000b"})")},
+        {"NUL in a device member", postText("/v1/device", R"({"device": {"name": "a\u0000b"}})")},
+        {"negative Content-Length", postText("/v1/handshake", "{}", "Content-Length: -5\r\n")},
+        {"Content-Length not a number", postText("/v1/handshake", "{}", "Content-Length: ten\r\n")},
+        {"two Content-Lengths", postText("/v1/handshake", "{}", "Content-Length: 2\r\nContent-Length: 40\r\n")},
+    };
+    for (const auto& c : cases) {
+        const Answer answer = roundTrip(service, c.request);
+        EXPECT_EQ(answer.status, 400) << c.name << "\n" << answer.head;
+        EXPECT_EQ(answer.json["code"].numberD(-1), 64) << c.name << "\n" << answer.body;
+    }
+    const auto rows = reportsIn(service.dataDir());
+    EXPECT_EQ(rows.size(), 1u) << "a report id cut at NUL is no repeat";
+
+    const Answer unknown = post(service, "/v1/\xff\xfe\x01path", "{}");
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_TRUE(isPrintableAscii(unknown.body)) << "raw bytes of the path are not echoed";
+}
+
+TEST(HostileRequests, ASecondServiceOnTheSameDataFolderRefusesToStart) {
+    TemporaryFolder folder("community-data");
+    community::ServerOptions options;
+    options.dataDir = folder.path();
+    options.port = 0;
+    community::CommunityServer running(options);
+    try {
+        community::CommunityServer second(options);
+        ADD_FAILURE() << "a second service started on " << folder.path();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("another vantrel-community"), std::string::npos) << e.what();
+    }
 }
 
 } // namespace

@@ -1,20 +1,26 @@
-// Load on the community service: N clients of the client library on loopback for a bounded time,
-// each in a loop of login, five begin and end reports, logout (a new connection per request).
-// Afterwards the database is read back: every acknowledged report must be there exactly once.
+// Load on the community service: N clients on loopback for a bounded time, each in a loop of
+// login, five begin and end reports, logout. By default each request is one call of the client
+// library on a new connection; with --keep-alive each client keeps one connection for as long as
+// the service does. Afterwards the database is read back: every acknowledged report must be
+// there exactly once.
 //
-//   community_load [--clients N] [--seconds S] [--kill-after-ms T]
+//   community_load [--clients N] [--seconds S] [--kill-after-ms T] [--keep-alive]
 //
 // --kill-after-ms ends the service with SIGKILL during the run, as a crash would; the reports it
-// acknowledged before must all be stored. Prints requests/s, reports/s, latency p50/p99 and the
-// lost and duplicated counts. Exit code 0 when nothing was lost or duplicated and the database
-// passes its integrity check.
+// acknowledged before must all be stored. A request answered 503, or whose connection ended
+// without an answer, is sent again after a pause, at most kMaxTries times. Prints requests/s,
+// reports/s, latency p50/p99, how many clients logged in, and the lost and duplicated counts.
+// Exit code 0 when nothing was lost or duplicated, every client logged in (unless the service was
+// killed) and the database passes its integrity check.
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,6 +28,10 @@
 #include <vector>
 
 #include <sqlite3.h>
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
 
 #include "hexrt/json.h"
 #include "hexrt/log.h"
@@ -32,28 +42,100 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Tries of one request that found the service busy or lost its connection.
+constexpr int kMaxTries = 20;
+
 struct ClientTally {
     std::vector<double> latencyMs;
-    std::vector<std::string> acknowledged;  // ids of the reports answered with code 0
+    std::vector<std::string> acknowledged; // ids of the reports answered with code 0
     long requests = 0;
     long failures = 0;
+    bool loggedIn = false;
+};
+
+// Requests on one kept connection, opened again when the service has closed it.
+class KeepAliveConnection {
+public:
+    explicit KeepAliveConnection(const Poco::URI& url) : session_(url.getHost(), url.getPort()) {
+        session_.setKeepAlive(true);
+        session_.setTimeout(Poco::Timespan(5, 0));
+        // Shorter than the service's idle time: a connection it may have closed is not reused.
+        session_.setKeepAliveTimeout(Poco::Timespan(1, 0));
+    }
+
+    // The answer's status; STATUS_NETWORK_ERROR without an answer, STATUS_PROTOCOL_ERROR for one
+    // that is not the protocol's JSON (a 503).
+    linkmoor::Status post(const std::string& path, const hexrt::JsonValue& body, const std::string& token,
+                          hexrt::JsonValue& answer) {
+        try {
+            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, path, Poco::Net::HTTPMessage::HTTP_1_1);
+            const std::string text = body.toString(false);
+            request.setContentType("application/json");
+            request.setContentLength(static_cast<std::streamsize>(text.size()));
+            request.setKeepAlive(true);
+            if (!token.empty()) {
+                request.set("Authorization", "Bearer " + token);
+            }
+            session_.sendRequest(request) << text;
+            Poco::Net::HTTPResponse response;
+            std::istream& in = session_.receiveResponse(response);
+            const std::string answerText{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            hexrt::Result parsed;
+            if (!answer.fromString(answerText, parsed) || !answer["code"].isNumber()) {
+                session_.reset();
+                return linkmoor::Status(linkmoor::STATUS_PROTOCOL_ERROR,
+                                        "HTTP " + std::to_string(response.getStatus()));
+            }
+            return linkmoor::Status(static_cast<std::int32_t>(answer["code"].number()), answer["message"].stringD(""));
+        } catch (const Poco::Exception& e) {
+            session_.reset();
+            return linkmoor::Status(linkmoor::STATUS_NETWORK_ERROR, e.displayText());
+        }
+    }
+
+private:
+    Poco::Net::HTTPClientSession session_;
 };
 
 class LoadClient {
 public:
-    LoadClient(const std::string& url, int index, ClientTally& tally)
-        : client_(Poco::URI(url), 5000), user_("load" + std::to_string(index)), tally_(tally) {}
+    LoadClient(const std::string& url, int index, bool keepAlive, ClientTally& tally)
+        : client_(Poco::URI(url), 5000), user_("load" + std::to_string(index)), tally_(tally) {
+        if (keepAlive) {
+            connection_ = std::make_unique<KeepAliveConnection>(Poco::URI(url));
+        }
+    }
 
+    // One request, tried again while the service is busy or the connection ends without an answer.
     linkmoor::Status post(const std::string& path, const hexrt::JsonValue& body, const std::string& token,
                           hexrt::JsonValue& answer) {
-        const auto start = Clock::now();
-        const linkmoor::Status status = client_.post(path, body, token, answer);
-        tally_.latencyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        ++tally_.requests;
-        if (status.error()) {
-            ++tally_.failures;
+        linkmoor::Status status;
+        for (int attempt = 0; attempt < kMaxTries; ++attempt) {
+            if (attempt > 0) {
+                // The service's Retry-After is 1 s; spread the retries so they do not return together.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500 + 100 * ((index_ + attempt) % 10)));
+            }
+            const auto start = Clock::now();
+            status =
+                connection_ ? connection_->post(path, body, token, answer) : client_.post(path, body, token, answer);
+            tally_.latencyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            ++tally_.requests;
+            if (status.error()) {
+                ++tally_.failures;
+            }
+            if (status.code() != linkmoor::STATUS_NETWORK_ERROR && status.code() != linkmoor::STATUS_PROTOCOL_ERROR) {
+                break;
+            }
+            if (isServiceGone()) {
+                break;
+            }
         }
         return status;
+    }
+
+    void setGone(const std::atomic<bool>* gone, int index) {
+        gone_ = gone;
+        index_ = index;
     }
 
     bool signUp() {
@@ -71,9 +153,14 @@ public:
         credentials["user"] = user_;
         credentials["password"] = user_ + "-password";
         hexrt::JsonValue answer;
-        if (post("/v1/login", credentials, "", answer).error()) {
+        const linkmoor::Status login = post("/v1/login", credentials, "", answer);
+        if (login.error()) {
+            if (!tally_.loggedIn) {
+                std::fprintf(stderr, "%s cannot log in: %d %s\n", user_.c_str(), login.code(), login.toString().c_str());
+            }
             return false;
         }
+        tally_.loggedIn = true;
         const std::string token = answer["session"].stringD("");
         for (int i = 0; i < 5; ++i) {
             for (const char* kind : {"begin", "end"}) {
@@ -81,11 +168,8 @@ public:
                 hexrt::JsonValue report = hexrt::JsonValue::object();
                 report[std::string(kind) == "begin" ? "description" : "result"] = "load report " + id;
                 report["report_id"] = id;
-                // A report whose answer was lost is sent once more with the same id.
-                linkmoor::Status status = post(std::string("/v1/tests/") + kind, report, token, answer);
-                if (status.code() == linkmoor::STATUS_NETWORK_ERROR) {
-                    status = post(std::string("/v1/tests/") + kind, report, token, answer);
-                }
+                // A report whose answer was lost is sent again with the same id.
+                const linkmoor::Status status = post(std::string("/v1/tests/") + kind, report, token, answer);
                 if (status.good()) {
                     tally_.acknowledged.push_back("load report " + id);
                 } else if (status.code() == linkmoor::STATUS_NETWORK_ERROR) {
@@ -98,9 +182,14 @@ public:
     }
 
 private:
+    bool isServiceGone() const { return gone_ && *gone_; }
+
     linkmoor::JsonClient client_;
+    std::unique_ptr<KeepAliveConnection> connection_;
     std::string user_;
     ClientTally& tally_;
+    const std::atomic<bool>* gone_ = nullptr;
+    int index_ = 0;
 };
 
 double percentile(std::vector<double> values, double fraction) {
@@ -142,14 +231,23 @@ int main(int argc, char** argv) {
     int clients = 50;
     double seconds = 10.0;
     long killAfterMs = -1;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool keepAlive = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--keep-alive") {
+            keepAlive = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            break;
+        }
+        ++i;
         if (option == "--clients") {
-            clients = std::clamp(std::atoi(argv[i + 1]), 1, 500);
+            clients = std::clamp(std::atoi(argv[i]), 1, 500);
         } else if (option == "--seconds") {
-            seconds = std::clamp(std::atof(argv[i + 1]), 0.5, 600.0);
+            seconds = std::clamp(std::atof(argv[i]), 0.5, 600.0);
         } else if (option == "--kill-after-ms") {
-            killAfterMs = std::atol(argv[i + 1]);
+            killAfterMs = std::atol(argv[i]);
         }
     }
 
@@ -165,10 +263,12 @@ int main(int argc, char** argv) {
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     for (int i = 0; i < clients; ++i) {
         threads.emplace_back([&, i] {
-            LoadClient client(service.url(), i, tallies[static_cast<std::size_t>(i)]);
+            LoadClient client(service.url(), i, keepAlive, tallies[static_cast<std::size_t>(i)]);
+            client.setGone(&isOver, i);
             client.signUp();
             ++ready;
-            for (int round = 0; Clock::now() < end && !isOver; ++round) {
+            // Every client has one round, however long its sign-up took.
+            for (int round = 0; !isOver && (round == 0 || Clock::now() < end); ++round) {
                 if (!client.round(round)) {
                     break;
                 }
@@ -180,6 +280,7 @@ int main(int argc, char** argv) {
         killer = std::thread([&] {
             std::this_thread::sleep_until(start + std::chrono::milliseconds(killAfterMs));
             service.kill();
+            isOver = true;
         });
     }
     for (std::thread& thread : threads) {
@@ -194,7 +295,9 @@ int main(int argc, char** argv) {
     std::vector<double> latencies;
     long requests = 0, failures = 0;
     std::vector<std::string> acknowledged;
+    int loggedIn = 0;
     for (const ClientTally& tally : tallies) {
+        loggedIn += tally.loggedIn ? 1 : 0;
         latencies.insert(latencies.end(), tally.latencyMs.begin(), tally.latencyMs.end());
         requests += tally.requests;
         failures += tally.failures;
@@ -213,12 +316,15 @@ int main(int argc, char** argv) {
         duplicated += count - 1;
     }
 
-    std::printf("%d clients for %.1f s on %s%s\n", clients, elapsed, service.url().c_str(),
-                killAfterMs >= 0 ? " (service killed with SIGKILL during the run)" : "");
-    std::printf("requests       %ld (%ld failed), %.0f/s\n", requests, failures, static_cast<double>(requests) / elapsed);
+    std::printf("%d clients%s for %.1f s on %s%s\n", clients, keepAlive ? " with keep-alive" : "", elapsed,
+                service.url().c_str(), killAfterMs >= 0 ? " (service killed with SIGKILL during the run)" : "");
+    std::printf("logged in      %d of %d clients\n", loggedIn, clients);
+    std::printf("requests       %ld (%ld failed), %.0f/s\n", requests, failures,
+                static_cast<double>(requests) / elapsed);
     std::printf("reports        %zu acknowledged, %.0f/s; %zu stored\n", acknowledged.size(),
                 static_cast<double>(acknowledged.size()) / elapsed, stored.size());
     std::printf("latency        p50 %.1f ms, p99 %.1f ms\n", percentile(latencies, 0.50), percentile(latencies, 0.99));
     std::printf("lost           %ld\nduplicated     %ld\nintegrity      %s\n", lost, duplicated, integrity.c_str());
-    return lost == 0 && duplicated == 0 && integrity == "ok" ? 0 : 1;
+    const bool everyoneLoggedIn = loggedIn == clients || killAfterMs >= 0;
+    return lost == 0 && duplicated == 0 && everyoneLoggedIn && integrity == "ok" ? 0 : 1;
 }
