@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <regex>
 #include <utility>
 #include <string>
 #include <sys/wait.h>
@@ -85,11 +84,13 @@ std::pair<int, int> screenMillimetresByXdpyinfo(const std::string& display)
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         output.append(buffer, n);
     ::pclose(pipe);
-    const std::regex dimensions(R"(dimensions:\s+\d+x\d+ pixels \((\d+)x(\d+) millimeters\))");
-    std::smatch match;
-    if (!std::regex_search(output, match, dimensions))
+    const std::size_t line = output.find("dimensions:");
+    int widthMm = 0;
+    int heightMm = 0;
+    if (line == std::string::npos ||
+        std::sscanf(output.c_str() + line, "dimensions: %*dx%*d pixels (%dx%d millimeters)", &widthMm, &heightMm) != 2)
         return {0, 0};
-    return {std::stoi(match[1]), std::stoi(match[2])};
+    return {widthMm, heightMm};
 }
 
 TEST_F(PrivateXServer, TheScreensPhysicalSizeIsTheOneTheServerReports)
