@@ -54,6 +54,8 @@ private slots:
     void onCompareScrollWidgetResized(QSize size);
 
 private:
+    // True for a best-results row that holds a result of the own device (a score above 0).
+    static bool hasOwnResult(const QModelIndex& index);
     void appendCompareRows();
     void queryCompareResults();
 
