@@ -41,7 +41,7 @@ PushButton::Caption PushButton::caption() const {
     if (!fitsInCircle) {
         return {caption.split(QLatin1Char('\n')), shown};
     }
-    QList<QStringList> candidates{{caption}};
+    QList<QStringList> candidates{QStringList{caption}};
     const QStringList words = caption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() > 1) {
         int best = 1;
@@ -54,7 +54,7 @@ PushButton::Caption PushButton::caption() const {
                 bestLonger = longer;
             }
         }
-        candidates.append({words.mid(0, best).join(QLatin1Char(' ')), words.mid(best).join(QLatin1Char(' '))});
+        candidates.append(QStringList{words.mid(0, best).join(QLatin1Char(' ')), words.mid(best).join(QLatin1Char(' '))});
     }
     const int room = captionRoom();
     const int fullSize = shown.pixelSize() > 0 ? shown.pixelSize() : QFontMetrics(shown).height();

@@ -8,6 +8,7 @@
 // and reach the page as model resets.
 // Ownership: the service and the three models belong to the main window and outlive the page.
 
+#include <QModelIndex>
 #include <QSize>
 #include <QString>
 #include <QWidget>
