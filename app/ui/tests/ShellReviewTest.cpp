@@ -294,7 +294,7 @@ TEST_F(ShellReviewTest, HomeSelectionAndDescription) {
     service.config[12] = "/nonexistent/synchronized";
     const auto test = [](const char* id, const char* group, bool checked, bool enabled, bool runAlone) {
         return ui_testing::FixtureRow<ui_testing::TestColumns>{
-            {integer(0), text(id), text(":/logo.png"), text(std::string(id) + "_desc"),
+            {integer(0), text(id), text(""), text(std::string(id) + "_desc"),
              text(enabled ? "" : "Missing_battery"), integer(enabled ? 1 : 0), integer(checked ? 1 : 0), text(group),
              text(""), text(""), integer(runAlone ? 1 : 0), text("GL")}};
     };
@@ -302,8 +302,6 @@ TEST_F(ShellReviewTest, HomeSelectionAndDescription) {
                      test("gl_fangor", "group_high_level", false, true, false),
                      test("gl_alu2", "group_low_level", true, true, false),
                      test("gl_fangor_battery", "group_battery", false, false, true)};
-    service.configurations = {{{integer(0), text("llvmpipe"), text(""), text("dGPU"), text(""), integer(1), integer(1),
-                                text("GL | VULKAN")}}};
     QtUI::MainWindow window;
     window.setBenchmarkService(&service);
     window.resize(1280, 768);
@@ -319,8 +317,8 @@ TEST_F(ShellReviewTest, HomeSelectionAndDescription) {
     review(&window, QStringLiteral("home_selection"));
     auto* list = window.findChild<ItemScrollWidget*>(QStringLiteral("testSelectScrollWidget"));
     ASSERT_NE(list, nullptr);
-    // Rows: the configuration, the high-level header and its two tests, ...
-    emit list->descriptionClicked(list->model()->index(2, 0));
+    // Rows: the high-level header and its two tests, ...
+    emit list->descriptionClicked(list->model()->index(1, 0));
     QTest::qWait(50);
     review(&window, QStringLiteral("home_description"));
 }
