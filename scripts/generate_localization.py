@@ -246,7 +246,7 @@ STATES = {
 
 # Test descriptions: "<test name>_desc". Each text is built from one template per kind.
 TEMPLATES = {
-    "scene": ["Renders the {scene} scene with {api}. A run takes about {s} seconds.",
+    "scene": ["Renders the scene {scene} with {api}. A run takes about {s} seconds.",
               "Rendert die Szene {scene} mit {api}. Ein Durchlauf dauert etwa {s} Sekunden.",
               "Renderiza la escena {scene} con {api}. Cada ejecución dura unos {s} segundos.",
               "{api} で {scene} シーンを描画します。1 回の実行は約 {s} 秒です。",
@@ -358,7 +358,8 @@ def test_descriptions():
             if kind == "low":
                 values["what"] = MEASURES[subject][index]
             else:
-                values["scene"] = subject
+                # "Scene 5 High" is scene 5 in its high quality: the templates name the scene once.
+                values["scene"] = subject.removeprefix("Scene ")
             row.append(TEMPLATES[kind][index].format(**values))
         texts[f"{name}_desc"] = row
     return texts

@@ -55,6 +55,12 @@ SHELL = {
                           "de": "Der Benchmark muss %s Testdaten herunterladen. Möchten Sie fortfahren?"},
     "SyncronizingLoadingString": {"en": "Synchronizing files %1$s%% (%2$s / %3$s MB)",
                                   "de": "Dateien werden abgeglichen %1$s%% (%2$s / %3$s MB)"},
+    "SyncronizingLoadingStringKB": {"en": "Synchronizing files %1$s%% (%2$s / %3$s kB)",
+                                    "de": "Dateien werden abgeglichen %1$s%% (%2$s / %3$s kB)"},
+    "SyncQuestionStatus": {"en": "%s of test data to download", "de": "%s Testdaten herunterzuladen",
+                           "es-AR": "%s de datos de pruebas por descargar", "ja": "ダウンロードするテストデータ: %s",
+                           "pt-BR": "%s de dados de teste para baixar", "ru": "Нужно загрузить %s данных тестов",
+                           "zh-TW": "需下載 %s 的測試資料", "zh": "需下载 %s 的测试数据"},
     # Loading screen and benchmark page.
     "IsLoading": {"en": "%s is loading", "de": "%s wird geladen"},
     "TestLoading": {"en": "This test will display a mosaic render of the %s scene while computing high "
@@ -77,6 +83,17 @@ SHELL = {
                                 "window in front until it ends. Start it now?",
                           "de": "Dieser Test läuft allein und entlädt den Akku: Trennen Sie das Ladegerät und "
                                 "lassen Sie das Fenster bis zum Ende im Vordergrund. Jetzt starten?"},
+    "NoTestSelectedTitle": {"en": "No test selected", "de": "Kein Test ausgewählt", "es-AR": "Ninguna prueba elegida",
+                            "ja": "テストが選択されていません", "pt-BR": "Nenhum teste selecionado",
+                            "ru": "Тесты не выбраны", "zh-TW": "未選擇測試", "zh": "未选择测试"},
+    "NoTestSelectedBody": {"en": "Tick at least one test in the list, then press Start.",
+                           "de": "Wählen Sie mindestens einen Test in der Liste aus und drücken Sie dann Starten.",
+                           "es-AR": "Marcá al menos una prueba de la lista y después tocá Iniciar.",
+                           "ja": "リストでテストを 1 つ以上選択してから「開始」を押してください。",
+                           "pt-BR": "Marque pelo menos um teste na lista e depois clique em Iniciar.",
+                           "ru": "Отметьте в списке хотя бы один тест и нажмите «Запуск».",
+                           "zh-TW": "請在清單中勾選至少一個測試，然後按「開始」。",
+                           "zh": "请在列表中勾选至少一个测试，然后点击“开始”。"},
     # Results and result detail.
     # Compare page and duel panel.
     "YourDevice": {"en": "Your Device", "de": "Ihr Gerät", "es-AR": "Tu dispositivo", "ja": "お使いのデバイス",

@@ -257,6 +257,12 @@ void ComparePage::localize() {
     ui->yourDeviceLabel->setText(Dictionary::translate(ui->yourDeviceLabel->text()));
     ui->searchLineEdit->setPlaceholderText(Dictionary::translate(QStringLiteral("Search")));
     ownDeviceRow->localize();
+    form_parts::fitTopBarButtons({ui->duelSectionCloseButton, ui->duelSectionHiddenButton});
+}
+
+bool ComparePage::hasOwnResult(const QModelIndex& index) {
+    return index.data(MajorRole).toString() != QLatin1String("Results_NA") &&
+           index.data(PrimaryScoreRole).toDouble() > 0.0;
 }
 
 void ComparePage::onResultListUpdated() {
@@ -264,6 +270,10 @@ void ComparePage::onResultListUpdated() {
     const int rows = resultModel->rowCount();
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = resultModel->index(row, 0);
+        // Only tests with a result of the user's own have anything to compare.
+        if (!hasOwnResult(index)) {
+            continue;
+        }
         auto* test = new TestWidget(index.data(Qt::DisplayRole).toString(), index.data(Qt::ToolTipRole).toString(),
                                     {}, TestWidget::Kind::Selectable, ui->testListWidget->itemParent());
         test->setIndex(index);

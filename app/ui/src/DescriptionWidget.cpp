@@ -1,5 +1,7 @@
 #include "ui/DescriptionWidget.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -131,7 +133,31 @@ DescriptionWidget::~DescriptionWidget() = default;
 
 void DescriptionWidget::setTitle(const QString& key) {
     titleKey = key;
-    ui->descriptionTitleLabel->setText(QtUI::Dictionary::translate(key));
+    showTitle();
+}
+
+void DescriptionWidget::showTitle() {
+    // The name takes the bar's room between its two buttons and no more: a long name is elided, so
+    // the panel keeps its share of the page whatever test it describes.
+    const QString text = QtUI::Dictionary::translate(titleKey);
+    QLabel* label = ui->descriptionTitleLabel;
+    const int buttons = std::max(ui->descriptionCloseButton->width(), ui->descriptionHiddenButton->width());
+    const int room = ui->descriptionTopBar->width() - 2 * buttons - 4;
+    label->setText(isVisible() && room > 0 ? label->fontMetrics().elidedText(text, Qt::ElideRight, room) : text);
+}
+
+void DescriptionWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!titleKey.isNull()) {
+        showTitle();
+    }
+}
+
+void DescriptionWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!titleKey.isNull()) {
+        showTitle();
+    }
 }
 
 void DescriptionWidget::setDescription(const QString& key, const QStringList& arguments) {
@@ -146,4 +172,5 @@ void DescriptionWidget::setPicture(const QString& path) {
 
 void DescriptionWidget::localize() {
     ui->descriptionCloseButton->setText(QtUI::Dictionary::translate(QStringLiteral("Close")));
+    form_parts::fitTopBarButtons({ui->descriptionCloseButton, ui->descriptionHiddenButton});
 }

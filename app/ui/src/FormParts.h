@@ -2,9 +2,14 @@
 // Small helpers for forms built in code: named widgets and layouts with fixed spacing and margins.
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace form_parts {
 
@@ -46,6 +51,23 @@ inline void setSheet(QWidget* widget, const QString& sheet) {
 // "retina_" + name on screens whose device pixel ratio is above 1.
 inline QString pictureFor(const QString& name, int devicePixelRatio) {
     return devicePixelRatio > 1 ? QStringLiteral("retina_") + name : name;
+}
+
+// The buttons of a dark top bar are 70 px wide (their style sheet's width) unless a text needs more:
+// then all of them, the invisible counterweight included, take the widest text's width, so the
+// title stays centred and no language's text is clipped.
+inline void fitTopBarButtons(std::initializer_list<QPushButton*> buttons, int minimum = 70) {
+    constexpr int kPadding = 14;
+    int width = minimum;
+    for (QPushButton* button : buttons) {
+        button->setStyleSheet(QString());
+        button->ensurePolished();
+        width = std::max(width, button->fontMetrics().horizontalAdvance(button->text()) + kPadding);
+    }
+    const QString sheet = QStringLiteral("QPushButton { min-width: %1px; max-width: %1px; }").arg(width);
+    for (QPushButton* button : buttons) {
+        setSheet(button, width > minimum ? sheet : QString());
+    }
 }
 
 } // namespace form_parts

@@ -10,6 +10,7 @@
 
 #include <service/BenchmarkService.h>
 
+#include "FormParts.h"
 #include "ui/ApiSelector.h"
 #include "ui/ConcatProxyModel.h"
 #include "ui/CursorListModel.h"
@@ -19,6 +20,7 @@
 #include "ui/ItemScrollWidget.h"
 #include "ui/MessageBox.h"
 #include "ui/PushButton.h"
+#include "ui/TestWidget.h"
 
 namespace QtUI {
 
@@ -133,6 +135,7 @@ struct HomePage::Form {
         startButton->setGeometry(89, 147, 166, 166);
         startButton->setIconSize(QSize(16, 16));
         startButton->setFlat(false);
+        startButton->setFitsInCircle(true);
         selectButton = named<PushButton>("selectButton", buttonsWidget);
         selectButton->setStyleSheet(QString::fromLatin1(kSelectButtonStyleSheet));
         selectButton->setGeometry(223, 280, 92, 92);
@@ -144,6 +147,7 @@ struct HomePage::Form {
         selectButton->setChecked(true);
         selectButton->setDefault(false);
         selectButton->setFlat(false);
+        selectButton->setFitsInCircle(true);
         logoLabel = named<QLabel>("logoLabel", buttonsWidget);
         logoLabel->setGeometry(65, 2, 244, 82);
         logoLabel->setFixedSize(244, 82);
@@ -197,6 +201,10 @@ struct HomePage::Form {
         selectionLayout->addWidget(testSelectScrollWidget);
 
         descriptionPanel = named<DescriptionWidget>("descriptionPanel", contentPanel);
+        // The list and the description share the page by their stretch alone: a long test name
+        // never widens its panel.
+        testSelectionPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        descriptionPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
         contentLayout->addWidget(controlPanel, 1);
         contentLayout->addWidget(testSelectionPanel, 2);
@@ -272,6 +280,7 @@ void HomePage::localize() {
     ui->selectorCloseButton->setText(translated("Close"));
     ui->selectorStartButton->setText(translated("Start"));
     ui->selectorTitleLabel->setText(translated("SelectTests"));
+    form_parts::fitTopBarButtons({ui->selectorCloseButton, ui->selectorStartButton});
     ui->descriptionPanel->localize();
 }
 
@@ -280,10 +289,29 @@ void HomePage::onStartButtonClicked() {
         return;
     }
     if (ui->testSelectionPanel->isVisible()) {
+        // With nothing chosen a run would only make an empty session: the user is told instead.
+        if (!hasRunnableSelection()) {
+            showMessageBox(QStringLiteral("NoTestSelectedTitle"), QStringLiteral("NoTestSelectedBody"),
+                           QStringLiteral("OK"), QMessageBox::Information);
+            return;
+        }
         service->runSelectedTests();
     } else {
         service->runAllTests();
     }
+}
+
+bool HomePage::hasRunnableSelection() const {
+    if (!testListModel) {
+        return false;
+    }
+    for (int row = 0; row < testListModel->rowCount(); ++row) {
+        const QModelIndex index = testListModel->index(row, 0);
+        if (index.flags().testFlag(Qt::ItemIsEnabled) && index.data(Qt::CheckStateRole).toInt() == Qt::Checked) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void HomePage::onTestSelectButtonClicked() {
@@ -292,6 +320,7 @@ void HomePage::onTestSelectButtonClicked() {
         ui->startButton->setText(translated("StartAll"));
         ui->selectButton->setText(translated("SelectTests"));
         ui->testSelectionPanel->hide();
+        highlightDescribedRow(false);
         if (ui->descriptionPanel->isVisible()) {
             ui->descriptionPanel->hide();
             ui->controlPanel->show();
@@ -305,13 +334,24 @@ void HomePage::onTestSelectButtonClicked() {
     }
 }
 
+void HomePage::highlightDescribedRow(bool on) {
+    if (!descriptionIndex.isValid()) {
+        return;
+    }
+    if (auto* row = qobject_cast<TestWidget*>(ui->testSelectScrollWidget->itemAt(descriptionIndex.row()))) {
+        row->setHighlighted(on);
+    }
+}
+
 void HomePage::onDescriptionClicked(QModelIndex modelIndex) {
     if (descriptionIndex.isValid() && modelIndex == descriptionIndex) {
         const bool descriptionShown = ui->descriptionPanel->isVisible();
         ui->descriptionPanel->setVisible(!descriptionShown);
         ui->controlPanel->setVisible(descriptionShown);
+        highlightDescribedRow(!descriptionShown);
         return;
     }
+    highlightDescribedRow(false);
     ui->descriptionPanel->setTitle(modelIndex.data(Qt::DisplayRole).toString());
     ui->descriptionPanel->setDescription(modelIndex.data(Qt::ToolTipRole).toString());
     ui->descriptionPanel->setPicture(
@@ -321,15 +361,18 @@ void HomePage::onDescriptionClicked(QModelIndex modelIndex) {
         ui->descriptionPanel->show();
         ui->controlPanel->hide();
     }
+    highlightDescribedRow(true);
 }
 
 void HomePage::onCloseDescription() {
+    highlightDescribedRow(false);
     ui->descriptionPanel->hide();
     ui->controlPanel->show();
 }
 
 void HomePage::onSetGroupData(QModelIndex index, QVariant value, int) {
-    if (service) {
+    // The header of tests that cannot run (a group whose first test is unavailable) selects nothing.
+    if (service && index.flags().testFlag(Qt::ItemIsEnabled)) {
         service->setGroupSelection(index.data(GroupRole).toString().toUtf8().constData(),
                                    value.toInt() == Qt::Checked);
     }

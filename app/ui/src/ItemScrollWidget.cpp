@@ -149,8 +149,7 @@ QWidget* ItemScrollWidget::newGroupRow(const QModelIndex& index) {
     auto* row = new GroupWidget(index.data(Qt::DisplayRole).toString(), isUserCheckable(index), secondColumn,
                                 contentsWidget());
     connect(row, &GroupWidget::toggled, this, &ItemScrollWidget::onGroupToggled, Qt::QueuedConnection);
-    row->setIndex(index);
-    row->setChecked(isChecked(index));
+    fillGroupRow(row, index);
     return row;
 }
 
@@ -201,6 +200,13 @@ void ItemScrollWidget::fillTestRow(TestWidget* row, const QModelIndex& index) {
     row->setIncompatibility(c0.data(IncompatibilityTextRole).toString());
 }
 
+void ItemScrollWidget::fillGroupRow(GroupWidget* row, const QModelIndex& index) {
+    row->setIndex(index);
+    // A header stands for its group's tests: when they cannot be chosen, neither can it.
+    row->setEnabled(index.flags().testFlag(Qt::ItemIsEnabled));
+    row->setChecked(isChecked(index));
+}
+
 void ItemScrollWidget::setupDeviceRow(DeviceWidget* row, const QModelIndex& index) {
     row->setModelIndex(index);
     row->setTitle(index.data(Qt::DisplayRole).toString() + QStringLiteral(" (") + index.data(ApiRole).toString() +
@@ -224,8 +230,7 @@ void ItemScrollWidget::onDataChanged(const QModelIndex& topLeft, const QModelInd
         const QModelIndex index = model_->index(position, 0);
         QWidget* row = widgetAt(position);
         if (auto* group = qobject_cast<GroupWidget*>(row)) {
-            group->setIndex(index);
-            group->setChecked(isChecked(index));
+            fillGroupRow(group, index);
         } else if (auto* test = qobject_cast<TestWidget*>(row)) {
             fillTestRow(test, index);
         } else if (auto* device = qobject_cast<DeviceWidget*>(row)) {
@@ -255,6 +260,11 @@ void ItemScrollWidget::onTestToggled(bool onScreen) {
 void ItemScrollWidget::onGroupToggled(bool checked) {
     auto* row = qobject_cast<GroupWidget*>(sender());
     if (!model_ || !row) {
+        return;
+    }
+    // A header of tests that cannot be chosen changes no selection.
+    if (!row->modelIndex().flags().testFlag(Qt::ItemIsEnabled)) {
+        row->setChecked(isChecked(row->modelIndex()));
         return;
     }
     if (!model_->setData(row->modelIndex(), checkValue(checked), Qt::CheckStateRole)) {

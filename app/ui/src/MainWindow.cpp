@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include <hexrt/log.h>
@@ -351,6 +352,14 @@ void MainWindow::askSynchronization(std::int64_t bytes) {
         body = body.arg(downloadSizeText(bytes));
     }
     const QString title = Dictionary::translate(QStringLiteral("SyncLotDialogTitle"));
+    // The splash screen under the question says what it waits for, no longer the connection.
+    bytesToSynchronize = bytes;
+    bytesSynchronized = 0;
+    QString status = Dictionary::translate(QStringLiteral("SyncQuestionStatus"));
+    status.replace(QStringLiteral("%s"), QStringLiteral("%1"));
+    splashScreen->setMessage(status.contains(QStringLiteral("%1")) ? status.arg(downloadSizeText(bytes)) : status,
+                             QString());
+    splashScreen->setProgress(0);
     if (showMessageBox(title, body, QStringLiteral("OK"), QStringLiteral("Cancel"), QMessageBox::NoIcon)) {
         service->acceptSynchronization();
     } else {
@@ -360,10 +369,26 @@ void MainWindow::askSynchronization(std::int64_t bytes) {
 }
 
 void MainWindow::showSplashProgress(double fraction, std::int64_t bytesTotal, std::int64_t bytesDone) {
+    // The service may report no total yet (or none any more once its transfer ended): the size of
+    // this synchronisation is the one it asked about, and the bytes done never go back.
+    if (bytesTotal <= 0 && bytesToSynchronize > 0) {
+        bytesTotal = bytesToSynchronize;
+    }
+    bytesDone = std::max(bytesDone, bytesSynchronized);
+    bytesSynchronized = bytesDone;
+    if (bytesTotal > 0 && fraction <= 0.0) {
+        fraction = std::min(1.0, double(bytesDone) / double(bytesTotal));
+    }
     splashScreen->setSyncProgress(fraction, bytesTotal, bytesDone);
 }
 
 void MainWindow::initializationFinished() {
+    // A finished synchronisation ends with the whole size done.
+    if (bytesToSynchronize > 0) {
+        splashScreen->setSyncProgress(1.0, bytesToSynchronize, bytesToSynchronize);
+        bytesToSynchronize = 0;
+        bytesSynchronized = 0;
+    }
     Dictionary::instance().load(QString::fromUtf8(service->getConfig(12)) + QStringLiteral("/localization"));
     // After a restart a load asked for before it may still be queued on the command thread, and
     // it ends the announced test with the page's context: the page is only hidden here. It is

@@ -1,6 +1,9 @@
 #include "ui/PushButton.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +29,50 @@ QPixmap statePicture(const QString& sheet, const QString& state, const QPixmap& 
 } // namespace
 
 PushButton::PushButton(QWidget* parent) : QPushButton(parent) {}
+
+int PushButton::captionRoom() const {
+    // Inside a circle, a band two lines high through the middle is about 0.78 of the diameter wide.
+    return fitsInCircle ? static_cast<int>(std::min(width(), height()) * 0.78) : width();
+}
+
+PushButton::Caption PushButton::caption() const {
+    const QString caption = text();
+    QFont shown = font();
+    if (!fitsInCircle) {
+        return {caption.split(QLatin1Char('\n')), shown};
+    }
+    QList<QStringList> candidates{QStringList{caption}};
+    const QStringList words = caption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() > 1) {
+        int best = 1;
+        int bestLonger = -1;
+        for (int split = 1; split < words.size(); ++split) {
+            const int longer = int(std::max(words.mid(0, split).join(QLatin1Char(' ')).size(),
+                                            words.mid(split).join(QLatin1Char(' ')).size()));
+            if (bestLonger < 0 || longer < bestLonger) {
+                best = split;
+                bestLonger = longer;
+            }
+        }
+        candidates.append(QStringList{words.mid(0, best).join(QLatin1Char(' ')), words.mid(best).join(QLatin1Char(' '))});
+    }
+    const int room = captionRoom();
+    const int fullSize = shown.pixelSize() > 0 ? shown.pixelSize() : QFontMetrics(shown).height();
+    for (int size = fullSize; size >= std::max(1, fullSize / 2); --size) {
+        shown.setPixelSize(size);
+        const QFontMetrics metrics(shown);
+        for (const QStringList& lines : candidates) {
+            int widest = 0;
+            for (const QString& line : lines) {
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+            }
+            if (widest <= room && metrics.height() * lines.size() <= room) {
+                return {lines, shown};
+            }
+        }
+    }
+    return {candidates.back(), shown};
+}
 
 void PushButton::enterEvent(QEvent* event) {
     hover = true;
@@ -73,6 +120,12 @@ void PushButton::paintEvent(QPaintEvent*) {
         painter.drawPixmap(target, picture);
     }
     painter.setPen(captionColor);
-    painter.setFont(font());
-    painter.drawText(target, Qt::AlignCenter | Qt::TextWordWrap, text());
+    if (!fitsInCircle) {
+        painter.setFont(font());
+        painter.drawText(target, Qt::AlignCenter | Qt::TextWordWrap, text());
+        return;
+    }
+    const Caption shown = caption();
+    painter.setFont(shown.font);
+    painter.drawText(target, Qt::AlignCenter, shown.lines.join(QLatin1Char('\n')));
 }

@@ -140,6 +140,7 @@ void ResultDetailPage::setResultName(const QString& key) {
 void ResultDetailPage::localize() {
     ui->titleLabel->setText(QtUI::Dictionary::translate(QStringLiteral("TabResults")));
     ui->closeButton->setText(QtUI::Dictionary::translate(QStringLiteral("Close")));
+    form_parts::fitTopBarButtons({ui->closeButton, ui->diagramHiddenButton});
 }
 
 void ResultDetailPage::update() {
@@ -152,9 +153,12 @@ void ResultDetailPage::update() {
         const QModelIndex index = model->index(row);
         const QVariant major = model->data(index, MajorRole);
         if (major.isValid()) {
+            // A score reads as in the results list: six significant digits (94.8719, 1234.57).
+            const QString value = major.userType() == QMetaType::Double ? QString::number(major.toDouble(), 'g', 6)
+                                                                         : major.toString();
             auto* line = new QLabel(QStringLiteral("%1: <FONT color=\"#4699B8\">%2 %3</FONT>")
                                         .arg(QtUI::Dictionary::translate(model->data(index, Qt::DisplayRole).toString()),
-                                             major.toString(), model->data(index, MinorRole).toString()),
+                                             value, model->data(index, MinorRole).toString()),
                                     this);
             ui->detailsLayout->addWidget(line);
         } else if (service) {

@@ -205,6 +205,7 @@ void ResultsPage::setSelectNewest() {
 void ResultsPage::localize() {
     ui->sectionTitleLabel->setText(Dictionary::translate(QStringLiteral("TabResults")));
     ui->subresultsCloseButton->setText(Dictionary::translate(QStringLiteral("Close")));
+    form_parts::fitTopBarButtons({ui->subresultsCloseButton, ui->subresultsHiddenButton});
     ui->descriptionPanel->localize();
     ui->diagramPanel->localize();
 }

@@ -1,5 +1,7 @@
 #include "ui/SplashScreen.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -147,11 +149,15 @@ void SplashScreen::setProgress(double fraction) {
 }
 
 void SplashScreen::setSyncProgress(double fraction, std::int64_t bytesTotal, std::int64_t bytesDone) {
-    const QStringList arguments = {QString::number(qRound(fraction * 100)),
-                                   QString::number(bytesDone / kBytesPerMebibyte),
-                                   QString::number(bytesTotal / kBytesPerMebibyte)};
+    // Below one mebibyte the sizes read in kilobytes: a small synchronisation never shows "0 / 0 MB".
+    const bool inKilobytes = bytesTotal < kBytesPerMebibyte;
+    const std::int64_t unit = inKilobytes ? 1024 : kBytesPerMebibyte;
+    const auto whole = [unit](std::int64_t bytes) { return QString::number((std::max<std::int64_t>(bytes, 0) + unit / 2) / unit); };
+    const QStringList arguments = {QString::number(qRound(fraction * 100)), whole(bytesDone), whole(bytesTotal)};
     setProgress(fraction);
-    QString text = QtUI::Dictionary::translate(QStringLiteral("SyncronizingLoadingString"), arguments);
+    QString text = QtUI::Dictionary::translate(
+        inKilobytes ? QStringLiteral("SyncronizingLoadingStringKB") : QStringLiteral("SyncronizingLoadingString"),
+        arguments);
     text.replace(QStringLiteral("%%"), QStringLiteral("%"));
     setMessage(text);
 }

@@ -336,6 +336,13 @@ void TestWidget::clickDescription() {
     }
 }
 
+void TestWidget::setHighlighted(bool on) {
+    highlighted = on;
+    form_parts::setSheet(ui->descriptionPanel, on ? QString::fromLatin1(kDescriptionPanelSheet)
+                                                         .arg(property("selectColor").toString())
+                                                   : QString());
+}
+
 void TestWidget::onSelected() {
     form_parts::setSheet(ui->descriptionPanel,
                          QString::fromLatin1(kDescriptionPanelSheet).arg(property("selectColor").toString()));
@@ -362,6 +369,27 @@ TestWidget::HitAreas TestWidget::hitAreas() const {
     areas.first = QRect(QPoint(areas.description.width() + line, 0), areas.firstCell->size());
     areas.second = QRect(QPoint(areas.first.x() + areas.first.width() + line, 0), areas.secondCell->size());
     return areas;
+}
+
+bool TestWidget::event(QEvent* event) {
+    // Qt gives a disabled widget no mouse clicks; an unavailable test still opens its description
+    // (its check cells stay out of reach: they show the incompatibility text instead).
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (!isEnabled() && (press || event->type() == QEvent::MouseButtonRelease)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool onDescription = QRect(QPoint(0, 0), ui->descriptionPanel->size()).contains(mouse->pos());
+        if (mouse->button() == Qt::LeftButton && press) {
+            pressedWidget = onDescription ? ui->descriptionPanel : nullptr;
+        } else if (mouse->button() == Qt::LeftButton) {
+            const bool wasPressed = pressedWidget == ui->descriptionPanel;
+            pressedWidget = nullptr;
+            if (onDescription && wasPressed) {
+                clickDescription();
+            }
+        }
+        return true;
+    }
+    return SelectableWidget::event(event);
 }
 
 void TestWidget::mousePressEvent(QMouseEvent* event) {

@@ -166,6 +166,25 @@ TEST_F(ComparePageTest, FirstTestIsSelectedAndFillsTheOwnRow) {
     EXPECT_TRUE(child<QWidget>("testListWidget")->isVisibleTo(&page));
 }
 
+// Issue 99, 4: a best-results row without a result of the own device ("Results_NA", score 0) is
+// not listed, and the first test with a result is the one selected.
+TEST_F(ComparePageTest, ListsOnlyTestsWithAResult) {
+    service.compareResults = compareRows(3);
+    auto none = bestResult("gl_none", 0, 0);
+    none.cells[3] = text("Results_NA");
+    none.cells[4] = text("");
+    auto failed = bestResult("gl_failed", 0, 0);
+    failed.cells[3] = text("STATUS_FAILED");
+    setBestResults({none, bestResult("gl_cascade", 1000, 60), failed, bestResult("vk_cascade", 900, 50)});
+    const auto rows = testRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->modelIndex().data(Qt::DisplayRole).toString(), QStringLiteral("gl_cascade"));
+    EXPECT_EQ(rows[1]->modelIndex().data(Qt::DisplayRole).toString(), QStringLiteral("vk_cascade"));
+    EXPECT_TRUE(rows[0]->isSelected());
+    EXPECT_EQ(service.count("getCompareResults gl_none"), 0u);
+    EXPECT_EQ(service.count("getCompareResults gl_cascade "), 1u);
+}
+
 TEST_F(ComparePageTest, CompareListGrowsByPagesAsItScrolls) {
     service.compareResults = compareRows(60);
     setBestResults({bestResult("gl_cascade", 1000, 60), bestResult("vk_cascade", 900, 50)});

@@ -17,6 +17,8 @@
 #include <ui/ApiSelector.h>
 #include <ui/DescriptionWidget.h>
 #include <ui/DeviceWidget.h>
+#include <ui/GroupWidget.h>
+#include <ui/TestWidget.h>
 #include <ui/HomePage.h>
 #include <ui/ItemScrollWidget.h>
 #include <ui/testing/LogCapture.h>
@@ -316,6 +318,114 @@ TEST(ApiModelTest, PassesTheModelTesterAndAnswersItsRoles) {
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
     EXPECT_EQ(changed[0][1].toModelIndex().row(), 1);
+}
+
+// Issue 99, 1: the header of a group whose tests cannot run (the battery tests without a battery)
+// is disabled like its tests; neither a click nor a write on it changes any selection.
+TEST_F(HomePageTest, UnavailableGroupHeaderIsDisabledAndSelectsNothing) {
+    load({configurationRow(0, "GPU", "GL", true)},
+         {testRow("gl_a", "group_high_level", 1), testRow("gl_b", "group_high_level", 1),
+          testRow("gl_battery", "group_battery", 0, false, true)});
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    button("selectButton")->click();
+    auto* scroll = child<ItemScrollWidget>(&page, "testSelectScrollWidget");
+    // Rows: the configuration, header, two tests, the battery header, the battery test.
+    auto* available = qobject_cast<GroupWidget*>(scroll->itemAt(1));
+    auto* battery = qobject_cast<GroupWidget*>(scroll->itemAt(4));
+    ASSERT_NE(available, nullptr);
+    ASSERT_NE(battery, nullptr);
+    EXPECT_TRUE(available->isEnabled());
+    EXPECT_FALSE(battery->isEnabled());
+    service.clearCalls();
+    QTest::mouseClick(battery, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.calls(), std::vector<std::string>{});
+    list()->setData(list()->index(4, 0), int(Qt::Checked), Qt::CheckStateRole);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.calls(), std::vector<std::string>{}) << "a write on the header selects nothing either";
+    // The available group still selects as before.
+    list()->setData(list()->index(1, 0), int(Qt::Unchecked), Qt::CheckStateRole);
+    EXPECT_EQ(service.calls(), std::vector<std::string>{"setGroupSelection group_high_level 0"});
+}
+
+// Issue 99, 2: "Start" with no test chosen runs nothing and says why.
+TEST_F(HomePageTest, StartWithoutASelectedTestSaysSoAndRunsNothing) {
+    if (!ui_testing::onXcb()) {
+        GTEST_SKIP() << "needs the xcb platform";
+    }
+    load({}, {testRow("gl_a", "g1", 0), testRow("gl_off", "g1", 1, false)});
+    page.show();
+    button("selectButton")->click();
+    for (const char* start : {"selectorStartButton", "startButton"}) {
+        service.clearCalls();
+        QString title;
+        ui_testing::onNextModal([&title](QWidget* box) {
+            title = box->windowTitle();
+            box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+        });
+        button(start)->click();
+        EXPECT_EQ(title, QStringLiteral("NoTestSelectedTitle")) << start << ": a box tells the user";
+        EXPECT_EQ(service.count("runSelectedTests"), 0u) << start;
+    }
+    // With a test chosen, the selection runs.
+    load({}, {testRow("gl_a", "g1", 1)});
+    button("selectorStartButton")->click();
+    EXPECT_EQ(service.calls(), std::vector<std::string>{"runSelectedTests"});
+}
+
+// Issue 99, 3: a disabled (unavailable) test still opens its description panel, where its whole
+// description can be read.
+TEST_F(HomePageTest, UnavailableTestOpensItsDescription) {
+    load({}, {testRow("gl_battery", "group_battery", 0, false, true)});
+    page.resize(1169, 789);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    button("selectButton")->click();
+    auto* scroll = child<ItemScrollWidget>(&page, "testSelectScrollWidget");
+    auto* row = qobject_cast<TestWidget*>(scroll->itemAt(1));
+    ASSERT_NE(row, nullptr);
+    ASSERT_FALSE(row->isEnabled());
+    QWidget* description = row->findChild<QWidget*>(QStringLiteral("descriptionPanel"));
+    ASSERT_NE(description, nullptr);
+    QTest::mouseClick(description, Qt::LeftButton, {}, QPoint(20, 20));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget("descriptionPanel")->isVisible());
+    auto* panelText = child<QLabel>(widget("descriptionPanel"), "descriptionLabel");
+    EXPECT_EQ(panelText->text(), QStringLiteral("gl_battery_desc")) << "the whole text, not elided";
+    EXPECT_EQ(service.count("setTestSelection gl_battery 1"), 0u);
+}
+
+// Issue 99, 9: the row whose description is shown is marked; the list and the panel keep their
+// widths whatever the length of the test's name.
+TEST_F(HomePageTest, DescribedRowIsMarkedAndThePanelsKeepTheirWidths) {
+    const std::string longName(160, 'W');
+    load({}, {testRow("gl_a", "g1"), testRow(longName, "g1")});
+    page.resize(1169, 789);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    button("selectButton")->click();
+    auto* scroll = child<ItemScrollWidget>(&page, "testSelectScrollWidget");
+    auto* first = qobject_cast<TestWidget*>(scroll->itemAt(1));
+    auto* second = qobject_cast<TestWidget*>(scroll->itemAt(2));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    emit scroll->descriptionClicked(list()->index(1, 0));
+    QTest::qWait(20);
+    EXPECT_TRUE(first->isHighlighted());
+    EXPECT_FALSE(second->isHighlighted());
+    const int listWidth = widget("testSelectionPanel")->width();
+    const int panelWidth = widget("descriptionPanel")->width();
+    emit scroll->descriptionClicked(list()->index(2, 0));
+    QTest::qWait(20);
+    EXPECT_FALSE(first->isHighlighted());
+    EXPECT_TRUE(second->isHighlighted());
+    EXPECT_EQ(widget("testSelectionPanel")->width(), listWidth) << "a long name does not move the split";
+    EXPECT_EQ(widget("descriptionPanel")->width(), panelWidth);
+    auto* title = child<QLabel>(widget("descriptionPanel"), "descriptionTitleLabel");
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width()) << "the long name is elided";
+    emit scroll->descriptionClicked(list()->index(2, 0));
+    EXPECT_FALSE(second->isHighlighted()) << "closed again";
 }
 
 } // namespace

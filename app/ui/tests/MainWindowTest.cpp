@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -277,6 +278,34 @@ TEST_F(MainWindowTest, SynchronisationQuestionShowsTheSize) {
     EXPECT_TRUE(body.contains(QStringLiteral("This requires downloading 488 kB. Do you allow this?"))) << body.toStdString();
     EXPECT_EQ(service.count("acceptSynchronization"), 1u);
     EXPECT_EQ(service.count("stop"), 0u);
+}
+
+// Issue 99, 6: under the question the splash screen names the size, no longer the connection;
+// the progress counts this synchronisation's bytes (in kB below 1 MB), also when the service
+// reports no total, and ends full.
+TEST_F(MainWindowTest, SynchronisationProgressCountsThisSynchronisation) {
+    window->showSplash();
+    QWidget* splash = topLevel("SplashScreen");
+    window->showSplashMessage("ConnectingToServer");
+    QString statusUnderQuestion;
+    onNextModal([&](QWidget* box) {
+        statusUnderQuestion = splash->windowTitle();
+        box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+    });
+    window->askSynchronization(209920);
+    EXPECT_EQ(statusUnderQuestion, QStringLiteral("Vantrel 5.0.1 - 205 kB of test data to download"));
+    auto* bar = splash->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    window->showSplashProgress(0.0, 0, 0);
+    EXPECT_EQ(splash->windowTitle(), QStringLiteral("Vantrel 5.0.1 - Synchronizing files 0% (0 / 205 kB)"));
+    window->showSplashProgress(0.5, 209920, 104960);
+    EXPECT_EQ(splash->windowTitle(), QStringLiteral("Vantrel 5.0.1 - Synchronizing files 50% (103 / 205 kB)"));
+    EXPECT_EQ(bar->value(), 500);
+    window->showSplashProgress(0.0, 0, 0);
+    EXPECT_EQ(splash->windowTitle(), QStringLiteral("Vantrel 5.0.1 - Synchronizing files 50% (103 / 205 kB)"))
+        << "a report of nothing after progress does not empty the bar";
+    window->initializationFinished();
+    EXPECT_EQ(splash->windowTitle(), QStringLiteral("Vantrel 5.0.1 - Synchronizing files 100% (205 / 205 kB)"));
+    EXPECT_EQ(bar->value(), 1000);
 }
 
 TEST_F(MainWindowTest, RefusingSynchronisationStopsAndQuits) {

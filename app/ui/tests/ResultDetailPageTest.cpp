@@ -82,6 +82,13 @@ TEST_F(ResultDetailPageTest, ValueRowsBecomeLinesAndRowsWithoutMajorBecomeCharts
     EXPECT_EQ(qobject_cast<ChartWidget*>(layout("chartLayout")->itemAt(0)->widget())->parentWidget(), &page);
 }
 
+// Issue 99, 7: a score reads with the results list's precision, six significant digits.
+TEST_F(ResultDetailPageTest, ScoresReadWithSixSignificantDigits) {
+    show({valueRow("gl_manhattan", real(94.8719229040795), "frames"), valueRow("gl_big", real(1234567.0), "points")});
+    EXPECT_EQ(valueLines(), (QStringList{QStringLiteral("Manhattan: <FONT color=\"#4699B8\">94.8719 frames</FONT>"),
+                                         QStringLiteral("gl_big: <FONT color=\"#4699B8\">1.23457e+06 points</FONT>")}));
+}
+
 TEST_F(ResultDetailPageTest, TheChartsReadTheChartCursor) {
     service.chart = {ui_testing::chartDomainRow(ui_testing::littleEndianDoubles({0.0, 1.0})),
                      ui_testing::chartSeriesRow("Frame time", bytes(ui_testing::littleEndianDoubles({16.6, 17.1})))};

@@ -29,6 +29,8 @@
 #include <ui/testing/QtPrinters.h>
 #include <ui/testing/ScriptedBenchmarkService.h>
 #include <ui/testing/WindowCapture.h>
+#include <ui/ItemScrollWidget.h>
+#include <ui/PushButton.h>
 
 namespace {
 
@@ -119,6 +121,48 @@ QString undrawnCharacters(const QWidget* widget, const QString& text) {
     return undrawn;
 }
 
+// The texts under `root` that are wider than their widgets, measured with each widget's own font as
+// it is now (so the check follows whatever fonts the machine has): a label's lines against its
+// contents, a button's text against its width, a round button's lines against its circle.
+QStringList overflowingTexts(QWidget* root) {
+    QStringList overflowing;
+    const auto report = [&overflowing](const QWidget* widget, const QString& text, int needed, int room) {
+        if (needed > room) {
+            overflowing << QStringLiteral("%1 \"%2\": %3 px in %4 px").arg(widget->objectName(), text).arg(needed).arg(room);
+        }
+    };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        if ((widget != root && !widget->isVisibleTo(root)) || widget->width() <= 0) {
+            continue;
+        }
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            const QString text = plainText(label->text());
+            if (text.trimmed().isEmpty() || label->wordWrap()) {
+                continue;
+            }
+            const QFontMetrics metrics(label->font());
+            const int room = label->contentsRect().width() - 2 * label->margin() - std::max(label->indent(), 0);
+            for (const QString& line : text.split(QLatin1Char('\n'))) {
+                report(label, line, metrics.horizontalAdvance(line), room);
+            }
+        } else if (auto* round = qobject_cast<PushButton*>(widget)) {
+            const PushButton::Caption caption = round->caption();
+            const QFontMetrics metrics(caption.font);
+            for (const QString& line : caption.lines) {
+                report(round, line, metrics.horizontalAdvance(line), round->captionRoom());
+            }
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            if (!button->text().trimmed().isEmpty()) {
+                report(button, button->text(), QFontMetrics(button->font()).horizontalAdvance(button->text()),
+                       button->width());
+            }
+        }
+    }
+    return overflowing;
+}
+
 class ShellReviewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -141,12 +185,15 @@ protected:
         }
     }
 
-    // Shoots the window and checks what it shows.
-    void review(QWidget* root, const QString& screen) {
+    // Shoots the window and checks what it shows; with `fits` every text must fit its widget.
+    void review(QWidget* root, const QString& screen, bool fits = true) {
         SCOPED_TRACE(screen.toStdString());
         const QImage shot = ui_testing::captureWindow(root, shotName(screen));
         ASSERT_FALSE(shot.isNull()) << "never showed";
         EXPECT_EQ(missingPictures(root), QStringList());
+        if (fits) {
+            EXPECT_EQ(overflowingTexts(root), QStringList()) << "texts wider than their widgets";
+        }
         const bool isJapanese = QLocale::system().language() == QLocale::Japanese;
         if (isJapanese) {
             EXPECT_EQ(QtUI::Dictionary::instance().language(), QStringLiteral("ja"));
@@ -173,6 +220,25 @@ TEST_F(ShellReviewTest, ChecksFindWhatTheyLookFor) {
     EXPECT_EQ(missingPictures(&root), QStringList{QStringLiteral(":/no_such_picture.png")});
     EXPECT_EQ(undrawnCharacters(label, QString(QChar(0xE000))), QString(QChar(0xE000))) << "a private-use character";
     EXPECT_EQ(undrawnCharacters(label, QStringLiteral("Home")), QString());
+}
+
+// The fit check finds a label and a button too narrow for their texts, whatever the font's size.
+TEST_F(ShellReviewTest, FitCheckFindsTextsWiderThanTheirWidgets) {
+    QWidget root;
+    root.resize(400, 100);
+    auto* label = new QLabel(QStringLiteral("Schließen und weiter"), &root);
+    label->setObjectName(QStringLiteral("narrowLabel"));
+    auto* button = new QPushButton(QStringLiteral("Schließen"), &root);
+    button->setObjectName(QStringLiteral("narrowButton"));
+    for (QWidget* widget : {static_cast<QWidget*>(label), static_cast<QWidget*>(button)}) {
+        widget->setFixedWidth(QFontMetrics(widget->font()).horizontalAdvance(QStringLiteral("Schließen")) - 2);
+    }
+    auto* wide = new QLabel(QStringLiteral("OK"), &root);
+    wide->setFixedWidth(QFontMetrics(wide->font()).horizontalAdvance(QStringLiteral("OK")) + 20);
+    const QStringList found = overflowingTexts(&root);
+    ASSERT_EQ(found.size(), 2) << found.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(found[0].startsWith(QStringLiteral("narrowLabel"))) << found[0].toStdString();
+    EXPECT_TRUE(found[1].startsWith(QStringLiteral("narrowButton"))) << found[1].toStdString();
 }
 
 TEST_F(ShellReviewTest, StyleDrawsNoFocusRectangle) {
@@ -208,13 +274,53 @@ TEST_F(ShellReviewTest, MainWindowOnEveryTab) {
         ASSERT_NE(button, nullptr);
         button->click();
         QTest::qWait(50);
-        review(&window, QString::fromLatin1(tab));
+        // The information and settings pages are another area's; they are shot, not yet held to fit.
+        const bool fits = std::string(tab) != "info" && std::string(tab) != "settings";
+        review(&window, QString::fromLatin1(tab), fits);
         // A focused tab looks the same as an unfocused one.
         const QImage unfocused = button->grab().toImage();
         button->setFocus(Qt::TabFocusReason);
         EXPECT_EQ(button->grab().toImage(), unfocused) << tab << " draws a focus mark";
         button->clearFocus();
     }
+}
+
+// The home page as a new user uses it: the test selection with its groups (an unavailable battery
+// group among them), then the description panel of a test.
+TEST_F(ShellReviewTest, HomeSelectionAndDescription) {
+    using ui_testing::integer;
+    using ui_testing::text;
+    ui_testing::ScriptedBenchmarkService service;
+    service.config[12] = "/nonexistent/synchronized";
+    const auto test = [](const char* id, const char* group, bool checked, bool enabled, bool runAlone) {
+        return ui_testing::FixtureRow<ui_testing::TestColumns>{
+            {integer(0), text(id), text(""), text(std::string(id) + "_desc"),
+             text(enabled ? "" : "Missing_battery"), integer(enabled ? 1 : 0), integer(checked ? 1 : 0), text(group),
+             text(""), text(""), integer(runAlone ? 1 : 0), text("GL")}};
+    };
+    service.tests = {test("gl_5_normal", "group_high_level", true, true, false),
+                     test("gl_fangor", "group_high_level", false, true, false),
+                     test("gl_alu2", "group_low_level", true, true, false),
+                     test("gl_fangor_battery", "group_battery", false, false, true)};
+    QtUI::MainWindow window;
+    window.setBenchmarkService(&service);
+    window.resize(1280, 768);
+    window.show();
+    QTest::qWait(50);
+    auto* select = window.findChild<QPushButton*>(QStringLiteral("apiSelectButton"));
+    ASSERT_NE(select, nullptr);
+    select->click();
+    QTest::qWait(50);
+    review(&window, QStringLiteral("home_buttons"));
+    window.findChild<QPushButton*>(QStringLiteral("selectButton"))->click();
+    QTest::qWait(50);
+    review(&window, QStringLiteral("home_selection"));
+    auto* list = window.findChild<ItemScrollWidget*>(QStringLiteral("testSelectScrollWidget"));
+    ASSERT_NE(list, nullptr);
+    // Rows: the high-level header and its two tests, ...
+    emit list->descriptionClicked(list->model()->index(1, 0));
+    QTest::qWait(50);
+    review(&window, QStringLiteral("home_description"));
 }
 
 TEST_F(ShellReviewTest, MessageBox) {

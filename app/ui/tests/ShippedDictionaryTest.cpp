@@ -5,8 +5,11 @@
 
 #include <ui/testing/QtPrinters.h>
 
+#include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <ui/Dictionary.h>
 
@@ -16,7 +19,8 @@ namespace {
 const char* const kShellKeys[] = {
     "TabHome", "TabResults", "TabCompare", "TabInfo", "TabSettings", "TabGlInfo", "TabClInfo", "OK", "Cancel", "Yes",
     "No", "Close", "ConfirmDialogBody", "Accept", "Decline", "SyncLotDialogTitle", "SyncLotDialogBody",
-    "SyncronizingLoadingString", "Loading", "ConnectingToServer", "IsLoading", "TestLoading", "StartAll",
+    "SyncronizingLoadingString", "SyncronizingLoadingStringKB", "SyncQuestionStatus", "NoTestSelectedTitle",
+    "NoTestSelectedBody", "Synchronization", "Loading", "ConnectingToServer", "IsLoading", "TestLoading", "StartAll",
     "SelectTests", "Start", "StabilityTestTitle", "StabilityTestBody", "Results_NA", "BestResults", "YourDevice",
     "Your Device", "Search", "CorporateFeatures", "NotRegisteredSectionTitle", "NotRegisteredSectionBody",
     "FollowUs", "ReadLicense", "ReadPrivacy", "ClearHistoryDialogTitle", "ClearHistoryDialogBody",
@@ -94,6 +98,43 @@ TEST_F(ShippedDictionary, GermanTranslatesAndFallsBackToEnglish) {
     const QString english = dictionary.lookup(QStringLiteral("LicenseDialogBody"));
     dictionary.setLanguage(QStringLiteral("de_DE"));
     EXPECT_EQ(dictionary.lookup(QStringLiteral("LicenseDialogBody")), english);
+}
+
+// Every shipped file holds every key the pages look up in its own entries, not through the English
+// fallback; the failure lists the missing keys per language.
+TEST_F(ShippedDictionary, EveryLanguageHoldsEveryShellKey) {
+    const QStringList files = QDir(QStringLiteral(":/localization")).entryList({QStringLiteral("strings_*.xml")});
+    ASSERT_EQ(files.size(), 8) << files.join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : files) {
+        QFile file(QStringLiteral(":/localization/") + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(file.readAll())) << name.toStdString();
+        QSet<QString> keys;
+        for (QDomElement entry = document.documentElement().firstChildElement(); !entry.isNull();
+             entry = entry.nextSiblingElement()) {
+            keys.insert(entry.attribute(QStringLiteral("name")));
+        }
+        QStringList missing;
+        for (const char* key : kShellKeys) {
+            if (!keys.contains(QString::fromLatin1(key))) {
+                missing << QString::fromLatin1(key);
+            }
+        }
+        EXPECT_EQ(missing, QStringList()) << name.toStdString() << " lacks these keys";
+    }
+}
+
+TEST_F(ShippedDictionary, GermanTestDescriptionsNameTheSceneOnce) {
+    dictionary.setLanguage(QStringLiteral("de_DE"));
+    for (const char* key : {"gl_5_normal_desc", "vulkan_5_high_desc", "gl_fangor_desc"}) {
+        const QString text = dictionary.lookup(QString::fromLatin1(key));
+        EXPECT_FALSE(text.contains(QStringLiteral("Szene Scene"))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Rendert die Szene "))) << text.toStdString();
+    }
+    dictionary.setLanguage(QStringLiteral("en_US"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("gl_5_normal_desc")),
+              QStringLiteral("Renders the scene 5 Normal with OpenGL. A run takes about 20 seconds."));
 }
 
 TEST_F(ShippedDictionary, EveryLanguageIsSelectableByItsCode) {

@@ -8,6 +8,7 @@
 // and reach the page as model resets.
 // Ownership: the service and the three models belong to the main window and outlive the page.
 
+#include <QModelIndex>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -54,6 +55,8 @@ private slots:
     void onCompareScrollWidgetResized(QSize size);
 
 private:
+    // True for a best-results row that holds a result of the own device (a score above 0).
+    static bool hasOwnResult(const QModelIndex& index);
     void appendCompareRows();
     void queryCompareResults();
 

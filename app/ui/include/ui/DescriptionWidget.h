@@ -28,7 +28,13 @@ public slots:
     // Translates the close button again; the page sets the name and description anew.
     void localize();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void showTitle();
+
     struct Form;
     std::unique_ptr<Form> ui;
     QString titleKey;

@@ -52,6 +52,11 @@ private slots:
     void onApiSelectorClicked();
 
 private:
+    // True when at least one available test is chosen.
+    bool hasRunnableSelection() const;
+    // Marks or unmarks the list row of the test whose description is shown.
+    void highlightDescribedRow(bool on);
+
     struct Form;
     std::unique_ptr<Form> ui;
     std::unique_ptr<GroupProxyModel> groupModel;

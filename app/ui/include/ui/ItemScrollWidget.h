@@ -22,6 +22,7 @@
 #include "ui/ScrollWidget.h"
 
 class DeviceWidget;
+class GroupWidget;
 class TestWidget;
 class QAbstractItemModel;
 
@@ -72,6 +73,7 @@ private:
     DeviceWidget* newDeviceRow(const QModelIndex& index);
     QWidget* newRow(const QModelIndex& index);
     QWidget* newGroupRow(const QModelIndex& index);
+    void fillGroupRow(GroupWidget* row, const QModelIndex& index);
     QWidget* newTestRow(const QModelIndex& index);
     void fillTestRow(TestWidget* row, const QModelIndex& index);
     // Builds the row in place of its blank, unless the model has no such row any more.

@@ -87,6 +87,10 @@ private:
     // Written by whichever thread asks for event processing.
     std::atomic<QThread*> serviceThread{nullptr};
     bool quitConfirmed = false;
+    // The size the service asked to synchronise (0 before any question): the progress counts it
+    // while the service reports no total, and the bar ends full when the synchronisation is done.
+    std::int64_t bytesToSynchronize = 0;
+    std::int64_t bytesSynchronized = 0;
     QStringList testsToRunAtStart;
     std::vector<QPushButton*> menuButtons;
     std::map<QPushButton*, QWidget*> pageForButton;

@@ -8,14 +8,29 @@
 // Threads: user-interface thread only.
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStringList>
 
 class PushButton : public QPushButton {
     Q_OBJECT
 
 public:
     explicit PushButton(QWidget* parent = nullptr);
+
+    // A round button keeps its caption inside its circle: on one line when it fits, else on two
+    // lines broken at the space nearest the middle, and a smaller size when even that is too wide.
+    void setFitsInCircle(bool fits) { fitsInCircle = fits; update(); }
+    // What the button paints: its lines and their font.
+    struct Caption {
+        QStringList lines;
+        QFont font;
+    };
+    Caption caption() const;
+    // The width a line of the caption may take: all of it, or the part of the circle's diameter
+    // that a line through the middle keeps clear of the rim.
+    int captionRoom() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -28,6 +43,7 @@ private:
     // Reads the pictures and the caption colour again when the style sheet text changed.
     void refreshLook();
 
+    bool fitsInCircle = false;
     bool pressed = false;
     bool hover = false;
     QString lookSheet;

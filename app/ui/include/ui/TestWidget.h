@@ -58,6 +58,9 @@ public:
     // The model index of the row's column 0, kept for the list that shows the row.
     void setIndex(const QModelIndex& modelIndex) { index = modelIndex; }
     QModelIndex modelIndex() const { return index; }
+    // Marks the row whose description the page shows, in the selection colour.
+    void setHighlighted(bool highlighted);
+    bool isHighlighted() const { return highlighted; }
 
 signals:
     // true for the on-screen cell, false for the off-screen cell (not the new state).
@@ -75,6 +78,7 @@ public slots:
     void clickDescription();
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -107,6 +111,7 @@ private:
     bool onscreen = true;
     bool offscreen = true;
     QWidget* pressedWidget = nullptr;
+    bool highlighted = false;
     bool selectable = false;
     QModelIndex index;
     int devicePixelRatio_ = 1;

@@ -29,6 +29,8 @@ const std::map<QString, QString>& shellEnglish() {
         {QStringLiteral("Loading"), QStringLiteral("Loading...")},
         {QStringLiteral("ConnectingToServer"), QStringLiteral("Connecting to server")},
         {QStringLiteral("SyncronizingLoadingString"), QStringLiteral("Synchronizing files %1$s%% (%2$s / %3$s MB)")},
+        {QStringLiteral("SyncronizingLoadingStringKB"), QStringLiteral("Synchronizing files %1$s%% (%2$s / %3$s kB)")},
+        {QStringLiteral("SyncQuestionStatus"), QStringLiteral("%s of test data to download")},
         {QStringLiteral("OK"), QStringLiteral("OK")},
         {QStringLiteral("Cancel"), QStringLiteral("Cancel")},
         {QStringLiteral("Yes"), QStringLiteral("Yes")},
