@@ -36,7 +36,7 @@ constexpr SlotUse kMatrix[kSlotCount][kBackendCount] = {
     {S, O, S, N},  // 22 LineWidth
     {O, O, O, O},  // 23 GetTextureContent
     {O, O, O, N},  // 24 GetVertexBufferContent
-    {O, O, S, N},  // 25 ResizeTexture
+    {O, O, O, N},  // 25 ResizeTexture
     {O, O, S, S},  // 26 Flush
     {O, O, O, O},  // 27 Finish
     {O, O, O, O},  // 28 DestroyContext

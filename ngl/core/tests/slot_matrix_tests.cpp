@@ -24,7 +24,7 @@ const Group kGroups[] = {
     {{10, 11, 13}, SlotUse::own, SlotUse::own, SlotUse::none, SlotUse::none},
     {{22}, SlotUse::stub, SlotUse::own, SlotUse::stub, SlotUse::none},
     {{24}, SlotUse::own, SlotUse::own, SlotUse::own, SlotUse::none},
-    {{25}, SlotUse::own, SlotUse::own, SlotUse::stub, SlotUse::none},
+    {{25}, SlotUse::own, SlotUse::own, SlotUse::own, SlotUse::none},
     {{26}, SlotUse::own, SlotUse::own, SlotUse::stub, SlotUse::stub},
     {{30, 31, 32}, SlotUse::none, SlotUse::own, SlotUse::own, SlotUse::none},
 };
@@ -138,13 +138,15 @@ TEST_F(SlotMatrixThroughCreateContext, Direct3D12LeavesContentResizeAndLineWidth
     EXPECT_EQ(fixture::g_last_slot, 12);
 }
 
-TEST_F(SlotMatrixThroughCreateContext, VulkanResizeIsAStubReturningFalse)
+// Vulkan resizes its textures itself, as OpenGL does (it once left the slot to the stub, which
+// kept every resized target at its old size).
+TEST_F(SlotMatrixThroughCreateContext, VulkanOwnsResize)
 {
     Create(Backend::vulkan, NGL_VULKAN);
     const uint32_t textures[] = {1};
     const int32_t size[] = {64, 64, 1};
-    EXPECT_FALSE(ResizeTexture(1, textures, size));
-    EXPECT_EQ(fixture::g_last_slot, -1);
+    ResizeTexture(1, textures, size);
+    EXPECT_EQ(fixture::g_last_slot, 25);
     NGL_statistics record;
     BeginStatistic(record);
     EXPECT_EQ(fixture::g_last_slot, 30);

@@ -5,6 +5,7 @@
 
 #include "d3d11_fixture.h"
 #include "d3d11_renderers.h"
+#include "unknown_job_ids.h"
 
 namespace {
 
@@ -279,6 +280,21 @@ TEST_F(D3D11CommandTest, CallsOnAJobThatIsNotStartedAreLoggedAndCarriedOut)
     DrawTriangle();
     EXPECT_TRUE(Logged("Error: job (main) hasn't started!"));
     EXPECT_EQ(Records().size(), 1u);
+}
+
+// The same check every back end runs: each job slot ignores an id that names no job (here with
+// the back end's line "names no job"), and the screen job still clears afterwards.
+TEST_F(D3D11CommandTest, JobSlotsIgnoreIdsThatNameNoJob)
+{
+    LoggedLines().clear();
+    CallJobSlotsWithUnknownIds({NGL_REFUSED_ID, m_job + 1, Instance().m_jobs.Size() + 100}, 0);
+    EXPECT_TRUE(LoggedContaining("names no job"));
+    EXPECT_FALSE(Instance().m_jobs.Find(m_job)->m_is_started);
+    EXPECT_TRUE(Records().empty());
+    LoggedLines().clear();
+    Begin(m_job, 0);
+    End(m_job);
+    EXPECT_EQ(LoggedLines(), std::vector<std::string>{});
 }
 
 TEST_F(D3D11CommandTest, AMissingUniformValueIsLoggedAndTheDrawGoesOn)

@@ -10,6 +10,7 @@
 #include "d3d12_jobs.h"
 #include "d3d12_renderers.h"
 #include "d3d12_shader_source.h"
+#include "unknown_job_ids.h"
 
 using namespace D3D12_backend;
 
@@ -207,6 +208,20 @@ TEST_F(D3D12JobTest, ClearsAtBeginFillTheAttachments)
     // The default viewport and scissor cover the attachment.
     EXPECT_EQ(Graphics(job).m_requested_state.m_viewport[2], 16);
     EXPECT_EQ(Graphics(job).m_requested_state.m_scissor[3], 8);
+}
+
+// The same check every back end runs: each job slot ignores an id that names no job, and a job
+// that exists still clears its target afterwards.
+TEST_F(D3D12JobTest, JobSlotsIgnoreIdsThatNameNoJob)
+{
+    const uint32_t colour = Texture(Target(NGL_R8_G8_B8_A8_UNORM, 0.0f, 0.0f, 1.0f, 1.0f));
+    const uint32_t job = GenJob(JobDescriptor({Attachment(colour, NGL_LOAD_CLEAR)}, {{NGL_COLOR_ATTACHMENT}}));
+    BeginCommandBuffer(0);
+    CallJobSlotsWithUnknownIds({NGL_REFUSED_ID, job + 1, m_backend->m_jobs.Size() + 100}, 0);
+    Begin(job, 0);
+    End(job);
+    Submit();
+    EXPECT_TRUE(AllPixels(ReadBack(colour, NGL_COLOR_ATTACHMENT), {0, 0, 255, 255}));
 }
 
 TEST_F(D3D12JobTest, BackBufferClearsAndCustomClears)

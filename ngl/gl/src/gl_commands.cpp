@@ -57,11 +57,6 @@ void ForgetAppliedState(NGL_pipeline_state& applied)
     std::fill_n(reinterpret_cast<int32_t*>(&applied), sizeof applied / sizeof(int32_t), -1);
 }
 
-OGL_job& JobOf(uint32_t id)
-{
-    return *Instance()->m_jobs.Find(id);
-}
-
 void BindFramebuffer(const OGL_subpass& subpass)
 {
     const GLuint framebuffer = subpass.m_framebuffer != 0 ? subpass.m_framebuffer : Instance()->m_current_default_framebuffer;
@@ -176,6 +171,12 @@ OGL_renderer* SelectRenderer(OGL_job& job, uint32_t vertex_buffer_count, const u
 }
 
 }  // namespace
+
+OGL_job* FindJob(uint32_t id)
+{
+    OGL_instance* instance = Instance();
+    return instance ? instance->m_jobs.Find(id) : nullptr;
+}
 
 void OGL_subpass::Clear(const OGL_instance& instance) const
 {
@@ -322,8 +323,11 @@ bool OGL_job::PrepareDispatch(uint32_t shader_code, const void** uniform_values)
 
 void Begin(uint32_t id, uint32_t command_buffer)
 {
+    OGL_job* found = FindJob(id);
+    if (!found)
+        return;
     OGL_instance& instance = *Instance();
-    OGL_job& job = JobOf(id);
+    OGL_job& job = *found;
     job.m_command_buffer = static_cast<int32_t>(command_buffer);
     if (job.m_is_started)
         NGL_log_callback("Error: job (%s) has already started!", job.Name().c_str());
@@ -345,7 +349,10 @@ void Begin(uint32_t id, uint32_t command_buffer)
 
 void NextSubpass(uint32_t id)
 {
-    OGL_job& job = JobOf(id);
+    OGL_job* found = FindJob(id);
+    if (!found)
+        return;
+    OGL_job& job = *found;
     if (job.m_current_subpass + 1 >= job.m_subpasses.size())
         return;  // past the last subpass
     Invalidate(job.m_subpasses[job.m_current_subpass].m_discard_at_end);
@@ -358,7 +365,10 @@ void NextSubpass(uint32_t id)
 
 void End(uint32_t id)
 {
-    OGL_job& job = JobOf(id);
+    OGL_job* found = FindJob(id);
+    if (!found)
+        return;
+    OGL_job& job = *found;
     if (!job.m_is_started)
         NGL_log_callback("Error: job (%s) hasn't started!", job.Name().c_str());
     job.m_is_started = false;
@@ -379,7 +389,10 @@ void End(uint32_t id)
 
 void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
 {
-    OGL_job& job = JobOf(id);
+    OGL_job* found = FindJob(id);
+    if (!found)
+        return;
+    OGL_job& job = *found;
     const uint32_t index = std::min(attachment, 7u);
     job.m_requested_state.m_blend[index] = func;
     job.m_requested_state.m_color_mask[index] = static_cast<int32_t>(color_mask);
@@ -387,14 +400,20 @@ void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t 
 
 void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
 {
-    OGL_job& job = JobOf(id);
+    OGL_job* found = FindJob(id);
+    if (!found)
+        return;
+    OGL_job& job = *found;
     job.m_requested_state.m_depth_func = func;
     job.m_requested_state.m_depth_write = depth_write & 0xFF;
 }
 
 void ViewportScissor(uint32_t id, const int32_t* viewport, const int32_t* scissor)
 {
-    OGL_job& job = JobOf(id);
+    OGL_job* found = FindJob(id);
+    if (!found)
+        return;
+    OGL_job& job = *found;
     if (viewport)
         std::copy(viewport, viewport + 4, job.m_requested_state.m_viewport);
     if (scissor)
@@ -438,7 +457,10 @@ void MemoryBarrier(const OGL_job& job)
 void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
           const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull, const void** uniform_values)
 {
-    OGL_job& job = JobOf(id);
+    OGL_job* found = FindJob(id);
+    if (!found)
+        return;
+    OGL_job& job = *found;
     GLenum mode = GL_POINTS;
     if (job.PrepareDraw(primitive, shader_code, vertex_buffer_count, vertex_buffers, cull, uniform_values, mode)) {
         if (const OGL_index_buffer* indices = BindIndices(index_buffer))
@@ -451,7 +473,10 @@ void DrawInstanced(uint32_t id, NGL_primitive primitive, uint32_t shader_code, u
                    const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull,
                    const void** uniform_values, uint32_t instance_count)
 {
-    OGL_job& job = JobOf(id);
+    OGL_job* found = FindJob(id);
+    if (!found)
+        return;
+    OGL_job& job = *found;
     GLenum mode = GL_POINTS;
     if (job.PrepareDraw(primitive, shader_code, vertex_buffer_count, vertex_buffers, cull, uniform_values, mode)) {
         if (const OGL_index_buffer* indices = BindIndices(index_buffer))
@@ -465,7 +490,10 @@ void DrawIndirect(uint32_t id, NGL_primitive primitive, uint32_t shader_code, ui
                   const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull,
                   const void** uniform_values, uint32_t argument_buffer, uint32_t argument_offset)
 {
-    OGL_job& job = JobOf(id);
+    OGL_job* found = FindJob(id);
+    if (!found)
+        return;
+    OGL_job& job = *found;
     GLenum mode = GL_POINTS;
     if (job.PrepareDraw(primitive, shader_code, vertex_buffer_count, vertex_buffers, cull, uniform_values, mode)) {
         if (const OGL_index_buffer* indices = BindIndices(index_buffer)) {
@@ -480,7 +508,10 @@ void DrawIndirect(uint32_t id, NGL_primitive primitive, uint32_t shader_code, ui
 
 bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** uniform_values)
 {
-    OGL_job& job = JobOf(id);
+    OGL_job* found = FindJob(id);
+    if (!found)
+        return false;
+    OGL_job& job = *found;
     if (!job.PrepareDispatch(shader_code, uniform_values))
         return false;
     EntryPoints().glDispatchCompute(x, y, z);
@@ -491,7 +522,10 @@ bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_
 bool DispatchIndirect(uint32_t id, uint32_t shader_code, uint32_t /*x*/, uint32_t /*y*/, uint32_t /*z*/,
                       const void** uniform_values, uint32_t argument_buffer, uint32_t argument_offset)
 {
-    OGL_job& job = JobOf(id);
+    OGL_job* found = FindJob(id);
+    if (!found)
+        return false;
+    OGL_job& job = *found;
     if (!job.PrepareDispatch(shader_code, uniform_values))
         return false;
     glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, ArgumentBuffer(argument_buffer));
@@ -543,7 +577,8 @@ void CustomAction(uint32_t id, int32_t action)
 
 void DeleteRenderers(uint32_t id)
 {
-    JobOf(id).ClearRenderers();
+    if (OGL_job* job = FindJob(id))
+        job->ClearRenderers();
 }
 
 void Flush()

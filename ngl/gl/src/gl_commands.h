@@ -8,6 +8,14 @@
 
 namespace OGL4 {
 
+struct OGL_job;
+
+// The job the id names, or null for an id that names none (NGL_REFUSED_ID from a refused GenJob,
+// an id past the list, or any id without an instance). Every job slot below looks its job up
+// here and does nothing for such an id (Dispatch and DispatchIndirect return false), as the other
+// back ends do.
+OGL_job* FindJob(uint32_t id);
+
 void Begin(uint32_t job, uint32_t command_buffer);
 void NextSubpass(uint32_t job);
 void End(uint32_t job);

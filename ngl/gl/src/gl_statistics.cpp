@@ -57,11 +57,13 @@ void BeginDrawQueries(NGL_statistics& record, uint32_t job)
     NGL_job_statistics* entry = JobEntry(record, job);
     if (!entry)
         return;
-    entry->m_used = 1;
-    const OGL_job& gl_job = *Instance()->m_jobs.Find(job);
-    if (gl_job.m_current_subpass >= entry->m_subpasses.size())
+    const OGL_job* gl_job = FindJob(job);
+    if (!gl_job)
         return;
-    NGL_draw_statistics& draw = entry->m_subpasses[gl_job.m_current_subpass].m_draws.emplace_back();
+    entry->m_used = 1;
+    if (gl_job->m_current_subpass >= entry->m_subpasses.size())
+        return;
+    NGL_draw_statistics& draw = entry->m_subpasses[gl_job->m_current_subpass].m_draws.emplace_back();
     for (int query = 0; query < NGL_STATISTICS_QUERY_COUNT; ++query) {
         if (record.m_query_flags[query])
             draw.m_query_targets[query] = kQueryTargets[query];
@@ -79,10 +81,10 @@ void EndDrawQueries(NGL_statistics& record, uint32_t job)
     const NGL_job_statistics* entry = JobEntry(record, job);
     if (!entry)
         return;
-    const OGL_job& gl_job = *Instance()->m_jobs.Find(job);
-    if (gl_job.m_current_subpass >= entry->m_subpasses.size())
+    const OGL_job* gl_job = FindJob(job);
+    if (!gl_job || gl_job->m_current_subpass >= entry->m_subpasses.size())
         return;
-    const NGL_draw_statistics& draw = entry->m_subpasses[gl_job.m_current_subpass].m_draws.back();
+    const NGL_draw_statistics& draw = entry->m_subpasses[gl_job->m_current_subpass].m_draws.back();
     for (int query = 0; query < NGL_STATISTICS_QUERY_COUNT; ++query) {
         if (record.m_query_flags[query])
             glEndQuery(draw.m_query_targets[query]);
@@ -177,7 +179,8 @@ void CountingDraw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, u
     BeginDrawQueries(record, job);
     Draw(job, primitive, shader_code, vertex_buffer_count, vertex_buffers, index_buffer, cull, uniform_values);
     EndDrawQueries(record, job);
-    NoteSampledTextures(record, *Instance()->m_jobs.Find(job), uniform_values);
+    if (const OGL_job* gl_job = FindJob(job))
+        NoteSampledTextures(record, *gl_job, uniform_values);
 }
 
 bool CountingDispatch(uint32_t job, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z,

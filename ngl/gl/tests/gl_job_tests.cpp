@@ -2,6 +2,7 @@
 // draw buffers, default viewports and refused attachments.
 #include "gl_fixture.h"
 #include "gl_shader_library.h"
+#include "unknown_job_ids.h"
 
 namespace {
 
@@ -287,6 +288,21 @@ TEST_F(GlJobTest, MissingShaderCallbackIsReportedAtGeneration)
     EXPECT_TRUE(LoggedContaining("m_load_shader_callback is not set for uncalled"));
     EXPECT_EQ(job, Instance().m_jobs.Size() - 1);
     EXPECT_EQ(JobRecord(job).m_subpasses[0].m_framebuffer, 0u);
+}
+
+// The job slots look their job up checked: an id that names no job does nothing, as on Vulkan,
+// Direct3D 11 and 12 and the recording back end; the job that exists is left as it was.
+TEST_F(GlJobTest, JobSlotsIgnoreIdsThatNameNoJob)
+{
+    const uint32_t target = MakeTexture(Target(NGL_R8_G8_B8_A8_UNORM, 4, 4, {0, 0, 1, 1}));
+    const uint32_t job = ::GenJob(Job({Attachment(target, NGL_LOAD_CLEAR)}, {{"only", {NGL_COLOR_ATTACHMENT}}}));
+    LoggedLines().clear();
+    CallJobSlotsWithUnknownIds({NGL_REFUSED_ID, job + 1, Instance().m_jobs.Size() + 100}, 0);
+    EXPECT_FALSE(JobRecord(job).m_is_started);
+    EXPECT_EQ(LoggedLines(), std::vector<std::string>{});
+    ::Begin(job, 0);
+    ::End(job);
+    EXPECT_EQ(Pixel(target), (Bytes{0, 0, 255, 255}));
 }
 
 }  // namespace

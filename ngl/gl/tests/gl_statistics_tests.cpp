@@ -4,6 +4,7 @@
 #include "gl_commands.h"
 #include "gl_frame_fixture.h"
 #include "gl_statistics.h"
+#include "unknown_job_ids.h"
 
 namespace {
 
@@ -209,6 +210,21 @@ TEST_F(GlStatisticsTest, ALaterBeginStartsTheFrameAfreshButKeepsTheResourceLists
     PixelTexture("second frame");
     EXPECT_EQ(m_record.m_textures.size() + m_record.m_vertex_buffers.size(), textures + 1);
     ::EndStatistic();
+}
+
+// The counting Draw and Dispatch look the job up checked too: an id that names no job is neither
+// counted nor drawn.
+TEST_F(GlStatisticsTest, CountingSlotsIgnoreIdsThatNameNoJob)
+{
+    std::fill_n(m_record.m_query_flags, NGL_STATISTICS_QUERY_COUNT, 1);
+    ::BeginStatistic(m_record);
+    ASSERT_EQ(::Draw, &OGL4::CountingDraw);
+    CallJobSlotsWithUnknownIds({NGL_REFUSED_ID, Instance().m_jobs.Size()}, 0);
+    ::EndStatistic();
+    ::GetStatistic();
+    for (const NGL_job_statistics& entry : m_record.m_jobs)
+        EXPECT_FALSE(entry.m_used);
+    EXPECT_TRUE(m_record.m_sampled_textures.empty());
 }
 
 TEST_F(GlContextTest, WithoutTheExtensionTheStatisticSlotsDoNothing)

@@ -6,6 +6,7 @@
 
 #include "ngl/ngl_ids.h"
 #include "ngl/testing/recording_backend.h"
+#include "unknown_job_ids.h"
 
 namespace {
 
@@ -280,6 +281,19 @@ TEST_F(RecordingTest, JobWithoutCallbackIsMadeAndReported)
     EXPECT_TRUE(m_recorder.ShaderLoads().empty());
     EXPECT_TRUE(m_recorder.Calls().back().uniform_values.empty());
     EXPECT_EQ(GenJob(JobDescriptor({"next"})), 1u);
+}
+
+// The same check every back end runs: each job slot records the call but changes no job and
+// loads no shader for an id that names no job.
+TEST_F(RecordingTest, JobSlotsIgnoreIdsThatNameNoJob)
+{
+    Create();
+    const uint32_t job = GenJob(JobDescriptor({"only"}));
+    m_recorder.ClearCalls();
+    CallJobSlotsWithUnknownIds({NGL_REFUSED_ID, job + 1, 100}, 0);
+    EXPECT_FALSE(m_recorder.Calls().empty()) << "the calls are recorded as they came";
+    EXPECT_TRUE(m_recorder.ShaderLoads().empty());
+    EXPECT_TRUE(g_log.empty());
 }
 
 TEST_F(RecordingTest, IdModelOfTheGenOperations)

@@ -55,6 +55,7 @@ ngl::Functions OwnFunctions()
     own.GetString = GetString;
     own.GetInteger = GetInteger;
     own.GetTextureContent = GetTextureContent;
+    own.ResizeTexture = ResizeTexture;
     own.GetVertexBufferContent = GetVertexBufferContent;
     own.Finish = Finish;
     own.DestroyContext = DestroyContext;

@@ -76,6 +76,14 @@ bool TextureFormat(int32_t format, VkFormat depth24_format, VK_format& vk_format
 VkImageLayout LayoutForState(int32_t state);
 
 bool GenTexture(uint32_t& id, NGL_texture_descriptor& descriptor, std::vector<std::vector<uint8_t>>* subresources);
+// Table slot 25, as on OpenGL: every 2D render or storage texture of the list is rebuilt at width
+// x height (size[0], size[1]; size[2] becomes the descriptor's depth), its new image cleared to
+// zeros and left in the layout the old one was last given, then every job that renders into one
+// of them is rebuilt on the new views (RebuildJobsUsing). A texture of that size already is left
+// as it is. False, with a log line, for a size
+// outside 1 to the largest texture size; unknown ids, and sampled textures (whose data a new size
+// would lose), are logged and passed over; textures of other types keep their size.
+bool ResizeTexture(uint32_t count, const uint32_t* ids, const int32_t* size);
 bool GenVertexBuffer(uint32_t& id, const NGL_vertex_descriptor& layout, uint32_t vertex_count, const void* data);
 bool GenIndexBuffer(uint32_t& id, NGL_format format, uint32_t index_count, const void* data);
 bool GetTextureContent(uint32_t id, uint32_t level, uint32_t layer, uint32_t face, NGL_format format,

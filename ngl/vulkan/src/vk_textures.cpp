@@ -303,9 +303,12 @@ void CreateSamplers(VK_instance& instance, VK_texture& texture, int32_t ngl_form
 }
 
 // Builds the texture from the descriptor; false, after a log line, when the device cannot hold it.
-// Released tells whether an image the texture held before was destroyed.
+// Released tells whether an image the texture held before was destroyed. A new image without
+// data starts in `start_layout` when that is given (a resize keeps the layout the old image was
+// last given), else in the layout of its kind.
 bool BuildTexture(VK_instance& instance, VK_texture& texture, NGL_texture_descriptor& descriptor,
-                  const std::vector<std::vector<uint8_t>>* subresources, bool& released)
+                  const std::vector<std::vector<uint8_t>>* subresources, bool& released,
+                  VkImageLayout start_layout = VK_IMAGE_LAYOUT_UNDEFINED)
 {
     VkImageViewType view_type = VK_IMAGE_VIEW_TYPE_2D;
     VkImageCreateFlags flags = 0;
@@ -379,6 +382,8 @@ bool BuildTexture(VK_instance& instance, VK_texture& texture, NGL_texture_descri
             layout = VK_IMAGE_LAYOUT_GENERAL;
         else if (descriptor.m_is_renderable)
             layout = format.depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        if (start_layout != VK_IMAGE_LAYOUT_UNDEFINED && start_layout != VK_IMAGE_LAYOUT_PREINITIALIZED)
+            layout = start_layout;
         VkCommandBuffer command_buffer = instance.BeginTemporaryCmdBuffer();
         ClearNewImage(command_buffer, texture, layout);
         instance.EndTemporaryCmdBuffer(command_buffer);
@@ -530,6 +535,58 @@ bool GenTexture(uint32_t& id, NGL_texture_descriptor& descriptor, std::vector<st
     if (released)
         RebuildJobsUsing(rebuilt_id);
     return built;
+}
+
+bool ResizeTexture(uint32_t count, const uint32_t* ids, const int32_t* size)
+{
+    VK_instance* instance = Instance();
+    if (!instance || !instance->m_device || !ids || !size)
+        return false;
+    const int32_t max_size = instance->Integer(NGL_MAX_TEXTURE_SIZE);
+    if (size[0] <= 0 || size[1] <= 0 || size[0] > max_size || size[1] > max_size) {
+        NGL_log_callback("VULKAN - ResizeTexture: Illegal size: %dx%d. Max supported is: %d!\n", size[0], size[1],
+                         max_size);
+        return false;
+    }
+    std::vector<uint32_t> rebuilt;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t id = ids[i];
+        VK_texture* texture = id == 0 ? nullptr : instance->m_textures.Find(id);
+        if (!texture) {
+            NGL_log_callback("VULKAN - ResizeTexture: Illegal texture id: %d!\n", id);
+            continue;
+        }
+        // As on OpenGL, only 2D textures take the new size.
+        if (texture->m_descriptor.m_type != NGL_TEXTURE_2D)
+            continue;
+        // A sampled texture holds its data, which a new size would lose.
+        if (!texture->m_descriptor.m_is_renderable && !texture->m_descriptor.m_unordered_access) {
+            NGL_log_callback("VULKAN - ResizeTexture: Can not resize texture: %d!\n", id);
+            continue;
+        }
+        NGL_texture_descriptor resized = texture->m_descriptor;
+        resized.m_width = static_cast<uint32_t>(size[0]);
+        resized.m_height = static_cast<uint32_t>(size[1]);
+        resized.m_depth = size[2];
+        // A texture that has the size already keeps its image, its content and its jobs.
+        if (resized.m_width == texture->m_descriptor.m_width && resized.m_height == texture->m_descriptor.m_height) {
+            texture->m_descriptor.m_depth = resized.m_depth;
+            continue;
+        }
+        // The image the callers' barriers know: the new one starts where the old one was left.
+        const VkImageLayout layout = texture->m_layout;
+        bool released = false;
+        if (!BuildTexture(*instance, *texture, resized, nullptr, released, layout)) {
+            NGL_log_callback("VULKAN - ResizeTexture: Can not resize texture: %d!\n", id);
+            continue;
+        }
+        rebuilt.push_back(id);
+    }
+    // Once every texture has its new size, so that a job on several of them is rebuilt on sizes
+    // that match.
+    for (uint32_t id : rebuilt)
+        RebuildJobsUsing(id);
+    return true;
 }
 
 void CroppedSize(uint32_t width, uint32_t height, uint32_t& cropped_width, uint32_t& cropped_height)

@@ -237,6 +237,85 @@ TEST_F(VulkanDrawTest, JobsKeepWorkingWhenTheirTextureIsRebuiltInPlace)
     EXPECT_EQ(PixelAt(sampled, width, 3, 3), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
+// ResizeTexture, as on OpenGL: the targets take the new size, the jobs that draw into them the
+// new render area, and each new image starts in the layout the old one was left in, so that the
+// callers' next barriers (whose old state is the last one they set) hold: here the target was
+// left sampled. The validation layer stays silent (the fixture fails on any message).
+TEST_F(VulkanDrawTest, ResizeRebuildsTheTargetsAndTheJobsThatDrawIntoThem)
+{
+    const uint32_t target = Target(16, 8);
+    const uint32_t other = Target(16, 8);
+    const uint32_t draw_job = Job(target, NGL_LOAD_CLEAR, "draw into resized target");
+    std::vector<NGL_buffer_barrier> no_buffers;
+    const auto frame = [&](const float* colour, NGL_resource_state target_state) {
+        ::BeginCommandBuffer(0);
+        std::vector<NGL_texture_barrier> to_colour = {{int32_t(target), 0, 0, 0, target_state, NGL_COLOR_ATTACHMENT}};
+        ::Barrier(0, to_colour, no_buffers);
+        ::Begin(draw_job, 0);
+        DrawPush(draw_job, colour);
+        ::End(draw_job);
+        std::vector<NGL_texture_barrier> to_sampled = {{int32_t(target), 0, 0, 0, NGL_COLOR_ATTACHMENT, NGL_SHADER_RESOURCE}};
+        ::Barrier(0, to_sampled, no_buffers);
+        SubmitAndWait(0);
+    };
+    const float blue[4] = {0, 0, 1, 1};
+    const float red[4] = {1, 0, 0, 1};
+    frame(blue, NGL_COLOR_ATTACHMENT);
+
+    const uint32_t ids[] = {target, other};
+    const int32_t size[3] = {32, 24, 1};
+    EXPECT_TRUE(::ResizeTexture(2, ids, size));
+    for (uint32_t id : ids) {
+        EXPECT_EQ(Instance().m_textures.Find(id)->m_descriptor.m_width, 32u);
+        EXPECT_EQ(Instance().m_textures.Find(id)->m_descriptor.m_height, 24u);
+    }
+    EXPECT_EQ(Instance().m_textures.Find(target)->m_layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    const VkExtent2D area = Instance().m_jobs.Find(draw_job)->m_passes[0].m_render_area.extent;
+    EXPECT_EQ(area.width, 32u);
+    EXPECT_EQ(area.height, 24u);
+
+    frame(red, NGL_SHADER_RESOURCE);
+    uint32_t width = 0;
+    const std::vector<uint8_t> drawn = Pixels(target, width, NGL_SHADER_RESOURCE);
+    EXPECT_EQ(width, 32u);
+    EXPECT_EQ(PixelAt(drawn, width, 0, 0), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(drawn, width, 31, 23), (std::array<int, 4>{255, 0, 0, 255})) << "the whole new size is drawn";
+    const std::vector<uint8_t> untouched = Pixels(other, width);
+    EXPECT_EQ(width, 32u);
+    EXPECT_EQ(PixelAt(untouched, width, 31, 23), (std::array<int, 4>{0, 0, 0, 0})) << "a new image holds zeros";
+}
+
+// Sizes outside 1 to the largest texture size are refused whole; unknown ids and textures that
+// hold sampled data are logged and passed over, and the others of the list still resized.
+TEST_F(VulkanDrawTest, ResizeRefusesBadSizesAndPassesOverWhatItCannotResize)
+{
+    const uint32_t target = Target(16, 8);
+    const int32_t max = ::GetInteger(NGL_MAX_TEXTURE_SIZE);
+    for (const auto& bad : {std::array<int32_t, 3>{0, 8, 1}, std::array<int32_t, 3>{8, -1, 1},
+                            std::array<int32_t, 3>{max + 1, 8, 1}}) {
+        EXPECT_FALSE(::ResizeTexture(1, &target, bad.data()));
+        EXPECT_TRUE(LoggedContaining("VULKAN - ResizeTexture: Illegal size: "));
+        EXPECT_EQ(Instance().m_textures.Find(target)->m_descriptor.m_width, 16u);
+    }
+
+    NGL_texture_descriptor sampled;
+    sampled.m_name = "sampled";
+    sampled.m_format = NGL_R8_G8_B8_A8_UNORM;
+    sampled.m_width = 2;
+    sampled.m_height = 2;
+    std::vector<std::vector<uint8_t>> texels = {std::vector<uint8_t>(2 * 2 * 4, 7)};
+    uint32_t sampled_id = 0;
+    ASSERT_TRUE(::GenTexture(sampled_id, sampled, &texels));
+    const uint32_t ids[] = {0, 4242, sampled_id, target};
+    const int32_t size[3] = {8, 4, 1};
+    EXPECT_TRUE(::ResizeTexture(4, ids, size));
+    EXPECT_TRUE(Logged("VULKAN - ResizeTexture: Illegal texture id: 0!\n"));
+    EXPECT_TRUE(Logged("VULKAN - ResizeTexture: Illegal texture id: 4242!\n"));
+    EXPECT_TRUE(Logged("VULKAN - ResizeTexture: Can not resize texture: " + std::to_string(sampled_id) + "!\n"));
+    EXPECT_EQ(Instance().m_textures.Find(sampled_id)->m_descriptor.m_width, 2u);
+    EXPECT_EQ(Instance().m_textures.Find(target)->m_descriptor.m_width, 8u);
+}
+
 // Rebuilt in another format, the target gets pipelines for it; rebuilt into a texture that cannot
 // be rendered to, the job is left out with a log line until the target is a render target again.
 TEST_F(VulkanDrawTest, ARebuiltTargetOfAnotherFormatOrKindChangesWhatTheJobDoes)

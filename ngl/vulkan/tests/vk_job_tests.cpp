@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "unknown_job_ids.h"
 #include "vk_fixture.h"
 #include "vk_frame.h"
 
@@ -332,6 +333,22 @@ TEST_F(VulkanJobTest, GenJobRefusesJobsItCannotBuild)
     ::NextSubpass(NGL_REFUSED_ID);
     ::End(NGL_REFUSED_ID);
     SubmitCommandBufferAndWait(7);
+}
+
+// The same check every back end runs: each job slot ignores an id that names no job, and a job
+// that exists still clears its target afterwards.
+TEST_F(VulkanJobTest, JobSlotsIgnoreIdsThatNameNoJob)
+{
+    const uint32_t target = Target("target", {0.0f, 0.0f, 1.0f, 1.0f});
+    const uint32_t job = ::GenJob(Job({Attachment(int32_t(target))}, {{NGL_COLOR_ATTACHMENT}}));
+    ASSERT_NE(job, NGL_REFUSED_ID);
+    OpenCommandBuffer(3);
+    CallJobSlotsWithUnknownIds({NGL_REFUSED_ID, job + 1, Instance().m_jobs.Size() + 100}, 3);
+    EXPECT_FALSE(JobOf(job).m_is_started);
+    ::Begin(job, 3);
+    ::End(job);
+    SubmitCommandBufferAndWait(3);
+    EXPECT_EQ(FirstPixel(target), (std::vector<uint8_t>{0, 0, 255, 255}));
 }
 
 }  // namespace

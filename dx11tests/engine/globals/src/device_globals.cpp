@@ -25,6 +25,8 @@ std::mutex platformMutex;
 
 std::uint64_t retireCount = 0;
 
+PlatformFactory platformFactory = nullptr;
+
 // Waits until the GPU has finished everything sent so far. A query that cannot be made leaves a
 // plain flush; a GetData error (device removed) ends the wait instead of spinning on it.
 void DrainGpu() {
@@ -57,8 +59,10 @@ void ClearHostDepth() {
 
 } // namespace
 
+void SetPlatformFactory(PlatformFactory factory) { platformFactory = factory; }
+
 bool CreateGlobals(const char* dataPath, const char* writePath) {
-    QXC::OS* platform = QXC::OSImpl::Create("");
+    QXC::OS* platform = platformFactory != nullptr ? platformFactory() : QXC::OSImpl::Create("");
     {
         std::lock_guard<std::mutex> lock(platformMutex);
         QXC::g_os = platform;

@@ -9,6 +9,7 @@
 #include <dx11/scene_versions.h>
 #include <dx11/shader.h>
 #include <dx11/shadow_map.h>
+#include <qxc/os.h>
 
 namespace {
 
@@ -85,10 +86,22 @@ QXC::QXC_Status UVQ_Scene::CreateShaders() {
         }
     }
 
+    // The 3.0 frame binds these pairs without looking: a null pair would leave the previous
+    // pass's shader bound and draw a wrong frame with status OK. Every pair is still made, and a
+    // missing one is logged and ends the scene's load with SHADER_ERROR, as a missing debug pair
+    // does.
+    QXC::QXC_Status status = QXC::QXC_OK;
     if (sceneVersion == 3) {
         for (const ScenePair& pair : kVersion3Pairs) {
             shaders.*pair.slot = Shader::CreateShader(pair.vertex, pair.pixel, &pair.defines);
+            if (shaders.*pair.slot == nullptr) {
+                if (QXC::g_os != nullptr) {
+                    QXC::g_os->Log("Missing 3.0 scene shader: %s %s (%s)", pair.vertex, pair.pixel,
+                                   Shader::GetDefinesSuffix(&pair.defines).c_str());
+                }
+                status = QXC::QXC_SHADER_ERROR;
+            }
         }
     }
-    return QXC::QXC_OK;
+    return status;
 }

@@ -56,11 +56,18 @@ std::string CubeFace() {
 
 class ProcessGlTest : public SceneGlFixture {
 protected:
-    // A scene of the version with the debug and composite pairs in its shader directory.
-    // A scene of the version with the debug and composite pairs in its shader directory and a
+    // A scene of the version with the debug and composite pairs in its shader directory (the 3.0
+    // scene also with the files of its lighting and post-processing pairs, which it needs) and a
     // 160 x 90 viewport.
     GlTestScene& Scene(std::int32_t version) {
         WriteScenePairs(version == 3 ? "shaders.30/" : "shaders.20/");
+        if (version == 3) {
+            for (const char* file : {"lighting.vs", "lighting.fs", "shadow_decal.fs", "lighting2.fs", "sub.fs",
+                                     "color_blur.vs", "color_blur.fs", "pp.fs", "re.fs", "hud.vs", "hud.fs", "oc.vs",
+                                     "oc.fs", "fog.vs", "fog.fs", "fog_camera.fs", "particleAdvect.vs",
+                                     "particleAdvect.fs"})
+                WriteShader(std::string("shaders.30/") + file);
+        }
         GlTestScene& scene = NewScene(version);
         scene.resize(160, 90);
         return scene;

@@ -118,6 +118,8 @@ TEST_F(SceneShadersTest, MaterialsGetTheSceneOptionTextAndBoneText) {
         {0, "Depth Map(Depth)", false, 32, "SV_VDB ", " 32 "},
     };
     WriteScenePairs("shaders.30/");
+    // The 3.0 scene needs its own pairs as well.
+    WriteVersion3Pairs();
     for (const Case& c : cases) {
         GlTestScene& scene = NewScene(c.version);
         scene.shadowMethod = c.technique;
@@ -224,14 +226,31 @@ TEST_F(SceneShadersTest, OtherVersionsGetOnlyTheTwoScenePairs) {
     }
 }
 
-TEST_F(SceneShadersTest, Missing3PairsLeaveTheirSlotsEmpty) {
+// A missing 3.0 pair would leave its pass drawing with the shader the pass before bound; the
+// set is still made whole as far as the files go, but the load ends with SHADER_ERROR.
+TEST_F(SceneShadersTest, AMissing3PairEndsTheLoadWithShaderError) {
     WriteScenePairs("shaders.30/");
     WritePair("shaders.30/", "hud.vs", "hud.fs");
     GlTestScene& scene = NewScene(3);
-    EXPECT_EQ(scene.CreateShaders(), QXC::QXC_OK);
+    EXPECT_EQ(scene.CreateShaders(), QXC::QXC_SHADER_ERROR);
     EXPECT_NE(scene.shaders.hud, nullptr);
     EXPECT_EQ(scene.shaders.directionalLight, nullptr);
     EXPECT_EQ(scene.shaders.particleAdvection, nullptr);
+
+    // All pairs but the fog's pixel file: still the error, and only that slot empty.
+    Shader::ClearCache();
+    const Version3Pair& fog = Version3Pairs()[14];
+    ASSERT_STREQ(fog.pixel, "fog.fs");
+    for (const Version3Pair& pair : Version3Pairs()) {
+        const std::string suffix = Shader::GetDefinesSuffix(&pair.defines);
+        WriteShader(std::string("shaders.30/") + pair.vertex + suffix);
+        if (pair.slot != fog.slot) WriteShader(std::string("shaders.30/") + pair.pixel + suffix);
+    }
+    EXPECT_EQ(scene.CreateShaders(), QXC::QXC_SHADER_ERROR);
+    EXPECT_TRUE(os_->Logged("Missing 3.0 scene shader: fog.vs fog.fs"));
+    for (const Version3Pair& pair : Version3Pairs()) {
+        EXPECT_EQ(scene.shaders.*pair.slot == nullptr, pair.slot == fog.slot) << pair.pixel;
+    }
 }
 
 } // namespace

@@ -153,10 +153,10 @@ bool Vantrel::stepNoCtx() {
                 if (hasTemperature_) samples_.temperatures.push_back(temperature);
                 const std::int32_t gpuClock = QXC::g_os->GetGpuFrequency();
                 if (hasGpuClock_) samples_.gpuClocks.push_back(gpuClock);
+                // The platform object answers MHz, the unit of the "Performance" chart, as
+                // they are: divided by 1000 a 2.4 GHz processor became 2.
                 for (std::int32_t core = 0; core < samples_.clockCoreCount; ++core) {
-                    std::int32_t clock = QXC::g_os->GetCpuFrequency(core);
-                    if (clock > 0) clock /= 1000;
-                    samples_.cpuClocks.push_back(clock);
+                    samples_.cpuClocks.push_back(QXC::g_os->GetCpuFrequency(core));
                 }
             }
             samples_.intervalMinimum.push_back(intervalMinimum_);

@@ -167,6 +167,15 @@ public:
     std::vector<int> sleeps;
 };
 
+// A platform object with two processor cores at 2.4 and 1.8 GHz, answered in MHz as the Linux
+// platform object answers them; CreateGlobals makes it through the factory seam.
+class ClockOS : public QXC::Testing::RecordingOS {
+public:
+    int GetCpuCoreCount() override { return 2; }
+    int GetCpuFrequency(int core) override { return core == 0 ? 2400 : core == 1 ? 1800 : 0; }
+    static QXC::OS* Make() { return new ClockOS; }
+};
+
 class QueuedInput : public tfw::InputSource {
 public:
     void pollEvent(tfw::InputEvent& event) override {
@@ -193,6 +202,7 @@ protected:
         ASSERT_NE(mkdtemp(writeFolder_.data()), nullptr);
     }
     void TearDown() override {
+        ORQ::SetPlatformFactory(nullptr);
         adapter_.reset();
         if (QXC::g_os != nullptr) ORQ::DestroyGlobals();
         ORQ::ReleaseDeviceState();
@@ -436,6 +446,30 @@ TEST_F(VantrelTest, ARunToPlayTimeBuildsTheResultAndReleasesTheTest) {
     EXPECT_EQ(group.charts[0].domain.values, (std::vector<double>{1.024, 1.536, 2.048}));
     ASSERT_EQ(group.charts[0].values.size(), 3u);
     EXPECT_EQ(group.charts[0].values[0].values, (std::vector<double>{16, 16, 16}));
+}
+
+// The processor clocks go into the samples and the "Performance" chart (titled in MHz) as the
+// platform object answers them: 2400 for a 2.4 GHz core, not 2.
+TEST_F(VantrelTest, ProcessorClocksAreSampledInMegahertz) {
+    ORQ::SetPlatformFactory(&ClockOS::Make);
+    initAdapter({{"play_time", "2100"}, {"query_interval_ms", "500"}});
+    EXPECT_EQ(adapter_->GetSamples().clockCoreCount, 2);
+    adapter_->run();
+
+    // Queries past 512, 1024, 1536 and 2048 ms, each with both cores in order.
+    EXPECT_EQ(std::vector<std::int32_t>(adapter_->GetSamples().cpuClocks.begin(), adapter_->GetSamples().cpuClocks.end()),
+              (std::vector<std::int32_t>{2400, 1800, 2400, 1800, 2400, 1800, 2400, 1800}));
+    const tfw::ResultGroup group = parsedResult();
+    const tfw::Chart* performance = nullptr;
+    for (const tfw::Chart& chart : group.charts) {
+        if (chart.chart_id == "Performance") performance = &chart;
+    }
+    ASSERT_NE(performance, nullptr);
+    EXPECT_EQ(performance->sample_axis, "Clock speed (MHz)");
+    ASSERT_EQ(performance->values.size(), 2u);
+    EXPECT_EQ(performance->values[0].name, "CPU1");
+    EXPECT_EQ(performance->values[0].values, (std::vector<double>(4, 2400.0)));
+    EXPECT_EQ(performance->values[1].values, (std::vector<double>(4, 1800.0)));
 }
 
 TEST_F(VantrelTest, VsyncSecondsCountWindowsWithMoreThanHalfTheFramesAt16Or17Ms) {

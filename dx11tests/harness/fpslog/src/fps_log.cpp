@@ -63,7 +63,9 @@ void VantrelFpsLog::Append() {
              << row.gpuClock << ',';
         for (std::size_t core = 0; core < row.cpuClocks.size(); ++core) {
             const float clock = row.cpuClocks[core];
-            text << (core > 0 ? "," : "") << static_cast<std::int64_t>(clock > 0.0f ? clock / 1000.0f : clock);
+            // MHz as the platform object answers them (divided by 1000, a 2.4 GHz processor
+            // was written as 2).
+            text << (core > 0 ? "," : "") << static_cast<std::int64_t>(clock);
         }
         text << '\n';
     }

@@ -144,7 +144,8 @@ TEST_F(FpsLogTest, ThreeLoopsWriteOneHeaderAndTheRowsOfEachLoop) {
         EXPECT_TRUE(log.PendingRows().empty());
     }
 
-    const std::string row = ",500,500,500.00,2.00,0.50,-1.00,-1.00,2,0,-5,0\n";
+    // The clocks in MHz as the platform object answers them: 2.4 GHz is 2400, not 2.
+    const std::string row = ",500,500,500.00,2.00,0.50,-1.00,-1.00,2400,0,-5,999\n";
     EXPECT_EQ(File("logs/fps.csv"),
               "Time (ms),Loop,Min frame time,Max frame time,Avg frame time,Avg FPS,Battery,Temp,GPU Frequency,"
               "CPU 1 Frequency,CPU 2 Frequency,CPU 3 Frequency,CPU 4 Frequency\n"

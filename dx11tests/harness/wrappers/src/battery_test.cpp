@@ -121,6 +121,12 @@ bool BatteryTest::animate(int timeMs) {
 }
 
 void BatteryTest::UpdateEstimate(double charge) {
+    // Without a drop there is no estimate: -1. (The drain timer then stands at zero and the
+    // first-drop charge at 0, so the formula alone gives 0 / (0 - c) = -0, a finite "-0 min".)
+    if (firstDropCharge_ == 0.0) {
+        score_ = -1.0f;
+        return;
+    }
     score_ = static_cast<float>(drainTimer_.elapsed().wall * 1000.0) / (firstDropCharge_ - charge) / 1000.0 / 60.0;
 }
 

@@ -101,6 +101,23 @@ TEST_F(BatteryTestTest, TheLifeIsEstimatedFromTheDrainSinceTheFirstDrop) {
     EXPECT_STREQ(run_->getUnit(), " min");
 }
 
+// A run whose charge never fell has no estimate: its lifetime is -1 (the formula alone gave
+// 0 / (0 - c), a finite -0 minutes), in the score, the stability log and the lifetime record.
+TEST_F(BatteryTestTest, ARunWithoutADropEstimatesMinusOne) {
+    descriptor_.SetPlayTime(1000).SetDebugBattery(true).SetEndless(false);
+    makeRun(2);
+    EXPECT_TRUE(frame(0, 0.9));
+    g_nowSeconds += 1.0;
+    EXPECT_TRUE(frame(1000, 0.9));
+    g_nowSeconds += 1.0;
+    EXPECT_FALSE(frame(2000, 0.9));
+    EXPECT_FLOAT_EQ(run_->getScore(), -1.0f);
+    std::vector<ORQ::TestResultRecord> records;
+    ASSERT_EQ(run_->appendResults(records), 2);
+    EXPECT_FLOAT_EQ(records[1].score, -1.0f);
+    EXPECT_EQ(records[1].errorCode, QXC::QXC_OK);
+}
+
 TEST_F(BatteryTestTest, TheRunEndsWhenItsConditionsSaySo) {
     struct Frame {
         int timeMs;

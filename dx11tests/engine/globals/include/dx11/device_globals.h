@@ -11,7 +11,16 @@
 
 #include <testfw/DXGraphicsContext.h>
 
+namespace QXC {
+class OS;
+}
+
 namespace ORQ {
+
+// For tests: CreateGlobals makes its platform object with this function instead of
+// QXC::OSImpl::Create; null (the default) restores that. The object is released as any other.
+using PlatformFactory = QXC::OS* (*)();
+void SetPlatformFactory(PlatformFactory factory);
 
 // Creates the platform object (QXC::g_os) with an empty tag, resets the data paths, sets the read
 // root to dataPath and the write directory to writePath, and installs the Direct3D buffer
