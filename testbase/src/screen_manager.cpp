@@ -1,5 +1,7 @@
 #include "orq/screen_manager.h"
 
+#include <algorithm>
+
 #include "ngl/ngl_table.h"
 #include "orq/blit_shader.h"
 #include "orq/offscreen_manager.h"
@@ -67,6 +69,16 @@ std::unique_ptr<ScreenManagerComponent> CreateScreenManager(ComponentOwner& owne
         if (settings.virtual_resolution) {
             Log("Using VirtualResolutionManager");
             return std::make_unique<VirtualResolutionManagerComponent>(&owner, settings, windowWidth, windowHeight);
+        }
+        if (GetInteger(NGL_ORIGIN) == NGL_ORIGIN_UPPER_LEFT) {
+            // Such a back end keeps clip y -1 in a target's first row, which its swap chain shows
+            // at the top: a frame drawn straight into the window would be upside down. It renders
+            // at the window's size and the blit turns it upright.
+            Log("Using VirtualResolutionManager at the window's size");
+            TestSettings windowSized = settings;
+            windowSized.test_width = std::max(windowWidth, windowHeight);
+            windowSized.test_height = std::min(windowWidth, windowHeight);
+            return std::make_unique<VirtualResolutionManagerComponent>(&owner, windowSized, windowWidth, windowHeight);
         }
         Log("Using OnScreenManager");
         return std::make_unique<OnScreenManagerComponent>(&owner, windowWidth, windowHeight);

@@ -159,8 +159,19 @@ bool TestBaseGFX::init() {
     loadTimeMs_ = static_cast<int32_t>(timer.elapsed().wall * 1000.0);
     PlatformLog("Test loaded in %d second(s)", loadTimeMs_ / 1000);
 
+    // Loading and warming up take seconds on a software renderer: a stop asked for meanwhile ends
+    // the load at the next step instead of after the whole warm-up.
+    if (isCancelled()) {
+        return FailInit(QXC::QXC_OK);
+    }
     screenManager_->WarmUp();
+    if (isCancelled()) {
+        return FailInit(QXC::QXC_OK);
+    }
     WarmUp();
+    if (isCancelled()) {
+        return FailInit(QXC::QXC_OK);
+    }
     screenManager_->CreateClearJob();
     Finish();
     if (screenManager_->GetError() != QXC::QXC_OK) {

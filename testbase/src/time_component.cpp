@@ -44,6 +44,7 @@ void TimeComponent::AfterFrame() {
         }
         frameTimeMs_ = GetElapsedMs() - frameStartMs_;
     }
+    frameTimesMs_.push_back(static_cast<int32_t>(std::min<int64_t>(frameTimeMs_, std::numeric_limits<int32_t>::max())));
 
     const int64_t previous = GetOwner()->GetAnimationTime();
     int64_t next;
@@ -96,6 +97,7 @@ void TimeComponent::FillResult(tfw::ResultGroup& group) {
     tfw::Result& result = group.results.back();
     result.elapsed_time = static_cast<int32_t>(GetElapsedMs());
     result.measured_time = result.elapsed_time;
+    result.gfx_result.frametimes = frameTimesMs_;
 }
 
 int64_t TimeComponent::GetElapsedMs() const {

@@ -114,6 +114,11 @@ protected:
         const uint32_t target = manager->GetRenderTargets()[manager->GetRenderTarget()];
         if (sceneJobs[target] == 0) {
             sceneJobs[target] = ::GenJob(SceneJob("scene", target, upperHalfOnly ? NGL_LOAD_CLEAR : NGL_LOAD_DISCARD));
+            if (target == 0) {
+                // A scene drawing into the window covers it, as the scene's viewport does.
+                const int32_t window[4] = {0, 0, windowWidth, windowHeight};
+                ::ViewportScissor(sceneJobs[target], window, window);
+            }
         }
         manager->SetCommandBuffer(kCommandBuffer);
         ::BeginCommandBuffer(kCommandBuffer);
@@ -307,6 +312,35 @@ TEST_P(ScreenManagerOnDriver, VirtualResolutionFrameIsUprightInTheWindowAndTheSc
     }
     upperHalfOnly = true;
     owner.settings.screenshot_frame_list = {1};  // the targets can be read back
+    manager = ORQ::CreateScreenManager(owner, owner.settings, windowWidth, windowHeight);
+    ASSERT_TRUE(manager->Init());
+    manager->SetCommandBuffer(kCommandBuffer);
+    manager->WarmUp();
+    if (context->Api() == NGL_VULKAN) {
+        ::CustomAction(0, -1);
+    }
+    Frame();
+    ASSERT_EQ(shown, 1);
+    const Rgb teal{0, 128, 128}, black{0, 0, 0};
+    for (int32_t x : {1, windowWidth / 2, windowWidth - 2}) {
+        EXPECT_EQ(Shown(x, 2), teal) << "window top, x " << x;
+        EXPECT_EQ(Shown(x, windowHeight - 3), black) << "window bottom, x " << x;
+    }
+    const auto [top, bottom] = ScreenshotTopAndBottom();
+    EXPECT_EQ(top, teal) << "screenshot top";
+    EXPECT_EQ(bottom, black) << "screenshot bottom";
+}
+
+// The same frame in screen mode 0 without a virtual resolution, the test's usual way: teal on top
+// in the window and the screenshot on every back end.
+TEST_P(ScreenManagerOnDriver, OnScreenFrameIsUprightInTheWindowAndTheScreenshot) {
+    FakeOwner owner(RequiredOnlySettings(30000));
+    Open(96, 64, 96, 64);
+    if (HasFatalFailure()) {
+        return;
+    }
+    upperHalfOnly = true;
+    owner.settings.screenshot_frame_list = {1};
     manager = ORQ::CreateScreenManager(owner, owner.settings, windowWidth, windowHeight);
     ASSERT_TRUE(manager->Init());
     manager->SetCommandBuffer(kCommandBuffer);

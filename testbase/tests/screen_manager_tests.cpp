@@ -65,6 +65,39 @@ TEST(CreateScreenManager, ChoosesByScreenModeAndLogsTheChoice) {
     }
 }
 
+// A swap chain of upper-left origin shows clip y -1 at the top: screen mode 0 renders there at the
+// window's size, landscape, and blits the frame upright; the other origins draw straight into it.
+TEST(CreateScreenManager, ScreenModeZeroOnAnUpperLeftOriginBlitsAWindowSizedFrame) {
+    const struct {
+        const char* name;
+        int32_t origin;
+        int32_t windowWidth, windowHeight;
+        const char* expectedLog;
+        int32_t expectedWidth, expectedHeight;  // of the frame the scene renders
+        int32_t expectedOrientation;            // -1: no blit
+    } kCases[] = {
+        {"lower left", NGL_ORIGIN_LOWER_LEFT, 640, 360, "Using OnScreenManager", 640, 360, -1},
+        {"upper left and NDC flip", NGL_ORIGIN_UPPER_LEFT_AND_NDC_FLIP, 640, 360, "Using OnScreenManager", 640, 360, -1},
+        {"upper left", NGL_ORIGIN_UPPER_LEFT, 640, 360, "Using VirtualResolutionManager at the window's size", 640, 360, 1},
+        {"upper left, portrait", NGL_ORIGIN_UPPER_LEFT, 360, 640, "Using VirtualResolutionManager at the window's size", 640, 360, 3},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RecordingContext context(NGL_VULKAN, c.origin);
+        FakeOwner owner(Settings(0, false));
+        auto manager = ORQ::CreateScreenManager(owner, owner.settings, c.windowWidth, c.windowHeight);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(context.platform.logLines, Texts{c.expectedLog});
+        ASSERT_TRUE(manager->Init());
+        int32_t width = 0, height = 0;
+        manager->GetSize(width, height);
+        EXPECT_EQ(width, c.expectedWidth);
+        EXPECT_EQ(height, c.expectedHeight);
+        auto* blit = dynamic_cast<ORQ::VirtualResolutionManagerComponent*>(manager.get());
+        EXPECT_EQ(blit ? blit->GetOrientation() : -1, c.expectedOrientation);
+    }
+}
+
 TEST(OnScreenManager, RendersIntoTheBackBufferAndSwapsEveryFrame) {
     RecordingContext context;
     FakeOwner owner(Settings(0, false));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -383,19 +384,18 @@ TEST_F(TestBaseGfx, CancelDuringRunEndsAfterTheFrameWithPresentAndResult) {
     EXPECT_EQ(group.results[0].gfx_result.frame_count, -1);
 }
 
-TEST_F(TestBaseGfx, CancelDuringInitRendersNoFrame) {
+// A stop during the load ends it at the next step: no warm-up, no frame, a cancelled result.
+TEST_F(TestBaseGfx, CancelDuringInitEndsTheLoadBeforeTheWarmUp) {
     FakeHostContext host;
     SceneDouble& test = MakeScene(host);
     test.onInitScene = [](SceneDouble& s) { s.cancel(); };
-    ASSERT_TRUE(test.init());
-    recorder.ClearCalls();
-    test.run();
-    EXPECT_EQ(test.GetFrameCount(), 0u);
-    EXPECT_EQ(CountSlot(recorder, ngl::Slot::SubmitCommandBuffer), 0u);
+    EXPECT_FALSE(test.init());
+    EXPECT_EQ(std::count(events.begin(), events.end(), "WarmUp"), 0) << "the scene's warm-up";
+    EXPECT_EQ(host.swaps, 0);
     const tfw::ResultGroup group = ResultGroup();
     ASSERT_EQ(group.results.size(), 1u);
     EXPECT_EQ(group.results[0].status, tfw::Result::CANCELLED);
-    EXPECT_DOUBLE_EQ(group.results[0].score, -1.0);
+    EXPECT_EQ(group.results[0].error_string, "");
 }
 
 TEST_F(TestBaseGfx, TerminateThenDestructorReleaseOnce) {

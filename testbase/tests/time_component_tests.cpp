@@ -136,4 +136,28 @@ TEST(TimeComponent, FillResultGivesTheRunDurationAndTheTimerStaysFrozen) {
     EXPECT_EQ(group.results.back().measured_time, 300);
 }
 
+// The stored result carries each frame's time, not only the charts' per-window summaries; a
+// capped frame counts with its pacing sleep.
+TEST(TimeComponent, FillResultListsEveryFrameTimeInOrder) {
+    const struct {
+        const char* name;
+        float fpsLimit;
+        std::vector<int32_t> expectedMs;
+    } kCases[] = {
+        {"measured frames", -1.0f, {10, 25, 7, 0}},
+        {"paced to 50 frames per second", 50.0f, {20, 25, 20, 20}},
+    };
+    const double kWorkMs[] = {10.0, 25.0, 7.0, 0.0};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ORQ::TestSettings settings = RequiredOnlySettings(30000);
+        settings.fps_limit = c.fpsLimit;
+        settings.max_rendered_frames = 4;
+        ClockRun run(settings);
+        run.owner.Run([&](uint32_t frame) { return kWorkMs[frame % 4]; }, 4);
+        const tfw::ResultGroup group = run.owner.FillResult();
+        EXPECT_EQ(group.results.back().gfx_result.frametimes, c.expectedMs);
+    }
+}
+
 } // namespace

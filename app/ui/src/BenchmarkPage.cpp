@@ -49,6 +49,23 @@ const char* const kRetinaButtonRules =
 constexpr int kKeepAwakeIntervalMs = 5000;
 constexpr int kKeepAwakeKey = 73;
 
+// The window a Direct3D or Vulkan test presents into. Qt paints nothing on it: a widget that paints
+// on screen is asked for its paint engine at every expose, and QWidget's own answer warns.
+class NativeSurface : public QWidget {
+public:
+    // The native window is made at `size` (see makeNativeSurface).
+    NativeSurface(QWidget* parent, QSize size) : QWidget(parent) {
+        resize(size);
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_PaintOnScreen);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
 } // namespace
 
 BenchmarkPage::BenchmarkPage() {
@@ -214,12 +231,8 @@ void BenchmarkPage::startTest(const std::string& testId, const std::string& pict
 // sizes the window of a hidden widget only when it is shown, and the test makes its swap chain
 // at the size the window has when it loads.
 QWidget* BenchmarkPage::makeNativeSurface() {
-    auto* surface = new QWidget(stackedWidget);
+    auto* surface = new NativeSurface(stackedWidget, size());
     surface->setObjectName(QStringLiteral("nativeSurface"));
-    surface->resize(size());
-    surface->setAttribute(Qt::WA_NativeWindow);
-    surface->setAttribute(Qt::WA_PaintOnScreen);
-    surface->setAttribute(Qt::WA_NoSystemBackground);
     stackedWidget->addWidget(surface);
     return surface;
 }

@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <string>
+#include <vector>
+
 #include <d3dref/system.h>
 #include <tfw/descriptor.h>
 
@@ -136,6 +139,36 @@ TEST_F(BenchmarkPageTest, VulkanSurfaceIsANativeChildCoveringThePage) {
     EXPECT_TRUE(surface->testAttribute(Qt::WA_NativeWindow));
     EXPECT_EQ(stack()->currentWidget(), surface);
     EXPECT_EQ(surface->size(), page.size());
+}
+
+// Qt's warnings while the native surface is exposed and repainted: a widget that paints on screen
+// without a paint engine of its own gets one each time.
+std::vector<std::string> warningsWhileRepainting(QWidget& page, QWidget& surface) {
+    static std::vector<std::string>* warnings = nullptr;
+    std::vector<std::string> caught;
+    warnings = &caught;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings->push_back(text.toStdString());
+    });
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
+    for (int i = 0; i < 3; ++i) {
+        surface.repaint();
+        page.resize(page.size() + QSize(8, 8));
+        QTest::qWait(50);
+    }
+    qInstallMessageHandler(previous);
+    warnings = nullptr;
+    return caught;
+}
+
+TEST_F(BenchmarkPageTest, TheVulkanSurfaceIsExposedAndRepaintedWithoutQtWarnings) {
+    start(tfw::ApiDefinition::VULKAN);
+    page.showRenderSurface();
+    auto* surface = page.findChild<QWidget*>(QStringLiteral("nativeSurface"));
+    ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(surface->testAttribute(Qt::WA_PaintOnScreen));
+    EXPECT_EQ(surface->paintEngine(), nullptr);
+    EXPECT_EQ(warningsWhileRepainting(page, *surface), std::vector<std::string>{});
 }
 
 // The window the Vulkan context draws into, as the X server sees it: a mapped child window of

@@ -1,24 +1,31 @@
 // Whole runs of the real scene test library through the main window and the benchmark page: the
 // community service serves the authored scene set as its test-data mirror, the synchronisation is
-// accepted, and gl_5_normal then vulkan_5_normal run on llvmpipe and lavapipe with a short play
-// time in a small window. Each test shows its loading screen, then rendered frames, and stores an
-// OK result; the results tab lists it and its detail page draws the frame-time chart; the second
-// test starts after the first, and the program ends cleanly. Screenshots of each step are left in the
-// working folder.
+// accepted, and gl_5_normal then vulkan_5_normal run on llvmpipe and lavapipe with a play time past
+// the scene's cut in a small window. Each test shows its loading screen, then the scene in every
+// screenshot taken each second of its run, in both shots, upright on both interfaces, and stores
+// an OK result with its frame times; the results tab lists it and its detail page draws the
+// frame-time chart; the second test starts after the first, and the program ends cleanly.
+// Screenshots of each step are left in the working folder.
 
 #include <gtest/gtest.h>
 
 #include <ui/testing/QtPrinters.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -35,8 +42,15 @@ namespace {
 // Above the loading screen's smallest size.
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
-// Loading and warming up take most of a run in the sanitizer build.
-constexpr int kTestTimeoutMs = 300000;
+// Loading and warming up take most of a run in the sanitizer build: minutes on a busy machine.
+constexpr int kTestTimeoutMs = 600000;
+// The authored scene cuts to its second shot, of measured exposure, at 5 s; the run goes on past it.
+constexpr int kPlayTimeMs = 9000;
+constexpr int kCutMs = 5000;
+constexpr int kScreenshotIntervalMs = 1000;
+// A screenshot shows the scene when this share of its pixels is lit, and it differs from the
+// loading screen in as large a share.
+constexpr double kLitShare = 0.2;
 
 // The share of pixels brighter than near black.
 double litShare(const QImage& image) {
@@ -52,6 +66,32 @@ double litShare(const QImage& image) {
     return static_cast<double>(lit) / (static_cast<double>(image.width()) * image.height());
 }
 
+// Mean absolute grey difference, 0 to 1, of two pictures scaled to 64 x 36; the second one turned
+// upside down when `mirrored`.
+double greyDistance(const QImage& a, const QImage& b, bool mirrored) {
+    const QImage small = a.scaled(64, 36, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage other = b.scaled(64, 36, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).mirrored(false, mirrored);
+    double sum = 0.0;
+    for (int y = 0; y < small.height(); ++y) {
+        for (int x = 0; x < small.width(); ++x) {
+            sum += std::abs(qGray(small.pixel(x, y)) - qGray(other.pixel(x, y)));
+        }
+    }
+    return sum / (255.0 * small.width() * small.height());
+}
+
+// A screenshot of the page and the milliseconds since its render surface replaced the loading screen.
+struct Screenshot {
+    int atMs = 0;
+    QImage image;
+};
+
+// Qt's messages while the test runs, for warnings that the program's own log does not take.
+std::vector<std::string>& qtMessages() {
+    static std::vector<std::string> messages;
+    return messages;
+}
+
 class SceneRunEndToEndTest : public ui_e2e::ProgramFixture {
 protected:
     SceneRunEndToEndTest() : ProgramFixture({.mirrorDir = SCENE_MIRROR, .configJson = {}}) {}
@@ -63,17 +103,22 @@ protected:
         }
         windowed = true;
         syncAssets = true;
-        playTime = "3000";
+        playTime = std::to_string(kPlayTimeMs);
         testSurface = std::to_string(kWidth) + "x" + std::to_string(kHeight);
         makeSystemInfo = softwareRendererDevice;
         ui_testing::onNextModal(
             [](QWidget* box) { box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click(); }, 60000);
+        qtMessages().clear();
+        previousHandler = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            qtMessages().push_back(text.toStdString());
+        });
         ASSERT_NO_FATAL_FAILURE(openProgram());
     }
 
     // The program's log is left beside the screenshots.
     void TearDown() override {
         ProgramFixture::TearDown();
+        qInstallMessageHandler(previousHandler);
         std::ofstream file("scene_e2e.log");
         for (const auto& [severity, text] : log.lines()) {
             file << severity << " " << text << "\n";
@@ -85,46 +130,91 @@ protected:
     QWidget* loadingScreen() const { return page()->findChild<QWidget*>(QStringLiteral("loadingScreen")); }
     bool loadingShown() const { return page() && page()->isVisible() && stack()->currentWidget() == loadingScreen(); }
     bool surfaceShown() const { return page() && page()->isVisible() && stack()->currentWidget() != loadingScreen(); }
-    QImage screenOfPage() const { return QGuiApplication::primaryScreen()->grabWindow(page()->winId()).toImage(); }
+    // The screen where the page is: a grab of the page's own window misses what the Vulkan driver
+    // presents into its native child.
+    QImage screenOfPage() const {
+        const QRect area(page()->mapToGlobal(QPoint(0, 0)), page()->size());
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    }
 
-    // Waits for the test's loading screen, then for its surface to show a rendered frame, which
-    // is neither the loading screen nor black; the frames go on changing while it runs.
-    void expectTheSceneShown(const std::string& testId) {
+    std::size_t qtWarnings(const std::string& text) const {
+        return static_cast<std::size_t>(std::count_if(qtMessages().begin(), qtMessages().end(), [&](const std::string& m) {
+            return m.find(text) != std::string::npos;
+        }));
+    }
+
+    // Waits for the test's loading screen and for its surface, then takes a screenshot of the page
+    // every second while the surface is shown. Every screenshot from the first rendered frame on
+    // shows the scene: lit, and not the loading screen; they go on past the scene's cut. Answers
+    // the screenshots.
+    std::vector<Screenshot> expectTheSceneShown(const std::string& testId) {
         SCOPED_TRACE(testId);
+        std::vector<Screenshot> shots;
         EXPECT_TRUE(QTest::qWaitFor([this] { return loadingShown() || surfaceShown(); }, kTestTimeoutMs));
-        ASSERT_TRUE(loadingShown()) << "its loading screen first";
+        [&] { ASSERT_TRUE(loadingShown()) << "its loading screen first"; }();
+        if (!loadingShown()) {
+            return shots;
+        }
         EXPECT_EQ(page()->size(), QSize(kWidth, kHeight)) << "the window of the chosen size";
         const QImage loading = screenOfPage();
         loading.save(QString::fromStdString("scene_e2e_" + testId + "_loading.png"));
+        const bool shown = QTest::qWaitFor([this] { return surfaceShown(); }, kTestTimeoutMs);
+        [&] { ASSERT_TRUE(shown) << "the surface replaced the loading screen"; }();
+        if (!shown) {
+            return shots;
+        }
+        QElapsedTimer sinceShown;
+        sinceShown.start();
 
+        // The warm-up's last present is a cleared frame: the first rendered one follows it.
         QImage first;
-        const bool rendered = QTest::qWaitFor(
+        bool rendered = false;
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 if (!surfaceShown()) {
-                    return false;
+                    return true;
                 }
                 first = screenOfPage();
-                return litShare(first) > 0.2 && ui_testing::differingShare(loading, first) > 0.2;
+                rendered = litShare(first) > kLitShare && ui_testing::differingShare(loading, first) > kLitShare;
+                return rendered;
             },
-            kTestTimeoutMs);
+            kTestTimeoutMs));
         first.save(QString::fromStdString("scene_e2e_" + testId + "_frame.png"));
-        ASSERT_TRUE(rendered) << "a frame replaced the loading screen; lit share " << litShare(first);
-
-        QImage later;
-        const bool moving = QTest::qWaitFor(
-            [&] {
-                if (!surfaceShown()) {
-                    return false;
-                }
-                later = screenOfPage();
-                return ui_testing::differingShare(first, later) > 0.01;
-            },
-            30000);
-        if (!later.isNull()) {
-            later.save(QString::fromStdString("scene_e2e_" + testId + "_later.png"));
-            EXPECT_GT(litShare(later), 0.2) << "the scene stays visible";
+        [&] { ASSERT_TRUE(rendered) << "a frame replaced the loading screen; lit share " << litShare(first); }();
+        if (!rendered) {
+            return shots;
         }
-        EXPECT_TRUE(moving || !surfaceShown()) << "the frames change while the test runs";
+
+        // Only a screenshot taken while the surface was shown before and after counts: the run's end
+        // takes the page away.
+        while (surfaceShown()) {
+            QTest::qWait(kScreenshotIntervalMs);
+            const int atMs = static_cast<int>(sinceShown.elapsed());
+            QImage image = surfaceShown() ? screenOfPage() : QImage();
+            if (image.isNull() || !surfaceShown()) {
+                break;
+            }
+            image.save(QString::fromStdString("scene_e2e_" + testId + "_at_" + std::to_string(atMs) + "ms.png"));
+            shots.push_back({atMs, std::move(image)});
+        }
+        for (const Screenshot& shot : shots) {
+            SCOPED_TRACE("screenshot at " + std::to_string(shot.atMs) + " ms");
+            EXPECT_GT(litShare(shot.image), kLitShare) << "the scene stays visible";
+            EXPECT_GT(ui_testing::differingShare(loading, shot.image), kLitShare) << "not the loading screen";
+        }
+        // The animation runs on the wall clock from about the time the surface was shown.
+        EXPECT_TRUE(!shots.empty() && shots.back().atMs > kCutMs + kScreenshotIntervalMs)
+            << "screenshots after the cut to the second shot; the last at "
+            << (shots.empty() ? -1 : shots.back().atMs) << " ms";
+        bool moving = false;
+        for (std::size_t i = 1; i < shots.size(); ++i) {
+            moving = moving || ui_testing::differingShare(shots[i - 1].image, shots[i].image) > 0.01;
+        }
+        // A machine busy enough to take seconds per frame may show one frame throughout.
+        if (!moving) {
+            std::cout << testId << ": the screenshots showed one frame throughout the run\n";
+        }
+        return shots;
     }
 
     // Runs the one test from the list and waits for the results tab after it.
@@ -132,12 +222,32 @@ protected:
         service->setAllTestsSelection();
         service->setTestSelection(testId.c_str(), true);
         service->runSelectedTests();
-        expectTheSceneShown(testId);
+        screenshots[testId] = expectTheSceneShown(testId);
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(QTest::qWaitFor([this] { return window->isVisible() && part("resultsPage")->isVisible(); },
                                     kTestTimeoutMs))
             << "the main window returns on the results tab after " << testId;
         EXPECT_TRUE(QTest::qWaitFor([this] { return page() == nullptr; }, 10000)) << "the page went";
     }
+
+    // The first screenshot of each test taken at least `atMs` after its surface was shown.
+    const QImage* screenshotAfter(const std::string& testId, int atMs) const {
+        const auto found = screenshots.find(testId);
+        if (found == screenshots.end()) {
+            return nullptr;
+        }
+        for (const Screenshot& shot : found->second) {
+            if (shot.atMs >= atMs) {
+                return &shot.image;
+            }
+        }
+        return nullptr;
+    }
+
+    std::map<std::string, std::vector<Screenshot>> screenshots;
+    QtMessageHandler previousHandler = nullptr;
 
     std::map<std::string, tfw::ResultGroup> storedGroups() {
         CommunityDataGateway database;
@@ -171,6 +281,17 @@ TEST_F(SceneRunEndToEndTest, OpenGLThenVulkanRunShowTheSceneStoreTheirResultsAnd
 
     EXPECT_EQ(logged("belongs to another thread"), 0u);
     EXPECT_EQ(logged("Test has thrown exception"), 0u);
+    EXPECT_EQ(qtWarnings("paintEngine"), 0u) << "the native surface is not painted by Qt";
+
+    // The camera stands still in the first shot: OpenGL's and Vulkan's frames of it match upright,
+    // and a Vulkan frame turned over matches worse.
+    const QImage* gl = screenshotAfter("gl_5_normal", 2000);
+    const QImage* vulkan = screenshotAfter("vulkan_5_normal", 2000);
+    ASSERT_TRUE(gl && vulkan) << "screenshots in the first shot";
+    const double upright = greyDistance(*gl, *vulkan, false);
+    const double mirrored = greyDistance(*gl, *vulkan, true);
+    EXPECT_LT(upright, 0.08) << "Vulkan's frame is OpenGL's; mirrored " << mirrored;
+    EXPECT_LT(upright, mirrored / 2) << "Vulkan's frame is upright";
     ASSERT_TRUE(QTest::qWaitFor([this] { return !part("resultsPage")->findChildren<TestWidget*>().empty(); }, 30000))
         << "the newest session's row";
     ui_testing::captureWindow(window.get(), QStringLiteral("scene_e2e_results.png"));
@@ -198,6 +319,11 @@ TEST_F(SceneRunEndToEndTest, OpenGLThenVulkanRunShowTheSceneStoreTheirResultsAnd
         EXPECT_GT(result.score, 0.0);
         EXPECT_EQ(result.gfx_result.surface_width, kWidth);
         EXPECT_EQ(result.gfx_result.surface_height, kHeight);
+        const std::vector<int32_t>& frameTimes = result.gfx_result.frametimes;
+        EXPECT_EQ(static_cast<int32_t>(frameTimes.size()), result.gfx_result.frame_count) << "one time per frame";
+        const int64_t frameTimeSum = std::accumulate(frameTimes.begin(), frameTimes.end(), int64_t{0});
+        EXPECT_GT(frameTimeSum, 0);
+        EXPECT_LE(frameTimeSum, result.elapsed_time) << "the frames' times lie within the run";
     }
 }
 

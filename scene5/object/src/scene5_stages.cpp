@@ -648,10 +648,12 @@ void Scene5::RenderFinal(uint32_t command_buffer)
         .Set(s.bloom_parameters, bloom_parameters);
     BindBloomTextures(values.Values());
 
-    // The adaptive shader reads the exposure buffer; a frame in manual mode (switch 13 off, or a
-    // shot with manual exposure) takes the manual-exposure shader, which reads the pair.
-    const bool adaptive = IsRenderSwitchOn(RenderSwitches::kFilmicTonemapper) && m_adaptation_mode != 0 &&
-                          exposure_buffer;
+    // The shader follows what "hdr_exposure" is bound to: the measured-exposure shader reads the
+    // exposure buffer; a frame in manual mode (switch 13 off, or a shot with manual exposure)
+    // takes the manual-exposure shader, which reads the pair. The scene's adaptation setting only
+    // chooses the HDR object's mode: a measured shot with adaptation disabled that took the
+    // manual shader read the buffer id and the next fields as its pair, and drew black.
+    const bool adaptive = IsRenderSwitchOn(RenderSwitches::kFilmicTonemapper) && exposure_buffer;
     const int32_t shader = adaptive ? m_shader_codes.final : m_shader_codes.final_manual_exposure;
     const uint32_t job = *m_jobs.final;
     ::Begin(job, command_buffer);

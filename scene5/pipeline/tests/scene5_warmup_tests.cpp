@@ -381,7 +381,8 @@ TEST_F(WarmUpTest, FramesInEveryShotDrawTheBloomAndTheFinalPassWithoutLoadingASh
             const bool manual = hdr.GetExposureMode() == VTRL::HDRProcessor::kManual;
             manual_frames.insert(manual);
             const uint32_t bright = manual ? bloom->BrightShaderManual() : bloom->BrightShaderAuto();
-            const bool final_reads_buffer = c.adaptation_mode != 0 && !manual;
+            // A measured shot's final pass reads the exposure buffer it is given, adaptation on or off.
+            const bool final_reads_buffer = !manual;
             const uint32_t final_shader = static_cast<uint32_t>(
                 final_reads_buffer ? scene->m_shader_codes.final : scene->m_shader_codes.final_manual_exposure);
             Strings expected = {"Draw(" + std::to_string(bloom->BrightJob()) + ", 2, " + std::to_string(bright) + ",",

@@ -77,7 +77,10 @@ private:
 
 // The manager the settings ask for, logged through the platform log: screen mode 0 gives the
 // on-screen manager ("Using OnScreenManager") or, with virtual_resolution, the virtual-resolution
-// manager ("Using VirtualResolutionManager"); screen mode 1 the off-screen manager ("Using
+// manager ("Using VirtualResolutionManager"); on a back end of upper-left origin without the NDC
+// flip (Vulkan) screen mode 0 without virtual_resolution gives the virtual-resolution manager at
+// the window's size, landscape ("Using VirtualResolutionManager at the window's size"), whose blit
+// shows the frame upright; screen mode 1 the off-screen manager ("Using
 // OffScreenManager"). Null for any other screen mode; the caller must not use a null manager.
 std::unique_ptr<ScreenManagerComponent> CreateScreenManager(ComponentOwner& owner, const TestSettings& settings,
                                                             int32_t windowWidth, int32_t windowHeight);

@@ -27,7 +27,8 @@ public:
     // Measures the frame (sleeping up to the cap), advances the animation time and ends the run
     // after play_time or max_rendered_frames.
     void AfterFrame() override;
-    // elapsed_time and measured_time of the last result: the run's duration in milliseconds.
+    // elapsed_time and measured_time of the last result: the run's duration in milliseconds;
+    // its graphics result's frametimes: every measured frame's time in milliseconds, in order.
     void FillResult(tfw::ResultGroup& group) override;
 
     // Frozen once Stop was called.
@@ -49,6 +50,7 @@ private:
     int64_t fpsWindowFrames_ = 0;
     int64_t fpsWindowMs_ = 0;
     std::vector<int64_t> timeStopsMs_;  // descending
+    std::vector<int32_t> frameTimesMs_;  // one per AfterFrame
 };
 
 } // namespace ORQ
