@@ -1,6 +1,9 @@
 // The gateway over the running machine's collectors. Slower than the other gateway tests (it
 // creates graphics contexts and compute devices), so it carries a label of its own.
 
+// GCC 12 reports std::regex's own state copies as maybe uninitialised under the sanitizers.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
