@@ -392,10 +392,9 @@ TEST_F(TestBaseGfx, CancelDuringInitEndsTheLoadBeforeTheWarmUp) {
     EXPECT_FALSE(test.init());
     EXPECT_EQ(std::count(events.begin(), events.end(), "WarmUp"), 0) << "the scene's warm-up";
     EXPECT_EQ(host.swaps, 0);
-    const tfw::ResultGroup group = ResultGroup();
-    ASSERT_EQ(group.results.size(), 1u);
-    EXPECT_EQ(group.results[0].status, tfw::Result::CANCELLED);
-    EXPECT_EQ(group.results[0].error_string, "");
+    // As every failed init: no result of the base's own; the host reports the cancelled load.
+    EXPECT_TRUE(test.isCancelled());
+    EXPECT_EQ(test.result(), "");
 }
 
 TEST_F(TestBaseGfx, TerminateThenDestructorReleaseOnce) {

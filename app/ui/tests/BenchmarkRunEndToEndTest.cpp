@@ -91,16 +91,18 @@ protected:
                 QString::fromLatin1(keys).split(QLatin1Char(' ')));
     }
 
-    // Starts all tests with the home page's button and waits for the first loading screen;
-    // answers how long that screen stayed before the surface replaced it.
+    // Starts all tests with the home page's button and waits for the first loading screen and
+    // then the surface; answers the time from the press to the surface. The press comes before the
+    // service asks for the load and the surface is seen after the service reported it loaded, so
+    // however late this test sees either, the time holds the service's whole loading interval.
     qint64 startAllAndWaitForTheSurface() {
+        QElapsedTimer sincePress;
+        sincePress.start();
         click(part("startButton"));
         EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible() && loadingShown(); }, 60000))
             << "the main window hides and the loading screen shows";
-        QElapsedTimer shown;
-        shown.start();
         EXPECT_TRUE(QTest::qWaitFor([this] { return surfaceShown(); }, 60000)) << "the surface follows";
-        return shown.elapsed();
+        return sincePress.elapsed();
     }
     // Waits until the surface shows the colour the description names, keeping the picture.
     void expectTheClearColour(const QString& picture) {
@@ -124,7 +126,8 @@ protected:
 
 TEST_F(BenchmarkRunEndToEndTest, StartAllShowsLoadingThenColourSpaceSkipsOnceEscapeStops) {
     const qint64 loading = startAllAndWaitForTheSurface();
-    EXPECT_GE(loading, 1900) << "the loading screen stays at least 2 s";
+    // 2 s less the rounding of the service's timer to whole milliseconds and a clock's step.
+    EXPECT_GE(loading, 1990) << "the loading screen stays at least 2 s";
     const std::size_t loadsBefore = logged("Executing loadTest");
 
     expectTheClearColour(QStringLiteral("benchmark_e2e_first_surface.png"));

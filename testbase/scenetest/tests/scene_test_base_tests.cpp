@@ -128,7 +128,8 @@ TEST_F(SceneTestBaseTest, AFailingSceneLoadOrInitIsReturnedAsItStands) {
     test->prepareScene = [](ScriptedScene& scene) { scene.init_status = QXC::QXC_SHADER_ERROR; };
     EXPECT_FALSE(test->init());
     EXPECT_EQ(test->GetErrorCode(), QXC::QXC_SHADER_ERROR);
-    EXPECT_EQ(Group(*test).results.at(0).error_string, "SHADER_ERROR");
+    // The scene's code stands; the result is the community entry's to build ("INIT_FAILED").
+    EXPECT_EQ(test->result(), "");
     EXPECT_TRUE(test->terminate());
     EXPECT_EQ(notes.deletedWith, (std::vector<std::pair<bool, bool>>{{true, true}}));
 }
