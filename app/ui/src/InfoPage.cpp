@@ -173,7 +173,26 @@ CursorPtr InfoPage::attributesOf(const QModelIndex& item) {
         static_cast<std::uint64_t>(item.data(IdRole).toLongLong())));
 }
 
+// What a row shows: a refresh that changes none of it leaves the list (and an open item) alone.
+QStringList InfoPage::shownRowsOf(const CursorListModel* model) {
+    QStringList rows;
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        rows << QStringList{index.data(Qt::DisplayRole).toString(), index.data(MajorRole).toString(),
+                            index.data(MinorRole).toString(), index.data(IdRole).toString(),
+                            index.data(AttributesJsonRole).toString(),
+                            QString::number(model->flags(index).testFlag(Qt::ItemIsEnabled))}
+                    .join(QChar(0x1f));
+    }
+    return rows;
+}
+
 void InfoPage::updateSystemInfo() {
+    QStringList rowsNow = shownRowsOf(systemInfoModel);
+    if (ui->systemInfoScrollWidget->count() > 0 && rowsNow == shownRows) {
+        return;
+    }
+    shownRows = std::move(rowsNow);
     const QSignalBlocker blocker(ui->systemInfoScrollWidget);
     ui->systemInfoScrollWidget->clear();
     currentItem = nullptr;

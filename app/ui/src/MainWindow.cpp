@@ -411,8 +411,18 @@ void MainWindow::runTestsAsked() {
         return;
     }
     const QStringList asked = std::exchange(testsToRunAtStart, {});
+    QStringList listed;
     for (int row = 0; row < testModel.rowCount(); ++row) {
-        const QString testId = testModel.data(testModel.index(row, 0), Qt::DisplayRole).toString();
+        listed << testModel.data(testModel.index(row, 0), Qt::DisplayRole).toString();
+    }
+    // A run of none of them would only store an empty session; the user's selection stays as it was.
+    if (std::none_of(asked.begin(), asked.end(), [&](const QString& id) { return listed.contains(id); })) {
+        hexrt::log::Logger::log(hexrt::log::Error,
+                                "None of the tests asked for on the command line is in the test list: %s",
+                                asked.join(QStringLiteral(", ")).toStdString());
+        return;
+    }
+    for (const QString& testId : listed) {
         service->setTestSelection(testId.toUtf8().constData(), asked.contains(testId));
     }
     hexrt::log::Logger::log(hexrt::log::Info, "Running the tests asked for on the command line: %s",

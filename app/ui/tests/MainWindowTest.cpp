@@ -20,6 +20,7 @@
 #include <testfw/GraphicsContext.h>
 #include <tfw/descriptor.h>
 #include <ui/MainWindow.h>
+#include <ui/testing/LogCapture.h>
 #include <ui/testing/ModalWatcher.h>
 #include <ui/testing/ScriptedBenchmarkService.h>
 #include <ui/testing/UiDictionaryFixture.h>
@@ -413,6 +414,30 @@ TEST_F(MainWindowTest, TestsAskedAtStartAreTheOnlySelectionAndRunOnceInitialised
     window->setBenchmarkService(&service);
     QCoreApplication::processEvents();
     EXPECT_EQ(service.count("runSelectedTests"), 0u) << "a later initialisation (a restart) runs nothing again";
+}
+
+TEST_F(MainWindowTest, TestsAskedAtStartThatAreNotListedRunNothingAndKeepTheSelection) {
+    using ui_testing::FixtureRow;
+    using ui_testing::TestColumns;
+    service.tests = {FixtureRow<TestColumns>{{ui_testing::integer(1), ui_testing::text("gl_5_normal"),
+                                              ui_testing::text(""), ui_testing::text(""), ui_testing::text(""),
+                                              ui_testing::integer(1), ui_testing::integer(1), ui_testing::text("group"),
+                                              ui_testing::text(""), ui_testing::text(""), ui_testing::integer(0),
+                                              ui_testing::text("GL")}}};
+    service.configurations = {FixtureRow<ui_testing::ConfigurationColumns>{
+        {ui_testing::integer(0), ui_testing::text("GPU"), ui_testing::text(""), ui_testing::text(""),
+         ui_testing::text(""), ui_testing::integer(1), ui_testing::integer(1), ui_testing::text("GL")}}};
+    ui_testing::LogCapture log;
+    // A Vulkan test while the selector chose OpenGL: the list does not hold it.
+    window->runAtStart({QStringLiteral("vulkan_5_normal")});
+    window->setBenchmarkService(&service);
+    window->initializationFinished();
+    const std::string refusal = "None of the tests asked for on the command line is in the test list: vulkan_5_normal";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(hexrt::log::Error, refusal) == 1; }, 5000));
+    EXPECT_EQ(service.count("runSelectedTests"), 0u);
+    for (const std::string& call : service.calls()) {
+        EXPECT_NE(call.rfind("setTestSelection", 0), 0u) << call;
+    }
 }
 
 // A restart of the service (the graphics interface selector does one) reports its initialisation

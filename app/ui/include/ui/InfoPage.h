@@ -8,6 +8,7 @@
 // BenchmarkService::processEvents and reach the page as model resets.
 // Ownership: the service and the items model belong to the main window and outlive the page.
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +40,7 @@ public slots:
 
 private:
     CursorPtr attributesOf(const QModelIndex& item);
+    static QStringList shownRowsOf(const CursorListModel* model);
     void toggleDetailPanel();
 
     struct Form;
@@ -48,6 +50,7 @@ private:
     qlonglong currentItemId = -1;
     BenchmarkService* service = nullptr;
     CursorListModel* systemInfoModel = nullptr;
+    QStringList shownRows;
     CursorListModel attributesModel;
 };
 
