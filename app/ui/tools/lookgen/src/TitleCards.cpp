@@ -60,9 +60,16 @@ int fittedPixelSize(QFont font, const QRectF& rect, int flags, const QString& te
     return pixelSize;
 }
 
-// A card of the given size: the API colour, a darker band below with the name, the API badge
-// and the screen mark.
-QImage card(const CardTest& test, QSize size, bool withName) {
+enum class CardKind {
+    Icon,     // the list icon: the API's initials in the band
+    Full,     // the detail picture: API, screen mark and name
+    Loading,  // the loading screen's picture: API and name; one picture serves both screen modes
+};
+
+// A card of the given size: the API colour, a darker band below, and what its kind shows.
+QImage card(const CardTest& test, QSize size, CardKind kind) {
+    const bool withName = kind != CardKind::Icon;
+    const bool withScreenMark = kind != CardKind::Loading;
     const Badge& badge = badgeFor(test.api);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(badge.color);
@@ -79,8 +86,10 @@ QImage card(const CardTest& test, QSize size, bool withName) {
     const QString api = QString::fromLatin1(badge.text);
     if (withName) {
         p.drawText(QRectF(unit, unit * 0.6, size.width() - 2 * unit, 2 * unit), Qt::AlignLeft | Qt::AlignVCenter, api);
-        p.drawText(QRectF(unit, unit * 0.6, size.width() - 2 * unit, 2 * unit), Qt::AlignRight | Qt::AlignVCenter,
-                   test.isOffscreen ? QStringLiteral("OFFSCREEN") : QStringLiteral("ONSCREEN"));
+        if (withScreenMark) {
+            p.drawText(QRectF(unit, unit * 0.6, size.width() - 2 * unit, 2 * unit), Qt::AlignRight | Qt::AlignVCenter,
+                       test.isOffscreen ? QStringLiteral("OFFSCREEN") : QStringLiteral("ONSCREEN"));
+        }
         // The name sits in the band's lower part, which the loading screen's panel leaves visible,
         // as large as its wrapped lines fit there.
         const QRectF nameRect(unit, 7.6 * unit, size.width() - 2 * unit, 2.1 * unit);
@@ -93,7 +102,7 @@ QImage card(const CardTest& test, QSize size, bool withName) {
         p.drawText(QRectF(0, size.height() - 3 * unit, size.width(), 3 * unit), Qt::AlignCenter,
                    api.left(api.startsWith(QLatin1String("Direct3D")) ? 3 : 2));
     }
-    if (test.isOffscreen) {
+    if (test.isOffscreen && withScreenMark) {
         p.setPen(QPen(Qt::white, qMax(1.0, unit / 4)));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(size.width() / 2.0 - 1.5 * unit, 3.2 * unit, 3 * unit, 2.5 * unit));
@@ -146,7 +155,7 @@ bool writeTitleCards(const QList<CardTest>& tests, const QString& folder) {
         return false;
     }
     for (const CardTest& test : tests) {
-        if (!card(test, {62, 62}, false).save(root.filePath(test.id + QStringLiteral(".png")), "PNG")) {
+        if (!card(test, {62, 62}, CardKind::Icon).save(root.filePath(test.id + QStringLiteral(".png")), "PNG")) {
             return false;
         }
     }
@@ -154,8 +163,13 @@ bool writeTitleCards(const QList<CardTest>& tests, const QString& folder) {
         if (test.isResultTitle) {
             continue;
         }
-        if (!card(test, {360, 211}, true).save(root.filePath(test.id + QStringLiteral("_full.png")), "PNG") ||
-            !card(test, {1920, 1080}, true).save(root.filePath(test.id + QStringLiteral("_loading.png")), "PNG")) {
+        if (!card(test, {360, 211}, CardKind::Full).save(root.filePath(test.id + QStringLiteral("_full.png")), "PNG")) {
+            return false;
+        }
+        // The service names the loading picture by the test's name, without the variant.
+        if (!test.isOffscreen &&
+            !card(test, {1920, 1080}, CardKind::Loading)
+                 .save(root.filePath(test.id + QStringLiteral("_loading.png")), "PNG")) {
             return false;
         }
     }

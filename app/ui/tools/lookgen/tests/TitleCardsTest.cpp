@@ -69,11 +69,12 @@ struct TextRows {
     int right = -1;
 };
 
-// The bright pixels of the card's band (its lower three tenths), where only the name is white.
-TextRows nameExtent(const QImage& card) {
+// The bright pixels of the card in rows [top, bottom) from column left on: on the card's colours
+// only its texts and marks are white.
+TextRows brightExtent(const QImage& card, int top, int bottom, int left) {
     TextRows rows;
-    for (int y = card.height() * 7 / 10; y < card.height(); ++y) {
-        for (int x = 0; x < card.width(); ++x) {
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < card.width(); ++x) {
             const QColor c = card.pixelColor(x, y);
             if (c.red() > 160 && c.green() > 160 && c.blue() > 160) {
                 rows.first = rows.first < 0 ? y : rows.first;
@@ -93,11 +94,11 @@ TEST(TitleCards, NamesOfAnyLengthStayInTheVisiblePartOfTheBand) {
     QTemporaryDir folder;
     const QList<lookgen::CardTest> tests = {
         {QStringLiteral("short"), QStringLiteral("Scene"), QStringLiteral("GL"), false, false},
-        {QStringLiteral("two_lines"), QStringLiteral("OpenGL Scene 5 Normal Offscreen"), QStringLiteral("VULKAN"), true,
+        {QStringLiteral("two_lines"), QStringLiteral("OpenGL Scene 5 Normal Offscreen"), QStringLiteral("VULKAN"), false,
          false},
         {QStringLiteral("many_lines"),
          QStringLiteral("Direct3D 12 Velmora 3.1 (2560 x 1440) Offscreen with a name long enough for many lines"),
-         QStringLiteral("DX12"), true, false},
+         QStringLiteral("DX12"), false, false},
     };
     ASSERT_TRUE(lookgen::writeTitleCards(tests, folder.path()));
     for (const lookgen::CardTest& test : tests) {
@@ -105,7 +106,7 @@ TEST(TitleCards, NamesOfAnyLengthStayInTheVisiblePartOfTheBand) {
             const QImage card(QDir(folder.path()).filePath(test.id + QLatin1String(suffix)));
             ASSERT_FALSE(card.isNull()) << test.id.toStdString() << suffix;
             const double unit = card.height() / 10.0;
-            const TextRows name = nameExtent(card);
+            const TextRows name = brightExtent(card, card.height() * 7 / 10, card.height(), 0);
             SCOPED_TRACE(test.id.toStdString() + suffix);
             ASSERT_GE(name.first, 0) << "no name drawn";
             EXPECT_GE(name.first, int(7.6 * unit) - 1);
@@ -113,6 +114,31 @@ TEST(TitleCards, NamesOfAnyLengthStayInTheVisiblePartOfTheBand) {
             EXPECT_GE(name.left, int(unit) - 1);
             EXPECT_LE(name.right, card.width() - int(unit) + 1);
         }
+    }
+}
+
+// The service names the loading picture by the test's name, so the on-screen test's picture is
+// also shown for the off-screen one: it must not say which.
+TEST(TitleCards, TheLoadingPictureServesBothScreenModes) {
+    ensureFontApplication();
+    QTemporaryDir folder;
+    const QList<lookgen::CardTest> tests = {
+        {QStringLiteral("vk_a"), QStringLiteral("Scene A"), QStringLiteral("VULKAN"), false, false},
+        {QStringLiteral("vk_a_off"), QStringLiteral("Scene A Offscreen"), QStringLiteral("VULKAN"), true, false},
+    };
+    ASSERT_TRUE(lookgen::writeTitleCards(tests, folder.path()));
+    const QDir root(folder.path());
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("vk_a_off_loading.png"))));
+    const QImage loading(root.filePath(QStringLiteral("vk_a_loading.png")));
+    ASSERT_FALSE(loading.isNull());
+    // The screen mark stood in the right half of the top rows; the API's name is on the left.
+    const int unit = loading.height() / 10;
+    EXPECT_LT(brightExtent(loading, 0, 7 * unit, loading.width() / 2).first, 0);
+    EXPECT_GE(brightExtent(loading, 0, 3 * unit, 0).first, 0) << "the API's name is drawn";
+    // The detail pictures keep their marks.
+    for (const char* name : {"vk_a_full.png", "vk_a_off_full.png"}) {
+        const QImage full(root.filePath(QString::fromLatin1(name)));
+        EXPECT_GE(brightExtent(full, 0, 7 * full.height() / 10, full.width() / 2).first, 0) << name;
     }
 }
 

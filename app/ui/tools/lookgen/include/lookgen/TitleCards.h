@@ -20,8 +20,10 @@ struct CardTest {
 // the test-list files; names from the English dictionary file, the id where it has none.
 QList<CardTest> cardTests(const QStringList& testListFiles, const QString& englishDictionary);
 
-// "<id>.png" (62 x 62), and for test ids "<id>_full.png" (360 x 211) and "<id>_loading.png"
-// (1920 x 1080). Needs a QGuiApplication for the fonts. False on the first file not written.
+// "<id>.png" (62 x 62), and for test ids "<id>_full.png" (360 x 211); for on-screen test ids,
+// which are the test names, "<id>_loading.png" (1920 x 1080) without a screen mark, as the
+// loading screen shows it for both screen modes. Needs a QGuiApplication for the fonts. False on
+// the first file not written.
 bool writeTitleCards(const QList<CardTest>& tests, const QString& folder);
 
 } // namespace lookgen
