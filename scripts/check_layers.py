@@ -34,15 +34,15 @@ LAYERS = [
     (ENGINE, 1, "frameworks", ["frameworks/"]),
     (ENGINE, 2, "graphics records", ["ngl", "ngl/include", "ngl/tests"]),
     (ENGINE, 3, "compiler and asset core", ["qxs", "qxc", "dx11tests/qxc"]),
-    (ENGINE, 4, "graphics core", ["ngl/core", "ngl/transitions"]),
-    # The Direct3D 11 test library's own Direct3D 11 layer stands where the back ends stand.
-    (ENGINE, 5, "graphics back ends and their test support",
+    (ENGINE, 4, "graphics core", ["ngl/core"]),
+    # Beside the back ends: the resource-state tracker over the table (ngl/transitions), whose tests
+    # run on the recording back end, and the Direct3D 11 test library's own Direct3D 11 layer.
+    (ENGINE, 5, "graphics back ends, the state tracker and their test support",
      ["ngl/", "dx11tests/engine/device", "dx11tests/engine/buffers", "dx11tests/engine/states",
-      "dx11tests/engine/shaders", "dx11tests/engine/globals", "dx11tests/engine/textures",
-      "frameworks/testfw/graphics/host"]),
+      "dx11tests/engine/shaders", "dx11tests/engine/globals", "dx11tests/engine/textures"]),
     (ENGINE, 6, "test harnesses", ["testbase", "dx11tests/harness"]),
     (ENGINE, 7, "scene engines", ["scene5", "dx11tests", "dx11tests/engine", "dx11tests/scenes"]),
-    (ENGINE, 8, "plug-ins", ["plugins/", "testbase/scenetest", "dx11tests/plugin"]),
+    (ENGINE, 8, "plug-ins", ["plugins/"]),
     (APP, 0, "application records", ["app/records", "app/embedded"]),
     (APP, 1, "database", ["app/database"]),
     (APP, 2, "service", ["app/service"]),
