@@ -1,11 +1,6 @@
 // Scene5's render stages: the mesh draws, the deferred light volumes and full-screen lighting
 // passes, the half-resolution depth chain, SSAO, the forward composites and the final image.
 // Every draw gets a value list of the uniform table; slots a stage does not fill stay null.
-//
-// The effect objects the stages hand work to (blooms, the SSAO and
-// transparency blurs, motion blur, depth of field, global illumination, particles, light
-// shafts) join where the comments name them; until they exist their steps are left out and the
-// values they would give stay null.
 #include <algorithm>
 #include <cmath>
 
