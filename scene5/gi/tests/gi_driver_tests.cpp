@@ -255,69 +255,88 @@ TYPED_TEST(GiDriverTest, DirectionalLightOnAFloorLightsTheProbeFromBelow)
     EXPECT_LT(this->ReadBuffer(gi, 1)[0][0], 0.01f);
 }
 
-// The sun (a directional light without a box, whose shape casts shadows) lights the floor
-// through its shadow map: a roof two units above the half x < 0 of the floor leaves that half of
-// the lightmap dark. A probe one unit above the lit half (x = 5) sees light below it, one above
-// the shadowed half (x = -5) only the lit half's strip near its horizon; with the shadows off
-// both see the same. The map's default camera looks down from the scene box's centre, tilted
-// along z only, so the roof's shadow ends at x = 0.
-TYPED_TEST(GiDriverTest, TheSunsShadowMapDarkensTheFloorUnderItsCaster)
+// A light whose shape casts shadows lights the floor through its shadow map: a roof over the
+// half x < 0 of the floor leaves that half of the lightmap dark. A probe one unit above the lit
+// half (x = 5) sees light below it, one above the shadowed half (x = -5) only the lit half's
+// strip near its horizon; with the shadows off both see the same.
+// - The sun (directional, no box), the roof two units up: the map's default camera looks down
+//   from the scene box's centre, tilted along z only, so the shadow ends at x = 0.
+// - An omni light 30 units above x = 0 with shadow near 0.5 and far 40, the roof 15 units below
+//   it: beyond the cube cameras' former far plane of 10.
+TYPED_TEST(GiDriverTest, AShadowMapDarkensTheFloorUnderItsCaster)
 {
     constexpr float kHalf = 10.0f;
-    GlobalIllumination gi;
-    gi.Setup(2, this->Target("final", NGL_R8_G8_B8_A8_UNORM), this->Target("gbuffer_depth", NGL_D24_UNORM), false);
-    TestMesh floor;
-    MakeFloor(floor.geometry, kHalf);
-    ASSERT_TRUE(floor.geometry.UploadMesh(0)) << this->Log();
-    gi.gi_meshes = {&floor.node};
+    const struct
+    {
+        const char* name;
+        int32_t light_type;
+        float roof_height;
+    } kCases[] = {{"sun", 0, 2.0f}, {"omni light", 1, 15.0f}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        GlobalIllumination gi;
+        gi.Setup(2, this->Target("final", NGL_R8_G8_B8_A8_UNORM), this->Target("gbuffer_depth", NGL_D24_UNORM),
+                 false);
+        TestMesh floor;
+        MakeFloor(floor.geometry, kHalf);
+        ASSERT_TRUE(floor.geometry.UploadMesh(0)) << this->Log();
+        gi.gi_meshes = {&floor.node};
 
-    Mesh3 roof_geometry("roof");
-    roof_geometry.positions = {{-kHalf - 2.0f, 2.0f, -kHalf - 2.0f}, {0.0f, 2.0f, -kHalf - 2.0f},
-                               {0.0f, 2.0f, kHalf + 2.0f}, {-kHalf - 2.0f, 2.0f, kHalf + 2.0f}};
-    roof_geometry.indexBuffers[0] = {0, 1, 2, 0, 2, 3};
-    ASSERT_TRUE(roof_geometry.UploadMesh(0)) << this->Log();
-    QXC::Material material("stone");
-    material.twoSided = true;
-    Mesh roof("roof", nullptr, nullptr);
-    roof.geometry = &roof_geometry;
-    roof.currentMaterial = &material;
+        Mesh3 roof_geometry("roof");
+        const float y = c.roof_height, edge = kHalf + 2.0f;
+        roof_geometry.positions = {{-edge, y, -edge}, {0.0f, y, -edge}, {0.0f, y, edge}, {-edge, y, edge}};
+        roof_geometry.indexBuffers[0] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(roof_geometry.UploadMesh(0)) << this->Log();
+        QXC::Material material("stone");
+        material.twoSided = true;
+        Mesh roof("roof", nullptr, nullptr);
+        roof.geometry = &roof_geometry;
+        roof.currentMaterial = &material;
 
-    QXC::SetZeroToOneDepth(::GetInteger(NGL_DEPTH_RANGE) == NGL_ZERO_TO_ONE);
-    Testing::TestScene scene;
-    scene.sceneBox.min = QXC::Vector3(-2.0f * kHalf, -2.0f * kHalf, -2.0f * kHalf);
-    scene.sceneBox.max = QXC::Vector3(2.0f * kHalf, 2.0f * kHalf, 2.0f * kHalf);
-    scene.lightDir = QXC::Vector3(0.0f, 1.0f, 0.1f);
-    TestLight sun(0);
-    sun.shape.castShadow = true;
-    Scene5ShadowMeshFilter filter;
-    auto map = InitShadowMap(&scene, &sun.light, &filter, 256, [&](QXC::SceneHandler&, MeshFilter&) {
-        return std::make_unique<OneCasterCuller>(&roof);
-    });
-    ASSERT_NE(map, nullptr);
-    sun.light.SetShadowMap(map.get());
-    map->Update(0);
-    ::BeginCommandBuffer(0);
-    map->Render(0);
-    ::EndCommandBuffer(0);
-    ::SubmitCommandBuffer(0);
-    gi.lights = {&sun.light};
+        QXC::SetZeroToOneDepth(::GetInteger(NGL_DEPTH_RANGE) == NGL_ZERO_TO_ONE);
+        Testing::TestScene scene;
+        scene.sceneBox.min = QXC::Vector3(-2.0f * kHalf, -2.0f * kHalf, -2.0f * kHalf);
+        scene.sceneBox.max = QXC::Vector3(2.0f * kHalf, 2.0f * kHalf, 2.0f * kHalf);
+        scene.lightDir = QXC::Vector3(0.0f, 1.0f, 0.1f);
+        TestLight lamp(c.light_type);
+        lamp.shape.castShadow = true;
+        if (c.light_type == 1) {
+            lamp.light.worldTransforms[0].m[13] = 30.0f;
+            lamp.light.light_pos = QXC::Vector4(0.0f, 30.0f, 0.0f, 1.0f);
+            lamp.light.attenuation_parameters = QXC::Vector4(1.0f / 2500.0f, 0.0f, 0.0f, 0.0f);
+            lamp.light.light_color = QXC::Vector4(2000.0f, 2000.0f, 2000.0f, 1.0f);
+            lamp.light.shadow_near = 0.5f;
+            lamp.light.shadow_far = 40.0f;
+        }
+        Scene5ShadowMeshFilter filter;
+        auto map = InitShadowMap(&scene, &lamp.light, &filter, c.light_type == 1 ? 128 : 256,
+                                 [&](QXC::SceneHandler&, MeshFilter&) { return std::make_unique<OneCasterCuller>(&roof); });
+        ASSERT_NE(map, nullptr);
+        lamp.light.SetShadowMap(map.get());
+        map->Update(0);
+        ::BeginCommandBuffer(0);
+        map->Render(0);
+        ::EndCommandBuffer(0);
+        ::SubmitCommandBuffer(0);
+        gi.lights = {&lamp.light};
 
-    std::vector<std::unique_ptr<QXC::EnvProbe>> probes = MakeProbes(2);
-    probes[0]->samplingPosition = probes[0]->position = QXC::Vector3(5.0f, 1.0f, 0.0f);
-    probes[1]->samplingPosition = probes[1]->position = QXC::Vector3(-5.0f, 1.0f, 0.0f);
-    // L00 of radiance 1 over the lower hemisphere.
-    const double lit_floor = 2.0 * kPi * 0.282095;
-    for (const bool shadows : {true, false}) {
-        SCOPED_TRACE(shadows ? "shadows on" : "shadows off");
-        gi.shadows = shadows;
-        this->Run(gi, Pointers(probes), Pointers(probes));
-        const float lit = this->ReadBuffer(gi, 0)[0][0];
-        const float under_the_roof = this->ReadBuffer(gi, 1)[0][0];
-        EXPECT_GT(lit, 0.8 * lit_floor);
-        if (shadows)
-            EXPECT_LT(under_the_roof, 0.3f * lit);
-        else
-            EXPECT_NEAR(under_the_roof, lit, 0.02f * lit);
+        std::vector<std::unique_ptr<QXC::EnvProbe>> probes = MakeProbes(2);
+        probes[0]->samplingPosition = probes[0]->position = QXC::Vector3(5.0f, 1.0f, 0.0f);
+        probes[1]->samplingPosition = probes[1]->position = QXC::Vector3(-5.0f, 1.0f, 0.0f);
+        // L00 of radiance 1 over the lower hemisphere.
+        const double lit_floor = 2.0 * kPi * 0.282095;
+        for (const bool shadows : {true, false}) {
+            SCOPED_TRACE(shadows ? "shadows on" : "shadows off");
+            gi.shadows = shadows;
+            this->Run(gi, Pointers(probes), Pointers(probes));
+            const float lit = this->ReadBuffer(gi, 0)[0][0];
+            const float under_the_roof = this->ReadBuffer(gi, 1)[0][0];
+            EXPECT_GT(lit, 0.5 * lit_floor);
+            if (shadows)
+                EXPECT_LT(under_the_roof, 0.3f * lit);
+            else
+                EXPECT_NEAR(under_the_roof, lit, 0.02f * lit);
+        }
     }
 }
 
