@@ -12,7 +12,8 @@
 //     mode, and the animation time
 //   9 the shadow mesh filter's all-casters flag (switch 28)
 //  10 switch 10: the global-illumination object's lights, shadow flag and sun
-//  11 switch 16: whether motion blur leaves the frame out
+//  11 the post effects: with switch 16 the motion blur's own rule leaves out the frames before
+//     5 ms, right after a cut and when 5 ms earlier was another shot
 //  12 switch 19: the particle systems advance
 //  13 every shadow map updates
 // The culler's lists: scene5_visible_lists.cpp.
