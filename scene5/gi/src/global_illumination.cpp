@@ -353,9 +353,8 @@ void GlobalIllumination::EvaluateDirectLight(uint32_t command_buffer)
         if (type != 0 && type != 1)
             continue;
         const auto* map = dynamic_cast<const LightShadowMap*>(light->GetShadowMap());
-        // A scene light casts shadows by its shape ("light_cast_shadow", as the shadow maps and
-        // the deferred lights read it); the asset core's light-file flag is never set for them,
-        // which left the sun's rendered map unread.
+        // A scene light casts shadows by its shape's "light_cast_shadow", as its shadow map and
+        // the deferred lights read it; the asset core's light-file flag stays unset for them.
         const bool casts = light->shape ? light->shape->castShadow : light->castShadow;
         const bool shadowed = map && casts && shadows;
         const int variant = (type == 0 ? kDirectional : kOmni) + (shadowed ? 2 : 0);

@@ -151,7 +151,7 @@ void Scene5::UpdateFrameConstants(QXC::Camera& camera)
         constants.fog_parameters2 = values.fog_parameters2;
         constants.sky_color = QXC::Vector4(values.gi_sky_color, values.gi_sky_intensity);
         // (saturation, contrast, contrast_center x (1 - contrast)) and (strength, strength x 0.25,
-        // limit): the bright passes read .x as the saturation.
+        // limit), as the bright and final passes read them.
         constants.color_correction = QXC::Vector4(values.saturation, values.contrast,
                                                   values.contrast_center * (1.0f - values.contrast), 0.0f);
         constants.sharpen_filter = QXC::Vector4(values.sharpen_strength, values.sharpen_strength * 0.25f,
