@@ -417,7 +417,7 @@ TEST_F(VulkanDrawTest, PresentWithoutAnAcquiredImageIsSkipped)
     EXPECT_TRUE(LoggedContaining("no swap-chain image was acquired in this frame"));
 }
 
-TEST_F(VulkanDrawTest, IdenticalDrawsBindThePipelineOnceAndWriteSetZeroEachTime)
+TEST_F(VulkanDrawTest, IdenticalDrawsBindThePipelineOnceAndSetZeroAtANewRingOffsetWithoutARewrite)
 {
     const uint32_t target = Target();
     const uint32_t job = Job(target, NGL_LOAD_CLEAR, "pass");
@@ -432,7 +432,7 @@ TEST_F(VulkanDrawTest, IdenticalDrawsBindThePipelineOnceAndWriteSetZeroEachTime)
     DrawTinted(job, tint, &exposure);
     const VULKAN::VK_command_counters& after = Instance().m_counters;
     EXPECT_EQ(after.m_pipeline_binds - before.m_pipeline_binds, 1u);
-    EXPECT_EQ(after.m_set_writes[0] - before.m_set_writes[0], 2u);
+    EXPECT_EQ(after.m_set_writes[0] - before.m_set_writes[0], 1u) << "only the ring offset changed";
     EXPECT_EQ(after.m_set_writes[1] - before.m_set_writes[1], 1u) << "set 1 only with the renderer change";
     EXPECT_EQ(after.m_viewports - before.m_viewports, 1u);
     EXPECT_EQ(after.m_scissors - before.m_scissors, 1u);
