@@ -60,7 +60,7 @@ void BeginCommandBuffer(uint32_t n)
             }
         }
     }
-    VK_CHECK(vkResetCommandBuffer(record->m_command_buffer, VK_COMMAND_BUFFER_RESET_RELEASE_RESOURCES_BIT), func);
+    VK_CHECK(vkResetCommandBuffer(record->m_command_buffer, 0), func);
     VkCommandBufferBeginInfo begin = {};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;

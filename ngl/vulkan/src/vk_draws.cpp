@@ -46,17 +46,6 @@ bool RingsHaveRoom(VK_instance& instance, const VK_job& job, const VK_renderer& 
     return true;
 }
 
-// The stages of every push-constant range that overlaps the bytes, as vkCmdPushConstants needs.
-VkShaderStageFlags PushStages(const VK_renderer& renderer, uint32_t offset, uint32_t size)
-{
-    VkShaderStageFlags stages = 0;
-    for (const VkPushConstantRange& range : renderer.m_push_ranges) {
-        if (range.offset < offset + size && offset < range.offset + range.size)
-            stages |= range.stageFlags;
-    }
-    return stages;
-}
-
 bool IsImageDescriptor(VkDescriptorType type)
 {
     return type == VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER || type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE ||
@@ -98,10 +87,8 @@ bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
         VkDeviceSize block_offsets[NGL_NUM_SHADER_TYPES] = {};
         if (has_sets && set.m_total_size != 0) {
             ring.m_used = 0;
-            for (int32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
+            for (int32_t stage : set.m_block_stages) {
                 VK_stage_block& block = set.m_stages[stage];
-                if (block.m_size == 0 || block.m_block_write < 0)
-                    continue;
                 const VkDeviceSize offset = ring.m_draw_offset + ring.m_used;
                 block.m_write_pointer = ring.m_mapped + offset;
                 // A member the draw gives no value reads 0, not what an earlier recording left.
@@ -146,11 +133,10 @@ bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
             for (int32_t stage : set.m_dynamic_stages)
                 dynamic_offsets[dynamic_count++] = stage < 0 ? 0 : uint32_t(block_offsets[stage]);
         }
-        for (const VK_stage_block& block : set.m_stages) {
-            if (block.m_push_size)
-                vkCmdPushConstants(job.m_command_buffer, renderer.m_pipeline_layout,
-                                   PushStages(renderer, block.m_push_offset, block.m_push_size), block.m_push_offset,
-                                   block.m_push_size, block.m_push_data);
+        for (int32_t stage : set.m_pushing_stages) {
+            const VK_stage_block& block = set.m_stages[stage];
+            vkCmdPushConstants(job.m_command_buffer, renderer.m_pipeline_layout, block.m_push_range_stages,
+                               block.m_push_offset, block.m_push_size, block.m_push_data);
         }
     }
     for (const VkWriteDescriptorSet& write : writes) {

@@ -424,6 +424,20 @@ bool GetActiveResources3(VK_renderer& renderer, const VK_reflection_lists& refle
         if (used)
             renderer.m_push_ranges.push_back({VkShaderStageFlags(kStageBits[stage]), begin, end - begin});
     }
+    for (VK_binding_set& set : renderer.m_binding_sets) {
+        for (int32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
+            VK_stage_block& block = set.m_stages[stage];
+            if (block.m_size != 0 && block.m_block_write >= 0)
+                set.m_block_stages.push_back(stage);
+            if (block.m_push_size == 0)
+                continue;
+            set.m_pushing_stages.push_back(stage);
+            for (const VkPushConstantRange& range : renderer.m_push_ranges) {
+                if (range.offset < block.m_push_offset + block.m_push_size && block.m_push_offset < range.offset + range.size)
+                    block.m_push_range_stages |= range.stageFlags;
+            }
+        }
+    }
     if (!created)
         return false;
     VkPipelineLayoutCreateInfo info = {};

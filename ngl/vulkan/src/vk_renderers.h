@@ -80,6 +80,7 @@ struct VK_stage_block
     VkShaderStageFlags m_push_stages = 0;
     uint32_t m_push_offset = 0;
     uint32_t m_push_size = 0;
+    VkShaderStageFlags m_push_range_stages = 0;  // of every push range its bytes overlap
     uint8_t m_push_data[kPushConstantStaging] = {};
 };
 
@@ -93,6 +94,9 @@ struct VK_binding_set
     // whose block it holds.
     std::vector<int32_t> m_dynamic_stages;
     uint32_t m_layout_index = 0;  // in the pipeline layout, where empty sets are left out
+    // The stages with a block in the ring, and those with push constants, in stage order.
+    std::vector<int32_t> m_block_stages;
+    std::vector<int32_t> m_pushing_stages;
 };
 
 struct VK_descriptor_block
