@@ -17,6 +17,7 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ClangFuzzer.cmake)
 
 # Every deliverable and plug-in lands in one folder so the program finds its libraries and plug-ins.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,6 +47,19 @@ const Badge& badgeFor(const QString& api) {
     return kBadges[0];
 }
 
+// The largest pixel size up to the given one at which the text, wrapped, fits the rectangle.
+int fittedPixelSize(QFont font, const QRectF& rect, int flags, const QString& text, int largest) {
+    int pixelSize = qMax(6, largest);
+    for (; pixelSize > 6; --pixelSize) {
+        font.setPixelSize(pixelSize);
+        const QRectF needed = QFontMetricsF(font).boundingRect(rect, flags, text);
+        if (needed.height() <= rect.height() && needed.width() <= rect.width()) {
+            break;
+        }
+    }
+    return pixelSize;
+}
+
 // A card of the given size: the API colour, a darker band below with the name, the API badge
 // and the screen mark.
 QImage card(const CardTest& test, QSize size, bool withName) {
@@ -67,10 +81,13 @@ QImage card(const CardTest& test, QSize size, bool withName) {
         p.drawText(QRectF(unit, unit * 0.6, size.width() - 2 * unit, 2 * unit), Qt::AlignLeft | Qt::AlignVCenter, api);
         p.drawText(QRectF(unit, unit * 0.6, size.width() - 2 * unit, 2 * unit), Qt::AlignRight | Qt::AlignVCenter,
                    test.isOffscreen ? QStringLiteral("OFFSCREEN") : QStringLiteral("ONSCREEN"));
-        font.setPixelSize(qMax(6, int(unit * 1.4)));
+        // The name sits in the band's lower part, which the loading screen's panel leaves visible,
+        // as large as its wrapped lines fit there.
+        const QRectF nameRect(unit, 7.6 * unit, size.width() - 2 * unit, 2.1 * unit);
+        const int flags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap;
+        font.setPixelSize(fittedPixelSize(font, nameRect, flags, test.name, int(unit * 1.4)));
         p.setFont(font);
-        p.drawText(QRectF(unit, size.height() - 3 * unit, size.width() - 2 * unit, 3 * unit),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, test.name);
+        p.drawText(nameRect, flags, test.name);
     } else {
         // The list icon: the API's initial letters large in the band.
         p.drawText(QRectF(0, size.height() - 3 * unit, size.width(), 3 * unit), Qt::AlignCenter,
