@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -206,6 +207,39 @@ TEST_F(CompareRowsTest, DuelArrowsShowWhoLeadsAndByHowMuch) {
                     << c.name << " " << name << ": " << indicator->styleSheet().toStdString();
             }
         }
+    }
+}
+
+// Every lead fits its arrow, measured with the arrow's own font once the row is shown: long
+// factors widen the arrow beyond its picture, short texts keep the picture's width.
+TEST_F(CompareRowsTest, DuelArrowTextsFitTheirArrows) {
+    struct Case {
+        double your;
+        double other;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1999.8, 1000, "99.98%"}, {9990, 1000, "x9.99"}, {12345678, 1, "x12345678.00"},
+        {1, 98765432.1, "x98765432.10"}, {1000, 0, "N/A"},
+    };
+    QWidget window;
+    window.resize(900, 400);
+    auto* column = new QVBoxLayout(&window);
+    std::vector<DuelWidget*> rows;
+    for (const Case& c : cases) {
+        rows.push_back(DuelWidget::create(QStringLiteral("gl_cascade"), QIcon(), c.your, 0.0, c.other, 0.0,
+                                          QStringLiteral("Frames"), &window));
+        column->addWidget(rows.back());
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const char* name = cases[i].your > cases[i].other ? "indicatorLabelLeft" : "indicatorLabelRight";
+        QLabel* indicator = label(*rows[i], name);
+        ASSERT_EQ(indicator->text(), QString::fromLatin1(cases[i].text));
+        const int needed = QFontMetrics(indicator->font()).horizontalAdvance(indicator->text());
+        EXPECT_LE(needed, indicator->contentsRect().width()) << cases[i].text;
+        EXPECT_GE(indicator->width(), 58) << cases[i].text << ": never narrower than the arrow picture";
     }
 }
 
