@@ -109,6 +109,19 @@ SHELL = {
                                        "account!",
                                  "de": "Der Benchmark speichert die Ergebnisse jedes Testlaufs. Um den Verlauf "
                                        "Ihrer Ergebnisse anzusehen, legen Sie bitte ein Benutzerkonto an!"},
+    "RegisteredSectionBody": {"en": "The benchmark always stores the results of each testrun. You are logged in "
+                                    "with your user account.",
+                              "de": "Der Benchmark speichert die Ergebnisse jedes Testlaufs. Sie sind mit Ihrem "
+                                    "Benutzerkonto angemeldet.",
+                              "es-AR": "El benchmark siempre guarda los resultados de cada prueba. Iniciaste sesión "
+                                       "con tu cuenta de usuario.",
+                              "ja": "ベンチマークはテスト実行ごとに結果を保存します。ユーザーアカウントでログインしています。",
+                              "pt-BR": "O benchmark sempre guarda os resultados de cada execução. Você está "
+                                       "conectado com sua conta de usuário.",
+                              "ru": "Бенчмарк всегда сохраняет результаты каждого запуска. Вы вошли в свою "
+                                    "учётную запись.",
+                              "zh-TW": "基準測試會保存每次測試的結果。您已使用您的使用者帳戶登入。",
+                              "zh": "基准测试会保存每次测试的结果。您已使用您的用户账户登录。"},
     "FollowUs": {"en": "Follow us", "de": "Folgen Sie uns", "es-AR": "Seguinos", "ja": "フォローする",
                  "pt-BR": "Siga-nos", "ru": "Мы в сети", "zh-TW": "關注我們", "zh": "关注我们"},
     "ReadLicense": {"en": "Read EULA", "de": "Lizenz lesen"},
@@ -170,6 +183,23 @@ SHELL = {
     # Follow-us panel.
     "ContactUs": {"en": "Contact us", "de": "Kontakt", "es-AR": "Contacto", "ja": "お問い合わせ",
                   "pt-BR": "Fale conosco", "ru": "Связаться", "zh-TW": "聯絡我們", "zh": "联系我们"},
+    "LinkNotOpenedTitle": {"en": "Link not opened", "de": "Link nicht geöffnet", "es-AR": "No se abrió el enlace",
+                           "ja": "リンクを開けませんでした", "pt-BR": "Link não aberto", "ru": "Ссылка не открыта",
+                           "zh-TW": "無法開啟連結", "zh": "无法打开链接"},
+    "LinkNotOpenedBody": {"en": "No program on this computer could open %1. Copy the address into your web "
+                                "browser or mail program.",
+                          "de": "Kein Programm auf diesem Computer konnte %1 öffnen. Kopieren Sie die Adresse in "
+                                "Ihren Webbrowser oder Ihr E-Mail-Programm.",
+                          "es-AR": "Ningún programa de esta computadora pudo abrir %1. Copiá la dirección en tu "
+                                   "navegador o programa de correo.",
+                          "ja": "このコンピューターには %1 を開けるプログラムがありません。アドレスを Web ブラウザーまたは"
+                                "メールソフトにコピーしてください。",
+                          "pt-BR": "Nenhum programa deste computador conseguiu abrir %1. Copie o endereço no seu "
+                                   "navegador ou programa de e-mail.",
+                          "ru": "Ни одна программа на этом компьютере не смогла открыть %1. Скопируйте адрес в "
+                                "браузер или почтовую программу.",
+                          "zh-TW": "此電腦上沒有程式能開啟 %1。請將網址複製到網頁瀏覽器或郵件程式中。",
+                          "zh": "此电脑上没有程序能打开 %1。请将地址复制到网页浏览器或邮件程序中。"},
     "FollowUsSectionBody": {"en": "Vantrel measures how fast your graphics hardware renders real scenes and "
                                   "compares the result with thousands of other devices. Follow us for new tests, "
                                   "results and releases.",
