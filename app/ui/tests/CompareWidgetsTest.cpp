@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -162,6 +163,31 @@ TEST_F(CompareRowsTest, OnlyALeftPressAndReleaseClicks) {
         QTest::mousePress(row.get(), c.press, {}, QPoint(300, 30));
         QTest::mouseRelease(row.get(), c.release, {}, QPoint(300, 30));
         EXPECT_EQ(clicked.count(), c.clicks) << c.name;
+    }
+}
+
+TEST_F(CompareRowsTest, DeviceWithoutAPictureShowsTheGenericOne) {
+    const QImage generic = QPixmap(QStringLiteral(":/device.png")).toImage();
+    ASSERT_FALSE(generic.isNull());
+    const struct {
+        const char* name;
+        QIcon icon;
+        QImage expected;
+    } cases[] = {
+        {"missing picture", QIcon(QStringLiteral(":/no_such_device.png")), generic},
+        {"no picture", QIcon(), generic},
+        {"own picture", QIcon(QStringLiteral(":/gpu.png")),
+         QIcon(QStringLiteral(":/gpu.png")).pixmap(QSize(62, 62)).toImage()},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<CompareWidget> row(CompareWidget::create(QStringLiteral("Device A"), QStringLiteral("OpenGL"),
+                                                                 10.0, 20.0, -1.0, QStringLiteral("Frames"), c.icon,
+                                                                 nullptr));
+        const QPixmap shown = label(*row, "deviceIconLabel")->pixmap(Qt::ReturnByValue);
+        ASSERT_FALSE(shown.isNull()) << c.name;
+        EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32),
+                  c.expected.convertToFormat(QImage::Format_ARGB32))
+            << c.name;
     }
 }
 
