@@ -95,6 +95,8 @@ SHELL = {
                            "zh-TW": "請在清單中勾選至少一個測試，然後按「開始」。",
                            "zh": "请在列表中勾选至少一个测试，然后点击“开始”。"},
     # Results and result detail.
+    "SessionEmpty": {"en": "No results", "de": "Keine Ergebnisse", "es-AR": "Sin resultados", "ja": "結果なし",
+                     "pt-BR": "Sem resultados", "ru": "Нет результатов", "zh-TW": "沒有結果", "zh": "没有结果"},
     # Compare page and duel panel.
     "YourDevice": {"en": "Your Device", "de": "Ihr Gerät", "es-AR": "Tu dispositivo", "ja": "お使いのデバイス",
                    "pt-BR": "Seu dispositivo", "ru": "Ваше устройство", "zh-TW": "您的裝置", "zh": "您的设备"},
