@@ -95,6 +95,8 @@ SHELL = {
                            "zh-TW": "請在清單中勾選至少一個測試，然後按「開始」。",
                            "zh": "请在列表中勾选至少一个测试，然后点击“开始”。"},
     # Results and result detail.
+    "SessionEmpty": {"en": "No results", "de": "Keine Ergebnisse", "es-AR": "Sin resultados", "ja": "結果なし",
+                     "pt-BR": "Sem resultados", "ru": "Нет результатов", "zh-TW": "沒有結果", "zh": "没有结果"},
     # Compare page and duel panel.
     "YourDevice": {"en": "Your Device", "de": "Ihr Gerät", "es-AR": "Tu dispositivo", "ja": "お使いのデバイス",
                    "pt-BR": "Seu dispositivo", "ru": "Ваше устройство", "zh-TW": "您的裝置", "zh": "您的设备"},
@@ -109,6 +111,19 @@ SHELL = {
                                        "account!",
                                  "de": "Der Benchmark speichert die Ergebnisse jedes Testlaufs. Um den Verlauf "
                                        "Ihrer Ergebnisse anzusehen, legen Sie bitte ein Benutzerkonto an!"},
+    "RegisteredSectionBody": {"en": "The benchmark always stores the results of each testrun. You are logged in "
+                                    "with your user account.",
+                              "de": "Der Benchmark speichert die Ergebnisse jedes Testlaufs. Sie sind mit Ihrem "
+                                    "Benutzerkonto angemeldet.",
+                              "es-AR": "El benchmark siempre guarda los resultados de cada prueba. Iniciaste sesión "
+                                       "con tu cuenta de usuario.",
+                              "ja": "ベンチマークはテスト実行ごとに結果を保存します。ユーザーアカウントでログインしています。",
+                              "pt-BR": "O benchmark sempre guarda os resultados de cada execução. Você está "
+                                       "conectado com sua conta de usuário.",
+                              "ru": "Бенчмарк всегда сохраняет результаты каждого запуска. Вы вошли в свою "
+                                    "учётную запись.",
+                              "zh-TW": "基準測試會保存每次測試的結果。您已使用您的使用者帳戶登入。",
+                              "zh": "基准测试会保存每次测试的结果。您已使用您的用户账户登录。"},
     "FollowUs": {"en": "Follow us", "de": "Folgen Sie uns", "es-AR": "Seguinos", "ja": "フォローする",
                  "pt-BR": "Siga-nos", "ru": "Мы в сети", "zh-TW": "關注我們", "zh": "关注我们"},
     "ReadLicense": {"en": "Read EULA", "de": "Lizenz lesen"},
@@ -170,6 +185,23 @@ SHELL = {
     # Follow-us panel.
     "ContactUs": {"en": "Contact us", "de": "Kontakt", "es-AR": "Contacto", "ja": "お問い合わせ",
                   "pt-BR": "Fale conosco", "ru": "Связаться", "zh-TW": "聯絡我們", "zh": "联系我们"},
+    "LinkNotOpenedTitle": {"en": "Link not opened", "de": "Link nicht geöffnet", "es-AR": "No se abrió el enlace",
+                           "ja": "リンクを開けませんでした", "pt-BR": "Link não aberto", "ru": "Ссылка не открыта",
+                           "zh-TW": "無法開啟連結", "zh": "无法打开链接"},
+    "LinkNotOpenedBody": {"en": "No program on this computer could open %1. Copy the address into your web "
+                                "browser or mail program.",
+                          "de": "Kein Programm auf diesem Computer konnte %1 öffnen. Kopieren Sie die Adresse in "
+                                "Ihren Webbrowser oder Ihr E-Mail-Programm.",
+                          "es-AR": "Ningún programa de esta computadora pudo abrir %1. Copiá la dirección en tu "
+                                   "navegador o programa de correo.",
+                          "ja": "このコンピューターには %1 を開けるプログラムがありません。アドレスを Web ブラウザーまたは"
+                                "メールソフトにコピーしてください。",
+                          "pt-BR": "Nenhum programa deste computador conseguiu abrir %1. Copie o endereço no seu "
+                                   "navegador ou programa de e-mail.",
+                          "ru": "Ни одна программа на этом компьютере не смогла открыть %1. Скопируйте адрес в "
+                                "браузер или почтовую программу.",
+                          "zh-TW": "此電腦上沒有程式能開啟 %1。請將網址複製到網頁瀏覽器或郵件程式中。",
+                          "zh": "此电脑上没有程序能打开 %1。请将地址复制到网页浏览器或邮件程序中。"},
     "FollowUsSectionBody": {"en": "Vantrel measures how fast your graphics hardware renders real scenes and "
                                   "compares the result with thousands of other devices. Follow us for new tests, "
                                   "results and releases.",
@@ -236,4 +268,24 @@ SYSTEM_INFO = {
     "error": {"en": "Error", "de": "Fehler"},
     "gpuCount": {"en": "Graphics processors", "de": "Grafikprozessoren"},
     "enabled": {"en": "Enabled", "de": "Aktiv"},
+    # The labels of the processor's and the Direct3D device's subtitles.
+    "Number of cores": {"en": "Number of cores", "de": "Anzahl der Kerne", "es-AR": "Cantidad de núcleos",
+                        "ja": "コア数", "pt-BR": "Número de núcleos", "ru": "Число ядер", "zh-TW": "核心數",
+                        "zh": "核心数"},
+    "Number of logical processors": {"en": "Number of logical processors", "de": "Anzahl logischer Prozessoren",
+                                     "es-AR": "Cantidad de procesadores lógicos", "ja": "論理プロセッサ数",
+                                     "pt-BR": "Número de processadores lógicos", "ru": "Число логических процессоров",
+                                     "zh-TW": "邏輯處理器數", "zh": "逻辑处理器数"},
+    "Feature level": {"en": "Feature level", "de": "Funktionsebene"},
+    # The feature marks of the features item.
+    "accelerometer": {"en": "Accelerometer", "de": "Beschleunigungssensor", "es-AR": "Acelerómetro",
+                      "ja": "加速度センサー", "pt-BR": "Acelerômetro", "ru": "Акселерометр", "zh-TW": "加速度計",
+                      "zh": "加速度计"},
+    "bluetooth": {"en": "Bluetooth", "de": "Bluetooth"},
+    "camera (face)": {"en": "Front camera", "de": "Frontkamera", "es-AR": "Cámara frontal", "ja": "前面カメラ",
+                      "pt-BR": "Câmera frontal", "ru": "Фронтальная камера", "zh-TW": "前鏡頭", "zh": "前置摄像头"},
+    "camera (rear)": {"en": "Back camera", "de": "Rückkamera", "es-AR": "Cámara trasera", "ja": "背面カメラ",
+                      "pt-BR": "Câmera traseira", "ru": "Основная камера", "zh-TW": "後鏡頭", "zh": "后置摄像头"},
+    "wifi": {"en": "Wi-Fi", "de": "WLAN", "es-AR": "Wi-Fi", "ja": "Wi-Fi", "pt-BR": "Wi-Fi", "ru": "Wi-Fi",
+             "zh-TW": "Wi-Fi", "zh": "Wi-Fi"},
 }

@@ -1,7 +1,7 @@
 // The overhead benchmark's fixed workload: per frame a clear, a textured quad, then 1000 draws
 // of a small mesh with a blend, depth or uniform change before each. CPU time is the recording
-// thread's from the start of a frame to the end of its recording (submission and presentation
-// are left out: under Xvfb they copy the image and dominate); frames per second are wall-clock.
+// thread's, split into the 1000 mesh draws and the rest of the frame (its start, the quad, its end,
+// submission and presentation); frames per second are wall-clock.
 #pragma once
 
 #include <cstdint>
@@ -68,14 +68,36 @@ inline void Checkerboard(uint8_t pixels[8 * 8 * 4])
     }
 }
 
-// Figures of one run: frames and the recording thread's CPU seconds and the wall seconds.
+// Figures of one run: frames, the recording thread's CPU seconds in the mesh draws and in the
+// rest of the frames, and the wall seconds.
 struct RunFigures
 {
-    double cpu_seconds = 0;
+    double draw_cpu_seconds = 0;
+    double frame_cpu_seconds = 0;
     double wall_seconds = 0;
     uint32_t frames = 0;
-    double CpuMicrosecondsPerDraw() const { return cpu_seconds * 1e6 / (double(frames) * kDrawsPerFrame); }
+    double CpuMicrosecondsPerDraw() const { return draw_cpu_seconds * 1e6 / (double(frames) * kMeshDraws); }
+    double CpuMicrosecondsPerFrame() const { return frames ? frame_cpu_seconds * 1e6 / frames : 0; }
     double FramesPerSecond() const { return wall_seconds > 0 ? frames / wall_seconds : 0; }
+};
+
+// Splits one frame's thread CPU time: Start at the frame's start, DrawsBegin and DrawsEnd around
+// the mesh draws, End after its presentation.
+class FrameClock
+{
+public:
+    void Start() { m_start = ThreadCpuSeconds(); }
+    void DrawsBegin() { m_draws_begin = ThreadCpuSeconds(); }
+    void DrawsEnd() { m_draws_end = ThreadCpuSeconds(); }
+    void End(RunFigures& figures) const
+    {
+        const double draws = m_draws_end - m_draws_begin;
+        figures.draw_cpu_seconds += draws;
+        figures.frame_cpu_seconds += ThreadCpuSeconds() - m_start - draws;
+    }
+
+private:
+    double m_start = 0, m_draws_begin = 0, m_draws_end = 0;
 };
 
 }  // namespace bench

@@ -130,8 +130,9 @@ RunFigures RunRawGlWorkload(uint32_t frames, void (*present)())
     float shift[4] = {0, 0, 0, 0};
     float tint[4];
     const double wall_start = WallSeconds();
+    FrameClock clock;
     for (uint32_t frame = 0; frame < frames; ++frame) {
-        const double cpu_start = ThreadCpuSeconds();
+        clock.Start();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, kWidth, kHeight);
         glClearColor(0, 0, 0, 1);
@@ -150,6 +151,7 @@ RunFigures RunRawGlWorkload(uint32_t frames, void (*present)())
         glUseProgram(g_raw.mesh.program);
         glBindVertexArray(g_raw.arrays[1]);
         glUniformMatrix4fv(g_raw.mesh.transform, 1, GL_FALSE, kIdentity);
+        clock.DrawsBegin();
         for (uint32_t i = 0; i < kMeshDraws; ++i) {
             switch (ChangeOf(i)) {
             case 0:
@@ -172,9 +174,10 @@ RunFigures RunRawGlWorkload(uint32_t frames, void (*present)())
             glUniform4fv(g_raw.mesh.tint, 1, tint);
             glDrawElements(GL_TRIANGLES, 12, GL_UNSIGNED_SHORT, nullptr);
         }
-        figures.cpu_seconds += ThreadCpuSeconds() - cpu_start;
+        clock.DrawsEnd();
         if (present)
             present();
+        clock.End(figures);
     }
     glFinish();
     figures.wall_seconds = WallSeconds() - wall_start;

@@ -1,8 +1,8 @@
 // ngl_overhead_benchmark: the CPU cost per draw of the graphics layer against the same workload
 // written directly against each API, on OpenGL (a hidden GLFW window) and on Vulkan (an X11
 // window). Needs an X display (run under xvfb-run). Prints, per API, frames per second and CPU
-// microseconds per draw of both versions as medians with their spread over several runs, and
-// the ratio of the medians.
+// microseconds per frame (all but the mesh draws) and per mesh draw of both versions as medians
+// with their spread over several runs, and the ratios of the medians with their run-by-run range.
 //
 // Usage: ngl_overhead_benchmark [--frames N] [--runs R] [--api opengl|vulkan]
 #include <GLFW/glfw3.h>
@@ -47,25 +47,60 @@ Spread SpreadOf(std::vector<double> values)
 
 struct Series
 {
-    std::vector<double> cpu_us_per_draw, fps;
+    std::vector<double> cpu_us_per_draw, cpu_us_per_frame, fps;
     void Add(const RunFigures& run)
     {
         cpu_us_per_draw.push_back(run.CpuMicrosecondsPerDraw());
+        cpu_us_per_frame.push_back(run.CpuMicrosecondsPerFrame());
         fps.push_back(run.FramesPerSecond());
     }
 };
 
+// The ratio of the medians, and the range of the ratios of run i of one to run i of the other.
+struct Ratio
+{
+    double of_medians = 0, low = 0, high = 0;
+};
+
+Ratio RatioOf(const std::vector<double>& ngl, const std::vector<double>& raw)
+{
+    Ratio ratio;
+    const double raw_median = SpreadOf(raw).median;
+    if (raw_median <= 0)
+        return ratio;
+    ratio.of_medians = SpreadOf(ngl).median / raw_median;
+    std::vector<double> pairs;
+    for (size_t i = 0; i < std::min(ngl.size(), raw.size()); ++i) {
+        if (raw[i] > 0)
+            pairs.push_back(ngl[i] / raw[i]);
+    }
+    const Spread spread = SpreadOf(pairs);
+    ratio.low = spread.low;
+    ratio.high = spread.high;
+    return ratio;
+}
+
+void PrintSeries(const char* api, const char* version, const Series& series)
+{
+    const Spread fps = SpreadOf(series.fps), frame = SpreadOf(series.cpu_us_per_frame),
+                 draw = SpreadOf(series.cpu_us_per_draw);
+    std::printf("%-8s %-4s  fps %8.1f [%8.1f .. %8.1f]   CPU per frame %8.1f us [%8.1f .. %8.1f]   "
+                "CPU per draw %7.3f us [%7.3f .. %7.3f]\n",
+                api, version, fps.median, fps.low, fps.high, frame.median, frame.low, frame.high, draw.median, draw.low,
+                draw.high);
+}
+
 void Print(const char* api, const Series& ngl, const Series& raw)
 {
-    const Spread ngl_cpu = SpreadOf(ngl.cpu_us_per_draw), raw_cpu = SpreadOf(raw.cpu_us_per_draw);
-    const Spread ngl_fps = SpreadOf(ngl.fps), raw_fps = SpreadOf(raw.fps);
-    std::printf("%-8s %-4s  fps %8.1f [%8.1f .. %8.1f]   CPU per draw %7.3f us [%7.3f .. %7.3f]\n", api, "NGL",
-                ngl_fps.median, ngl_fps.low, ngl_fps.high, ngl_cpu.median, ngl_cpu.low, ngl_cpu.high);
-    std::printf("%-8s %-4s  fps %8.1f [%8.1f .. %8.1f]   CPU per draw %7.3f us [%7.3f .. %7.3f]\n", api, "raw",
-                raw_fps.median, raw_fps.low, raw_fps.high, raw_cpu.median, raw_cpu.low, raw_cpu.high);
-    if (raw_cpu.median > 0)
-        std::printf("%-8s ratio NGL / raw: CPU per draw %.3f, fps %.3f\n", api, ngl_cpu.median / raw_cpu.median,
-                    raw_fps.median > 0 ? ngl_fps.median / raw_fps.median : 0.0);
+    PrintSeries(api, "NGL", ngl);
+    PrintSeries(api, "raw", raw);
+    const Ratio draw = RatioOf(ngl.cpu_us_per_draw, raw.cpu_us_per_draw);
+    const Ratio frame = RatioOf(ngl.cpu_us_per_frame, raw.cpu_us_per_frame);
+    const Ratio fps = RatioOf(ngl.fps, raw.fps);
+    std::printf("%-8s ratio NGL / raw (of the medians [run by run]): CPU per draw %.3f [%.3f .. %.3f], "
+                "CPU per frame %.3f [%.3f .. %.3f], fps %.3f [%.3f .. %.3f]\n",
+                api, draw.of_medians, draw.low, draw.high, frame.of_medians, frame.low, frame.high, fps.of_medians,
+                fps.low, fps.high);
     std::fflush(stdout);
 }
 

@@ -85,14 +85,16 @@ RunFigures RunNglWorkload(uint32_t frames, void (*present)())
     const uint32_t texture = g_scene.texture;
     const void* values[] = {kIdentity, shift, tint, &texture};
     const double wall_start = WallSeconds();
+    FrameClock clock;
     for (uint32_t frame = 0; frame < frames; ++frame) {
-        const double cpu_start = ThreadCpuSeconds();
+        clock.Start();
         ::BeginCommandBuffer(0);
         ::Begin(job, 0);
         ::BlendState(job, 0, NGL_BLEND_DISABLED, 15);
         ::DepthState(job, NGL_DEPTH_DISABLED, 0);
         shift[0] = shift[1] = 0;
         ::Draw(job, NGL_TRIANGLES, kQuadProgram, 1, &g_scene.quad_vertices, g_scene.quad_indices, NGL_CULL_NONE, values);
+        clock.DrawsBegin();
         for (uint32_t i = 0; i < kMeshDraws; ++i) {
             switch (ChangeOf(i)) {
             case 0: ::BlendState(job, 0, BlendOn(i) ? NGL_BLEND_SRC_ALPHA : NGL_BLEND_DISABLED, 15); break;
@@ -104,13 +106,14 @@ RunFigures RunNglWorkload(uint32_t frames, void (*present)())
             ::Draw(job, NGL_TRIANGLES, kMeshProgram, 1, &g_scene.mesh_vertices, g_scene.mesh_indices, NGL_CULL_NONE,
                    values);
         }
+        clock.DrawsEnd();
         ::End(job);
         ::EndCommandBuffer(0);
-        figures.cpu_seconds += ThreadCpuSeconds() - cpu_start;
         ::SubmitCommandBuffer(0);
         ::CustomAction(0, -1);
         if (present)
             present();
+        clock.End(figures);
     }
     ::Finish();
     figures.wall_seconds = WallSeconds() - wall_start;

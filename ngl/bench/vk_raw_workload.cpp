@@ -565,8 +565,9 @@ RunFigures RawVulkan::Run(uint32_t frames)
     float shift[4] = {0, 0, 0, 0};
     float tint[4];
     const double wall_start = WallSeconds();
+    FrameClock clock;
     for (uint32_t f = 0; f < frames; ++f) {
-        const double cpu_start = ThreadCpuSeconds();
+        clock.Start();
         Frame& frame = m_frames[m_frame];
         m_frame = (m_frame + 1) % kFramesInFlight;
         vkWaitForFences(m_device, 1, &frame.fence, VK_TRUE, UINT64_MAX);
@@ -612,6 +613,7 @@ RunFigures RawVulkan::Run(uint32_t frames)
         vkCmdBindIndexBuffer(cb, m_buffers[3], 0, VK_INDEX_TYPE_UINT16);
         bool blend = false, depth_less = false;
         int bound = -1;
+        clock.DrawsBegin();
         for (uint32_t i = 0; i < kMeshDraws; ++i) {
             switch (ChangeOf(i)) {
             case 0: blend = BlendOn(i); break;
@@ -635,9 +637,9 @@ RunFigures RawVulkan::Run(uint32_t frames)
                                     2, dynamic);
             vkCmdDrawIndexed(cb, 12, 1, 0, 0, 0);
         }
+        clock.DrawsEnd();
         vkCmdEndRenderPass(cb);
         vkEndCommandBuffer(cb);
-        figures.cpu_seconds += ThreadCpuSeconds() - cpu_start;
         const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
         VkSubmitInfo submit = {};
         submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -657,6 +659,7 @@ RunFigures RawVulkan::Run(uint32_t frames)
         present.pSwapchains = &m_swapchain;
         present.pImageIndices = &image;
         vkQueuePresentKHR(m_queue, &present);
+        clock.End(figures);
         ++figures.frames;
     }
     vkDeviceWaitIdle(m_device);

@@ -138,7 +138,11 @@ CompareWidget* CompareWidget::create(const QString& title, const QString& subtit
     row->updateRatio();
     row->setTitle(title, subtitle);
     row->setMetric(metric);
-    row->ui->deviceIconLabel->setPixmap(icon.pixmap(row->ui->deviceIconLabel->size(), QIcon::Normal, QIcon::Off));
+    // A device whose picture is missing keeps the form's generic device picture.
+    const QPixmap picture = icon.pixmap(row->ui->deviceIconLabel->size(), QIcon::Normal, QIcon::Off);
+    if (!picture.isNull()) {
+        row->ui->deviceIconLabel->setPixmap(picture);
+    }
     row->localize();
     return row;
 }

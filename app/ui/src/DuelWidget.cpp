@@ -28,6 +28,8 @@ const char* const kStyleSheet =
     "QLabel#yourFpsLabel, QLabel#otherFpsLabel { font-size: 10px; }\n";
 
 const char* const kArrowSheet = "QLabel#indicatorLabel%1{ border-image: url(%2) stretch stretch 0 0 0 0; }";
+constexpr int kArrowWidth = 58;
+constexpr int kArrowTextPadding = 4;
 const QString kNotAvailable = QStringLiteral("Results_NA");
 
 QLabel* label(QWidget* parent, const char* name, const char* text, Qt::Alignment alignment) {
@@ -45,7 +47,7 @@ QSpacerItem* horizontalSpacer() {
 }
 
 QLabel* indicator(QWidget* parent, const char* name, const char* text) {
-    auto* result = form_parts::fixedLabel(parent, name, 58, 64);
+    auto* result = form_parts::fixedLabel(parent, name, kArrowWidth, 64);
     result->setText(QString::fromLatin1(text));
     result->setAlignment(Qt::AlignCenter);
     result->setIndent(0);
@@ -219,6 +221,10 @@ void DuelWidget::localize() {
 void DuelWidget::setArrow(QLabel* label, const char* side, const char* picture, const QString& text) {
     form_parts::setSheet(label, QString::fromLatin1(kArrowSheet).arg(QLatin1String(side), property(picture).toString()));
     label->setText(text);
+    // The arrow is as wide as its picture unless the lead's text needs more; the picture stretches.
+    label->ensurePolished();
+    const int textWidth = label->fontMetrics().horizontalAdvance(text);
+    label->setFixedWidth(std::max(kArrowWidth, textWidth + 2 * kArrowTextPadding));
     label->show();
 }
 

@@ -141,21 +141,34 @@ void GroupProxyModel::rebuildRows() {
     }
 }
 
+// A header is checked when every test of its group that can be chosen is checked; tests that
+// cannot be chosen (disabled) count only in a group that has no other kind.
 void GroupProxyModel::updateGroupCheckStates() {
     int checked = 0;
     int total = 0;
+    int enabledChecked = 0;
+    int enabled = 0;
     for (auto row = state->rows.rbegin(); row != state->rows.rend(); ++row) {
         for (auto cell = row->rbegin(); cell != row->rend(); ++cell) {
             if (!cell->isGroup) {
+                const QModelIndex test = state->source->index(cell->sourceRow, 0);
+                const bool isChecked = test.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                const bool isEnabled = state->source->flags(test).testFlag(Qt::ItemIsEnabled);
                 ++total;
-                if (state->source->index(cell->sourceRow, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked) {
-                    ++checked;
-                }
+                checked += isChecked ? 1 : 0;
+                enabled += isEnabled ? 1 : 0;
+                enabledChecked += isEnabled && isChecked ? 1 : 0;
                 continue;
             }
-            cell->checkState = checked == total ? Qt::Checked : checked != 0 ? Qt::PartiallyChecked : Qt::Unchecked;
+            const int considered = enabled > 0 ? enabled : total;
+            const int consideredChecked = enabled > 0 ? enabledChecked : checked;
+            cell->checkState = considered == consideredChecked ? Qt::Checked
+                               : checked != 0                  ? Qt::PartiallyChecked
+                                                               : Qt::Unchecked;
             checked = 0;
             total = 0;
+            enabledChecked = 0;
+            enabled = 0;
         }
     }
 }

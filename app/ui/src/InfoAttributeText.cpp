@@ -112,7 +112,24 @@ QString attributeValueText(const QString& name, const QVariant& value) {
 }
 
 QString itemText(const QString& text) {
-    return Dictionary::translate(text == QLatin1String("N/A") ? kUnknown : text);
+    if (text == QLatin1String("N/A")) {
+        return Dictionary::translate(kUnknown);
+    }
+    const QString whole = Dictionary::translate(text);
+    if (whole != text) {
+        return whole;
+    }
+    // "Label: value, Label: value" as the records write their counts: each label that the
+    // dictionary knows is translated, the values and every other part stay as they are.
+    const QString separator = QStringLiteral(": ");
+    QStringList parts = text.split(QStringLiteral(", "));
+    for (QString& part : parts) {
+        const int colon = part.indexOf(separator);
+        if (colon > 0) {
+            part = Dictionary::translate(part.left(colon)) + part.mid(colon);
+        }
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace QtUI

@@ -1,12 +1,15 @@
 #include "ui/LoadingScreen.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "FormParts.h"
 #include "ui/Dictionary.h"
 
 namespace {
@@ -23,6 +26,8 @@ const char* const kStyleSheet =
     "QLabel#loadingTextLabel { color: #828282; font-size: 26px; }\n";
 
 const QString kOffscreenSuffix = QStringLiteral("_off");
+constexpr int kDescriptionPixelSize = 26;
+constexpr int kSmallestDescriptionPixelSize = 10;
 
 QBoxLayout* bareLayout(QBoxLayout* layout, const char* name) {
     layout->setObjectName(QString::fromLatin1(name));
@@ -128,6 +133,7 @@ LoadingScreen::LoadingScreen(QWidget* parent) : QWidget(parent), ui(std::make_un
     ui->progressBar->setRange(0, 0);
     ui->testNameLabel->clear();
     ui->descriptionLabel->clear();
+    ui->descriptionLabel->installEventFilter(this);
 }
 
 LoadingScreen::~LoadingScreen() = default;
@@ -144,4 +150,34 @@ void LoadingScreen::setTest(const QString& testId, const QString& picturePath) {
     }
     ui->loadingTextLabel->setText(
         QtUI::Dictionary::translate(QStringLiteral("IsLoading"), {QCoreApplication::applicationName()}));
+    fitDescription();
+}
+
+bool LoadingScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->descriptionLabel && event->type() == QEvent::Resize) {
+        fitDescription();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The description keeps its size unless its wrapped lines would be cut; then it takes the
+// largest smaller size at which they fit.
+void LoadingScreen::fitDescription() {
+    QLabel* label = ui->descriptionLabel;
+    const QRect room = label->contentsRect();
+    int size = kDescriptionPixelSize;
+    if (!label->text().isEmpty() && room.width() > 0) {
+        QFont font = label->font();
+        for (; size > kSmallestDescriptionPixelSize; --size) {
+            font.setPixelSize(size);
+            const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap,
+                                                                 label->text());
+            if (needed.height() <= room.height()) {
+                break;
+            }
+        }
+    }
+    form_parts::setSheet(label, size == kDescriptionPixelSize
+                                    ? QString()
+                                    : QStringLiteral("QLabel#descriptionLabel { font-size: %1px; }").arg(size));
 }

@@ -442,7 +442,7 @@ void MainWindow::signedUp() {
     optionsPage->signedUp();
 }
 
-void MainWindow::testStarting(const char* title, const char* picture, const tfw::Graphics* graphics,
+void MainWindow::testStarting(const char* testId, const char* picture, const tfw::Graphics* graphics,
                               const tfw::Descriptor*) {
     hide();
     if (!benchmarkPage) {
@@ -457,7 +457,7 @@ void MainWindow::testStarting(const char* title, const char* picture, const tfw:
     }
     resultsPage->setSelectNewest();
     const tfw::Graphics none;
-    benchmarkPage->startTest(title, picture, graphics ? *graphics : none, serviceThread.load());
+    benchmarkPage->startTest(testId, picture, graphics ? *graphics : none, serviceThread.load());
 }
 
 void MainWindow::testLoaded() {

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include <hexrt/log.h>
 #include <service/BenchmarkService.h>
 
 #include "FormParts.h"
@@ -531,7 +532,8 @@ struct OptionsPage::Form {
     }
 };
 
-OptionsPage::OptionsPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Form>()) {
+OptionsPage::OptionsPage(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Form>()), openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     ui->setupUi(this);
     if (devicePixelRatioF() > 1.0) {
         for (int i = 0; i < 6; ++i) {
@@ -626,7 +628,8 @@ void OptionsPage::localize() {
         {ui->titleLabel, "TabSettings"},
         {ui->corporateFeaturesLabel, "CorporateFeatures"},
         {ui->informationTitleLabel, "NotRegisteredSectionTitle"},
-        {ui->informationLabel, "NotRegisteredSectionBody"},
+        // A logged-in user is not asked to create an account.
+        {ui->informationLabel, isLoggedIn() ? "RegisteredSectionBody" : "NotRegisteredSectionBody"},
         {ui->followUsButton, "FollowUs"},
         {ui->readLicenseButton, "ReadLicense"},
         {ui->readPrivacyButton, "ReadPrivacy"},
@@ -673,6 +676,10 @@ void OptionsPage::localize() {
     }
     ui->outTrafficLabel->hide();
     ui->outTrafficCheckButton->hide();
+}
+
+bool OptionsPage::isLoggedIn() const {
+    return loginKey == QLatin1String("Logout");
 }
 
 void OptionsPage::setSwitchText(QWidget* button, bool checked) {
@@ -741,7 +748,17 @@ void OptionsPage::onExternalLinkClicked() {
     if (link.isEmpty()) {
         return;
     }
-    QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
+    const QUrl url(link, QUrl::TolerantMode);
+    if (!openUrl(url)) {
+        hexrt::log::Logger::log(hexrt::log::Warning, "No program opened the link %s", url.toString().toStdString());
+        showMessageBox(QStringLiteral("LinkNotOpenedTitle"),
+                       Dictionary::translate(QStringLiteral("LinkNotOpenedBody")).arg(url.toString()),
+                       QStringLiteral("OK"), QMessageBox::Warning);
+    }
+}
+
+void OptionsPage::setUrlOpener(UrlOpener opener) {
+    openUrl = std::move(opener);
 }
 
 void OptionsPage::forceBrightness(bool state) {

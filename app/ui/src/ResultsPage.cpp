@@ -232,8 +232,9 @@ void ResultsPage::addHistoryRows(int count) {
     for (; historyRowsMade < end; ++historyRowsMade) {
         const QModelIndex index = sessionsModel->index(historyRowsMade);
         // Made without a parent, so that the list styles it once when it takes it.
+        // The second line marks a session that was cancelled, failed or stored nothing.
         auto* item = new ResultsHistoryItemWidget(Dictionary::translate(index.data(Qt::DisplayRole).toString()),
-                                                  index.data(Qt::ToolTipRole).toString());
+                                                  Dictionary::translate(index.data(Qt::ToolTipRole).toString()));
         item->setMajorBold(true);
         item->setSessionIndex(index);
         history->addItem(item);

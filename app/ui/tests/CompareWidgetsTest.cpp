@@ -6,8 +6,10 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -164,6 +166,31 @@ TEST_F(CompareRowsTest, OnlyALeftPressAndReleaseClicks) {
     }
 }
 
+TEST_F(CompareRowsTest, DeviceWithoutAPictureShowsTheGenericOne) {
+    const QImage generic = QPixmap(QStringLiteral(":/device.png")).toImage();
+    ASSERT_FALSE(generic.isNull());
+    const struct {
+        const char* name;
+        QIcon icon;
+        QImage expected;
+    } cases[] = {
+        {"missing picture", QIcon(QStringLiteral(":/no_such_device.png")), generic},
+        {"no picture", QIcon(), generic},
+        {"own picture", QIcon(QStringLiteral(":/gpu.png")),
+         QIcon(QStringLiteral(":/gpu.png")).pixmap(QSize(62, 62)).toImage()},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<CompareWidget> row(CompareWidget::create(QStringLiteral("Device A"), QStringLiteral("OpenGL"),
+                                                                 10.0, 20.0, -1.0, QStringLiteral("Frames"), c.icon,
+                                                                 nullptr));
+        const QPixmap shown = label(*row, "deviceIconLabel")->pixmap(Qt::ReturnByValue);
+        ASSERT_FALSE(shown.isNull()) << c.name;
+        EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32),
+                  c.expected.convertToFormat(QImage::Format_ARGB32))
+            << c.name;
+    }
+}
+
 // --- Duel rows ---
 
 struct Arrow {
@@ -206,6 +233,39 @@ TEST_F(CompareRowsTest, DuelArrowsShowWhoLeadsAndByHowMuch) {
                     << c.name << " " << name << ": " << indicator->styleSheet().toStdString();
             }
         }
+    }
+}
+
+// Every lead fits its arrow, measured with the arrow's own font once the row is shown: long
+// factors widen the arrow beyond its picture, short texts keep the picture's width.
+TEST_F(CompareRowsTest, DuelArrowTextsFitTheirArrows) {
+    struct Case {
+        double your;
+        double other;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1999.8, 1000, "99.98%"}, {9990, 1000, "x9.99"}, {12345678, 1, "x12345678.00"},
+        {1, 98765432.1, "x98765432.10"}, {1000, 0, "N/A"},
+    };
+    QWidget window;
+    window.resize(900, 400);
+    auto* column = new QVBoxLayout(&window);
+    std::vector<DuelWidget*> rows;
+    for (const Case& c : cases) {
+        rows.push_back(DuelWidget::create(QStringLiteral("gl_cascade"), QIcon(), c.your, 0.0, c.other, 0.0,
+                                          QStringLiteral("Frames"), &window));
+        column->addWidget(rows.back());
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const char* name = cases[i].your > cases[i].other ? "indicatorLabelLeft" : "indicatorLabelRight";
+        QLabel* indicator = label(*rows[i], name);
+        ASSERT_EQ(indicator->text(), QString::fromLatin1(cases[i].text));
+        const int needed = QFontMetrics(indicator->font()).horizontalAdvance(indicator->text());
+        EXPECT_LE(needed, indicator->contentsRect().width()) << cases[i].text;
+        EXPECT_GE(indicator->width(), 58) << cases[i].text << ": never narrower than the arrow picture";
     }
 }
 

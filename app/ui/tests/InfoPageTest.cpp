@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <ui/CursorListModel.h>
+#include <ui/Dictionary.h>
 #include <ui/InfoDetailWidget.h>
 #include <ui/InfoPage.h>
 #include <ui/InfoWidget.h>
@@ -172,6 +173,34 @@ TEST_F(InfoPageTest, SixFeaturesGiveTwoRowsWithTheNewestOnTop) {
     page.localize();
     EXPECT_EQ(qobject_cast<QLabel*>(grid->itemAt(1)->layout()->itemAt(0)->widget())->text(),
               QStringLiteral("Erstes Merkmal:")) << "the colon stays across a language change";
+}
+
+// The records' English labels and feature names read in German, the values and the names of
+// the devices as the records hold them.
+TEST_F(InfoPageTest, RecordTextsFollowTheShippedGermanDictionary) {
+    service.systemInfoAttributes = {attribute(1, "wifi", integer(1)), attribute(2, "camera (face)", integer(0))};
+    setItems({item(1, "cpu", "Model X, 8 cores", "Number of cores: 8, Number of logical processors: 16", false, ""),
+              item(2, "gpu", "llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa: 22.3.6", false, ""),
+              item(3, "features", "", "", false, "{\"f\":1}")});
+    QtUI::Dictionary::instance().load(QStringLiteral(":/localization"));
+    QtUI::Dictionary::instance().setLanguage(QStringLiteral("de"));
+    page.localize();
+    const auto shown = [this](int index, const char* label) {
+        return part<QLabel>(row(index), label)->text().toStdString();
+    };
+    EXPECT_EQ(shown(0, "titleLabel"), "Prozessor");
+    EXPECT_EQ(shown(0, "majorLabel"), "Model X, 8 cores") << "a name with no label stays";
+    EXPECT_EQ(shown(0, "minorLabel"), "Anzahl der Kerne: 8, Anzahl logischer Prozessoren: 16");
+    EXPECT_EQ(shown(1, "majorLabel"), "llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_EQ(shown(1, "minorLabel"), "Mesa: 22.3.6") << "a label the dictionary lacks stays";
+    QStringList features;
+    for (QLabel* name : part<QWidget>(row(2), "gadgetWidget")->findChildren<QLabel*>()) {
+        if (!name->text().isEmpty()) {
+            features << name->text();
+        }
+    }
+    features.sort();
+    EXPECT_EQ(features, (QStringList{QStringLiteral("Frontkamera:"), QStringLiteral("WLAN:")}));
 }
 
 TEST_F(InfoPageTest, ClicksOpenAndCloseTheAttributes) {

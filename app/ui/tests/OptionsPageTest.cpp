@@ -13,12 +13,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -355,6 +357,11 @@ TEST_F(OptionsPageTest, LoggedInAndOutSwapTheFieldsAndTheButton) {
     EXPECT_EQ(field("userLineEdit")->text(), QStringLiteral("Zoë"));
     EXPECT_TRUE(field("passLineEdit")->text().isEmpty());
     EXPECT_EQ(button("loginButton")->text(), QStringLiteral("Logout"));
+    const QString infoLoggedIn = child<QLabel>("informationLabel")->text();
+    EXPECT_FALSE(infoLoggedIn.contains(QStringLiteral("create a user account"))) << infoLoggedIn.toStdString();
+    EXPECT_TRUE(infoLoggedIn.contains(QStringLiteral("You are logged in"))) << infoLoggedIn.toStdString();
+    page->localize();
+    EXPECT_EQ(child<QLabel>("informationLabel")->text(), infoLoggedIn) << "a new language keeps the logged-in text";
     button("loginButton")->click();
     EXPECT_EQ(service.calls(), Calls{"logout"});
 
@@ -364,6 +371,7 @@ TEST_F(OptionsPageTest, LoggedInAndOutSwapTheFieldsAndTheButton) {
         EXPECT_TRUE(shown(name)) << name;
     }
     EXPECT_EQ(button("loginButton")->text(), QStringLiteral("Login"));
+    EXPECT_TRUE(child<QLabel>("informationLabel")->text().contains(QStringLiteral("please create a user account")));
     service.clearCalls();
     field("passLineEdit")->setText(QStringLiteral("pw"));
     button("loginButton")->click();
@@ -565,6 +573,32 @@ TEST_F(OptionsPageTest, LinksOpenOverHttpsOrMail) {
     links.opened.clear();
     button("twitterButton")->click();
     EXPECT_TRUE(links.opened.empty());
+}
+
+// With nothing on the machine to open a link, the user is told so, with the address.
+TEST_F(OptionsPageTest, LinkThatNothingOpensIsReported) {
+    withService();
+    std::vector<QUrl> tried;
+    page->setUrlOpener([&tried](const QUrl& url) {
+        tried.push_back(url);
+        return false;
+    });
+    for (const char* name : {"youtubeButton", "contactusButton"}) {
+        tried.clear();
+        QString text;
+        const auto title = std::make_shared<QString>();
+        onNextModal([&text, title](QWidget* box) {
+            *title = box->windowTitle();
+            if (auto* message = qobject_cast<QMessageBox*>(box)) {
+                text = message->text();
+            }
+            box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+        });
+        button(name)->click();
+        ASSERT_EQ(tried.size(), 1u) << name;
+        EXPECT_EQ(*title, QStringLiteral("Link not opened")) << name;
+        EXPECT_TRUE(text.contains(tried[0].toString().toHtmlEscaped())) << name << ": " << text.toStdString();
+    }
 }
 
 TEST_F(OptionsPageTest, ComputeProductKeepsTheFollowUsPanelOpen) {

@@ -90,11 +90,18 @@ TEST_F(ProxyTest, SourceWithoutGroupColumnGetsOneHeader) {
 
 TEST_F(ProxyTest, HeaderCheckStateSummarisesItsTests) {
     groupTests({testRow("a1", "A", 1), testRow("a2", "A", 1), testRow("a3", "A", 0), testRow("b1", "B", 1),
-                testRow("b2", "B", 1), testRow("c1", "C", 0), testRow("c2", "C", 0)});
-    ASSERT_EQ(shape(proxy), (std::vector<std::string>{"H0", "T0", "T1", "T2", "H3", "T3", "T4", "H5", "T5", "T6"}));
+                testRow("b2", "B", 1), testRow("c1", "C", 0), testRow("c2", "C", 0), testRow("d1", "D", 0, false),
+                testRow("d2", "D", 1), testRow("e1", "E", 0, false), testRow("e2", "E", 0, false),
+                testRow("f1", "F", 0), testRow("f2", "F", 0, false)});
+    ASSERT_EQ(shape(proxy), (std::vector<std::string>{"H0", "T0", "T1", "T2", "H3", "T3", "T4", "H5", "T5", "T6",
+                                                       "H7", "T7", "T8", "H9", "T9", "T10", "H11", "T11", "T12"}));
     EXPECT_EQ(proxy.index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
     EXPECT_EQ(proxy.index(4, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(proxy.index(7, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(proxy.index(10, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked)
+        << "every test that can be chosen is, beside one that cannot";
+    EXPECT_EQ(proxy.index(13, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked) << "no test can be chosen";
+    EXPECT_EQ(proxy.index(16, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(proxy.index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked) << "a test answers its own state";
 }
 

@@ -64,7 +64,10 @@ protected:
                                  {QStringLiteral("Results_NA"), QStringLiteral("N/A")},
                                  {QStringLiteral("TabResults"), QStringLiteral("Results")},
                                  {QStringLiteral("Close"), QStringLiteral("Close")},
-                                 {QStringLiteral("gl_manhattan"), QStringLiteral("Manhattan")}});
+                                 {QStringLiteral("gl_manhattan"), QStringLiteral("Manhattan")},
+                                 {QStringLiteral("STATUS_CANCELLED"), QStringLiteral("Cancelled")},
+                                 {QStringLiteral("STATUS_FAILED"), QStringLiteral("Failed")},
+                                 {QStringLiteral("SessionEmpty"), QStringLiteral("No results")}});
     }
     void SetUp() override {
         service.results = {resultRow(7, "gl_manhattan", "High", "61.5"), resultRow(8, "gl_trex", "High", "Results_NA", ""),
@@ -191,6 +194,23 @@ TEST_F(ResultsPageTest, HistoryRowsAreBoldAndSelectNewestPicksTheFirstSession) {
     EXPECT_FALSE(historyRow(0)->findChild<QLabel*>(QStringLiteral("minorLabel"))->isVisibleTo(historyRow(0)))
         << "a session has no second line";
     EXPECT_EQ(major->alignment(), Qt::AlignVCenter);
+}
+
+// A session that went wrong reads so on its second line; a good one keeps one line.
+TEST_F(ResultsPageTest, HistoryRowsMarkCancelledFailedAndEmptySessions) {
+    const auto marked = [](std::int64_t id, const char* mark) {
+        return SessionRow{{integer(id), text("2026-12-15 14:02:1" + std::to_string(id)), text("Card"), text(mark)}};
+    };
+    showHistory({bestResultsRow(), marked(4, "STATUS_CANCELLED"), marked(3, "STATUS_FAILED"), marked(2, "SessionEmpty"),
+                 marked(1, "")});
+    const std::pair<int, const char*> expected[] = {{1, "Cancelled"}, {2, "Failed"}, {3, "No results"}, {4, nullptr}};
+    for (const auto& [row, mark] : expected) {
+        auto* minor = historyRow(row)->findChild<QLabel*>(QStringLiteral("minorLabel"));
+        EXPECT_EQ(minor->isVisibleTo(historyRow(row)), mark != nullptr) << row;
+        if (mark) {
+            EXPECT_EQ(minor->text(), QString::fromLatin1(mark)) << row;
+        }
+    }
 }
 
 TEST_F(ResultsPageTest, ARebuildEmitsNoCurrentItemChanged) {

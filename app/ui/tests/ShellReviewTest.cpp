@@ -17,11 +17,16 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThread>
 
 #include <memory>
 
+#include <tfw/descriptor.h>
+
 #include <ui/ApplicationSetup.h>
+#include <ui/BenchmarkPage.h>
 #include <ui/Dictionary.h>
+#include <ui/LoadingScreen.h>
 #include <ui/MainWindow.h>
 #include <ui/MessageBox.h>
 #include <ui/SplashScreen.h>
@@ -123,7 +128,8 @@ QString undrawnCharacters(const QWidget* widget, const QString& text) {
 
 // The texts under `root` that are wider than their widgets, measured with each widget's own font as
 // it is now (so the check follows whatever fonts the machine has): a label's lines against its
-// contents, a button's text against its width, a round button's lines against its circle.
+// contents (a word-wrapped label's lines against its height), a button's text against its width, a
+// round button's lines against its circle.
 QStringList overflowingTexts(QWidget* root) {
     QStringList overflowing;
     const auto report = [&overflowing](const QWidget* widget, const QString& text, int needed, int room) {
@@ -139,11 +145,21 @@ QStringList overflowingTexts(QWidget* root) {
         }
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             const QString text = plainText(label->text());
-            if (text.trimmed().isEmpty() || label->wordWrap()) {
+            if (text.trimmed().isEmpty()) {
                 continue;
             }
             const QFontMetrics metrics(label->font());
             const int room = label->contentsRect().width() - 2 * label->margin() - std::max(label->indent(), 0);
+            if (label->wordWrap()) {
+                // Wrapped lines must fit the label's height.
+                const int height = metrics.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text).height();
+                const int roomHeight = label->contentsRect().height() - 2 * label->margin();
+                if (height > roomHeight) {
+                    overflowing << QStringLiteral("%1 \"%2\": %3 px high in %4 px")
+                                       .arg(label->objectName(), text).arg(height).arg(roomHeight);
+                }
+                continue;
+            }
             for (const QString& line : text.split(QLatin1Char('\n'))) {
                 report(label, line, metrics.horizontalAdvance(line), room);
             }
@@ -233,12 +249,18 @@ TEST_F(ShellReviewTest, FitCheckFindsTextsWiderThanTheirWidgets) {
     for (QWidget* widget : {static_cast<QWidget*>(label), static_cast<QWidget*>(button)}) {
         widget->setFixedWidth(QFontMetrics(widget->font()).horizontalAdvance(QStringLiteral("Schließen")) - 2);
     }
+    auto* wrapped = new QLabel(QStringLiteral("Schließen und weiter und zurück"), &root);
+    wrapped->setObjectName(QStringLiteral("lowLabel"));
+    wrapped->setWordWrap(true);
+    wrapped->setFixedSize(QFontMetrics(wrapped->font()).horizontalAdvance(QStringLiteral("Schließen und")),
+                          QFontMetrics(wrapped->font()).height() + 1);
     auto* wide = new QLabel(QStringLiteral("OK"), &root);
     wide->setFixedWidth(QFontMetrics(wide->font()).horizontalAdvance(QStringLiteral("OK")) + 20);
     const QStringList found = overflowingTexts(&root);
-    ASSERT_EQ(found.size(), 2) << found.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(found.size(), 3) << found.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(found[0].startsWith(QStringLiteral("narrowLabel"))) << found[0].toStdString();
     EXPECT_TRUE(found[1].startsWith(QStringLiteral("narrowButton"))) << found[1].toStdString();
+    EXPECT_TRUE(found[2].startsWith(QStringLiteral("lowLabel"))) << found[2].toStdString();
 }
 
 TEST_F(ShellReviewTest, StyleDrawsNoFocusRectangle) {
@@ -263,8 +285,21 @@ TEST_F(ShellReviewTest, SplashScreen) {
 }
 
 TEST_F(ShellReviewTest, MainWindowOnEveryTab) {
+    using ui_testing::integer;
+    using ui_testing::text;
     ui_testing::ScriptedBenchmarkService service;
     service.config[12] = "/nonexistent/synchronized";
+    // The information tab with the records' own English texts and feature names.
+    service.systemInfoItems = {
+        {{integer(1), text("cpu"), text(":/cpu.png"), text("llvmpipe (LLVM 15.0.6, 256 bits)"),
+          text("Number of cores: 8, Number of logical processors: 16"), integer(0), text(""), text("")}},
+        {{integer(2), text("features"), text(":/features.png"), text(""), text(""), integer(0), text("{\"f\":1}"),
+          text("")}},
+    };
+    service.systemInfoAttributes = {{{integer(1), text("wifi"), integer(1)}},
+                                    {{integer(2), text("accelerometer"), integer(0)}},
+                                    {{integer(3), text("camera (face)"), integer(1)}},
+                                    {{integer(4), text("bluetooth"), integer(0)}}};
     QtUI::MainWindow window;
     window.setBenchmarkService(&service);
     window.resize(1280, 768);
@@ -274,9 +309,7 @@ TEST_F(ShellReviewTest, MainWindowOnEveryTab) {
         ASSERT_NE(button, nullptr);
         button->click();
         QTest::qWait(50);
-        // The information and settings pages are another area's; they are shot, not yet held to fit.
-        const bool fits = std::string(tab) != "info" && std::string(tab) != "settings";
-        review(&window, QString::fromLatin1(tab), fits);
+        review(&window, QString::fromLatin1(tab));
         // A focused tab looks the same as an unfocused one.
         const QImage unfocused = button->grab().toImage();
         button->setFocus(Qt::TabFocusReason);
@@ -321,6 +354,25 @@ TEST_F(ShellReviewTest, HomeSelectionAndDescription) {
     emit list->descriptionClicked(list->model()->index(1, 0));
     QTest::qWait(50);
     review(&window, QStringLiteral("home_description"));
+}
+
+// The benchmark page while a test loads: the loading screen in front with the test's name, the
+// description of an off-screen test and the loading line. No graphics context is made for it.
+TEST_F(ShellReviewTest, BenchmarkPageWhileATestLoads) {
+    ui_testing::ScriptedBenchmarkService service;
+    QtUI::BenchmarkPage page;
+    page.setBenchmarkService(&service);
+    page.resize(1280, 768);
+    tfw::Graphics graphics;
+    graphics.versions.push_back(tfw::ApiDefinition(tfw::ApiDefinition::METAL, 1, 0));
+    for (const char* test : {"gl_5_high_off", "gl_5_normal"}) {
+        page.startTest(test, "/nonexistent.png", graphics, QThread::currentThread());
+        page.show();
+        QTest::qWait(50);
+        ASSERT_NE(page.findChild<LoadingScreen*>(), nullptr);
+        EXPECT_TRUE(page.findChild<LoadingScreen*>()->isVisible()) << test;
+        review(&page, QStringLiteral("benchmark_%1").arg(QString::fromLatin1(test)));
+    }
 }
 
 TEST_F(ShellReviewTest, MessageBox) {

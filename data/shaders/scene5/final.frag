@@ -1,7 +1,11 @@
 // The final image: fog (fog.h) on "lighting", bloom added (bloom_parameters.y its intensity;
-// four desktop levels, or one mobile level with BLOOM_MOBILE), exposure, tone mapping
-// (tonemapper.h), sharpening (sharpen_filter.x the amount, against the four neighbours), and
-// gamma (sqrt with GAMMA_CORRECTION_FAST, else 1 / 2.2).
+// four desktop levels, or one mobile level with BLOOM_MOBILE), sharpening, exposure, tone mapping
+// (tonemapper.h), gamma (sqrt with GAMMA_CORRECTION_FAST, else 1 / 2.2) and colour correction.
+// sharpen_filter = (strength, strength / 4, limit): the colour gains strength x itself less
+// strength / 4 x its four neighbours, that gain limited to +-limit per channel.
+// color_correction = (saturation, contrast, contrast_center x (1 - contrast)): the displayed
+// colour is mixed from its luminance by the saturation, then scaled by the contrast about the
+// centre.
 // Exposure: EXPOSURE_MANUAL reads the manual pair hdr_exposure = (exposure, 2^exposure); the
 // adaptive variant reads the same pair from the first element of the exposure buffer.
 // inv_resolution = (1 / width, 1 / height).
@@ -25,6 +29,7 @@ uniform sampler2D<float> bloom_texture3;
 #if SHARPEN_FILTER
 uniform float4 sharpen_filter;
 #endif
+uniform float4 color_correction;
 #if defined(EXPOSURE_MANUAL)
 uniform float2 hdr_exposure;
 
@@ -64,7 +69,9 @@ void main()
 #if SHARPEN_FILTER
     float3 neighbours = SceneColor(v_uv + float2(inv_resolution.x, 0.0)) + SceneColor(v_uv - float2(inv_resolution.x, 0.0)) +
                         SceneColor(v_uv + float2(0.0, inv_resolution.y)) + SceneColor(v_uv - float2(0.0, inv_resolution.y));
-    color = max(color + (color - neighbours * 0.25) * sharpen_filter.x, float3(0.0, 0.0, 0.0));
+    float3 gain = color * sharpen_filter.x - neighbours * sharpen_filter.y;
+    float3 limit = float3(sharpen_filter.z, sharpen_filter.z, sharpen_filter.z);
+    color = max(color + clamp(gain, -limit, limit), float3(0.0, 0.0, 0.0));
 #endif
     if (depth < 1.0)
         color = ApplyFog(color, length(world - view_pos.xyz), world.y);
@@ -76,5 +83,9 @@ void main()
     color = pow(color, float3(0.454545, 0.454545, 0.454545));
 #endif
 #endif
+    float luma = dot(color, float3(0.2126, 0.7152, 0.0722));
+    color = mix(float3(luma, luma, luma), color, color_correction.x);
+    color = clamp(color * color_correction.y + float3(color_correction.z, color_correction.z, color_correction.z),
+                  float3(0.0, 0.0, 0.0), float3(1.0, 1.0, 1.0));
     out_color = float4(color, 1.0);
 }

@@ -1,8 +1,10 @@
 // Deferred omni light. Attenuation: windowed inverse square,
 //   1 / (d^2 + 1) * saturate(1 - (d^2 / r^2)^2)^2, with attenuation_parameters.x = 1 / r^2.
-// With HAS_SHADOW the light's cube shadow map holds, per face, the window depth of a
-// perspective projection from near = far / 100 to far = shadow_light_pos.w around
-// shadow_light_pos.xyz; the reference depth follows from the major axis of the direction.
+// With HAS_SHADOW the light's cube shadow map holds, per face, the window depth of the cube
+// camera's perspective projection (the light's own shadow near and far) around
+// shadow_light_pos.xyz. shadow_matrix is that projection with the texture bias, for face 4
+// (looking along +z) at the origin: the reference depth of a point is that of the point at the
+// distance of the direction's major axis along +z.
 in float4 v_clip;
 out float4 out_lighting { color(LIGHTING_RT_INDEX) };
 uniform float4 view_pos;
@@ -13,16 +15,15 @@ uniform float4 attenuation_parameters;
 #if defined(HAS_SHADOW)
 uniform samplerCubeShadow<float> shadow_map;
 uniform float4 shadow_light_pos;
+uniform float4x4 shadow_matrix;
 
 float CubeShadow(float3 world)
 {
     float3 direction = world - shadow_light_pos.xyz;
     float3 a = abs(direction);
     float major = max(max(a.x, a.y), a.z);
-    float far = shadow_light_pos.w;
-    float near = far * 0.01;
-    float reference = far / (far - near) + near * far / ((near - far) * major);
-    return texture(shadow_map, float4(direction, reference - 0.0005));
+    float4 p = shadow_matrix * float4(0.0, 0.0, major, 1.0);
+    return texture(shadow_map, float4(direction, p.z / p.w - 0.0005));
 }
 #endif
 

@@ -113,6 +113,7 @@ bool GenVertexBuffer(uint32_t& id, const NGL_vertex_descriptor& layout, uint32_t
         // Submitted command buffers may still read the old buffer.
         if (buffer.m_buffer)
             instance->WaitIdle();
+        ++instance->m_resource_generation;
         buffer.Release(instance->m_device);
         buffer = VK_vertex_buffer();
         buffer.SetLayout(layout, vertex_count);

@@ -52,11 +52,15 @@ void BeginCommandBuffer(uint32_t n)
     // first draws still use.
     for (uint32_t id = 0; id < instance.m_jobs.Size(); ++id) {
         if (VK_job* job = instance.m_jobs.Find(id)) {
-            for (const std::unique_ptr<NGL_renderer>& renderer : job->m_renderers)
-                static_cast<VK_renderer&>(*renderer).m_descriptor_counters[n] = 0;
+            for (const std::unique_ptr<NGL_renderer>& renderer : job->m_renderers) {
+                auto& vk_renderer = static_cast<VK_renderer&>(*renderer);
+                vk_renderer.m_descriptor_counters[n] = 0;
+                for (VK_binding_set& set : vk_renderer.m_binding_sets)
+                    set.m_descriptor_set.m_written_sets[n] = VK_NULL_HANDLE;
+            }
         }
     }
-    VK_CHECK(vkResetCommandBuffer(record->m_command_buffer, VK_COMMAND_BUFFER_RESET_RELEASE_RESOURCES_BIT), func);
+    VK_CHECK(vkResetCommandBuffer(record->m_command_buffer, 0), func);
     VkCommandBufferBeginInfo begin = {};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;

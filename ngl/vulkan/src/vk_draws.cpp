@@ -46,50 +46,55 @@ bool RingsHaveRoom(VK_instance& instance, const VK_job& job, const VK_renderer& 
     return true;
 }
 
-// The stages of every push-constant range that overlaps the bytes, as vkCmdPushConstants needs.
-VkShaderStageFlags PushStages(const VK_renderer& renderer, uint32_t offset, uint32_t size)
-{
-    VkShaderStageFlags stages = 0;
-    for (const VkPushConstantRange& range : renderer.m_push_ranges) {
-        if (range.offset < offset + size && offset < range.offset + range.size)
-            stages |= range.stageFlags;
-    }
-    return stages;
-}
-
 bool IsImageDescriptor(VkDescriptorType type)
 {
     return type == VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER || type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE ||
            type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE || type == VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT;
 }
 
-// Step 4 and 5 of a draw: binding set 0 always, set 1 when the renderer changed. False, after a
-// log line, when an image the shader reads was never given: the device must not see a set
+bool SameInfo(const VK_descriptor_info& a, const VK_descriptor_info& b)
+{
+    return a.m_buffer.buffer == b.m_buffer.buffer && a.m_buffer.offset == b.m_buffer.offset &&
+           a.m_buffer.range == b.m_buffer.range && a.m_image.sampler == b.m_image.sampler &&
+           a.m_image.imageView == b.m_image.imageView && a.m_image.imageLayout == b.m_image.imageLayout &&
+           a.m_texel_view == b.m_texel_view;
+}
+
+// Step 4 and 5 of a draw: binding set 0 always, set 1 when the renderer changed. The stage blocks
+// are dynamic uniform buffers, so a set whose descriptors are those it was last written with in
+// this recording is bound again with the draw's ring offsets instead of being written anew. False,
+// after a log line, when an image the shader reads was never given: the device must not see a set
 // naming no image, so the draw or dispatch is left out.
 bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bool write_set1,
                    const void** values, VkPipelineBindPoint point)
 {
-    std::vector<VkDescriptorSet>& sets_to_bind = instance.m_scratch_descriptor_sets;
     std::vector<VkWriteDescriptorSet>& writes = instance.m_scratch_descriptor_writes;
-    sets_to_bind.clear();
     writes.clear();
-    const VkDescriptorSet* group = renderer.NextDescriptorSets(job.m_command_buffer_number);
-    uint32_t next_set = 0;
+    const uint32_t n = job.m_command_buffer_number;
+    const bool has_sets = renderer.m_sets_per_draw != 0 && n < kCommandBufferCount;
+    const VkDescriptorSet* group = nullptr;  // taken when a set must be written
+    const uint32_t set_count = write_set1 ? 2u : 1u;
+    VkDescriptorSet sets_to_bind[2] = {};
+    bool rewritten[2] = {};
+    uint32_t first_layout = 0, bind_count = 0;
+    uint32_t dynamic_offsets[2 * kMaxDynamicBlocksPerSet] = {};
+    uint32_t dynamic_count = 0;
     const VkDeviceSize alignment = instance.m_properties.limits.minUniformBufferOffsetAlignment;
-    for (uint32_t s = 0; s < (write_set1 ? 2u : 1u); ++s) {
+    for (uint32_t s = 0; s < set_count; ++s) {
         VK_binding_set& set = renderer.m_binding_sets[s];
         VK_descriptor_set& descriptors = set.m_descriptor_set;
         VK_uniform_ring& ring = job.m_rings[s];
-        if (group && set.m_total_size != 0) {
+        VkDeviceSize block_offsets[NGL_NUM_SHADER_TYPES] = {};
+        if (has_sets && set.m_total_size != 0) {
             ring.m_used = 0;
-            for (VK_stage_block& block : set.m_stages) {
-                if (block.m_size == 0 || block.m_block_write < 0)
-                    continue;
+            for (int32_t stage : set.m_block_stages) {
+                VK_stage_block& block = set.m_stages[stage];
                 const VkDeviceSize offset = ring.m_draw_offset + ring.m_used;
                 block.m_write_pointer = ring.m_mapped + offset;
                 // A member the draw gives no value reads 0, not what an earlier recording left.
                 std::memset(block.m_write_pointer, 0, block.m_size);
-                descriptors.m_infos[size_t(block.m_block_write)].m_buffer = {ring.m_buffer, offset, block.m_size};
+                block_offsets[stage] = offset;
+                descriptors.m_infos[size_t(block.m_block_write)].m_buffer = {ring.m_buffer, 0, block.m_size};
                 ring.m_used += AlignUp(block.m_size, alignment);
             }
         }
@@ -103,23 +108,35 @@ bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
                 NGL_log_callback("not set uniform: %s in %s - %u\n", uniform.m_name.c_str(),
                                  job.CurrentSubpass().m_name.c_str(), uint32_t(job.m_requested_state.m_shader_code));
         }
-        if (group) {
+        if (has_sets)
             ring.m_draw_offset += set.m_total_size;
-            if (!descriptors.m_writes.empty()) {
-                const VkDescriptorSet destination = group[next_set++];
+        if (has_sets && !descriptors.m_writes.empty()) {
+            VkDescriptorSet destination = descriptors.m_written_sets[n];
+            const std::vector<VK_descriptor_info>& written = descriptors.m_written_infos[n];
+            if (destination == VK_NULL_HANDLE || descriptors.m_written_generations[n] != instance.m_resource_generation ||
+                !std::equal(descriptors.m_infos.begin(), descriptors.m_infos.end(), written.begin(), written.end(), SameInfo)) {
+                if (!group)
+                    group = renderer.NextDescriptorSets(n);
+                if (!group)
+                    continue;
+                destination = group[set.m_layout_index];
                 for (VkWriteDescriptorSet write : descriptors.m_writes) {
                     write.dstSet = destination;
                     writes.push_back(write);
                 }
-                sets_to_bind.push_back(destination);
+                rewritten[s] = true;
                 VK_COUNT(instance, m_set_writes[s]);
             }
+            if (bind_count == 0)
+                first_layout = set.m_layout_index;
+            sets_to_bind[bind_count++] = destination;
+            for (int32_t stage : set.m_dynamic_stages)
+                dynamic_offsets[dynamic_count++] = stage < 0 ? 0 : uint32_t(block_offsets[stage]);
         }
-        for (const VK_stage_block& block : set.m_stages) {
-            if (block.m_push_size)
-                vkCmdPushConstants(job.m_command_buffer, renderer.m_pipeline_layout,
-                                   PushStages(renderer, block.m_push_offset, block.m_push_size), block.m_push_offset,
-                                   block.m_push_size, block.m_push_data);
+        for (int32_t stage : set.m_pushing_stages) {
+            const VK_stage_block& block = set.m_stages[stage];
+            vkCmdPushConstants(job.m_command_buffer, renderer.m_pipeline_layout, block.m_push_range_stages,
+                               block.m_push_offset, block.m_push_size, block.m_push_data);
         }
     }
     for (const VkWriteDescriptorSet& write : writes) {
@@ -130,11 +147,20 @@ bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
             return false;
         }
     }
-    if (writes.empty())
-        return true;
-    vkUpdateDescriptorSets(instance.m_device, uint32_t(writes.size()), writes.data(), 0, nullptr);
-    vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, 0, uint32_t(sets_to_bind.size()),
-                            sets_to_bind.data(), 0, nullptr);
+    if (!writes.empty())
+        vkUpdateDescriptorSets(instance.m_device, uint32_t(writes.size()), writes.data(), 0, nullptr);
+    for (uint32_t s = 0; s < set_count; ++s) {
+        if (!rewritten[s])
+            continue;
+        VK_binding_set& set = renderer.m_binding_sets[s];
+        // Kept only now that the sets passed the check and are written.
+        set.m_descriptor_set.m_written_infos[n] = set.m_descriptor_set.m_infos;
+        set.m_descriptor_set.m_written_sets[n] = group[set.m_layout_index];
+        set.m_descriptor_set.m_written_generations[n] = instance.m_resource_generation;
+    }
+    if (bind_count != 0)
+        vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, first_layout, bind_count,
+                                sets_to_bind, dynamic_count, dynamic_offsets);
     return true;
 }
 

@@ -176,7 +176,6 @@ bool VK_instance::Init2(bool enable_validation)
     if (!CreateCommandBuffers())
         return false;
 
-    m_scratch_descriptor_sets.reserve(1000);
     m_scratch_descriptor_writes.reserve(1000);
     m_scratch_buffer_barriers.reserve(1000);
     m_scratch_image_barriers.reserve(1000);

@@ -150,9 +150,11 @@ struct VK_instance : NGL_instance
     bool m_statistics_active = false;  // between BeginStatistic and EndStatistic
     bool m_query_overflow_logged = false;  // since BeginStatistic
     VK_command_counters m_counters;
+    // Grows whenever a texture or buffer is made, rebuilt or released: a handle seen before may
+    // name another object since, so descriptor sets written earlier are not reused.
+    uint64_t m_resource_generation = 0;
 
     // Reused by every draw and barrier.
-    std::vector<VkDescriptorSet> m_scratch_descriptor_sets;
     std::vector<VkWriteDescriptorSet> m_scratch_descriptor_writes;
     std::vector<VkBufferMemoryBarrier> m_scratch_buffer_barriers;
     std::vector<VkImageMemoryBarrier> m_scratch_image_barriers;

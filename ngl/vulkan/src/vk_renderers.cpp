@@ -100,7 +100,7 @@ public:
             uniform.m_count = record.m_count;
             break;
         }
-        uniform.m_places[stage] = AddBinding(set, record, stage_bit);
+        uniform.m_places[stage] = AddBinding(set, record, DescriptorType(record.m_format), stage_bit);
     }
 
     // Moves what was collected into the renderer.
@@ -113,6 +113,12 @@ public:
                 set.m_total_size = 0;
                 for (const VK_stage_block& block : set.m_stages)
                     set.m_total_size += AlignUp(block.m_size, alignment);
+            }
+            for (VK_uniform_record& uniform : m_renderer.m_uniforms[s]) {
+                for (int32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
+                    if (uniform.m_places[stage] >= 0)
+                        uniform.m_used_stages[uniform.m_used_stage_count++] = uint8_t(stage);
+                }
             }
             for (int32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
                 if (!m_pending[s].push_used[stage])
@@ -152,10 +158,9 @@ private:
 
     // The index of the binding's descriptor write in the set. A binding number the set has for
     // another stage already is shared, so that the layout names each binding once.
-    int32_t AddBinding(uint32_t set, const VK_reflection& record, VkShaderStageFlags stage_bit)
+    int32_t AddBinding(uint32_t set, const VK_reflection& record, VkDescriptorType type, VkShaderStageFlags stage_bit)
     {
         std::vector<VkDescriptorSetLayoutBinding>& bindings = m_renderer.m_binding_sets[set].m_descriptor_set.m_bindings;
-        const VkDescriptorType type = DescriptorType(record.m_format);
         for (size_t i = 0; i < bindings.size(); ++i) {
             if (bindings[i].binding == uint32_t(record.m_slot) && bindings[i].descriptorType == type) {
                 bindings[i].stageFlags |= stage_bit;
@@ -209,7 +214,8 @@ private:
         }
         if (push)
             return;
-        m_renderer.m_binding_sets[last_set].m_stages[stage].m_block_write = AddBinding(last_set, block, stage_bit);
+        m_renderer.m_binding_sets[last_set].m_stages[stage].m_block_write =
+            AddBinding(last_set, block, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, stage_bit);
     }
 
     VK_renderer& m_renderer;
@@ -316,6 +322,48 @@ bool SameRendererKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b)
     return std::equal(x, x + kKeyWords, y);
 }
 
+size_t RendererKeyHash(const NGL_pipeline_state& state)
+{
+    const auto* words = reinterpret_cast<const int32_t*>(&state);
+    uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a over the key's words
+    for (size_t i = 0; i < kKeyWords; ++i)
+        hash = (hash ^ uint32_t(words[i])) * 0x100000001b3ull;
+    return size_t(hash);
+}
+
+namespace {
+
+// The dynamic bindings of the set in binding-number order (the order of a bind's dynamic
+// offsets), each with the stage whose block it holds (the last stage sharing it, whose buffer
+// info a draw writes last), or -1.
+bool PlanDynamicOffsets(VK_binding_set& set)
+{
+    const std::vector<VkDescriptorSetLayoutBinding>& bindings = set.m_descriptor_set.m_bindings;
+    std::vector<int32_t> dynamic;
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        if (bindings[i].descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC)
+            dynamic.push_back(int32_t(i));
+    }
+    std::sort(dynamic.begin(), dynamic.end(),
+              [&bindings](int32_t a, int32_t b) { return bindings[size_t(a)].binding < bindings[size_t(b)].binding; });
+    set.m_dynamic_stages.clear();
+    for (int32_t write : dynamic) {
+        int32_t owner = -1;
+        for (int32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
+            if (set.m_stages[stage].m_block_write == write)
+                owner = stage;
+        }
+        set.m_dynamic_stages.push_back(owner);
+    }
+    if (set.m_dynamic_stages.size() <= kMaxDynamicBlocksPerSet)
+        return true;
+    NGL_log_callback("!!!error: a binding set with %zu uniform blocks; at most %u are supported.",
+                     set.m_dynamic_stages.size(), kMaxDynamicBlocksPerSet);
+    return false;
+}
+
+}  // namespace
+
 bool VK_descriptor_set::CreateWriteDescriptorSets(VkDevice device)
 {
     m_infos.assign(m_bindings.size(), VK_descriptor_info());
@@ -354,10 +402,11 @@ bool GetActiveResources3(VK_renderer& renderer, const VK_reflection_lists& refle
     for (VK_binding_set& set : renderer.m_binding_sets) {
         if (set.m_descriptor_set.m_bindings.empty())
             continue;
-        if (!set.m_descriptor_set.CreateWriteDescriptorSets(instance.m_device)) {
+        if (!PlanDynamicOffsets(set) || !set.m_descriptor_set.CreateWriteDescriptorSets(instance.m_device)) {
             created = false;
             continue;
         }
+        set.m_layout_index = uint32_t(renderer.m_set_layouts.size());
         renderer.m_set_layouts.push_back(set.m_descriptor_set.m_layout);
         ++renderer.m_sets_per_draw;
     }
@@ -374,6 +423,20 @@ bool GetActiveResources3(VK_renderer& renderer, const VK_reflection_lists& refle
         }
         if (used)
             renderer.m_push_ranges.push_back({VkShaderStageFlags(kStageBits[stage]), begin, end - begin});
+    }
+    for (VK_binding_set& set : renderer.m_binding_sets) {
+        for (int32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
+            VK_stage_block& block = set.m_stages[stage];
+            if (block.m_size != 0 && block.m_block_write >= 0)
+                set.m_block_stages.push_back(stage);
+            if (block.m_push_size == 0)
+                continue;
+            set.m_pushing_stages.push_back(stage);
+            for (const VkPushConstantRange& range : renderer.m_push_ranges) {
+                if (range.offset < block.m_push_offset + block.m_push_size && block.m_push_offset < range.offset + range.size)
+                    block.m_push_range_stages |= range.stageFlags;
+            }
+        }
     }
     if (!created)
         return false;
@@ -463,10 +526,9 @@ void BindUniform(VK_binding_set& set, const VK_job& job, const VK_uniform_record
     case NGL_FLOAT2: case NGL_INT2: case NGL_UINT2:
     case NGL_FLOAT: case NGL_INT: case NGL_UINT: {
         const size_t size = size_t(NGL_uniform_value_size(uniform.m_type)) * size_t(std::max(1, uniform.m_count));
-        for (int32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
+        for (uint32_t used = 0; used < uniform.m_used_stage_count; ++used) {
+            const int32_t stage = uniform.m_used_stages[used];
             const int32_t place = uniform.m_places[stage];
-            if (place < 0)
-                continue;
             VK_stage_block& block = set.m_stages[stage];
             if (uniform.m_push_stages & (1u << stage))
                 CopyValue(block.m_push_data, kPushConstantStaging, size_t(place) - block.m_push_offset, value, size);
@@ -547,9 +609,10 @@ NGL_renderer* VK_job::CreateRenderer()
 
 VK_renderer* VK_job::FindRenderer() const
 {
+    const size_t hash = RendererKeyHash(m_requested_state);
     for (const std::unique_ptr<NGL_renderer>& renderer : m_renderers) {
         auto& candidate = static_cast<VK_renderer&>(*renderer);
-        if (SameRendererKey(candidate.m_key, m_requested_state))
+        if (candidate.m_key_hash == hash && SameRendererKey(candidate.m_key, m_requested_state))
             return &candidate;
     }
     return nullptr;
@@ -573,6 +636,7 @@ VK_renderer* VK_job::CreateRenderer(uint32_t vertex_buffer_count, const uint32_t
 
     auto renderer = std::make_unique<VK_renderer>();
     renderer->m_key = m_requested_state;
+    renderer->m_key_hash = RendererKeyHash(m_requested_state);
     renderer->m_layout_sum = m_requested_state.m_layout_sum;
     renderer->m_shader_code = m_requested_state.m_shader_code;
 

@@ -5,6 +5,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct VK_job;
 inline constexpr uint32_t kBindingSetCount = 3;
 inline constexpr uint32_t kDrawsPerDescriptorBlock = 128;
 inline constexpr uint32_t kPushConstantStaging = 256;
+inline constexpr uint32_t kMaxDynamicBlocksPerSet = NGL_NUM_SHADER_TYPES;
 
 enum VK_texture_binding : int32_t
 {
@@ -40,6 +42,9 @@ struct VK_uniform_record
     // -1 when the stage does not use it.
     int32_t m_places[NGL_NUM_SHADER_TYPES] = {-1, -1, -1, -1, -1, -1};
     int32_t m_value_index = -1;  // into the draw's uniform values; -1 when the uniform list lacks it
+    // The NGL_shader_type of each place that is not -1, in stage order.
+    uint8_t m_used_stages[NGL_NUM_SHADER_TYPES] = {};
+    uint8_t m_used_stage_count = 0;
 };
 
 struct VK_descriptor_info
@@ -59,6 +64,12 @@ struct VK_descriptor_set
     VkDescriptorSetLayout m_layout = VK_NULL_HANDLE;
     std::vector<VkWriteDescriptorSet> m_writes;  // point into m_infos
     std::vector<VK_descriptor_info> m_infos;
+    // Per command buffer: the set last written in its current recording (null since its Begin),
+    // the infos it was written with and the instance's resource generation then. A draw with the
+    // same infos in the same generation binds that set again.
+    VkDescriptorSet m_written_sets[kCommandBufferCount] = {};
+    std::vector<VK_descriptor_info> m_written_infos[kCommandBufferCount];
+    uint64_t m_written_generations[kCommandBufferCount] = {};
 };
 
 struct VK_stage_block
@@ -69,6 +80,7 @@ struct VK_stage_block
     VkShaderStageFlags m_push_stages = 0;
     uint32_t m_push_offset = 0;
     uint32_t m_push_size = 0;
+    VkShaderStageFlags m_push_range_stages = 0;  // of every push range its bytes overlap
     uint8_t m_push_data[kPushConstantStaging] = {};
 };
 
@@ -77,6 +89,14 @@ struct VK_binding_set
     uint32_t m_total_size = 0;  // per draw: the stage blocks, each aligned
     VK_stage_block m_stages[NGL_NUM_SHADER_TYPES];
     VK_descriptor_set m_descriptor_set;
+    // The stage blocks are dynamic uniform buffers at offset 0 of the ring: a draw gives their
+    // ring offsets when it binds the set. Per dynamic binding in binding-number order, the stage
+    // whose block it holds.
+    std::vector<int32_t> m_dynamic_stages;
+    uint32_t m_layout_index = 0;  // in the pipeline layout, where empty sets are left out
+    // The stages with a block in the ring, and those with push constants, in stage order.
+    std::vector<int32_t> m_block_stages;
+    std::vector<int32_t> m_pushing_stages;
 };
 
 struct VK_descriptor_block
@@ -97,6 +117,7 @@ struct VK_renderer : NGL_renderer
     const VkDescriptorSet* NextDescriptorSets(uint32_t n);
 
     NGL_pipeline_state m_key;  // compared from the layout sum through the depth-write flag
+    size_t m_key_hash = 0;  // RendererKeyHash of the key
     std::vector<VK_uniform_record> m_uniforms[kBindingSetCount];
     VK_binding_set m_binding_sets[kBindingSetCount];
     uint32_t m_sets_per_draw = 0;
@@ -112,6 +133,8 @@ struct VK_renderer : NGL_renderer
 // Whether two states ask for the same renderer: equal from the layout sum through the depth-write
 // flag.
 bool SameRendererKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b);
+// A hash of the same fields: equal keys give equal hashes.
+size_t RendererKeyHash(const NGL_pipeline_state& state);
 
 // Fills the renderer's uniform records, binding sets, push-constant ranges and pipeline layout
 // from the reflection and the uniform list; false after a log line when a layout cannot be made.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,10 +61,23 @@ constexpr int VK_compiler_stage_record[NGL_NUM_SHADER_TYPES] = {
     NGL_VERTEX_SHADER, NGL_TESS_CONTROL_SHADER, NGL_TESS_EVALUATION_SHADER,
     NGL_GEOMETRY_SHADER, NGL_FRAGMENT_SHADER, NGL_COMPUTE_SHADER};
 
+// What one compile gives: the words per NGL_shader_type (empty for an absent stage) and the
+// reflection of every stage.
+struct VK_spirv_stages
+{
+    std::vector<uint32_t> m_words[NGL_NUM_SHADER_TYPES];
+    VK_reflection_lists m_lists;
+};
+
+// The compile of the six records' texts and entry points, made once per process for each distinct
+// set of them (a define in a text makes it another), from any thread. Null after a failure, which
+// is not kept: the next call compiles, dumps and logs again.
+std::shared_ptr<const VK_spirv_stages> CompileGLSLToSpirvCached(const NGL_shader_source* sources);
+
 // Compiles and links the six records (indexed by NGL_shader_type; an empty text is an absent
 // stage) and writes each present stage's SPIR-V words into its record, reflecting every stage into
-// the lists. A failed parse or link prints the six sources to standard output, logs glslang's
-// messages and leaves every record's words as they were.
+// the lists, through the cache above. A failed parse or link prints the six sources to standard
+// output, logs glslang's messages and leaves every record's words as they were.
 void CompileGLSLToSpirv(NGL_shader_source* sources, VK_reflection_lists& lists);
 
 // Places one report: members join their block (same name, stage and set) in the resource list;

@@ -360,6 +360,7 @@ bool BuildTexture(VK_instance& instance, VK_texture& texture, NGL_texture_descri
         instance.WaitIdle();
         released = true;
     }
+    ++instance.m_resource_generation;
     texture.Release(instance.m_device);
     texture = VK_texture();
     texture.m_descriptor = descriptor;

@@ -417,7 +417,7 @@ TEST_F(VulkanDrawTest, PresentWithoutAnAcquiredImageIsSkipped)
     EXPECT_TRUE(LoggedContaining("no swap-chain image was acquired in this frame"));
 }
 
-TEST_F(VulkanDrawTest, IdenticalDrawsBindThePipelineOnceAndWriteSetZeroEachTime)
+TEST_F(VulkanDrawTest, IdenticalDrawsBindThePipelineOnceAndSetZeroAtANewRingOffsetWithoutARewrite)
 {
     const uint32_t target = Target();
     const uint32_t job = Job(target, NGL_LOAD_CLEAR, "pass");
@@ -432,7 +432,7 @@ TEST_F(VulkanDrawTest, IdenticalDrawsBindThePipelineOnceAndWriteSetZeroEachTime)
     DrawTinted(job, tint, &exposure);
     const VULKAN::VK_command_counters& after = Instance().m_counters;
     EXPECT_EQ(after.m_pipeline_binds - before.m_pipeline_binds, 1u);
-    EXPECT_EQ(after.m_set_writes[0] - before.m_set_writes[0], 2u);
+    EXPECT_EQ(after.m_set_writes[0] - before.m_set_writes[0], 1u) << "only the ring offset changed";
     EXPECT_EQ(after.m_set_writes[1] - before.m_set_writes[1], 1u) << "set 1 only with the renderer change";
     EXPECT_EQ(after.m_viewports - before.m_viewports, 1u);
     EXPECT_EQ(after.m_scissors - before.m_scissors, 1u);
@@ -524,6 +524,52 @@ TEST_F(VulkanDrawTest, AJobBegunTwiceInOneRecordingKeepsTheUniformsOfItsFirstDra
     const std::vector<uint8_t> pixels = Pixels(target, width);
     EXPECT_EQ(PixelAt(pixels, width, 2, 2), (std::array<int, 4>{255, 0, 0, 255}));
     EXPECT_EQ(PixelAt(pixels, width, 12, 2), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+// Descriptor sets are written again only when what they name changes: each texture change
+// within one recording gets a new set, also back to a texture an earlier set named, and draws of
+// an unchanged texture keep the set.
+TEST_F(VulkanDrawTest, ATextureChangeWithinARecordingWritesANewSetAndAnUnchangedOneReusesIt)
+{
+    const auto texture = [](uint8_t red, uint8_t green) {
+        NGL_texture_descriptor descriptor;
+        descriptor.m_name = "one colour";
+        descriptor.m_format = NGL_R8_G8_B8_A8_UNORM;
+        descriptor.m_width = descriptor.m_height = 2;
+        std::vector<std::vector<uint8_t>> texels = {std::vector<uint8_t>(2 * 2 * 4, 255)};
+        for (size_t i = 0; i < 4; ++i) {
+            texels[0][i * 4] = red;
+            texels[0][i * 4 + 1] = green;
+            texels[0][i * 4 + 2] = 0;
+        }
+        uint32_t id = 0;
+        EXPECT_TRUE(::GenTexture(id, descriptor, &texels));
+        return id;
+    };
+    const uint32_t red = texture(255, 0), green = texture(0, 255);
+    const uint32_t target = Target(16, 4);
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "textures");
+    // Quarters of the target in order: red, green, red, red.
+    const uint32_t order[4] = {red, green, red, red};
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    const VULKAN::VK_command_counters before = Instance().m_counters;
+    for (int32_t quarter = 0; quarter < 4; ++quarter) {
+        const int32_t area[4] = {quarter * 4, 0, 4, 4};
+        ::ViewportScissor(job, area, area);
+        const uint32_t sampled = order[quarter];
+        const void* values[] = {&sampled};
+        ::Draw(job, NGL_TRIANGLES, kSampled, 0, nullptr, m_indices, NGL_CULL_NONE, values);
+    }
+    EXPECT_EQ(Instance().m_counters.m_draws - before.m_draws, 4u);
+    EXPECT_EQ(Instance().m_counters.m_set_writes[0] - before.m_set_writes[0], 3u);
+    ::End(job);
+    SubmitAndWait(0);
+    uint32_t width = 0;
+    const std::vector<uint8_t> pixels = Pixels(target, width);
+    const std::array<int, 4> expected[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {255, 0, 0, 255}};
+    for (int quarter = 0; quarter < 4; ++quarter)
+        EXPECT_EQ(PixelAt(pixels, width, quarter * 4 + 2, 2), expected[quarter]) << "quarter " << quarter;
 }
 
 TEST_F(VulkanDrawTest, AFullUniformRingRefusesTheDrawWithOneLogLine)

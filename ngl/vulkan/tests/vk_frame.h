@@ -1,6 +1,6 @@
 // Frames for the job and renderer tests: the command-buffer slots wrapped with a wait, and a
 // test-side recording of a draw from the job's requested state (pipeline, descriptor sets with
-// uniform values, push constants, vertex and index buffers), which lets renderer tests set key
+// uniform values at dynamic ring offsets, push constants, vertex and index buffers), which lets renderer tests set key
 // fields that Draw takes from its arguments.
 #pragma once
 
@@ -66,6 +66,7 @@ inline bool RecordDraw(VULKAN::VK_job& job, const TestDraw& draw)
     const VkDescriptorSet* sets = renderer->NextDescriptorSets(job.m_command_buffer_number);
     std::vector<VkWriteDescriptorSet> writes;
     std::vector<VkDescriptorSet> bound;
+    std::vector<uint32_t> dynamic_offsets;  // the stage blocks' ring offsets
     uint32_t group = 0;
     const VkDeviceSize alignment = instance.m_properties.limits.minUniformBufferOffsetAlignment;
     for (uint32_t s = 0; s < 2; ++s) {
@@ -73,12 +74,14 @@ inline bool RecordDraw(VULKAN::VK_job& job, const TestDraw& draw)
         VULKAN::VK_uniform_ring& ring = job.m_rings[s];
         VULKAN::VK_descriptor_set& descriptors = set.m_descriptor_set;
         ring.m_used = 0;
-        for (VULKAN::VK_stage_block& block : set.m_stages) {
+        VkDeviceSize block_offsets[NGL_NUM_SHADER_TYPES] = {};
+        for (int stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
+            VULKAN::VK_stage_block& block = set.m_stages[stage];
             if (block.m_size == 0 || block.m_block_write < 0)
                 continue;
-            block.m_write_pointer = ring.m_mapped + ring.m_draw_offset + ring.m_used;
-            descriptors.m_infos[size_t(block.m_block_write)].m_buffer = {ring.m_buffer, ring.m_draw_offset + ring.m_used,
-                                                                         block.m_size};
+            block_offsets[stage] = ring.m_draw_offset + ring.m_used;
+            block.m_write_pointer = ring.m_mapped + block_offsets[stage];
+            descriptors.m_infos[size_t(block.m_block_write)].m_buffer = {ring.m_buffer, 0, block.m_size};
             ring.m_used += (block.m_size + alignment - 1) / alignment * alignment;
         }
         for (const VULKAN::VK_uniform_record& uniform : renderer->m_uniforms[s]) {
@@ -92,6 +95,8 @@ inline bool RecordDraw(VULKAN::VK_job& job, const TestDraw& draw)
                 writes.push_back(write);
             }
             bound.push_back(sets[group++]);
+            for (int32_t stage : set.m_dynamic_stages)
+                dynamic_offsets.push_back(stage < 0 ? 0 : uint32_t(block_offsets[stage]));
         }
         for (VULKAN::VK_stage_block& block : set.m_stages) {
             if (block.m_push_size)
@@ -102,7 +107,7 @@ inline bool RecordDraw(VULKAN::VK_job& job, const TestDraw& draw)
     if (!writes.empty()) {
         vkUpdateDescriptorSets(instance.m_device, uint32_t(writes.size()), writes.data(), 0, nullptr);
         vkCmdBindDescriptorSets(command_buffer, point, renderer->m_pipeline_layout, 0, uint32_t(bound.size()),
-                                bound.data(), 0, nullptr);
+                                bound.data(), uint32_t(dynamic_offsets.size()), dynamic_offsets.data());
     }
     if (job.IsCompute()) {
         vkCmdDispatch(command_buffer, 1, 1, 1);

@@ -197,7 +197,7 @@ TEST_F(VulkanRendererTest, GroupTwoUniformsLandInTheSecondBindingSet)
     EXPECT_EQ(draw_set.m_stages[NGL_VERTEX_SHADER].m_block_write, 0);
     EXPECT_EQ(draw_set.m_total_size, aligned(80));
     ASSERT_EQ(draw_set.m_descriptor_set.m_bindings.size(), 1u);
-    EXPECT_EQ(draw_set.m_descriptor_set.m_bindings[0].descriptorType, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER);
+    EXPECT_EQ(draw_set.m_descriptor_set.m_bindings[0].descriptorType, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC);
     EXPECT_EQ(draw_set.m_descriptor_set.m_bindings[0].stageFlags, VkShaderStageFlags(VK_SHADER_STAGE_VERTEX_BIT));
     const VULKAN::VK_binding_set& frame_set = renderer.m_binding_sets[1];
     EXPECT_EQ(frame_set.m_stages[NGL_FRAGMENT_SHADER].m_size, 20u);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -269,6 +270,58 @@ TEST(CompileGLSLToSpirv, SixEmptySourcesPrintNoShaders)
     Compiled compiled;
     Compile(compiled, {});
     EXPECT_EQ(compiled.output, "no shaders.\n");
+}
+
+// A fragment shader whose output is the defined value: texts that differ only in the define.
+std::string FragmentWithValue(const char* value)
+{
+    return std::string("#version 450\n#define VALUE ") + value +
+           "\nlayout(location = 0) out vec4 colour;\nvoid main() { colour = vec4(VALUE); }\n";
+}
+
+TEST(CompileGLSLToSpirvCached, TheSameTextsGiveTheSameCompileAndAnotherDefineAnother)
+{
+    NGL_shader_source first[NGL_NUM_SHADER_TYPES], again[NGL_NUM_SHADER_TYPES], other[NGL_NUM_SHADER_TYPES];
+    first[NGL_FRAGMENT_SHADER].m_source_data = again[NGL_FRAGMENT_SHADER].m_source_data = FragmentWithValue("0.25");
+    other[NGL_FRAGMENT_SHADER].m_source_data = FragmentWithValue("0.75");
+    const auto compiled = CompileGLSLToSpirvCached(first);
+    ASSERT_NE(compiled, nullptr);
+    EXPECT_EQ(CompileGLSLToSpirvCached(again), compiled);
+    const auto different = CompileGLSLToSpirvCached(other);
+    ASSERT_NE(different, nullptr);
+    EXPECT_NE(different, compiled);
+    EXPECT_NE(different->m_words[NGL_FRAGMENT_SHADER], compiled->m_words[NGL_FRAGMENT_SHADER]);
+
+    // A text in another stage's record is another compile.
+    NGL_shader_source elsewhere[NGL_NUM_SHADER_TYPES];
+    elsewhere[NGL_COMPUTE_SHADER].m_source_data = "#version 450\nlayout(local_size_x = 1) in;\nvoid main() {}\n";
+    const auto compute = CompileGLSLToSpirvCached(elsewhere);
+    ASSERT_NE(compute, nullptr);
+    EXPECT_TRUE(compute->m_words[NGL_FRAGMENT_SHADER].empty());
+    EXPECT_FALSE(compute->m_words[NGL_COMPUTE_SHADER].empty());
+
+    // What CompileGLSLToSpirv writes into the records and lists is the cached compile's.
+    Compiled through;
+    through.sources[NGL_FRAGMENT_SHADER].m_source_data = FragmentWithValue("0.25");
+    CompileGLSLToSpirv(through.sources, through.lists);
+    EXPECT_EQ(through.sources[NGL_FRAGMENT_SHADER].m_binary, compiled->m_words[NGL_FRAGMENT_SHADER]);
+    EXPECT_EQ(through.lists.m_resources.size(), compiled->m_lists.m_resources.size());
+}
+
+TEST(CompileGLSLToSpirvCached, ThreadsCompilingOneTextAllGetOneCompile)
+{
+    NGL_shader_source sources[NGL_NUM_SHADER_TYPES];
+    sources[NGL_FRAGMENT_SHADER].m_source_data = FragmentWithValue("0.5");
+    std::shared_ptr<const VK_spirv_stages> results[4];
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&sources, &result] { result = CompileGLSLToSpirvCached(sources); });
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_NE(results[0], nullptr);
+    for (const auto& result : results)
+        EXPECT_EQ(result, results[0]);
+    EXPECT_EQ(CompileGLSLToSpirvCached(sources), results[0]);
 }
 
 TEST(SpirvReflectionCallback, PlacesMembersOnlyWithABlockOfTheSameNameStageAndSet)

@@ -4,6 +4,7 @@
 
 #include "ngl/ngl_table.h"
 #include "qxc/env_probe.h"
+#include "qxc/light_shape.h"
 #include "qxc/matrix4x4.h"
 #include "scene5/gi2_data.h"
 #include "scene5/light.h"
@@ -352,7 +353,10 @@ void GlobalIllumination::EvaluateDirectLight(uint32_t command_buffer)
         if (type != 0 && type != 1)
             continue;
         const auto* map = dynamic_cast<const LightShadowMap*>(light->GetShadowMap());
-        const bool shadowed = map && light->castShadow && shadows;
+        // A scene light casts shadows by its shape's "light_cast_shadow", as its shadow map and
+        // the deferred lights read it; the asset core's light-file flag stays unset for them.
+        const bool casts = light->shape ? light->shape->castShadow : light->castShadow;
+        const bool shadowed = map && casts && shadows;
         const int variant = (type == 0 ? kDirectional : kOmni) + (shadowed ? 2 : 0);
 
         UniformValues values{};

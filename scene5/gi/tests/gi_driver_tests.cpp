@@ -15,9 +15,14 @@
 #include "gi_fixture.h"
 #include "ngl/ngl_table.h"
 #include "qxc/file.h"
+#include "qxc/material.h"
+#include "qxc/math_utils.h"
 #include "qxc/testing/recording_os.h"
 #include "scene5/global_illumination.h"
+#include "scene5/light_shadow_map.h"
+#include "scene5/mesh_filter.h"
 #include "scene5/testing/effect_driver.h"
+#include "scene5/testing/test_scene.h"
 #include "scene5/warmup_helper.h"
 #include "vtrl/transitions.h"
 
@@ -71,6 +76,19 @@ Coefficients ReferenceFloorAndSky(double sky)
     return c;
 }
 
+// A caster culler that always finds the one mesh.
+class OneCasterCuller : public ShadowCasterCuller
+{
+public:
+    explicit OneCasterCuller(Mesh* mesh) : m_bucket{mesh} {}
+    void Cull(const QXC::Camera&) override {}
+    uint32_t GetVisibleActorCount() const override { return 1; }
+    const std::vector<Mesh*>& GetBucket(int32_t) const override { return m_bucket; }
+
+private:
+    std::vector<Mesh*> m_bucket;
+};
+
 template <typename Driver>
 class GiDriverTest : public ::testing::Test, protected Testing::EffectDriver
 {
@@ -81,6 +99,7 @@ protected:
         folder = std::make_unique<QXC::Testing::DataFolder>();
         QXC::File::SetWritePath(folder->Path().string());
         CopyGiShaders(*folder);
+        Testing::CopySceneShaders(*folder, {"shadow_caster.vert", "shadow_caster.frag"});
         if (HasFatalFailure())
             return;
         OpenDriver(Driver::kDriver);
@@ -91,6 +110,7 @@ protected:
 
     void TearDown() override
     {
+        QXC::SetZeroToOneDepth(false);
         CloseDriver();
         ExpectNotLogged({"compile fail", "Unable to load shaderfile", "error"});
         QXC::File::SetWritePath("");
@@ -233,6 +253,91 @@ TYPED_TEST(GiDriverTest, DirectionalLightOnAFloorLightsTheProbeFromBelow)
     gi.lights.clear();
     this->Run(gi, Pointers(probes), {probes[1].get()});
     EXPECT_LT(this->ReadBuffer(gi, 1)[0][0], 0.01f);
+}
+
+// A light whose shape casts shadows lights the floor through its shadow map: a roof over the
+// half x < 0 of the floor leaves that half of the lightmap dark. A probe one unit above the lit
+// half (x = 5) sees light below it, one above the shadowed half (x = -5) only the lit half's
+// strip near its horizon; with the shadows off both see the same.
+// - The sun (directional, no box), the roof two units up: the map's default camera looks down
+//   from the scene box's centre, tilted along z only, so the shadow ends at x = 0.
+// - An omni light 30 units above x = 0 with shadow near 0.5 and far 40, the roof 15 units below
+//   it: beyond the cube cameras' former far plane of 10.
+TYPED_TEST(GiDriverTest, AShadowMapDarkensTheFloorUnderItsCaster)
+{
+    constexpr float kHalf = 10.0f;
+    const struct
+    {
+        const char* name;
+        int32_t light_type;
+        float roof_height;
+    } kCases[] = {{"sun", 0, 2.0f}, {"omni light", 1, 15.0f}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        GlobalIllumination gi;
+        gi.Setup(2, this->Target("final", NGL_R8_G8_B8_A8_UNORM), this->Target("gbuffer_depth", NGL_D24_UNORM),
+                 false);
+        TestMesh floor;
+        MakeFloor(floor.geometry, kHalf);
+        ASSERT_TRUE(floor.geometry.UploadMesh(0)) << this->Log();
+        gi.gi_meshes = {&floor.node};
+
+        Mesh3 roof_geometry("roof");
+        const float y = c.roof_height, edge = kHalf + 2.0f;
+        roof_geometry.positions = {{-edge, y, -edge}, {0.0f, y, -edge}, {0.0f, y, edge}, {-edge, y, edge}};
+        roof_geometry.indexBuffers[0] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(roof_geometry.UploadMesh(0)) << this->Log();
+        QXC::Material material("stone");
+        material.twoSided = true;
+        Mesh roof("roof", nullptr, nullptr);
+        roof.geometry = &roof_geometry;
+        roof.currentMaterial = &material;
+
+        QXC::SetZeroToOneDepth(::GetInteger(NGL_DEPTH_RANGE) == NGL_ZERO_TO_ONE);
+        Testing::TestScene scene;
+        scene.sceneBox.min = QXC::Vector3(-2.0f * kHalf, -2.0f * kHalf, -2.0f * kHalf);
+        scene.sceneBox.max = QXC::Vector3(2.0f * kHalf, 2.0f * kHalf, 2.0f * kHalf);
+        scene.lightDir = QXC::Vector3(0.0f, 1.0f, 0.1f);
+        TestLight lamp(c.light_type);
+        lamp.shape.castShadow = true;
+        if (c.light_type == 1) {
+            lamp.light.worldTransforms[0].m[13] = 30.0f;
+            lamp.light.light_pos = QXC::Vector4(0.0f, 30.0f, 0.0f, 1.0f);
+            lamp.light.attenuation_parameters = QXC::Vector4(1.0f / 2500.0f, 0.0f, 0.0f, 0.0f);
+            lamp.light.light_color = QXC::Vector4(2000.0f, 2000.0f, 2000.0f, 1.0f);
+            lamp.light.shadow_near = 0.5f;
+            lamp.light.shadow_far = 40.0f;
+        }
+        Scene5ShadowMeshFilter filter;
+        auto map = InitShadowMap(&scene, &lamp.light, &filter, c.light_type == 1 ? 128 : 256,
+                                 [&](QXC::SceneHandler&, MeshFilter&) { return std::make_unique<OneCasterCuller>(&roof); });
+        ASSERT_NE(map, nullptr);
+        lamp.light.SetShadowMap(map.get());
+        map->Update(0);
+        ::BeginCommandBuffer(0);
+        map->Render(0);
+        ::EndCommandBuffer(0);
+        ::SubmitCommandBuffer(0);
+        gi.lights = {&lamp.light};
+
+        std::vector<std::unique_ptr<QXC::EnvProbe>> probes = MakeProbes(2);
+        probes[0]->samplingPosition = probes[0]->position = QXC::Vector3(5.0f, 1.0f, 0.0f);
+        probes[1]->samplingPosition = probes[1]->position = QXC::Vector3(-5.0f, 1.0f, 0.0f);
+        // L00 of radiance 1 over the lower hemisphere.
+        const double lit_floor = 2.0 * kPi * 0.282095;
+        for (const bool shadows : {true, false}) {
+            SCOPED_TRACE(shadows ? "shadows on" : "shadows off");
+            gi.shadows = shadows;
+            this->Run(gi, Pointers(probes), Pointers(probes));
+            const float lit = this->ReadBuffer(gi, 0)[0][0];
+            const float under_the_roof = this->ReadBuffer(gi, 1)[0][0];
+            EXPECT_GT(lit, 0.5 * lit_floor);
+            if (shadows)
+                EXPECT_LT(under_the_roof, 0.3f * lit);
+            else
+                EXPECT_NEAR(under_the_roof, lit, 0.02f * lit);
+        }
+    }
 }
 
 // Texture-atlas mode writes the same coefficients into row p of "gi_sh_atlas".

@@ -266,9 +266,11 @@ TEST_F(GiFrameTest, DirectLightTransferAndShDispatchAreRecordedInBufferTwo)
 
 TEST_F(GiFrameTest, ShadowVariantsFollowTheShadowMapTheCastFlagAndTheShadowsFlag)
 {
+    // As the scene's lights: the shape casts shadows ("light_cast_shadow"); the asset core's
+    // light-file flag stays false.
     TestLight directional(0), omni(1);
-    directional.light.castShadow = true;
-    omni.light.castShadow = true;
+    directional.shape.castShadow = true;
+    omni.shape.castShadow = true;
     VTRL::Testing::TestScene scene;
     const auto sun_map = InitShadowMap(&scene, &directional.light, nullptr, 64);
     const auto omni_map = InitShadowMap(&scene, &omni.light, nullptr, 32);
@@ -297,7 +299,7 @@ TEST_F(GiFrameTest, ShadowVariantsFollowTheShadowMapTheCastFlagAndTheShadowsFlag
     EXPECT_EQ(shaders(), (std::vector<std::string>{code(0), code(1)}));
 
     gi.shadows = true;
-    directional.light.castShadow = false;
+    directional.shape.castShadow = false;
     omni.light.SetShadowMap(nullptr);
     Frame({});
     EXPECT_EQ(shaders(), (std::vector<std::string>{code(0), code(1)})) << "no cast flag, no map: unshadowed";

@@ -15,6 +15,7 @@
 #include "scene5/ibl_resources.h"
 #include "scene5/light.h"
 #include "scene5/light_factory.h"
+#include "scene5/light_shadow_map.h"
 #include "scene5/light_shaft_renderer.h"
 #include "scene5/material_factory.h"
 #include "scene5/mesh3.h"
@@ -258,8 +259,12 @@ SceneShaderSettings Scene5::ShaderSettings() const
     settings.ibl_cube_map_size = m_ibl_cube_map_size;
     settings.gi_probe_limit = m_effect_sizes.gi_probe_limit;
     settings.debug_view_mode = m_debug_view_mode;
-    // The shadow maps report no array or cube type yet.
-    settings.shadow_map_type = 0;
+    // The kind of the scene's first shadow map (0 before the maps are made, which Init does after
+    // the shaders are collected): 2, an omni light's cube map, gives "DEBUG_SHADOW_CUBE"; no kind
+    // is an array (3, "DEBUG_SHADOW_ARRAY").
+    const auto* first =
+        m_shadow_maps.empty() ? nullptr : dynamic_cast<const LightShadowMap*>(m_shadow_maps.front().get());
+    settings.shadow_map_type = first ? first->kind : 0;
     return settings;
 }
 

@@ -12,7 +12,8 @@
 //     mode, and the animation time
 //   9 the shadow mesh filter's all-casters flag (switch 28)
 //  10 switch 10: the global-illumination object's lights, shadow flag and sun
-//  11 switch 16: whether motion blur leaves the frame out
+//  11 the post effects: with switch 16 the motion blur's own rule leaves out the frames before
+//     5 ms, right after a cut and when 5 ms earlier was another shot
 //  12 switch 19: the particle systems advance
 //  13 every shadow map updates
 // The culler's lists: scene5_visible_lists.cpp.
@@ -70,9 +71,8 @@ void Scene5::Animate()
 
     UpdateGlobalIlluminationInputs();
 
-    m_motion_blur_skip_frame = false;
-    if (IsRenderSwitchOn(RenderSwitches::kMotionBlur))
-        UpdateMotionBlurSkip();
+    // Switch 16: the motion blur's own rule (ComputeMotionBlur::UpdateForShot) leaves out the
+    // frames before 5 ms, right after a cut and when 5 ms earlier was another shot.
     AnimatePostEffects();
 
     UpdateParticleSystems();
@@ -122,8 +122,11 @@ void Scene5::UpdateViewCamera()
 void Scene5::UpdateFrameConstants(QXC::Camera& camera)
 {
     FrameConstants& constants = m_frame_constants;
-    constants.previous_view_projection = m_has_previous_frame ? constants.view_projection : camera.viewProjection;
-    m_has_previous_frame = true;
+    // The previous frame is the camera 5 ms earlier that the scene base computes from the camera
+    // track, not the frame rendered before: so the velocities, and the blur, are the same at any
+    // frame rate, and a still camera has none. The scene's own free camera gives no camera
+    // motion, as the scene base's does.
+    constants.previous_view_projection = m_free_camera ? camera.viewProjection : previousViewProjection;
     constants.view_projection = camera.viewProjection;
     if (!camera.viewProjection.Invert(constants.inverse_view_projection))
         constants.inverse_view_projection = QXC::Matrix4x4();
@@ -147,8 +150,12 @@ void Scene5::UpdateFrameConstants(QXC::Camera& camera)
         constants.fog_parameters1 = values.fog_parameters1;
         constants.fog_parameters2 = values.fog_parameters2;
         constants.sky_color = QXC::Vector4(values.gi_sky_color, values.gi_sky_intensity);
-        constants.color_correction = QXC::Vector4(values.contrast, values.contrast_center, values.saturation, 0.0f);
-        constants.sharpen_filter = QXC::Vector4(values.sharpen_strength, values.sharpen_limit, 0.0f, 0.0f);
+        // (saturation, contrast, contrast_center x (1 - contrast)) and (strength, strength x 0.25,
+        // limit), as the bright and final passes read them.
+        constants.color_correction = QXC::Vector4(values.saturation, values.contrast,
+                                                  values.contrast_center * (1.0f - values.contrast), 0.0f);
+        constants.sharpen_filter = QXC::Vector4(values.sharpen_strength, values.sharpen_strength * 0.25f,
+                                                values.sharpen_limit, 0.0f);
     }
 }
 
@@ -160,21 +167,6 @@ void Scene5::UpdateHDR()
     HDRValues values = environment->GetValues().hdr;
     values.exposure_mode = SceneExposureMode(m_adaptation_mode, values.exposure_mode);
     m_hdr->Update(values, static_cast<int32_t>(animationTimeMs));
-}
-
-void Scene5::UpdateMotionBlurSkip()
-{
-    const int32_t time_ms = static_cast<int32_t>(animationTimeMs);
-    if (static_cast<float>(animationTimeMs) < kPreviousFrameMs) {
-        m_motion_blur_skip_frame = true;
-        return;
-    }
-    const CcTrack* track = GetCcTrack();
-    if (!track)
-        return;
-    const int32_t previous_shot = track->GetShotAt(time_ms - static_cast<int32_t>(kPreviousFrameMs));
-    m_motion_blur_skip_frame =
-        (m_single_frame == -1 && track->HasChanged()) || previous_shot != track->GetCurrent();
 }
 
 }  // namespace VTRL

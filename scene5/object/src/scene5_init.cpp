@@ -10,6 +10,7 @@
 #include "qxc/mesh.h"
 #include "qxc/texture.h"
 #include "qxc/xroom.h"
+#include "scene5/debug_mip_texture.h"
 #include "scene5/frustum_cull.h"
 #include "scene5/hdr_adaptation.h"
 #include "scene5/hdr_processor.h"
@@ -134,6 +135,8 @@ QXC::QXC_Status Scene5::Init()
     SceneLog("Create render targets and renderers...");
     CreateRenderTargets();
     CreateEmptySlotTexture();
+    // The debug mip texture, which the mesh passes hand over as "mip_texture".
+    m_debug_mip_texture = DebugMipTexture();
     CreateJobs();
 
     SceneLog("Init meshes...");

@@ -1,11 +1,6 @@
 // Scene5's render stages: the mesh draws, the deferred light volumes and full-screen lighting
 // passes, the half-resolution depth chain, SSAO, the forward composites and the final image.
 // Every draw gets a value list of the uniform table; slots a stage does not fill stay null.
-//
-// The effect objects the stages hand work to (blooms, the SSAO and
-// transparency blurs, motion blur, depth of field, global illumination, particles, light
-// shafts) join where the comments name them; until they exist their steps are left out and the
-// values they would give stay null.
 #include <algorithm>
 #include <cmath>
 
@@ -96,6 +91,7 @@ struct StageSlots
     int32_t sharpen_filter = FindUniformSlot("sharpen_filter");
     int32_t tap_offsets = FindUniformSlot("tap_offsets");
     int32_t min_ideal_max_texture_density = FindUniformSlot("min_ideal_max_texture_density");
+    int32_t mip_texture = FindUniformSlot("mip_texture");
     int32_t orig_texture_size = FindUniformSlot("orig_texture_size");
     int32_t debug_frusum_ids = FindUniformSlot("debug_frusum_ids");
     int32_t debug_wireframe_mode = FindUniformSlot("debug_wireframe_mode");
@@ -212,8 +208,8 @@ void Scene5::RenderMeshList(uint32_t job, const QXC::Camera& camera, const std::
         .Set(s.depth_parameters, &camera)
         .Set(s.min_ideal_max_texture_density, &density)
         .Set(s.debug_wireframe_mode, &wireframe)
-        .Set(s.velocity_min_max_scale_factor, GetVelocityParams());
-    // "mip_texture" comes from the debug views once they exist.
+        .Set(s.velocity_min_max_scale_factor, GetVelocityParams())
+        .Set(s.mip_texture, &m_debug_mip_texture);
 
     QXC::Matrix4x4 mv, mvp, prev_mvp;
     float lod_index = 0.0f;

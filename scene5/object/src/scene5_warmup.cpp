@@ -16,9 +16,9 @@
 //  10 time 0, the camera-cut track and the HDR adaptation restarted, the shader factory
 //     destroyed: renderers built later get no sources.
 // Set-up work goes into the scene's first command buffer; the frame of step 8 into the frame's.
-// Steps 1, 2, 3, 9 and the depth-of-field object's part of step 5 wait for their objects
-// (global illumination, motion blur, transparency blur, particle systems, depth of field); each
-// has one empty function below where it joins.
+// Steps 1, 2, 3, 9 and the depth-of-field object's part of step 5 are the effect objects' own
+// warm-ups, called where the scene wires those objects in (scene5_gi_wiring.cpp,
+// scene5_post_effects.cpp, scene5_particle_wiring.cpp).
 #include <vector>
 
 #include "ngl/ngl_table.h"

@@ -53,6 +53,49 @@ TEST(Scene5Animate, FreeCameraSeesFromPointOneToTenThousand)
     EXPECT_FLOAT_EQ(constants.lod_distances_squared.y, 10000.0f);
 }
 
+// The packing of the shot's colour correction and sharpening, with values other than the
+// defaults (at which saturation and contrast are both 1 and a wrong order does not show).
+TEST(Scene5Animate, ColourCorrectionAndSharpenArePackedForTheShaders)
+{
+    Scene5Fixture f;
+    f.driver.Data().Write("environment.json", R"({"shot_values": [{
+        "color_correction_values": {"contrast": 1.25, "contrast_center": 0.4, "saturation": 0.3},
+        "sharpen_values": {"sharpen_strength": 0.6, "sharpen_limit": 0.2}}]})");
+    ASSERT_EQ(f.driver.Load(), QXC::QXC_OK);
+    f.driver.Frame(16);
+    const FrameConstants& constants = f.scene->GetFrameConstants();
+    EXPECT_FLOAT_EQ(constants.color_correction.x, 0.3f) << "saturation";
+    EXPECT_FLOAT_EQ(constants.color_correction.y, 1.25f) << "contrast";
+    EXPECT_FLOAT_EQ(constants.color_correction.z, 0.4f * (1.0f - 1.25f)) << "contrast_center x (1 - contrast)";
+    EXPECT_FLOAT_EQ(constants.sharpen_filter.x, 0.6f) << "strength";
+    EXPECT_FLOAT_EQ(constants.sharpen_filter.y, 0.6f * 0.25f) << "strength x 0.25";
+    EXPECT_FLOAT_EQ(constants.sharpen_filter.z, 0.2f) << "limit";
+}
+
+// The debug views' shadow-map type is the type the scene's shadow-map object reports: none
+// before the maps exist, 2 (a cube, "DEBUG_SHADOW_CUBE") for an omni light's map, 1 for a spot's,
+// which is neither a cube nor an array.
+TEST(Scene5Animate, TheShaderSettingsCarryTheShadowMapsType)
+{
+    const struct
+    {
+        int light_type;
+        int32_t expected;
+    } kCases[] = {{1, 2}, {2, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.light_type);
+        Scene5Fixture f;
+        f.driver.Data().Write("lights/lamp_shape.json", "{\"light_type\": " + std::to_string(c.light_type) +
+                                                            ", \"light_cast_shadow\": true}");
+        f.driver.Data().Write("actors.txt", "xActor_a _ _ 0\nroot xActor_a _\nlamp root light lamp_shape\n");
+        ASSERT_EQ(f.driver.Load(), QXC::QXC_OK);
+        EXPECT_EQ(f.scene->Settings().shadow_map_type, 0) << "no shadow map yet";
+        f.scene->CreateShadowMaps();
+        ASSERT_EQ(f.scene->GetShadowMaps().size(), 1u);
+        EXPECT_EQ(f.scene->Settings().shadow_map_type, c.expected);
+    }
+}
+
 TEST(Scene5Animate, TransparentWorkFollowsSwitchesElevenAndNineteen)
 {
     struct Case
@@ -70,26 +113,6 @@ TEST(Scene5Animate, TransparentWorkFollowsSwitchesElevenAndNineteen)
         f.driver.Frame(16);
         EXPECT_EQ(f.scene->HasTransparentWork(), c.expected) << c.half_res_transparency << c.particles;
     }
-}
-
-TEST(Scene5Animate, MotionBlurSkipsTheStartAndCameraCuts)
-{
-    // Shot 0 until 1 s, shot 1 after.
-    Scene5Fixture f;
-    Testing::WriteCcTrack(f.driver.Data().Path(), {{0, 0}, {1000, 1}});
-    f.driver.Data().Write("scene.xml", "<ORQ_SCENE_SETTINGS><tier>high</tier><play_time>3000</play_time></ORQ_SCENE_SETTINGS>");
-    ASSERT_EQ(f.driver.Load(), QXC::QXC_OK);
-    f.driver.Frame(0);
-    EXPECT_TRUE(f.scene->IsMotionBlurSkipped()) << "time 0";
-    f.driver.Frame(500);
-    EXPECT_FALSE(f.scene->IsMotionBlurSkipped()) << "time 500";
-    f.driver.Frame(502);
-    EXPECT_TRUE(f.scene->IsMotionBlurSkipped()) << "first frame after the cut";
-    f.driver.Frame(100);
-    EXPECT_FALSE(f.scene->IsMotionBlurSkipped()) << "inside the second shot";
-    f.scene->SetRenderSwitch(S::kMotionBlur, false);
-    f.driver.Frame(-1102);
-    EXPECT_FALSE(f.scene->IsMotionBlurSkipped()) << "motion blur off";
 }
 
 TEST(Scene5Animate, ColouringIsClearedAndRoomsListTheActorsTheyTouch)

@@ -42,6 +42,8 @@ public:
         ::BeginCommandBuffer(command_buffers.back());
     }
     void GetFrameTargets(UniformValues& /*values*/) override {}
+    // What the shader list is collected with.
+    SceneShaderSettings Settings() const { return ShaderSettings(); }
 
     std::vector<uint32_t> command_buffers;
     int pipeline_runs = 0;

@@ -2,10 +2,14 @@
 // device at 320 x 180: every renderer's HLSL compiles, the texture and sampler pairing logs no
 // "Reflection error", and the frame's draws reach the device.
 //
-// The device reports one kind of message, left to the back end: a texture read by a draw while
-// it is still bound as an output (shader-resource slots 3 and 0; slot 3 is the G-buffer depth
-// the lighting subpasses read as an input while it is their read-only depth target). Any other
-// message fails.
+// The device compares whole resources when it looks for a texture read by a draw while it is
+// bound as an output, so it reports two bindings that touch no texel both read and written:
+// - slot 3: the G-buffer depth, which the lighting subpasses read as an input while it is their
+//   read-only depth target;
+// - slot 0: "input_texture_lod" of the depth downsample, which reads level L - 1 of
+//   "depth_half_texture" through a view of that one level while it renders level L through a
+//   view of that one level.
+// Any other message fails.
 #include <gtest/gtest.h>
 
 #include <d3dref/host.h>
@@ -69,7 +73,8 @@ TEST(Scene5D3D11Frames, TheTestSceneRendersOnTheReferenceDevice)
     VTRL::ShaderFactory::DestroyInstance();
     ::DestroyContext();
     for (const d3dref::Message& message : inspection->Messages()) {
-        if (message.text.find("is also bound for output") == std::string::npos)
+        if (message.text != "resource in shader-resource slot 3 is also bound for output" &&
+            message.text != "resource in shader-resource slot 0 is also bound for output")
             ADD_FAILURE() << "device message: " << message.text;
     }
     inspection->Release();

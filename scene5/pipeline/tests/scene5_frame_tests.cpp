@@ -19,6 +19,7 @@
 
 #include "ngl/ngl_table.h"
 #include "qxc/camera.h"
+#include "qxc/keyframe_node.h"
 #include "scene5/bloom.h"
 #include "scene5/cc_track.h"
 #include "scene5/environment.h"
@@ -522,16 +523,39 @@ void MovingOutsideView(SceneFrames& frames)
     };
 }
 
+// Camera 0 moving sideways through the hall from z = `start_z` at 0 s to z = 2 at 0.4 s, still
+// looking into the office: the animated camera's path, whose pose 5 ms earlier the scene base
+// takes as the previous frame's (the free camera gives no camera motion).
+void CameraPath(VTRL::Scene5Pipeline& scene, float start_z)
+{
+    auto* segment = new QXC::KeyframeSegment;
+    segment->type = QXC::KEYFRAME_LINEAR_VECTOR3;
+    segment->startTime = 0.0f;
+    segment->inverseDuration = 1.0f / 0.4f;
+    segment->firstValue = QXC::Vector4(-6.0f, 1.7f, start_z, 1.0f);
+    segment->secondValue = QXC::Vector4(-6.0f, 1.7f, 2.0f, 1.0f);
+    auto* track = new QXC::KeyframeNode;
+    track->segment = segment;
+    QXC::KeyframeNode::Destroy(scene.cameraPositionTracks[0]);
+    scene.cameraPositionTracks[0] = track;
+}
+
+// At 20 units a second.
+void MovingCameraPath(VTRL::Scene5Pipeline& scene)
+{
+    CameraPath(scene, -6.0f);
+}
+
 // The depth of field writes the frame target from "final", blurred beyond the focus; with the
 // motion blur on it reads the motion blur's output instead, which smears the moving view.
 TEST(Scene5PostEffectFrames, DepthOfFieldAndMotionBlurChangeTheFrameOnEachApi)
 {
     SceneFrames dof = WithToneMapper({{RenderSwitches::kDepthOfField, true}});
     WriteFrameTarget(dof);
-    MovingOutsideView(dof);
+    dof.after_init = MovingCameraPath;
     SceneFrames motion = WithToneMapper({{RenderSwitches::kDepthOfField, true}, {RenderSwitches::kMotionBlur, true}});
     WriteFrameTarget(motion);
-    MovingOutsideView(motion);
+    motion.after_init = MovingCameraPath;
     for (NGL_api api : {NGL_OPENGL, NGL_VULKAN}) {
         SCOPED_TRACE(api == NGL_OPENGL ? "OpenGL" : "Vulkan");
         const FrameResult focused = dof.Run(api);
@@ -549,6 +573,153 @@ TEST(Scene5PostEffectFrames, DepthOfFieldAndMotionBlurChangeTheFrameOnEachApi)
         EXPECT_LT(HorizontalDetail(moving.extra[0]), HorizontalDetail(focused.extra[0]));
     }
 }
+
+class Scene5ApiFrames : public ::testing::TestWithParam<NGL_api>
+{
+};
+
+std::string ApiName(const ::testing::TestParamInfo<NGL_api>& info)
+{
+    return info.param == NGL_OPENGL ? "OpenGL" : "Vulkan";
+}
+
+// The frame target at 400 ms of camera 0 on its path from `start_z`, reached in the steps given,
+// with the depth of field on and the motion blur as asked.
+Image MotionFrameAt400(NGL_api api, bool motion_blur, float start_z, const std::vector<uint32_t>& steps)
+{
+    Image image;
+    VTRL::Testing::FrameRun<> run(api, kWidth, kHeight);
+    if (!run.Created())
+        return image;
+    VTRL::Scene5Pipeline& scene = run.Scene();
+    SceneFrames frames = WithBuiltStages();
+    frames.switches.emplace_back(RenderSwitches::kDepthOfField, true);
+    frames.switches.emplace_back(RenderSwitches::kMotionBlur, motion_blur);
+    for (const auto& [bit, on] : frames.switches)
+        scene.SetRenderSwitch(bit, on);
+    GiveFrameTarget(scene);
+    EXPECT_EQ(scene.Init(), QXC::QXC_OK);
+    CameraPath(scene, start_z);
+    for (uint32_t step : steps)
+        run.Frame(step);
+    ::Finish();
+    EXPECT_EQ(scene.animationTimeMs, 400u);
+    image = Read(scene.m_current_render_target);
+    run.Close();
+    EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+    return image;
+}
+
+// Mean absolute luminance difference (0 to 1) of two frames: the same frame within rounding
+// stays below kSameFrame; the motion blur changes the frame by more than kBlurred.
+constexpr double kSameFrame = 2.0e-4;
+constexpr double kBlurred = 5.0e-4;
+
+// The motion blur of a frame depends on the camera path, not on the frame rate: the frame at
+// 400 ms of the camera moving at 20 units a second is the same image within rounding whether it
+// is reached at 5, 50 or 200 frames a second (the frame before at 200, 380 or 395 ms). Taking the
+// frame rendered before as the previous one blurred four times as far at 50 frames a second as
+// at 200 (at 5 the motion reaches the longest the blur draws). And it is blurred: it differs from
+// the frame without the motion blur.
+TEST_P(Scene5ApiFrames, MotionBlurIsTheSameAtFiveFiftyAndTwoHundredFramesASecond)
+{
+    constexpr float kStart = -6.0f;
+    const Image at_5 = MotionFrameAt400(GetParam(), true, kStart, {200, 200});
+    const Image at_50 = MotionFrameAt400(GetParam(), true, kStart, {360, 20, 20});
+    const Image at_200 = MotionFrameAt400(GetParam(), true, kStart, {380, 5, 5, 5, 5});
+    const Image unblurred = MotionFrameAt400(GetParam(), false, kStart, {360, 20, 20});
+    ASSERT_FALSE(at_5.texels.empty());
+    EXPECT_LT(MeanAbsoluteDifference(at_5, at_50), kSameFrame) << "5 against 50 frames a second";
+    EXPECT_LT(MeanAbsoluteDifference(at_200, at_50), kSameFrame) << "200 against 50 frames a second";
+    EXPECT_GT(MeanAbsoluteDifference(at_50, unblurred), kBlurred) << "motion blur on against off";
+}
+
+// A camera standing still is not blurred, whatever the frames before it showed.
+TEST_P(Scene5ApiFrames, AStillCameraIsNotBlurred)
+{
+    const Image blurred = MotionFrameAt400(GetParam(), true, 2.0f, {360, 20, 20});
+    const Image unblurred = MotionFrameAt400(GetParam(), false, 2.0f, {360, 20, 20});
+    ASSERT_FALSE(blurred.texels.empty());
+    EXPECT_LT(MeanAbsoluteDifference(blurred, unblurred), kSameFrame);
+}
+
+// The shot's colour correction and sharpening reach "final" as the final pass reads them:
+// saturation 0 leaves every pixel grey, contrast 0 every pixel at the contrast centre (0.4, on
+// the display's scale), sharpening limited to 0 changes nothing and sharpening with a wide limit
+// changes the frame. The authored shots keep the defaults, at which a wrong order of the values
+// does not show. One scene draws every case at the same animation time.
+TEST_P(Scene5ApiFrames, TheShotsColourCorrectionAndSharpeningShapeTheFinalImage)
+{
+    // Bytes per channel: rounding of two frames, and what sharpening changes at least in some pixels.
+    constexpr int kRounding = 1;
+    constexpr int kSharpened = 8;
+    constexpr int kCentre = 102;  // 0.4 x 255
+    VTRL::Testing::FrameRun<> run(GetParam(), kWidth, kHeight);
+    if (!run.Created())
+        return;
+    VTRL::Scene5Pipeline& scene = run.Scene();
+    for (const auto& [bit, on] : WithBuiltStages().switches)
+        scene.SetRenderSwitch(bit, on);
+    ASSERT_EQ(scene.Init(), QXC::QXC_OK);
+    const auto frame_with = [&](const std::function<void(VTRL::ShotValues&)>& change, uint32_t step_ms) {
+        for (VTRL::ShotValues& shot : scene.GetEnvironment()->GetShots()) {
+            shot.contrast = 1.0f, shot.contrast_center = 0.5f, shot.saturation = 1.0f;
+            shot.sharpen_strength = 0.0f;
+            change(shot);
+        }
+        run.Frame(step_ms);
+        ::Finish();
+        return Read(scene.m_targets.final);
+    };
+    const Image plain = frame_with([](VTRL::ShotValues&) {}, 40);
+    const Image grey = frame_with([](VTRL::ShotValues& shot) { shot.saturation = 0.0f; }, 0);
+    const Image flat = frame_with(
+        [](VTRL::ShotValues& shot) {
+            shot.contrast = 0.0f;
+            shot.contrast_center = 0.4f;
+        },
+        0);
+    const Image limited = frame_with(
+        [](VTRL::ShotValues& shot) {
+            shot.sharpen_strength = 2.0f;
+            shot.sharpen_limit = 0.0f;
+        },
+        0);
+    const Image sharpened = frame_with(
+        [](VTRL::ShotValues& shot) {
+            shot.sharpen_strength = 2.0f;
+            shot.sharpen_limit = 10.0f;
+        },
+        0);
+    run.Close();
+    EXPECT_EQ(GraphicsProblems(), std::vector<std::string>{});
+
+    const size_t pixels = plain.texels.size() / 4;
+    ASSERT_GT(pixels, 0u);
+    for (const Image* image : {&grey, &flat, &limited, &sharpened})
+        ASSERT_EQ(image->texels.size(), plain.texels.size());
+    const auto spread = [](const Image& image, size_t pixel) {
+        const uint8_t* t = &image.texels[pixel * 4];
+        return std::max({t[0], t[1], t[2]}) - std::min({t[0], t[1], t[2]});
+    };
+    size_t coloured = 0, not_grey = 0, not_flat = 0, limited_changed = 0, sharpened_changed = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        coloured += spread(plain, i) > 10;
+        not_grey += spread(grey, i) > kRounding;
+        for (size_t byte = i * 4; byte < i * 4 + 3; ++byte) {
+            not_flat += std::abs(flat.texels[byte] - kCentre) > kRounding;
+            limited_changed += std::abs(limited.texels[byte] - plain.texels[byte]) > kRounding;
+            sharpened_changed += std::abs(sharpened.texels[byte] - plain.texels[byte]) > kSharpened;
+        }
+    }
+    EXPECT_GT(coloured, pixels / 100) << "the plain frame has colour";
+    EXPECT_EQ(not_grey, 0u) << "saturation 0";
+    EXPECT_EQ(not_flat, 0u) << "contrast 0 about 0.4";
+    EXPECT_EQ(limited_changed, 0u) << "sharpening limited to 0";
+    EXPECT_GT(sharpened_changed, pixels / 100) << "sharpening with a wide limit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Apis, Scene5ApiFrames, ::testing::Values(NGL_OPENGL, NGL_VULKAN), ApiName);
 
 // How two read-backs of one target differ: the count of differing bytes and the largest difference.
 struct ByteDifference

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ngl/ngl_ids.h"
 #include "ngl/ngl_table.h"
 #include "qxc/file.h"
 #include "scene5/bloom.h"
@@ -229,6 +230,59 @@ TEST_F(PostEffectsTest, MotionBlurSkipsTheCutFrameThenFeedsTheDepthOfField)
     EXPECT_EQ(Count("Dispatch("), 0u);
     EXPECT_EQ(DrawInto(motion_blur.GetBlurJob()), nullptr);
     EXPECT_EQ(*scene->GetDOF()->GetInputTexture(), scene->m_targets.final);
+}
+
+// The scene's frames follow the motion blur's own rule (ComputeMotionBlur::UpdateForShot, the
+// one the frame uses): no blur before 5 ms, in the frame of a camera cut (the authored scene cuts
+// at 5000 ms), nor while 5 ms earlier was the other shot; and none of it with switch 16 off.
+// The HDR reduction dispatches too in the second shot, so the motion blur's dispatches are
+// counted by their jobs.
+TEST_F(PostEffectsTest, TheSceneLeavesOutTheFramesTheMotionBlursRuleSkips)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    const VTRL::ComputeMotionBlur& motion_blur = *scene->GetMotionBlur();
+    const auto blur_dispatches = [&] {
+        return Count("Dispatch(" + std::to_string(motion_blur.GetTileMaxJob()) + ", ") +
+               Count("Dispatch(" + std::to_string(motion_blur.GetNeighborMaxJob()) + ", ");
+    };
+    const struct
+    {
+        int32_t elapsed_ms;
+        bool blurred;
+        const char* what;
+    } kFrames[] = {
+        {0, false, "time 0"},
+        {4, false, "time 4: before 5 ms"},
+        {3000, true, "time 3004, inside the first shot"},
+        {1996, false, "time 5000: the cut"},
+        {3, false, "time 5003: 5 ms earlier was the first shot"},
+        {3, true, "time 5006, inside the second shot"},
+    };
+    for (const auto& f : kFrames) {
+        Frame(f.elapsed_ms);
+        EXPECT_EQ(motion_blur.IsEnabled(), f.blurred) << f.what;
+        EXPECT_EQ(blur_dispatches(), f.blurred ? 2u : 0u) << f.what;
+        EXPECT_EQ(DrawInto(motion_blur.GetBlurJob()) != nullptr, f.blurred) << f.what;
+    }
+    scene->SetRenderSwitch(RenderSwitches::kMotionBlur, false);
+    Frame(100);
+    EXPECT_EQ(blur_dispatches(), 0u) << "switch 16 off";
+    EXPECT_EQ(DrawInto(motion_blur.GetBlurJob()), nullptr) << "switch 16 off";
+}
+
+// Init makes the debug mip texture ("debug_mip", 64 x 64, six levels) and every
+// mesh draw hands it over as "mip_texture".
+TEST_F(PostEffectsTest, TheMeshPassesHandOverTheDebugMipTexture)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(scene->m_debug_mip_texture, 0u);
+    ASSERT_NE(scene->m_debug_mip_texture, NGL_REFUSED_ID);
+    Frame();
+    const JobDraw* mesh = DrawInto(scene->GetMainJob());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(IdAt(Slot(*mesh, "mip_texture")), scene->m_debug_mip_texture);
 }
 
 TEST_F(PostEffectsTest, TheFinalPassReadsTheBloomOutputsOfItsVariant)

@@ -550,11 +550,12 @@ TEST_F(StagesTest, EachSwitchCombinationDrawsItsStagesInFrameOrder)
         // The bloom needs the filmic tone mapper.
         {"tone mapper off", "scene_5_high.xml", {{RenderSwitches::kFilmicTonemapper, false}}, 2,
          Concat({LightDraws(true), kHalfRes, kForward, kFinal, kDof})},
-        // The direct light of the lights but the spot into the lightmap, one transfer per visible
-        // probe, then the probes' volumes: those reaching the near plane inside out.
+        // The direct light of the lights but the spot into the lightmap (the shadow-casting sun
+        // through its shadow map), one transfer per visible probe, then the probes' volumes: those
+        // reaching the near plane inside out.
         {"global illumination on", "scene_5_high.xml", {{RenderSwitches::kGlobalIllumination, true}}, 0,
-         Concat({{"gi_direct:gi_omni:mesh:2", "gi_direct:gi_directional:mesh:2", "gi_direct:gi_directional:mesh:2",
-                  "gi_direct:gi_omni:mesh:2"},
+         Concat({{"gi_direct:gi_omni:mesh:2", "gi_direct:gi_directional_shadow:mesh:2",
+                  "gi_direct:gi_directional:mesh:2", "gi_direct:gi_omni:mesh:2"},
                  std::vector<std::string>(6, "gi_transfer:material:quad:2"),
                  {"main:light_irradiance:cube:1", "main:light_irradiance:cube:1", "main:light_irradiance:cube:0",
                   "main:light_irradiance:cube:0", "main:light_irradiance:cube:0", "main:light_irradiance:cube:0",

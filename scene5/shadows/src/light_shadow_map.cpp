@@ -75,6 +75,10 @@ uint32_t CasterShader(ShaderFactory* factory, ShaderDescriptor descriptor)
 ShadowLightValues ReadShadowLightValues(Light& light, uint32_t time_ms)
 {
     ShadowLightValues values;
+    // An omni light's cube camera clips at the light's own "light_shadow_near" and
+    // "light_shadow_far".
+    values.shadow_near = light.shadow_near;
+    values.shadow_far = light.shadow_far;
     if (light.shape && light.shape->lightType == kSpotLightType) {
         const float half_angle = light.shape->fovDeg * 0.5f * kDegreesToRadians;
         values.cone_radius = std::tan(half_angle) * light.GetRadius(time_ms) * kConeRadiusMargin;

@@ -368,6 +368,30 @@ TEST_F(LightShadowMapTest, OmniShadowMatrixIsFaceFourAtTheOrigin)
     EXPECT_EQ(CallsOf(ngl::Slot::Begin).size(), 6u);
 }
 
+// The light's "light_shadow_near" and "light_shadow_far" reach the cube cameras: casters up to
+// 40 units away are inside them, where the defaults stopped at 10.
+TEST_F(LightShadowMapTest, OmniCubeCamerasClipAtTheLightsShadowNearAndFar)
+{
+    Light* lamp = AddLight("lamp", 1, 0.0f, 60.0f, QXC::Vector3(1.0f, 2.0f, 3.0f));
+    lamp->shadow_near = 0.5f;
+    lamp->shadow_far = 40.0f;
+    auto map = MakeMap(lamp, 256);
+    map->Update(0);
+    EXPECT_FLOAT_EQ(map->cube_near, 0.5f);
+    EXPECT_FLOAT_EQ(map->cube_far, 40.0f);
+    map->Render(0);
+    ASSERT_EQ(culler->cameras.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(culler->cameras[i].nearZ, 0.5f) << i;
+        EXPECT_FLOAT_EQ(culler->cameras[i].farZ, 40.0f) << i;
+        QXC::Camera face;
+        face.Perspective(90.0f, 1, 1, 0.5f, 40.0f);
+        face.SetCubeFace(QXC::Vector3(1.0f, 2.0f, 3.0f), i);
+        face.Update();
+        EXPECT_EQ(culler->cameras[i].viewProjection, face.viewProjection) << i;
+    }
+}
+
 TEST_F(LightShadowMapTest, OmniFacesFlipTheirUpVectorOnTheFlippedOrigin)
 {
     StartBackend(NGL_ORIGIN_UPPER_LEFT_AND_NDC_FLIP, NGL_ZERO_TO_ONE);

@@ -25,9 +25,17 @@ constexpr const char* kCopyVertex =
 constexpr const char* kCopyFragment =
     "in float2 v_uv;\n"
     "out float4 out_color { color(0) };\n"
+    "#if defined(CUBE_FACE4)\n"
+    "uniform samplerCube<float> texture_unit0;\n"
+    "#else\n"
     "uniform sampler2D<float> texture_unit0;\n"
+    "#endif\n"
     "void main()\n{\n"
+    "#if defined(CUBE_FACE4)\n"
+    "    float4 texel = textureLod(texture_unit0, float3(v_uv.x * 2.0 - 1.0, v_uv.y * 2.0 - 1.0, 1.0), 0.0);\n"
+    "#else\n"
     "    float4 texel = textureLod(texture_unit0, v_uv, 0.0);\n"
+    "#endif\n"
     "#if defined(DEPTH_VIEW)\n"
     "    out_color = float4(texel.x, Saturate((1.0 - texel.x) * 20.0), v_uv.x, v_uv.y);\n"
     "#else\n"
@@ -90,13 +98,33 @@ void DriverTest::SubmitAndWait()
 
 std::vector<ReadTexel> DriverTest::ReadBack(uint32_t texture, uint32_t size, bool depth)
 {
+    return ReadBack(texture, size, depth, false);
+}
+
+std::vector<ReadTexel> DriverTest::ReadBackCubeFace4(uint32_t texture, uint32_t size, bool depth)
+{
+    return ReadBack(texture, size, depth, true);
+}
+
+std::vector<ReadTexel> DriverTest::ReadBack(uint32_t texture, uint32_t size, bool depth, bool cube_face4)
+{
     ShaderDescriptor descriptor("copy.vert", "copy.frag");
     if (depth)
         descriptor.AddDefine("DEPTH_VIEW");
+    if (cube_face4)
+        descriptor.AddDefine("CUBE_FACE4");
     UniformValues values{};
     values[static_cast<size_t>(FindUniformSlot("texture_unit0"))] = &texture;
     BeginCommands();
-    Transitions::Get().TransitionTexture(texture, NGL_SHADER_RESOURCE).Flush(0);
+    Transitions& transitions = Transitions::Get();
+    if (cube_face4) {
+        // A cube's faces were drawn one by one: each is moved on its own.
+        for (uint32_t face = 0; face < 6; ++face)
+            transitions.TransitionSubresource({texture, 0, 0, face}, NGL_SHADER_RESOURCE);
+    } else {
+        transitions.TransitionTexture(texture, NGL_SHADER_RESOURCE);
+    }
+    transitions.Flush(0);
     const Readback copy = CopyPass(descriptor, values, size, size, size, size);
     std::vector<ReadTexel> texels;
     if (copy.width != size || copy.height != size) {

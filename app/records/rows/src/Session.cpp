@@ -7,7 +7,7 @@
 #include "records/ColumnNames.h"
 
 const char* Session::columnName(std::int32_t column) {
-    static const char* const names[] = {"_id", "title", "configuration"};
+    static const char* const names[] = {"_id", "title", "configuration", "description"};
     return columnNameIn(names, column);
 }
 
@@ -16,6 +16,7 @@ CursorValue Session::getValue(std::int32_t column) const {
     case 0: return CursorValue::fromInteger(m_id);
     case 1: return CursorValue::fromText(getTitle());
     case 2: return CursorValue::fromText(m_configuration);
+    case 3: return CursorValue::fromText(m_state);
     default: return CursorValue::null();
     }
 }

@@ -66,9 +66,11 @@ TEST(Session, BestResultsAndColumns) {
     EXPECT_EQ(row.getValue(0).integer, 1000);
     EXPECT_EQ(row.getValue(1).text, "1970-01-01 00:00:01");
     EXPECT_EQ(row.getValue(2).text, "GPU 0");
-    EXPECT_TRUE(row.getValue(3).isNull());
+    EXPECT_EQ(row.getValue(3).text, "") << "a good session has no mark";
+    EXPECT_TRUE(row.getValue(4).isNull());
     EXPECT_STREQ(Session::columnName(2), "configuration");
-    EXPECT_STREQ(Session::columnName(3), "");
+    EXPECT_STREQ(Session::columnName(3), "description");
+    EXPECT_STREQ(Session::columnName(4), "");
 }
 
 TEST(CompareResult, TestIdAndKeyFromTheirParts) {

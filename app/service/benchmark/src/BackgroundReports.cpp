@@ -126,8 +126,8 @@ void BenchmarkServiceImpl::startTest(const TestItem& item, const tfw::Graphics& 
         state_ = STATE_TEST_STARTING;
         batteryTimer_.stop();
         const std::string picture = config_.testImageDir + "/" + item.getTestInfo().testName + "_loading.png";
-        const std::string title = item.getTestId();
-        callback_->testStarting(title.c_str(), picture.c_str(), &graphics, &descriptor);
+        const std::string testId = item.getTestId();
+        callback_->testStarting(testId.c_str(), picture.c_str(), &graphics, &descriptor);
     });
 }
 

@@ -73,13 +73,13 @@ void SlowLoadRunner::load(const std::string& pluginDir, const tfw::Descriptor& d
     TestRunner::load(pluginDir, descriptor, context);
 }
 
-void RecordingDriver::testStarting(const char* title, const char* picture, const tfw::Graphics* graphics,
+void RecordingDriver::testStarting(const char* testId, const char* picture, const tfw::Graphics* graphics,
                                    const tfw::Descriptor* descriptor) {
     {
         std::lock_guard<std::mutex> guard(picturesMutex_);
         pictures_.emplace_back(picture);
     }
-    HeadlessDriver::testStarting(title, picture, graphics, descriptor);
+    HeadlessDriver::testStarting(testId, picture, graphics, descriptor);
 }
 
 std::vector<std::string> RecordingDriver::pictures() const {

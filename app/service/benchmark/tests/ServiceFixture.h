@@ -103,7 +103,7 @@ public:
 // Records the picture of each announced test beside the driver's own lines.
 class RecordingDriver : public HeadlessDriver {
 public:
-    void testStarting(const char* title, const char* picture, const tfw::Graphics* graphics,
+    void testStarting(const char* testId, const char* picture, const tfw::Graphics* graphics,
                       const tfw::Descriptor* descriptor) override;
     std::vector<std::string> pictures() const;
 

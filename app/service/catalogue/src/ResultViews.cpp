@@ -47,6 +47,23 @@ DuelItem::Side duelSide(const ResultItem& row, const std::string& duelKey, const
     return {};
 }
 
+// The mark of a session in the history: one with no stored result, one that a cancelled test
+// ended, one with a failed test; a good session has none.
+std::string sessionState(const std::vector<tfw::ResultGroup>& groups) {
+    bool cancelled = false;
+    bool failed = false;
+    for (const tfw::ResultGroup& group : groups) {
+        for (const tfw::Result& result : group.results) {
+            cancelled = cancelled || result.status == tfw::Result::CANCELLED;
+            failed = failed || result.status == tfw::Result::FAILED;
+        }
+    }
+    if (groups.empty()) {
+        return "SessionEmpty";
+    }
+    return cancelled ? "STATUS_CANCELLED" : failed ? "STATUS_FAILED" : "";
+}
+
 } // namespace
 
 std::vector<Session> TestCatalogue::getSessions() const {
@@ -54,6 +71,7 @@ std::vector<Session> TestCatalogue::getSessions() const {
     sessions.front().setId(-1);
     sessions.front().setFinished(true);
     for (Session& stored : m_database.loadSessions()) {
+        stored.setState(sessionState(m_database.loadResults(stored.getId())));
         sessions.push_back(std::move(stored));
     }
     return sessions;

@@ -82,6 +82,31 @@ TEST_F(ResultViewsTest, SessionsStartWithTheBestResults) {
     EXPECT_EQ(sessions[2].getId(), 1000);
 }
 
+TEST_F(ResultViewsTest, SessionsCarryTheMarkOfARunThatWentWrong) {
+    const auto withStatus = [](const char* test, tfw::Result::Status status) {
+        tfw::ResultGroup group = makeGroup({{test, 1.0}}, "Desktop");
+        group.results.front().status = status;
+        return group;
+    };
+    store(1000, makeGroup({{"gl_4", 1.0}}, "Desktop"));
+    store(2000, withStatus("gl_4", tfw::Result::FAILED));
+    store(3000, makeGroup({{"gl_4", 1.0}}, "Desktop"));
+    store(3000, withStatus("gl_velmora31", tfw::Result::CANCELLED));
+    store(4000, withStatus("gl_4", tfw::Result::FAILED));
+    store(4000, withStatus("gl_velmora31", tfw::Result::CANCELLED));
+    database.storeSession(makeSession(5000, "Desktop"));
+    std::vector<std::pair<std::int64_t, std::string>> states;
+    for (const Session& session : catalogue.getSessions()) {
+        states.emplace_back(session.getId(), session.getState());
+    }
+    EXPECT_EQ(states, (std::vector<std::pair<std::int64_t, std::string>>{{-1, ""},
+                                                                          {5000, "SessionEmpty"},
+                                                                          {4000, "STATUS_CANCELLED"},
+                                                                          {3000, "STATUS_CANCELLED"},
+                                                                          {2000, "STATUS_FAILED"},
+                                                                          {1000, ""}}));
+}
+
 TEST_F(ResultViewsTest, StoredGroupsMatchTheirRows) {
     store(1000, makeGroup({{"gl_velmora31_off", 12.0}}, "Desktop"));
     tfw::ResultGroup byTestId = makeGroup({{"unlisted_result", 7.0}}, "Desktop");

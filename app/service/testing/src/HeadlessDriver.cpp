@@ -123,8 +123,8 @@ void HeadlessDriver::loggedOut() { record("loggedOut"); }
 
 void HeadlessDriver::signedUp() { record("signedUp"); }
 
-void HeadlessDriver::testStarting(const char* title, const char*, const tfw::Graphics*, const tfw::Descriptor*) {
-    record("testStarting", title);
+void HeadlessDriver::testStarting(const char* testId, const char*, const tfw::Graphics*, const tfw::Descriptor*) {
+    record("testStarting", testId);
 }
 
 void HeadlessDriver::testLoaded() { record("testLoaded"); }

@@ -20,7 +20,8 @@ QString attributeTitle(const QString& name);
 QString attributeValueText(const QString& name, const QVariant& value);
 
 // An item's headline or subtitle: the dictionary's text of the key, and "Unknown" for the
-// collector's mark of a text it could not read ("N/A").
+// collector's mark of a text it could not read ("N/A"). In a text of "Label: value" parts joined
+// by ", " each label goes through the dictionary.
 QString itemText(const QString& text);
 
 } // namespace QtUI

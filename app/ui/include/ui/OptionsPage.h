@@ -10,11 +10,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
 class BenchmarkService;
 class QLineEdit;
+class QUrl;
 
 namespace QtUI {
 
@@ -38,6 +40,11 @@ public:
     void focusRegisterUserName();
     void focusRegisterEmail();
     void focusPassword();
+
+    // Hands a link's address to the desktop; false when nothing could open it. The desktop's
+    // default handler unless replaced.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    void setUrlOpener(UrlOpener opener);
 
 public slots:
     void localize();
@@ -66,6 +73,7 @@ private:
     struct Form;
 
     void applyComputeProductRule();
+    bool isLoggedIn() const;
     void setSwitchText(QWidget* button, bool checked);
     // Shows the missing-parameters box and focuses the first empty field; true when one was empty.
     bool focusFirstEmpty(std::initializer_list<QLineEdit*> fields);
@@ -73,6 +81,7 @@ private:
 
     std::unique_ptr<Form> ui;
     BenchmarkService* benchmarkService = nullptr;
+    UrlOpener openUrl;
     QString userName;
     QString loginKey = QStringLiteral("Login");
     // The last resolution texts within the limit, restored when a field goes beyond it.

@@ -28,7 +28,9 @@ uniform float4x4 shadow_matrix;
 out float4 v_shadow;
 #elif defined(HAS_SHADOW)
 uniform float4 shadow_light_pos;
+uniform float4x4 shadow_matrix;
 out float4 v_shadow;
+out float4 v_shadow_depth;
 #endif
 
 void main()
@@ -48,6 +50,11 @@ void main()
     v_shadow = shadow_matrix * world;
 #elif defined(HAS_SHADOW)
     v_shadow = shadow_light_pos;
+    // The cube projection's clip z and w at +z distance d are a d + b and c d + e (face 4 at the
+    // origin, with the texture bias: the shadow matrix); two points give the four numbers.
+    float4 one = shadow_matrix * float4(0.0, 0.0, 1.0, 1.0);
+    float4 two = shadow_matrix * float4(0.0, 0.0, 2.0, 1.0);
+    v_shadow_depth = float4(two.z - one.z, 2.0 * one.z - two.z, two.w - one.w, 2.0 * one.w - two.w);
 #endif
     // Every back end stores NDC y -1 in texel row 0, where texture coordinate v 0 reads.
     gl_Position = float4(in_texcoord0_ * 2.0 - 1.0, 0.5, 1.0);
@@ -71,17 +78,17 @@ float Visibility()
 }
 #elif defined(HAS_SHADOW)
 in float4 v_shadow;
+in float4 v_shadow_depth;
 uniform samplerCubeShadow<float> shadow_map;
 
-// v_shadow: the cube camera's position and far distance; near is a hundredth of far.
+// v_shadow: the cube camera's position; v_shadow_depth: its window depth at a distance along
+// the major axis, (a d + b) / (c d + e), whatever the light's shadow near and far.
 float Visibility()
 {
     float3 direction = v_world - v_shadow.xyz;
     float3 a = abs(direction);
     float major = max(max(a.x, a.y), a.z);
-    float far = v_shadow.w;
-    float near = far * 0.01;
-    float reference = far / (far - near) + near * far / ((near - far) * major);
+    float reference = (v_shadow_depth.x * major + v_shadow_depth.y) / (v_shadow_depth.z * major + v_shadow_depth.w);
     return texture(shadow_map, float4(direction, reference - 0.0005));
 }
 #else

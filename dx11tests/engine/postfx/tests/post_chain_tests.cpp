@@ -28,23 +28,22 @@ struct FilterSetup {
     int direction;
 };
 
-// W x H and the halving of the frame's filter table: the unsigned size times a float, truncated.
-std::array<FilterSetup, 11> FrameFilters(unsigned w, unsigned h) {
-    const auto part = [](unsigned size, float factor) { return static_cast<unsigned>(size * factor); };
-    return {{
-        {w, h, true, false, 0},
-        {part(w, 0.5f), part(h, 0.5f), false, false, 0},
-        {part(w, 0.5f), part(h, 0.5f), false, false, 1},
-        {part(w, 0.25f), part(h, 0.25f), false, false, 0},
-        {part(w, 0.25f), part(h, 0.25f), false, false, 1},
-        {part(w, 0.125f), part(h, 0.125f), false, false, 0},
-        {part(w, 0.125f), part(h, 0.125f), false, false, 1},
-        {part(w, 0.0625f), part(h, 0.0625f), false, false, 0},
-        {part(w, 0.0625f), part(h, 0.0625f), false, false, 1},
-        {1024, 1024, false, true, 1},
-        {w, h, false, true, 0},
-    }};
-}
+// The frame's filter table at 640 x 360, worked by hand: the full-size final target, four halving
+// steps of a blur pair (a sixteenth of 360 is 22.5, truncated), the 1024 x 1024 mip chain and the
+// full-size composite with its mips.
+constexpr std::array<FilterSetup, 11> kFrameFiltersAt640x360 = {{
+    {640, 360, true, false, 0},
+    {320, 180, false, false, 0},
+    {320, 180, false, false, 1},
+    {160, 90, false, false, 0},
+    {160, 90, false, false, 1},
+    {80, 45, false, false, 0},
+    {80, 45, false, false, 1},
+    {40, 22, false, false, 0},
+    {40, 22, false, false, 1},
+    {1024, 1024, false, true, 1},
+    {640, 360, false, true, 0},
+}};
 
 class PostChainTest : public FilterConstantsFixture {
 protected:
@@ -73,7 +72,7 @@ TEST_F(PostChainTest, TheFrameChainDrawsEachStepIntoItsTargetWithItsInputs) {
     const unsigned w = 640, h = 360;
     PP gbuffer(w, h, 4);
     std::array<Filter, 16> filters;
-    const std::array<FilterSetup, 11> setups = FrameFilters(w, h);
+    const std::array<FilterSetup, 11>& setups = kFrameFiltersAt640x360;
     for (std::size_t i = 0; i < setups.size(); ++i) {
         const FilterSetup& s = setups[i];
         filters[i].Create(s.width, s.height, s.onScreen, s.mipChain, s.direction);

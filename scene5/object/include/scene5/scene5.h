@@ -353,9 +353,6 @@ public:
     const FrameConstants& GetFrameConstants() const { return m_frame_constants; }
     // Whether the frame has half-resolution transparent work (switch 11 or 19).
     bool HasTransparentWork() const { return m_has_transparent_work; }
-    // Whether motion blur leaves this frame out: before 5 ms, right after a camera cut (unless a
-    // single frame is shown), or when the frame 5 ms earlier was in another shot.
-    bool IsMotionBlurSkipped() const { return m_motion_blur_skip_frame; }
 
     Scene5RenderTargets m_targets;
     // A 1 x 1 black texture the mesh draws give for a material's empty texture slots, so that
@@ -363,6 +360,8 @@ public:
     uint32_t m_empty_slot_texture = 0;
     // What the normal slot gets instead: a 1 x 1 flat tangent-space normal.
     uint32_t m_flat_normal_texture = 0;
+    // "debug_mip", made once by Init: the mesh passes' "mip_texture" for the mip-level view.
+    uint32_t m_debug_mip_texture = 0;
     uint32_t m_ibl_cube_map = 0;
     // The BRDF look-up texture; 0 until rendered.
     uint32_t m_brdf_lut = 0;
@@ -429,7 +428,6 @@ private:
     void UpdateRoomActors();
     void UpdateViewCamera();
     void UpdateFrameConstants(QXC::Camera& camera);
-    void UpdateMotionBlurSkip();
     void CollectVisibleLists(QXC::Camera& camera);
     void AppendExtraVisibleMeshes();
     void UpdateHDR();
@@ -498,14 +496,12 @@ private:
     std::optional<DepthOfFieldSetup> m_depth_of_field;
     std::unique_ptr<QXC::Camera> m_free_camera;
     FrameConstants m_frame_constants;
-    bool m_has_previous_frame = false;
     QXC::Camera* m_view_camera = nullptr;
     std::unique_ptr<FrustumCull> m_frustum_cull;
     std::unique_ptr<HDRProcessor> m_hdr;
     std::unique_ptr<LightShaftRenderer> m_light_shafts;
     std::unique_ptr<Scene5PostEffects> m_post_effects;
     bool m_has_transparent_work = false;
-    bool m_motion_blur_skip_frame = false;
     std::unique_ptr<GlobalIllumination> m_global_illumination;
     std::unique_ptr<QXC::Mesh> m_gi_mesh;
     std::vector<QXC::EnvProbe> m_probes;

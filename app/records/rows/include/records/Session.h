@@ -8,7 +8,7 @@
 
 class Session {
 public:
-    static constexpr std::int32_t kColumnCount = 3;
+    static constexpr std::int32_t kColumnCount = 4;
     static const char* columnName(std::int32_t column);
     CursorValue getValue(std::int32_t column) const;
 
@@ -19,6 +19,11 @@ public:
     const std::string& getConfiguration() const { return m_configuration; }
     void setFinished(bool finished) { m_finished = finished; }
     bool isFinished() const { return m_finished; }
+    // A dictionary key that marks a session whose run went wrong ("STATUS_CANCELLED",
+    // "STATUS_FAILED", "SessionEmpty"); empty for a good one. The history shows it as the
+    // column "description".
+    void setState(const std::string& state) { m_state = state; }
+    const std::string& getState() const { return m_state; }
 
     // "BestResults" for id -1, otherwise the start in the local time zone, "%Y-%m-%d %H:%M:%S".
     std::string getTitle() const;
@@ -27,4 +32,5 @@ private:
     std::int64_t m_id = 0;
     std::string m_configuration;
     bool m_finished = false;
+    std::string m_state;
 };

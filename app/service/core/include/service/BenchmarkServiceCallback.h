@@ -31,8 +31,8 @@ public:
     virtual void loggedOut() = 0;
     virtual void signedUp() = 0;
     // A test is prepared: the user interface builds the surface and context, then calls
-    // BenchmarkService::loadTest.
-    virtual void testStarting(const char* title, const char* picture, const tfw::Graphics* graphics,
+    // BenchmarkService::loadTest. testId is the test's id, its name followed by its variant postfix.
+    virtual void testStarting(const char* testId, const char* picture, const tfw::Graphics* graphics,
                               const tfw::Descriptor* descriptor) = 0;
     // The user interface shows the surface, then calls BenchmarkService::runTest.
     virtual void testLoaded() = 0;

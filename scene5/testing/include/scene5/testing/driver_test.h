@@ -47,8 +47,13 @@ protected:
     // Every texel of the size x size texture, sampled at its centre, read back through a copy
     // pass; the texture is moved to the shader-read state first. Rows in read-back order.
     std::vector<ReadTexel> ReadBack(uint32_t texture, uint32_t size, bool depth);
+    // The same for face 4 (+z) of a cube texture: texel (u, v) is sampled along the direction
+    // (2u - 1, 2v - 1, 1), so the face's centre is at (0.5, 0.5) whatever the face's orientation.
+    std::vector<ReadTexel> ReadBackCubeFace4(uint32_t texture, uint32_t size, bool depth);
 
 private:
+    std::vector<ReadTexel> ReadBack(uint32_t texture, uint32_t size, bool depth, bool cube_face4);
+
     std::string m_scratch;
 };
 

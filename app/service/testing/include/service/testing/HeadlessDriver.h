@@ -56,7 +56,7 @@ public:
     void loggedIn(const char* userName) override;
     void loggedOut() override;
     void signedUp() override;
-    void testStarting(const char* title, const char* picture, const tfw::Graphics* graphics,
+    void testStarting(const char* testId, const char* picture, const tfw::Graphics* graphics,
                       const tfw::Descriptor* descriptor) override;
     void testLoaded() override;
     void testsFinished() override;

@@ -58,7 +58,7 @@ struct ConfigurationColumns {
                                                       "isChecked", "api"};
 };
 struct SessionColumns {
-    static constexpr std::array<const char*, 3> names{"_id", "title", "configuration"};
+    static constexpr std::array<const char*, 4> names{"_id", "title", "configuration", "description"};
 };
 struct ResultColumns {
     static constexpr std::array<const char*, 16> names{

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "recording_fixture.h"
+#include "recording_context.h"
 #include "vtrl/transitions.h"
 
 namespace {
 
-using orq_tests::RecordingContext;
+using vtrl_tests::RecordingContext;
 using VTRL::Transitions;
 
 NGL_texture_descriptor Texture(NGL_format format, bool renderable, bool storage, NGL_texture_type type = NGL_TEXTURE_2D,
