@@ -414,6 +414,9 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
     }
     linkmoor::testing::CommunityOptions options;
     options.mirrorDir = mirror.path().toStdString();
+    // The fewest derivation rounds the service takes: the logins below are about the pages, and
+    // the default rounds under the sanitizers on a loaded machine can outlast the 10 s answer.
+    options.configJson = R"({"password_iterations": 1000})";
     linkmoor::testing::CommunityProcess community(options);
     PrivateDisplay display;
     ProgramRun run(display.name, QString::fromStdString(community.url()));

@@ -24,6 +24,7 @@
 #include <Poco/Net/TCPServerConnection.h>
 #include <Poco/Net/TCPServerConnectionFactory.h>
 
+#include "account_rules.h"
 #include "api_handler.h"
 #include "deadline_watch.h"
 #include "header_fields.h"
@@ -492,6 +493,9 @@ CommunityServer::CommunityServer(const ServerOptions& options)
     lock_ = std::make_unique<DataFolderLock>(options.dataDir);
     checkMirrorFolder(options.mirrorDir, options.dataDir);
     context_.config = configOf(options);
+    // The hash that unknown names are checked against is made now, so that the first login of an
+    // unknown name costs one derivation like every other refused login, not two.
+    dummyHash(context_.config.passwordIterations);
     store_ = std::make_unique<CommunityStore>(options.dataDir + "/community.sqlite",
                                               context_.config.sessionLifetimeSeconds);
     mirror_ = std::make_unique<ServedMirror>(options.mirrorDir, options.dataDir, *store_, options.compareRefresh);
