@@ -4,13 +4,11 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -21,15 +19,13 @@
 #include <Poco/Net/HTTPServerSession.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/ServerSocket.h>
-#include <Poco/Net/TCPServerConnection.h>
-#include <Poco/Net/TCPServerConnectionFactory.h>
 
 #include "account_rules.h"
 #include "api_handler.h"
+#include "connection_watcher.h"
 #include "deadline_watch.h"
 #include "header_fields.h"
 #include "hexrt/log.h"
-#include "idle_connections.h"
 #include "log_text.h"
 #include "mirror_handler.h"
 #include "origin_check.h"
@@ -147,15 +143,12 @@ private:
     std::atomic<int> activeMirror_{0};
 };
 
-// What the connections share: the request handlers, the threads' occupancy, the idle
-// connections and every live one, so that stopping can end them all.
+// What the workers share: the request handlers and every connection that a worker serves, so
+// that stopping can end them all.
 struct ConnectionHub {
     ConnectionHub(Poco::Net::HTTPServerParams::Ptr params, Poco::SharedPtr<Router> router,
                   const ConnectionLimits& limits)
         : params(std::move(params)), router(std::move(router)), limits(limits) {}
-
-    // New connections wait for a thread.
-    bool threadsAreScarce() const { return dispatcher && dispatcher->queuedConnections() > 0; }
 
     // False once the service stops: the connection ends at once.
     bool begin(const Poco::Net::StreamSocket& socket, std::uint64_t& id) {
@@ -165,13 +158,11 @@ struct ConnectionHub {
         }
         id = nextLiveId++;
         live.emplace(id, socket);
-        ++running;
         return true;
     }
     void end(std::uint64_t id) {
         std::lock_guard lock(liveMutex);
         live.erase(id);
-        --running;
     }
     void stopAll() {
         std::lock_guard lock(liveMutex);
@@ -188,9 +179,7 @@ struct ConnectionHub {
     Poco::Net::HTTPServerParams::Ptr params;
     Poco::SharedPtr<Router> router;
     const ConnectionLimits& limits;
-    Poco::Net::TCPServerDispatcher* dispatcher = nullptr;
-    IdleConnections idle;
-    std::atomic<int> running{0};     // connections that hold a thread
+    ConnectionWatcher* watcher = nullptr;
     std::atomic<long> answered{0};  // requests answered so far
 
 private:
@@ -202,11 +191,12 @@ private:
 
 namespace {
 
-// Gives the session's read buffer to the connection: bytes in it are the next request.
+// Reads and writes the connection's socket for one request and leaves it open: the connection
+// closes it.
 class ConnectionSession : public Poco::Net::HTTPServerSession {
 public:
     using HTTPServerSession::HTTPServerSession;
-    using HTTPServerSession::buffered;
+    ~ConnectionSession() override { detachSocket(); }
 };
 
 void sendMalformed(ConnectionSession& session) {
@@ -234,70 +224,41 @@ bool isFramed(const Poco::Net::HTTPRequest& request) {
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-// Serves the requests of one connection under its deadlines. Between requests it waits idle, and
-// gives way when new connections wait for a thread.
-class ServedConnection : public Poco::Net::TCPServerConnection {
+// Serves the request whose head the watcher has read, on a worker thread, under the request's
+// deadlines; then gives the connection back to the watcher when it may take another.
+class RequestServing {
 public:
-    ServedConnection(const Poco::Net::StreamSocket& socket, ConnectionHub& hub)
-        : TCPServerConnection(socket), hub_(hub), limits_(hub.limits) {}
+    explicit RequestServing(ConnectionHub& hub) : hub_(hub), limits_(hub.limits) {}
 
-    void run() override {
+    void operator()(std::unique_ptr<Connection> connection) {
         std::uint64_t id = 0;
-        if (!hub_.begin(socket(), id)) {
+        if (!hub_.begin(connection->socket(), id)) {
             return;
         }
-        linkmoor::ScopedDeadline deadline(socket(), Clock::now() + limits_.requestDeadline);
+        bool mayContinue = false;
         try {
-            serve(deadline);
+            linkmoor::ScopedDeadline deadline(connection->socket(), connection->deadline);
+            mayContinue = serveOne(*connection, deadline);
+            mayContinue = !deadline.release() && mayContinue;
         } catch (const std::exception&) {
             // The connection has failed or was cut at its deadline.
         }
         hub_.end(id);
+        if (mayContinue) {
+            hub_.watcher->giveBack(std::move(connection));
+        }
     }
 
 private:
-    void serve(linkmoor::ScopedDeadline& deadline) {
-        ConnectionSession session(socket(), hub_.params);
-        socket().setSendTimeout(Poco::Timespan(std::chrono::microseconds(limits_.sendStall).count()));
-        for (int served = 0; served < limits_.maxRequestsPerConnection; ++served) {
-            if (served > 0) {
-                deadline.move(Clock::now() + limits_.keepAliveIdle + limits_.requestDeadline);
-                if (!awaitNextRequest(session)) {
-                    return;
-                }
-                deadline.move(Clock::now() + limits_.requestDeadline);
-            }
-            ServedRequest state{deadline, limits_};
-            const CurrentRequest current(state);
-            if (!serveOne(session, state, served + 1 < limits_.maxRequestsPerConnection)) {
-                return;
-            }
-        }
-    }
-
-    bool awaitNextRequest(ConnectionSession& session) {
-        if (session.buffered() > 0) {
-            return true;
-        }
-        const Poco::Timespan noWait(0);
-        if (hub_.threadsAreScarce() && !socket().poll(noWait, Poco::Net::Socket::SELECT_READ)) {
-            return false;
-        }
-        const IdleConnections::Id id = hub_.idle.rest(socket());
-        bool ready = false;
-        try {
-            ready = socket().poll(Poco::Timespan(std::chrono::microseconds(limits_.keepAliveIdle).count()),
-                                  Poco::Net::Socket::SELECT_READ);
-        } catch (const Poco::Exception&) {
-            ready = false;
-        }
-        return hub_.idle.wake(id) && ready;
-    }
-
-    // Serves one request; true when the connection may take another.
-    bool serveOne(ConnectionSession& session, ServedRequest& state, bool mayKeepAlive) {
+    // True when the connection may take another request.
+    bool serveOne(Connection& connection, linkmoor::ScopedDeadline& deadline) {
+        ConnectionSession session(connection.socket(), hub_.params);
+        ServedRequest state{deadline, limits_};
+        const CurrentRequest current(state);
         Poco::Net::HTTPServerResponseImpl response(session);
         std::unique_ptr<Poco::Net::HTTPServerRequestImpl> request;
+        // The head is among the bytes read ahead; parsing it never waits for the client.
+        connection.readAhead().setAheadOnly(true);
         try {
             request = std::make_unique<Poco::Net::HTTPServerRequestImpl>(response, session, hub_.params.get());
         } catch (const Poco::Net::NoMessageException&) {
@@ -309,14 +270,16 @@ private:
             sendMalformed(session);
             return false;
         }
-        if (!isFramed(*request)) {
+        connection.readAhead().setAheadOnly(false);
+        // A head cut short (longer than the watcher reads) is no request.
+        if (connection.readAhead().hasRunDry() || !isFramed(*request)) {
             sendMalformed(session);
             return false;
         }
         response.setDate(Poco::Timestamp());
         response.setVersion(request->getVersion());
-        response.setKeepAlive(mayKeepAlive && request->getKeepAlive() && session.canKeepAlive() &&
-                              !hub_.threadsAreScarce());
+        ++connection.served;
+        response.setKeepAlive(connection.served < limits_.maxRequestsPerConnection && request->getKeepAlive());
         const std::unique_ptr<Poco::Net::HTTPRequestHandler> handler(hub_.router->createRequestHandler(*request));
         try {
             handler->handleRequest(*request, response);
@@ -333,23 +296,18 @@ private:
         }
         ++hub_.answered;
         // No byte of a body that the handler did not read is taken for a request.
-        return response.getKeepAlive() && (state.bodyIsRead || !hasBody(*request));
+        if (!response.getKeepAlive() || (!state.bodyIsRead && hasBody(*request))) {
+            return false;
+        }
+        // What the session took from the socket past this request begins the next one.
+        Poco::Buffer<char> rest(0);
+        session.drainBuffer(rest);
+        connection.readAhead().putBack(rest.begin(), rest.size());
+        return true;
     }
 
     ConnectionHub& hub_;
     const ConnectionLimits& limits_;
-};
-
-class ServedConnectionFactory : public Poco::Net::TCPServerConnectionFactory {
-public:
-    explicit ServedConnectionFactory(ConnectionHub& hub) : hub_(hub) {}
-
-    Poco::Net::TCPServerConnection* createConnection(const Poco::Net::StreamSocket& socket) override {
-        return new ServedConnection(socket, hub_);
-    }
-
-private:
-    ConnectionHub& hub_;
 };
 
 // A folder the service creates is private; one that the user gave keeps its mode.
@@ -392,85 +350,6 @@ CommunityConfig configOf(const ServerOptions& options) {
 
 } // namespace
 
-// Accepts connections and hands them to the worker threads. When every thread is taken, the
-// connection that has waited longest for its next request is closed to make room. When none
-// waits, a new connection is answered 503 at once, instead of waiting or being reset, while 32
-// connections wait for a thread and more than the service has answered in the last two seconds
-// (or 256 in any case).
-class Acceptor {
-public:
-    Acceptor(const Poco::Net::ServerSocket& socket, ConnectionHub& hub)
-        : socket_(socket), hub_(hub), thread_([this] { run(); }) {}
-    ~Acceptor() {
-        stopped_ = true;
-        thread_.join();
-    }
-
-    static constexpr int kLongestQueue = 256;
-
-private:
-    void run() {
-        while (!stopped_) {
-            try {
-                if (!socket_.poll(Poco::Timespan(0, 100000), Poco::Net::Socket::SELECT_READ)) {
-                    continue;
-                }
-                Poco::Net::StreamSocket connection = socket_.acceptConnection();
-                connection.setNoDelay(true);
-                const int queued = hub_.dispatcher->queuedConnections();
-                const bool threadsTaken = hub_.running + queued >= hub_.limits.maxThreads;
-                if (threadsTaken && hub_.idle.closeOldest()) {
-                    hub_.dispatcher->enqueue(connection);
-                } else if (isQueueTooLong(queued)) {
-                    answerBusy(connection);
-                } else {
-                    hub_.dispatcher->enqueue(connection);
-                }
-            } catch (const Poco::Exception& e) {
-                hexrt::log::Logger::log(hexrt::log::Warning, "accept: %s", e.displayText());
-            }
-        }
-    }
-
-    // A queue that the threads work off quickly is no reason to turn a connection away.
-    bool isQueueTooLong(int queued) {
-        const auto now = Clock::now();
-        const long answered = hub_.answered;
-        while (!answeredBefore_.empty() && answeredBefore_.front().first < now - kRateWindow) {
-            answeredBefore_.pop_front();
-        }
-        answeredBefore_.emplace_back(now, answered);
-        const long recently = answered - answeredBefore_.front().second;
-        return queued >= kLongestQueue || (queued >= hub_.limits.maxQueuedConnections && queued > recently);
-    }
-
-    static void answerBusy(Poco::Net::StreamSocket& connection) {
-        static const std::string kBusy =
-            "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        try {
-            connection.setSendTimeout(Poco::Timespan(0, 100000));
-            connection.sendBytes(kBusy.data(), static_cast<int>(kBusy.size()));
-            connection.shutdownSend();
-            // Taking the request that has arrived lets the close end cleanly instead of with a reset.
-            char scratch[4096];
-            if (connection.poll(Poco::Timespan(0, 20000), Poco::Net::Socket::SELECT_READ)) {
-                connection.receiveBytes(scratch, sizeof scratch);
-            }
-        } catch (const Poco::Exception&) {
-            // The client has gone; nothing to tell it.
-        }
-        connection.close();
-    }
-
-    static constexpr std::chrono::milliseconds kRateWindow{2000};
-
-    Poco::Net::ServerSocket socket_;
-    ConnectionHub& hub_;
-    std::deque<std::pair<Clock::time_point, long>> answeredBefore_;  // the answered count at each accept
-    std::atomic<bool> stopped_{false};
-    std::thread thread_;
-};
-
 void requestIsRead() {
     if (currentRequest) {
         currentRequest->bodyIsRead = true;
@@ -485,7 +364,7 @@ void longAnswerBegins() {
 }
 
 CommunityServer::CommunityServer(const ServerOptions& options)
-    : limits_(options.limits), threads_(4, options.limits.maxThreads) {
+    : limits_(options.limits) {
     if (options.dataDir.empty()) {
         throw std::runtime_error("no data folder given");
     }
@@ -516,22 +395,27 @@ CommunityServer::CommunityServer(const ServerOptions& options)
     Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams;
     params->setKeepAlive(true);
     params->setTimeout(Poco::Timespan(std::chrono::microseconds(limits_.requestDeadline).count()));
-    params->setMaxThreads(limits_.maxThreads);
-    // The acceptor answers 503 before this queue is full.
-    params->setMaxQueued(Acceptor::kLongestQueue + limits_.maxThreads);
     hub_ = std::make_unique<ConnectionHub>(params, new Router(context_, limits_), limits_);
-    dispatcher_ = new Poco::Net::TCPServerDispatcher(new ServedConnectionFactory(*hub_), threads_, params);
-    hub_->dispatcher = dispatcher_;
-    acceptor_ = std::make_unique<Acceptor>(socket, *hub_);
+    watcher_ = std::make_unique<ConnectionWatcher>(socket, limits_, queue_, hub_->answered);
+    hub_->watcher = watcher_.get();
+    for (int i = 0; i < limits_.maxThreads; ++i) {
+        workers_.emplace_back([this] {
+            RequestServing serve(*hub_);
+            while (std::unique_ptr<Connection> connection = queue_.pop()) {
+                serve(std::move(connection));
+            }
+        });
+    }
 }
 
 CommunityServer::~CommunityServer() {
-    // Every connection ends and its thread finishes before the store and the mirror go.
-    acceptor_.reset();
-    dispatcher_->stop();
+    // Every connection ends and its worker finishes before the store and the mirror go.
+    watcher_->stop();
+    queue_.stop();
     hub_->stopAll();
-    threads_.joinAll();
-    dispatcher_->release();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
 }
 
 } // namespace community

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include <Poco/Net/TCPServerDispatcher.h>
-#include <Poco/ThreadPool.h>
+#include <thread>
+#include <vector>
 
 #include "community_context.h"
 #include "connection_guard.h"
+#include "connection_queue.h"
 #include "data_folder_lock.h"
 
 namespace community {
@@ -25,7 +25,7 @@ struct ServerOptions {
     ConnectionLimits limits;
 };
 
-class Acceptor;
+class ConnectionWatcher;
 class Router;
 struct ConnectionHub;
 
@@ -48,10 +48,10 @@ private:
     LoginThrottle logins_;
     std::unique_ptr<ServedMirror> mirror_;
     CommunityContext context_;
-    Poco::ThreadPool threads_;
     std::unique_ptr<ConnectionHub> hub_;
-    Poco::Net::TCPServerDispatcher* dispatcher_ = nullptr;  // reference counted
-    std::unique_ptr<Acceptor> acceptor_;
+    ConnectionQueue queue_;  // connections whose request head is complete
+    std::unique_ptr<ConnectionWatcher> watcher_;
+    std::vector<std::thread> workers_;
     std::uint16_t port_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 // Limits that keep slow, idle and surplus connections from holding the service's threads.
+// Connections wait for a request without a thread; a worker thread serves a request once its
+// head is complete.
 
 #include <chrono>
 
@@ -12,8 +14,9 @@ struct ConnectionLimits {
     std::chrono::milliseconds answerDeadline{10000};  // sending an API answer
     std::chrono::milliseconds longAnswerDeadline{std::chrono::minutes(10)};  // sending a mirror answer
     int maxRequestsPerConnection = 100;
-    int maxThreads = 64;
-    int maxQueuedConnections = 32;  // beyond it new connections are answered 503
+    int maxThreads = 64;            // workers
+    int maxQueuedConnections = 32;  // requests waiting for a worker beyond which new ones may get 503
+    int maxConnections = 512;       // open at once; beyond it the oldest idle one is closed, else 503
     int maxMirrorTransfers = 8;     // mirror answers at once; the other threads stay for the API
 };
 

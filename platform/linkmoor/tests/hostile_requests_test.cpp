@@ -20,6 +20,7 @@
 #include "community_server.h"
 #include "hexrt/json.h"
 #include "linkmoor/testing/community_process.h"
+#include "raw_http.h"
 
 namespace {
 
@@ -27,91 +28,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using linkmoor::testing::CommunityProcess;
 using linkmoor::testing::TemporaryFolder;
+using namespace linkmoor::tests;
 
 const char* const kFastHashing = R"({"password_iterations": 1000})";
-
-struct Answer {
-    int status = 0;  // 0 when the connection ended without an answer
-    std::string head;
-    std::string body;
-    hexrt::JsonValue json;
-};
-
-Poco::Net::StreamSocket connectTo(const CommunityProcess& service) {
-    Poco::Net::StreamSocket socket(Poco::Net::SocketAddress("127.0.0.1", service.port()));
-    socket.setReceiveTimeout(Poco::Timespan(15, 0));
-    return socket;
-}
-
-// Reads one answer: the head, then Content-Length bytes of body (none for HEAD).
-Answer readAnswer(Poco::Net::StreamSocket& socket, bool isHead = false) {
-    Answer answer;
-    std::string data;
-    char block[4096];
-    std::size_t headEnd = std::string::npos;
-    try {
-        while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-            const int n = socket.receiveBytes(block, sizeof block);
-            if (n <= 0) {
-                return answer;
-            }
-            data.append(block, static_cast<std::size_t>(n));
-        }
-        answer.head = data.substr(0, headEnd + 2);
-        answer.status = std::stoi(answer.head.substr(9, 3));
-        std::size_t length = 0;
-        const std::size_t field = answer.head.find("Content-Length: ");
-        if (field != std::string::npos) {
-            length = std::stoul(answer.head.substr(field + 16));
-        }
-        answer.body = data.substr(headEnd + 4);
-        while (!isHead && answer.body.size() < length) {
-            const int n = socket.receiveBytes(block, sizeof block);
-            if (n <= 0) {
-                break;
-            }
-            answer.body.append(block, static_cast<std::size_t>(n));
-        }
-    } catch (const Poco::Exception&) {
-        return answer;
-    }
-    hexrt::Result ignored;
-    answer.json.fromString(answer.body, ignored);
-    return answer;
-}
-
-// A POST as the client library sends it, with extra or replaced header lines.
-std::string postText(const std::string& path, const std::string& body, const std::string& headers = "",
-                     const std::string& host = "127.0.0.1") {
-    std::string text = "POST " + path + " HTTP/1.1\r\nHost: " + host + "\r\n" + headers;
-    if (headers.find("Content-Type") == std::string::npos) {
-        text += "Content-Type: application/json\r\n";
-    }
-    if (headers.find("Content-Length") == std::string::npos && headers.find("Transfer-Encoding") == std::string::npos) {
-        text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    }
-    return text + "\r\n" + body;
-}
-
-// Every answer that the connection gives before it ends.
-std::vector<Answer> answersUntilClosed(Poco::Net::StreamSocket& socket) {
-    std::vector<Answer> answers;
-    for (Answer answer = readAnswer(socket); answer.status != 0; answer = readAnswer(socket)) {
-        answers.push_back(answer);
-    }
-    return answers;
-}
-
-Answer roundTrip(const CommunityProcess& service, const std::string& request, bool isHead = false) {
-    Poco::Net::StreamSocket socket = connectTo(service);
-    socket.sendBytes(request.data(), static_cast<int>(request.size()));
-    return readAnswer(socket, isHead);
-}
-
-Answer post(const CommunityProcess& service, const std::string& path, const std::string& body,
-            const std::string& token = "") {
-    return roundTrip(service, postText(path, body, token.empty() ? "" : "Authorization: Bearer " + token + "\r\n"));
-}
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -192,10 +111,13 @@ TEST(HostileRequests, IdleAndDrippingConnectionsAreCutAtTheDeadline) {
 
 TEST(HostileRequests, ConnectionsBeyondTheQueueAreAnswered503) {
     CommunityProcess service;
-    std::vector<Poco::Net::StreamSocket> idle;
-    // More than the threads and the queue hold, whatever the order in which they are taken.
+    // Requests whose announced body never comes hold a worker each until the request deadline:
+    // more of them than the workers and the queue hold, whatever the order in which they are taken.
+    const std::string unfinished = postText("/v1/handshake", "", "Content-Length: 100\r\n");
+    std::vector<Poco::Net::StreamSocket> held;
     for (int i = 0; i < 160; ++i) {
-        idle.push_back(connectTo(service));
+        held.push_back(connectTo(service));
+        held.back().sendBytes(unfinished.data(), static_cast<int>(unfinished.size()));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = Clock::now();
@@ -566,9 +488,10 @@ Poco::Net::StreamSocket keptAlive(const CommunityProcess& service) {
     for (int attempt = 0;; ++attempt) {
         Poco::Net::StreamSocket socket = connectTo(service);
         socket.sendBytes(request.data(), static_cast<int>(request.size()));
-        const int status = readAnswer(socket).status;
-        if (status != 503 || attempt == 20) {
-            EXPECT_EQ(status, 200);
+        const Answer answer = readAnswer(socket);
+        if (answer.status != 503 || attempt == 20) {
+            EXPECT_EQ(answer.status, 200);
+            EXPECT_NE(answer.head.find("Connection: Keep-Alive"), std::string::npos) << answer.head;
             return socket;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -627,6 +550,15 @@ bool isPrintableAscii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
 }
 
+// `count` header lines with values of `size` bytes.
+std::string longHeaderLines(int count, std::size_t size) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+        lines += "X-Filler-" + std::to_string(i) + ": " + std::string(size, 'f') + "\r\n";
+    }
+    return lines;
+}
+
 TEST(HostileRequests, MalformedFieldsAndLengthsAre400) {
     CommunityProcess service({"", kFastHashing});
     ASSERT_EQ(
@@ -647,6 +579,7 @@ TEST(HostileRequests, MalformedFieldsAndLengthsAre400) {
         {"negative Content-Length", postText("/v1/handshake", "{}", "Content-Length: -5\r\n")},
         {"Content-Length not a number", postText("/v1/handshake", "{}", "Content-Length: ten\r\n")},
         {"two Content-Lengths", postText("/v1/handshake", "{}", "Content-Length: 2\r\nContent-Length: 40\r\n")},
+        {"head over 64 KiB", postText("/v1/handshake", "{}", longHeaderLines(20, 4000))},
     };
     for (const auto& c : cases) {
         const Answer answer = roundTrip(service, c.request);
