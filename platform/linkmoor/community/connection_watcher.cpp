@@ -26,6 +26,8 @@ namespace {
 // client has still to read.
 constexpr std::chrono::milliseconds kRefusalLinger{500};
 constexpr std::chrono::milliseconds kRateWindow{2000};
+// How long accepting rests when the process has no descriptor left, instead of trying at once again.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 
 // A blank line ends a request head; the `searched` bytes before were looked at already.
 bool holdsHeadEnd(std::string_view bytes, std::size_t searched) {
@@ -96,7 +98,8 @@ void ConnectionWatcher::run() {
     std::vector<pollfd> polled;
     for (;;) {
         polled.clear();
-        polled.push_back({listening_.impl()->sockfd(), POLLIN, 0});
+        const bool isAccepting = Clock::now() >= acceptPausedUntil_;
+        polled.push_back({listening_.impl()->sockfd(), static_cast<short>(isAccepting ? POLLIN : 0), 0});
         polled.push_back({wakeDescriptor_, POLLIN, 0});
         for (const std::unique_ptr<Connection>& connection : waiting_) {
             polled.push_back({connection->descriptor(), POLLIN, 0});
@@ -135,7 +138,7 @@ void ConnectionWatcher::run() {
             }
         }
         waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), nullptr), waiting_.end());
-        if (polled[0].revents != 0) {
+        if ((polled[0].revents & POLLIN) != 0) {
             acceptWaiting(now);
         }
     }
@@ -186,6 +189,7 @@ void ConnectionWatcher::acceptWaiting(Clock::time_point now) {
             }
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
                 hexrt::log::Logger::log(hexrt::log::Warning, "accept: %s", std::strerror(errno));
+                acceptPausedUntil_ = now + kAcceptPause;
             }
             return;
         }
@@ -257,12 +261,12 @@ bool ConnectionWatcher::isQueueTooLong(Clock::time_point now) {
 }
 
 int ConnectionWatcher::pollTimeoutMs(Clock::time_point now) const {
-    if (waiting_.empty()) {
-        return -1;
-    }
-    Clock::time_point next = Clock::time_point::max();
+    Clock::time_point next = acceptPausedUntil_ > now ? acceptPausedUntil_ : Clock::time_point::max();
     for (const std::unique_ptr<Connection>& connection : waiting_) {
         next = std::min(next, connection->deadline);
+    }
+    if (next == Clock::time_point::max()) {
+        return -1;
     }
     if (next <= now) {
         return 0;

@@ -68,6 +68,7 @@ private:
     // The watcher thread's own.
     std::vector<std::unique_ptr<Connection>> waiting_;
     std::deque<std::pair<Clock::time_point, long>> answeredBefore_;  // the answered count at each hand-over
+    Clock::time_point acceptPausedUntil_;  // after a failed accept
 
     std::thread thread_;
 };
