@@ -28,6 +28,7 @@ constexpr std::chrono::milliseconds kRefusalLinger{500};
 constexpr std::chrono::milliseconds kRateWindow{2000};
 // How long accepting rests when the process has no descriptor left, instead of trying at once again.
 constexpr std::chrono::milliseconds kAcceptPause{100};
+constexpr int kAcceptsPerWake = 64;
 
 // A blank line ends a request head; the `searched` bytes before were looked at already.
 bool holdsHeadEnd(std::string_view bytes, std::size_t searched) {
@@ -181,7 +182,8 @@ void ConnectionWatcher::receive(std::unique_ptr<Connection>& connection, Clock::
 }
 
 void ConnectionWatcher::acceptWaiting(Clock::time_point now) {
-    for (;;) {
+    // A stream of new connections does not keep the waiting ones from being read.
+    for (int accepted = 0; accepted < kAcceptsPerWake; ++accepted) {
         const int descriptor = ::accept4(listening_.impl()->sockfd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (descriptor < 0) {
             if (errno == EINTR || errno == ECONNABORTED) {
