@@ -32,7 +32,9 @@ APP = "app"
 LAYERS = [
     (ENGINE, 0, "platform and the tests' main", ["platform/", "cmake"]),
     (ENGINE, 1, "frameworks", ["frameworks/"]),
-    (ENGINE, 2, "graphics records", ["ngl", "ngl/include", "ngl/tests"]),
+    # With the records: the filling of their context descriptor from a host context, which the
+    # harness and the tests' host contexts share.
+    (ENGINE, 2, "graphics records", ["ngl", "ngl/include", "ngl/tests", "ngl/context_descriptor"]),
     (ENGINE, 3, "compiler and asset core", ["qxs", "qxc", "dx11tests/qxc"]),
     (ENGINE, 4, "graphics core", ["ngl/core"]),
     # Beside the back ends: the resource-state tracker over the table (ngl/transitions), whose tests

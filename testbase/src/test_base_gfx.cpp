@@ -21,8 +21,8 @@
 #include "qxc/image_files.h"
 #include "qxc/math_utils.h"
 #include "qxc/os_impl.h"
-#include "testfw/DXGraphicsContext.h"
 #include "testfw/GraphicsContext.h"
+#include "testfw/host/ContextDescriptor.h"
 #include "tfw/descriptor.h"
 #include "vtrl/transitions.h"
 
@@ -48,14 +48,6 @@ void PlatformLog(const char* format, Args... args) {
     if (QXC::g_os) {
         QXC::g_os->Log(format, args...);
     }
-}
-
-// Host contexts of Vulkan and Direct3D 12 keep the X11 window id directly behind the
-// virtual-table pointer; a Vulkan host keeps its X11 Display* right after it.
-void* HostDataMember(const GraphicsContext& context, size_t index) {
-    void* value = nullptr;
-    std::memcpy(&value, reinterpret_cast<const char*>(&context) + sizeof(void*) * (1 + index), sizeof value);
-    return value;
 }
 
 bool SaveTgaFile(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb,
@@ -208,53 +200,16 @@ bool TestBaseGFX::ApplyDescriptor(const tfw::Descriptor& descriptor) {
 bool TestBaseGFX::InitRenderAPI() {
     ORQ_REQUIRE(ctx_->makeCurrent(), "InitRenderAPI");
 
+    testfw::host::ContextSettings context;
+    context.device_selection = deviceId_;
+    context.validation_layer = settings_.validation_layer;
+    context.screenmode = settings_.screenmode;
+    context.screenshot_frames = settings_.screenshot_frame_list;
+    context.framebuffer_width = envWidth_;
+    context.framebuffer_height = envHeight_;
+    context.log_function = &TestBaseGFX::GraphicsLogCallback;
     NGL_context_descriptor descriptor;
-    descriptor.m_info = deviceId_;
-    descriptor.m_api = NGL_NO_API;
-    descriptor.m_major_version = 1;
-    descriptor.m_minor_version = 0;
-    descriptor.m_enable_validation = settings_.validation_layer;
-    descriptor.m_no_fullscreen = false;
-    descriptor.m_system_color_buffer_readable = settings_.screenmode == 0 && !settings_.screenshot_frame_list.empty();
-    descriptor.m_system_width = envWidth_;
-    descriptor.m_system_height = envHeight_;
-    descriptor.m_log_function = &TestBaseGFX::GraphicsLogCallback;
-
-    switch (ctx_->type()) {
-    case GraphicsContext::CONTEXT_NONE:
-        descriptor.m_api = NGL_NO_API;
-        break;
-    case GraphicsContext::CONTEXT_GL:
-    case GraphicsContext::CONTEXT_GLES:
-        descriptor.m_api = ctx_->type() == GraphicsContext::CONTEXT_GL ? NGL_OPENGL : NGL_OPENGL_ES;
-        descriptor.m_major_version = ctx_->majorVersion();
-        descriptor.m_minor_version = ctx_->minorVersion();
-        break;
-    case GraphicsContext::CONTEXT_DX11: {
-        // A host of this type that is not a Direct3D 11 context has no device to hand down.
-        auto* dx = dynamic_cast<DXGraphicsContext*>(ctx_);
-        if (!dx) {
-            return false;
-        }
-        descriptor.m_api = NGL_DIRECT3D_11;
-        descriptor.m_handles = {dx->device(), dx->deviceContext(), dx->renderTargetView()};
-        break;
-    }
-    case GraphicsContext::CONTEXT_METAL:
-        descriptor.m_api = NGL_METAL_B;
-        break;
-    case GraphicsContext::CONTEXT_VULKAN:
-        descriptor.m_api = NGL_VULKAN;
-        descriptor.m_handles = {HostDataMember(*ctx_, 1), HostDataMember(*ctx_, 0)};
-        break;
-    case GraphicsContext::CONTEXT_DX12:
-        descriptor.m_api = NGL_DIRECT3D_12;
-        descriptor.m_handles = {HostDataMember(*ctx_, 0)};
-        break;
-    default:
-        return false;
-    }
-    return CreateContext(descriptor);
+    return testfw::host::FillContextDescriptor(*ctx_, context, descriptor) && CreateContext(descriptor);
 }
 
 QXC::QXC_Status TestBaseGFX::UpdateCommandBuffers() {

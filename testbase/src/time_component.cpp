@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "orq/test_settings.h"
 #include "qxc/os.h"
@@ -20,6 +21,7 @@ bool TimeComponent::Init() {
         minFrameTimeMs_ = 1;
         limitOn_ = false;
     }
+    fpsWindow_ = tfw::FrameRateWindow(settings.fps_log_window);
     const int64_t start = settings.HasSingleFrame() ? settings.single_frame : settings.start_animation_time;
     animationTimeMs_ = start;
     loopStartMs_ = start;
@@ -76,17 +78,8 @@ void TimeComponent::AfterFrame() {
         }
     }
 
-    if (settings.fps_log_window > 0) {
-        ++fpsWindowFrames_;
-        fpsWindowMs_ += frameTimeMs_;
-        if (fpsWindowMs_ >= settings.fps_log_window) {
-            const float rate = 1000.0f / static_cast<float>(fpsWindowMs_) * static_cast<float>(fpsWindowFrames_);
-            if (QXC::g_os) {
-                QXC::g_os->Log("FPS: %.2f", static_cast<double>(rate));
-            }
-            fpsWindowFrames_ = 0;
-            fpsWindowMs_ = 0;
-        }
+    if (const std::optional<float> rate = fpsWindow_.AddFrame(frameTimeMs_); rate && QXC::g_os) {
+        QXC::g_os->Log("FPS: %.2f", static_cast<double>(*rate));
     }
 }
 

@@ -11,25 +11,12 @@ bool VSyncComponent::Init() {
 }
 
 void VSyncComponent::AfterFrame() {
-    const int64_t frameTimeMs = clock_->GetFrameTime();
-    if (frameTimeMs == 16 || frameTimeMs == 17) {
-        ++vsyncFrames_;
-    }
-    windowMs_ += static_cast<uint32_t>(frameTimeMs);
-    ++windowFrames_;
-    if (windowMs_ > 1000) {
-        if (static_cast<float>(vsyncFrames_) / static_cast<float>(windowFrames_) > 0.5f) {
-            ++vsyncSeconds_;
-        }
-        windowMs_ = 0;
-        windowFrames_ = 0;
-        vsyncFrames_ = 0;
-    }
+    vsyncSeconds_.AddFrame(clock_->GetFrameTime());
 }
 
 void VSyncComponent::FillResult(tfw::ResultGroup& group) {
     // Only a run that was really held to the refresh rate is marked.
-    if (vsyncSeconds_ == 0) {
+    if (vsyncSeconds_.Seconds() == 0) {
         return;
     }
     group.flags.push_back(kLimitedFlag);

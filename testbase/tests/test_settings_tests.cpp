@@ -179,30 +179,13 @@ TEST_F(ReadTestSettingsTest, TypedReads) {
     }
 }
 
-TEST(ParseFrameList, Cases) {
-    struct Case {
-        const char* text;
-        std::vector<int32_t> expected;
-    };
-    const Case kCases[] = {
-        {"100-103,50", {50, 100, 101, 102, 103}},
-        {"7,7", {7, 7}},
-        {"5-3", {}},
-        {",5", {5}},
-        {"5,,6,", {5, 6}},
-        {"", {}},
-        {",,", {}},
-        {"abc", {0}},  // read like atoi: a piece without digits is 0
-        {" 12,3x", {3, 12}},
-        {"2147483646-2147483647", {2147483646, 2147483647}},
-        {"99999999999", {2147483647}},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.text);
-        std::vector<int32_t> frames{1, 2, 3};
-        TestSettings::ParseFrameList(c.text, frames);
-        EXPECT_EQ(frames, c.expected);
-    }
+// The list's syntax is tfw::ParseFrameList's and is tested there.
+TEST(ParseFrameList, ReplacesTheDestination) {
+    std::vector<int32_t> frames{1, 2, 3};
+    TestSettings::ParseFrameList("100-103,50", frames);
+    EXPECT_EQ(frames, (std::vector<int32_t>{50, 100, 101, 102, 103}));
+    TestSettings::ParseFrameList("5-3", frames);
+    EXPECT_TRUE(frames.empty());
 }
 
 } // namespace

@@ -13,9 +13,7 @@ class Descriptor;
 namespace ORQ {
 
 struct TestSettings {
-    // Replaces `frames` by the numbers of a comma-separated list such as "100-103,50": empty pieces
-    // are skipped, "a-b" appends a..b inclusive (nothing when b < a), a piece is read like atoi
-    // (no digits reads 0). The result is sorted ascending, duplicates kept.
+    // Replaces `frames` by the numbers of a frame list such as "100-103,50" (tfw::ParseFrameList).
     static void ParseFrameList(const std::string& text, std::vector<int32_t>& frames);
 
     int32_t GetScreenMode() const { return screenmode; }

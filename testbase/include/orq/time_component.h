@@ -8,6 +8,7 @@
 
 #include "hexrt/timer.h"
 #include "orq/test_component.h"
+#include "tfw/frame_rate_window.h"
 
 namespace ORQ {
 
@@ -47,8 +48,7 @@ private:
     int64_t loopStartMs_ = 0;
     int64_t minFrameTimeMs_ = 0;
     bool limitOn_ = false;
-    int64_t fpsWindowFrames_ = 0;
-    int64_t fpsWindowMs_ = 0;
+    tfw::FrameRateWindow fpsWindow_;  // the "FPS: %.2f" lines of fps_log_window
     std::vector<int64_t> timeStopsMs_;  // descending
     std::vector<int32_t> frameTimesMs_;  // one per AfterFrame
 };

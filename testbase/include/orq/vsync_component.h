@@ -2,9 +2,8 @@
 // Detects runs held to the display's refresh rate: in each window of just over a second, more
 // than half of the frames taking 16 or 17 ms count that window as a vsync second.
 
-#include <cstdint>
-
 #include "orq/test_component.h"
+#include "tfw/vsync_second_counter.h"
 
 namespace ORQ {
 
@@ -26,10 +25,7 @@ public:
 
 private:
     TimeComponent* clock_ = nullptr;  // not owned
-    uint32_t vsyncFrames_ = 0;
-    uint32_t windowMs_ = 0;
-    uint32_t windowFrames_ = 0;
-    uint32_t vsyncSeconds_ = 0;
+    tfw::VsyncSecondCounter vsyncSeconds_;
 };
 
 } // namespace ORQ

@@ -2,6 +2,7 @@
 // cancelled, with restarts for loop_count and endless runs; then the result.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <hexrt/log.h>
@@ -106,24 +107,9 @@ bool Vantrel::stepNoCtx() {
         }
         if (fpsLogOn_) fpsLog_->AddFrame(now, frameMs);
 
-        if (frameMs == 16 || frameMs == 17) ++vsyncFrames_;
-        windowMs_ += frameMs;
-        ++windowFrames_;
-        if (windowMs_ > 1000) {
-            if (static_cast<float>(vsyncFrames_) / static_cast<float>(windowFrames_) > 0.5f) ++vsyncSeconds_;
-            windowMs_ = windowFrames_ = vsyncFrames_ = 0;
-        }
-
-        if (fpsLogWindowMs_ > 0) {
-            ++fpsLogFrames_;
-            fpsLogMs_ += frameMs;
-            if (fpsLogMs_ >= fpsLogWindowMs_) {
-                if (QXC::g_os != nullptr) {
-                    QXC::g_os->Log("FPS: %.2f", static_cast<double>(1000.0f / static_cast<float>(fpsLogMs_) *
-                                                                    static_cast<float>(fpsLogFrames_)));
-                }
-                fpsLogMs_ = fpsLogFrames_ = 0;
-            }
+        vsyncSeconds_.AddFrame(frameMs);
+        if (const std::optional<float> rate = fpsLines_.AddFrame(frameMs); rate && QXC::g_os != nullptr) {
+            QXC::g_os->Log("FPS: %.2f", static_cast<double>(*rate));
         }
 
         std::int32_t next = animationTimeMs_;

@@ -12,6 +12,7 @@
 #include <qxc/os.h>
 #include <testfw/DXGraphicsContext.h>
 #include <testfw/GraphicsContext.h>
+#include <tfw/raw_config_reader.h>
 
 #include "dx11/device_globals.h"
 #include "dx11/notification_manager.h"
@@ -19,8 +20,6 @@
 #include "dx11/status_names.h"
 
 namespace {
-
-std::int32_t Integer(double value) { return static_cast<std::int32_t>(value); }
 
 // The device id up to its last ';', or the whole id when it has none.
 std::string VendorOf(const std::string& deviceId) {
@@ -147,56 +146,57 @@ bool Vantrel::ParseConfig(const std::string& config, ORQ::TestDescriptor& descri
     windowHeight_ = description.env.height;
     descriptor.SetFullscreen(description.env.graphics.fullscreen ? 1 : 0);
     ReadConfig(description, descriptor);
-    queryIntervalMs_ = Integer(description.getNumber("query_interval_ms", queryIntervalMs_));
+    queryIntervalMs_ = tfw::RawConfigReader(description).Int("query_interval_ms", queryIntervalMs_);
     batteryTest_ = testId_.find("battery") != std::string::npos;
     deviceId_ = description.env.graphics.deviceid;
     return true;
 }
 
 void Vantrel::ReadConfig(const tfw::Descriptor& d, ORQ::TestDescriptor& descriptor) {
+    const tfw::RawConfigReader read(d);
     descriptor.SetTestName(testId_);
     try {
-        fpsLogWindowMs_ = Integer(d.getNumber("fps_log_window", 0));
-        descriptor.SetBrightness(static_cast<float>(d.getNumber("brightness", -1)));
-        descriptor.SetDebugBattery(d.getBool("debug_battery", false));
-        descriptor.SetColorBpp(Integer(d.requireNumber("color_bpp")));
-        descriptor.SetDepthBpp(Integer(d.requireNumber("depth_bpp")));
-        descriptor.SetEndless(d.getBool("endless", false));
-        descriptor.SetEngine(d.requireString("engine"));
-        descriptor.SetFpsLimit(static_cast<float>(d.getNumber("fps_limit", -1)));
-        descriptor.SetFrameStepTime(Integer(d.getNumber("frame_step_time", -1)));
-        descriptor.SetFsaa(Integer(d.getNumber("fsaa", 0)));
-        descriptor.SetMaxRenderedFrames(Integer(d.getNumber("max_rendered_frames", -1)));
-        descriptor.SetMinRamRequired(Integer(d.getNumber("min_ram_required", -1)));
-        descriptor.SetPlayTime(Integer(d.requireNumber("play_time")));
-        descriptor.SetForceHighp(d.getBool("force_highp", false));
-        descriptor.SetTessellationEnabled(d.getBool("tessellation_enabled", true));
-        descriptor.SetSceneFile(d.getString("scenefile", ""));
-        descriptor.SetScreenMode(Integer(d.requireNumber("screenmode")));
-        descriptor.SetSingleFrame(Integer(d.getNumber("single_frame", -1)));
-        descriptor.SetStartAnimationTime(Integer(d.getNumber("start_animation_time", -1)));
-        descriptor.SetStencilBpp(Integer(d.requireNumber("stencil_bpp")));
-        descriptor.SetTextureType(d.requireString("texture_type"));
-        descriptor.SetZPrepass(d.getBool("zprepass", false));
-        descriptor.SetQmMetric(d.getString("qm_metric", ""));
-        descriptor.SetQmReferenceFilename(d.getString("qm_reference_filename", ""));
-        descriptor.SetQmSaveImage(d.getBool("qm_save_image", false));
-        descriptor.SetLoopCount(Integer(d.getNumber("loop_count", 0)));
-        descriptor.SetBatteryChargeDrop(Integer(d.getNumber("battery_charge_drop", -1)));
-        descriptor.SetTestWidth(Integer(d.getNumber("test_width", 1920)));
-        descriptor.SetTestHeight(Integer(d.getNumber("test_height", 1080)));
+        fpsLogWindowMs_ = read.Int("fps_log_window", 0);
+        descriptor.SetBrightness(read.Float("brightness", -1.0f));
+        descriptor.SetDebugBattery(read.Bool("debug_battery", false));
+        descriptor.SetColorBpp(read.RequiredInt("color_bpp"));
+        descriptor.SetDepthBpp(read.RequiredInt("depth_bpp"));
+        descriptor.SetEndless(read.Bool("endless", false));
+        descriptor.SetEngine(read.RequiredText("engine"));
+        descriptor.SetFpsLimit(read.Float("fps_limit", -1.0f));
+        descriptor.SetFrameStepTime(read.Int("frame_step_time", -1));
+        descriptor.SetFsaa(read.Int("fsaa", 0));
+        descriptor.SetMaxRenderedFrames(read.Int("max_rendered_frames", -1));
+        descriptor.SetMinRamRequired(read.Int("min_ram_required", -1));
+        descriptor.SetPlayTime(read.RequiredInt("play_time"));
+        descriptor.SetForceHighp(read.Bool("force_highp", false));
+        descriptor.SetTessellationEnabled(read.Bool("tessellation_enabled", true));
+        descriptor.SetSceneFile(read.Text("scenefile"));
+        descriptor.SetScreenMode(read.RequiredInt("screenmode"));
+        descriptor.SetSingleFrame(read.Int("single_frame", -1));
+        descriptor.SetStartAnimationTime(read.Int("start_animation_time", -1));
+        descriptor.SetStencilBpp(read.RequiredInt("stencil_bpp"));
+        descriptor.SetTextureType(read.RequiredText("texture_type"));
+        descriptor.SetZPrepass(read.Bool("zprepass", false));
+        descriptor.SetQmMetric(read.Text("qm_metric"));
+        descriptor.SetQmReferenceFilename(read.Text("qm_reference_filename"));
+        descriptor.SetQmSaveImage(read.Bool("qm_save_image", false));
+        descriptor.SetLoopCount(read.Int("loop_count", 0));
+        descriptor.SetBatteryChargeDrop(read.Int("battery_charge_drop", -1));
+        descriptor.SetTestWidth(read.Int("test_width", 1920));
+        descriptor.SetTestHeight(read.Int("test_height", 1080));
         descriptor.SetWindowWidth(windowWidth_).SetWindowHeight(windowHeight_);
-        descriptor.SetVirtualResolution(d.getBool("virtual_resolution", false) ? 1 : 0);
-        descriptor.ParseScreenshotFrames(d.getString("screenshot_frames", ""));
-        descriptor.ParseParticleSaveFrames(d.getString("particle_save_frames", ""));
-        descriptor.SetDisabledRenderBits(Integer(d.getNumber("disabled_render_bits", 0)));
-        descriptor.SetWarmupFrames(Integer(d.getNumber("warmup_frames", 0)));
-        descriptor.SetAdaptationMode(Integer(d.getNumber("adaptation_mode", 0)));
-        descriptor.SetWgSizes(d.getString("wg_sizes", ""));
-        descriptor.SetQmCompareFrame(Integer(d.getNumber("qm_compare_frame", -1)));
-        descriptor.SetNeverCancel(d.getBool("never_cancel", false));
-        descriptor.SetReportFile(d.getString("report_file", ""));
-        descriptor.SetReportInterval(Integer(d.getNumber("report_interval", 0)));
+        descriptor.SetVirtualResolution(read.Bool("virtual_resolution", false) ? 1 : 0);
+        descriptor.ParseScreenshotFrames(read.Text("screenshot_frames"));
+        descriptor.ParseParticleSaveFrames(read.Text("particle_save_frames"));
+        descriptor.SetDisabledRenderBits(read.Int("disabled_render_bits", 0));
+        descriptor.SetWarmupFrames(read.Int("warmup_frames", 0));
+        descriptor.SetAdaptationMode(read.Int("adaptation_mode", 0));
+        descriptor.SetWgSizes(read.Text("wg_sizes"));
+        descriptor.SetQmCompareFrame(read.Int("qm_compare_frame", -1));
+        descriptor.SetNeverCancel(read.Bool("never_cancel", false));
+        descriptor.SetReportFile(read.Text("report_file"));
+        descriptor.SetReportInterval(read.Int("report_interval", 0));
     } catch (const std::exception& error) {
         hexrt::log::Logger::log(hexrt::log::Error, "failed to parse descriptor: %s", error.what());
     }
@@ -245,9 +245,9 @@ bool Vantrel::InitializeTest() {
     elapsedMs_ = 0;
     frameBudgetMs_ = descriptor_.fpsLimit > 0.0f ? static_cast<std::int32_t>(1000.0 / descriptor_.fpsLimit) : -1;
     limiterOn_ = frameBudgetMs_ > 1;
-    vsyncFrames_ = windowMs_ = windowFrames_ = vsyncSeconds_ = 0;
+    vsyncSeconds_ = tfw::VsyncSecondCounter();
     done_ = false;
-    fpsLogMs_ = fpsLogFrames_ = 0;
+    fpsLines_ = tfw::FrameRateWindow(fpsLogWindowMs_);
     loadClock_.stop();
     frameClock_.reset();
     firstStep_ = true;
@@ -269,7 +269,7 @@ void Vantrel::BuildResult() {
     facts.frameCount = test_->GetFrameCount();
     facts.loadTimeMs = Milliseconds(loadClock_);
     facts.elapsedMs = elapsedMs_;
-    facts.vsyncSeconds = vsyncSeconds_;
+    facts.vsyncSeconds = vsyncSeconds_.Seconds();
     facts.vendor = vendor_;
     facts.renderer = renderer_;
     facts.graphicsVersion = graphicsVersion_;

@@ -1,8 +1,7 @@
-// The run settings: defaults, the setters' rules, the texture type and the frame-list parsers.
+// The run settings: defaults, the setters' rules, the texture type and the frame-list parsers
+// (their syntax is tfw::ParseFrameList's, tested with it).
 
 #include <gtest/gtest.h>
-
-#include <climits>
 
 #include "dx11/test_descriptor.h"
 #include "dx11/test_result_record.h"
@@ -65,31 +64,6 @@ TEST(TestDescriptor, TextureTypes) {
         d.SetTextureType(c.type);
         EXPECT_EQ(d.GetTextureType(), c.answered) << c.type;
         EXPECT_EQ(d.IsTextureTypeSupported(), c.supported) << c.type;
-    }
-}
-
-TEST(TestDescriptor, FrameLists) {
-    struct Case {
-        const char* text;
-        std::vector<std::int32_t> frames;
-    };
-    const Case cases[] = {
-        {"1-3,7", {1, 2, 3, 7}},
-        {"10,2-4", {2, 3, 4, 10}},
-        {"5-3", {}},
-        {"4,4", {4, 4}},
-        {"", {}},
-        {",,5,", {5}},
-        {" 12, 3-4 ", {3, 4, 12}},
-        {"2-2", {2}},
-        {"8-", {}},  // no end number reads as 0
-        {"abc", {0}},
-        {"7x-9y", {7, 8, 9}},
-        {"2147483646-2147483647", {INT_MAX - 1, INT_MAX}},  // the last frame ends the range without overflow
-        {"99999999999", {INT_MAX}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ORQ::ParseFrameList(c.text), c.frames) << c.text;
     }
 }
 

@@ -18,6 +18,8 @@
 #include <hexrt/timer.h>
 #include <testfw/TestBase.h>
 #include <tfw/descriptor.h>
+#include <tfw/frame_rate_window.h>
+#include <tfw/vsync_second_counter.h>
 
 #include "dx11/fps_log.h"
 #include "dx11/globals_setup.h"
@@ -79,7 +81,7 @@ public:
     bool IsBatteryTest() const { return batteryTest_; }
     std::int32_t GetFrameBudget() const { return frameBudgetMs_; }
     bool IsLimiterOn() const { return limiterOn_; }
-    std::int32_t GetVsyncSeconds() const { return vsyncSeconds_; }
+    std::int32_t GetVsyncSeconds() const { return vsyncSeconds_.Seconds(); }
     std::int32_t GetElapsed() const { return elapsedMs_; }
     std::int32_t GetLoopCounter() const { return loopCounter_; }
     std::int32_t GetFpsLogWindow() const { return fpsLogWindowMs_; }
@@ -137,18 +139,14 @@ private:
     bool limiterOn_ = false;
     hexrt::cpu_timer frameClock_;
     hexrt::cpu_timer activeClock_;
-    std::int32_t fpsLogMs_ = 0;
-    std::int32_t fpsLogFrames_ = 0;
+    tfw::FrameRateWindow fpsLines_;  // the "FPS: %.2f" lines of fps_log_window
     bool firstStep_ = false;
     std::string vendor_;
     std::string renderer_;
     std::string graphicsVersion_;
     hexrt::cpu_timer loadClock_;
     std::unique_ptr<ORQ::GlobalsSetup> setup_;
-    std::int32_t vsyncFrames_ = 0;
-    std::int32_t windowMs_ = 0;
-    std::int32_t windowFrames_ = 0;
-    std::int32_t vsyncSeconds_ = 0;
+    tfw::VsyncSecondCounter vsyncSeconds_;
     std::int32_t lastQueryMs_ = 0;
     std::int32_t queryIntervalMs_ = 1000;
     std::string resultText_;

@@ -62,9 +62,8 @@ public:
     TestDescriptor& SetReportFile(const std::string& value) { reportFile = value; return *this; }
     TestDescriptor& SetScreenMode(std::int32_t value) { screenMode = value; return *this; }
 
-    // Frame lists: comma-separated frame numbers and inclusive ranges "a-b", sorted ascending,
-    // duplicates kept; a range whose start exceeds its end adds nothing. The screenshot parser
-    // also keeps the text.
+    // Frame lists such as "1-3,7", read by tfw::ParseFrameList. The screenshot parser also keeps
+    // the text.
     TestDescriptor& ParseScreenshotFrames(const std::string& text);
     TestDescriptor& ParseParticleSaveFrames(const std::string& text);
 
@@ -126,8 +125,5 @@ public:
     std::string reportFile;
     std::int32_t screenMode = kOnScreen;
 };
-
-// The frame numbers of a frame-list text (the parsers' rule), sorted ascending.
-std::vector<std::int32_t> ParseFrameList(const std::string& text);
 
 } // namespace ORQ

@@ -1,10 +1,13 @@
 #include "testfw/host/ContextDescriptor.h"
 
 #include <cstring>
+#include <utility>
 
-#include "testfw/host/VulkanTestWindow.h"
+#include <testfw/DXGraphicsContext.h>
 
 namespace testfw::host {
+
+namespace {
 
 bool ApiForContextType(int context_type, NGL_api& api) {
     switch (context_type) {
@@ -19,11 +22,18 @@ bool ApiForContextType(int context_type, NGL_api& api) {
     }
 }
 
+// The shared layout of the Vulkan and Direct3D 12 hosts: the window id directly behind the
+// virtual-table pointer, then (Vulkan) the Display*.
+void* HostDataMember(const GraphicsContext& context, size_t index) {
+    void* value = nullptr;
+    std::memcpy(&value, reinterpret_cast<const char*>(&context) + sizeof(void*) * (1 + index), sizeof value);
+    return value;
+}
+
+} // namespace
+
 unsigned long NativeWindowOf(const GraphicsContext& context) {
-    // The shared layout of host contexts: the window id directly behind the virtual-table pointer.
-    unsigned long window = 0;
-    std::memcpy(&window, reinterpret_cast<const char*>(&context) + sizeof(void*), sizeof window);
-    return window;
+    return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(HostDataMember(context, 0)));
 }
 
 bool FillContextDescriptor(GraphicsContext& context, const ContextSettings& settings,
@@ -36,20 +46,34 @@ bool FillContextDescriptor(GraphicsContext& context, const ContextSettings& sett
     NGL_context_descriptor filled;
     filled.m_info = settings.device_selection;
     filled.m_api = api;
-    if (type == GraphicsContext::CONTEXT_GL || type == GraphicsContext::CONTEXT_GLES) {
-        filled.m_major_version = context.majorVersion();
-        filled.m_minor_version = context.minorVersion();
-    }
     filled.m_enable_validation = settings.validation_layer;
     filled.m_no_fullscreen = false;
     filled.m_system_color_buffer_readable = settings.screenmode == 0 && !settings.screenshot_frames.empty();
     filled.m_system_width = settings.framebuffer_width;
     filled.m_system_height = settings.framebuffer_height;
     filled.m_log_function = settings.log_function;
-    if (type == GraphicsContext::CONTEXT_VULKAN) {
-        const auto* window = dynamic_cast<const VulkanTestWindow*>(&context);
-        filled.m_handles.push_back(window ? static_cast<void*>(window->display()) : nullptr);
-        filled.m_handles.push_back(reinterpret_cast<void*>(static_cast<uintptr_t>(NativeWindowOf(context))));
+    switch (type) {
+    case GraphicsContext::CONTEXT_GL:
+    case GraphicsContext::CONTEXT_GLES:
+        filled.m_major_version = context.majorVersion();
+        filled.m_minor_version = context.minorVersion();
+        break;
+    case GraphicsContext::CONTEXT_DX11: {
+        // A host of this type that is not a Direct3D 11 context has no device to hand down.
+        auto* dx = dynamic_cast<DXGraphicsContext*>(&context);
+        if (!dx)
+            return false;
+        filled.m_handles = {dx->device(), dx->deviceContext(), dx->renderTargetView()};
+        break;
+    }
+    case GraphicsContext::CONTEXT_VULKAN:
+        filled.m_handles = {HostDataMember(context, 1), HostDataMember(context, 0)};
+        break;
+    case GraphicsContext::CONTEXT_DX12:
+        filled.m_handles = {HostDataMember(context, 0)};
+        break;
+    default:
+        break;
     }
     descriptor = std::move(filled);
     return true;
