@@ -9,7 +9,9 @@ namespace community {
 
 struct ConnectionLimits {
     std::chrono::milliseconds requestDeadline{5000};  // reading a whole request: header and body
-    std::chrono::milliseconds keepAliveIdle{2000};    // waiting for the next request of a connection
+    // Waiting for the next request of a connection: longer than a client keeps an idle connection
+    // (8 s for Poco's sessions), so no client sends on a connection the service has just closed.
+    std::chrono::milliseconds keepAliveIdle{15000};
     std::chrono::milliseconds sendStall{5000};        // a send that moves no byte this long ends the connection
     std::chrono::milliseconds answerDeadline{10000};  // sending an API answer
     std::chrono::milliseconds longAnswerDeadline{std::chrono::minutes(10)};  // sending a mirror answer

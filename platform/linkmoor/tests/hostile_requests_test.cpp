@@ -137,7 +137,9 @@ TEST(HostileRequests, KeepAliveIdleConnectionIsClosed) {
     const auto start = Clock::now();
     char byte = 0;
     EXPECT_LE(socket.receiveBytes(&byte, 1), 0);
-    EXPECT_LT(secondsSince(start), 5.0) << "keep-alive idle time 2 s";
+    // A client's session drops an idle connection after 8 s; the service waits longer (15 s).
+    EXPECT_GT(secondsSince(start), 8.0) << "closed while a client may still reuse it";
+    EXPECT_LT(secondsSince(start), 20.0) << "keep-alive idle time 15 s";
 }
 
 // Rows of (kind, user id or -1, body) in the service's database.
