@@ -12,7 +12,7 @@
 namespace ngl {
 
 // The current instance as the class of the back end whose functions the table holds, or null.
-// An instance's constructor installs its back end's functions, so a back end's function that
+// A back end installs its functions as it builds its instance, so a back end's function that
 // finds an instance finds its own.
 template <typename Instance>
 Instance* Current()
