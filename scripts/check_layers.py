@@ -55,7 +55,8 @@ LAYERS = [
 APP_MAY_USE_ENGINE_UP_TO = 5
 
 # The graphics back ends: each stands on the graphics core alone. The recording back end and the
-# driver contexts (ngl/testing) and the benchmarks (ngl/bench) span them and are none of them.
+# driver contexts (ngl/testing), the benchmarks (ngl/bench) and the Direct3D back ends' shared
+# vertex-format map (ngl/dxgi) span them and are none of them.
 BACK_ENDS = ["ngl/gl", "ngl/vulkan", "ngl/d3d11", "ngl/d3d12"]
 
 # What the trees ship. These and every library they link are production code.

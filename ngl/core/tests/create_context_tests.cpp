@@ -2,11 +2,13 @@
 
 #include "fixture_backend.h"
 #include "ngl/ngl_table.h"
-#include "test_log.h"
+#include "ngl/testing/log_capture.h"
 
 namespace {
 
 using ngl::Backend;
+using ngl::testing::CaptureLog;
+using ngl::testing::LoggedLines;
 
 bool EverySlotHoldsItsStub()
 {

@@ -2,9 +2,12 @@
 
 #include "fixture_backend.h"
 #include "ngl/ngl_ids.h"
-#include "test_log.h"
+#include "ngl/testing/log_capture.h"
 
 namespace {
+
+using ngl::testing::CaptureLog;
+using ngl::testing::LoggedLines;
 
 struct Buffer : NGL_vertex_buffer
 {

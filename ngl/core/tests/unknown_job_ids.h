@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "ngl/ngl_ids.h"
 #include "ngl/ngl_table.h"
@@ -37,4 +39,14 @@ inline void CallJobSlotsWithUnknownIds(std::initializer_list<uint32_t> ids, uint
         ::End(id);
         ::DeleteRenderers(id);
     }
+}
+
+// What the shared state requests (BlendState, DepthState, ViewportScissor) log for the ids, in
+// the order CallJobSlotsWithUnknownIds calls them: one line a call.
+inline std::vector<std::string> StateRequestLines(std::initializer_list<uint32_t> ids)
+{
+    std::vector<std::string> lines;
+    for (uint32_t id : ids)
+        lines.insert(lines.end(), 3, "Error: job id " + std::to_string(id) + " names no job!");
+    return lines;
 }

@@ -494,34 +494,6 @@ void End(uint32_t id)
     context->OMSetRenderTargets(1, &none, nullptr);
 }
 
-void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
-{
-    D3D11_job* job = FindJob(id);
-    if (!job || attachment >= 8)
-        return;
-    job->m_requested_state.m_blend[attachment] = func;
-    job->m_requested_state.m_color_mask[attachment] = static_cast<int32_t>(color_mask);
-}
-
-void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
-{
-    if (D3D11_job* job = FindJob(id)) {
-        job->m_requested_state.m_depth_func = func;
-        job->m_requested_state.m_depth_write = depth_write;
-    }
-}
-
-void ViewportScissor(uint32_t id, const int32_t* viewport, const int32_t* scissor)
-{
-    D3D11_job* job = FindJob(id);
-    if (!job)
-        return;
-    if (viewport)
-        std::memcpy(job->m_requested_state.m_viewport, viewport, sizeof job->m_requested_state.m_viewport);
-    if (scissor)
-        std::memcpy(job->m_requested_state.m_scissor, scissor, sizeof job->m_requested_state.m_scissor);
-}
-
 void Draw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
           const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull, const void** uniform_values)
 {

@@ -7,6 +7,7 @@
 
 #include "d3d11_com.h"
 #include "d3d11_commands.h"
+#include "ngl/ngl_shared_slots.h"
 
 namespace D3D11 {
 
@@ -15,32 +16,13 @@ namespace {
 constexpr size_t kNullArraySize = 128;
 constexpr size_t kMaxNarrowedText = 1023;
 
-const char* GetString(NGL_property property)
-{
-    D3D11_instance* instance = Instance();
-    return instance ? instance->String(property) : nullptr;
-}
-
-int32_t GetInteger(NGL_property property)
-{
-    D3D11_instance* instance = Instance();
-    return instance ? instance->Integer(property) : 0;
-}
-
-void DestroyContext()
-{
-    delete Instance();
-}
-
 ngl::Functions OwnFunctions()
 {
-    ngl::Functions own;
+    ngl::Functions own = ngl::SharedFunctions<D3D11_instance>();
     own.GenJob = GenJob;
     own.Begin = Begin;
     own.NextSubpass = NextSubpass;
     own.End = End;
-    own.BlendState = BlendState;
-    own.DepthState = DepthState;
     own.Draw = Draw;
     own.DrawInstanced = DrawInstanced;
     own.DrawIndirect = DrawIndirect;
@@ -49,9 +31,6 @@ ngl::Functions OwnFunctions()
     own.GenTexture = GenTexture;
     own.GenVertexBuffer = GenVertexBuffer;
     own.GenIndexBuffer = GenIndexBuffer;
-    own.ViewportScissor = ViewportScissor;
-    own.GetString = GetString;
-    own.GetInteger = GetInteger;
     own.DeleteRenderers = DeleteRenderers;
     own.CustomAction = CustomAction;
     own.GetTextureContent = GetTextureContent;
@@ -59,7 +38,6 @@ ngl::Functions OwnFunctions()
     own.ResizeTexture = ResizeTexture;
     own.Flush = Flush;
     own.Finish = Finish;
-    own.DestroyContext = DestroyContext;
     return own;
 }
 
@@ -86,7 +64,7 @@ void ReleaseAll(Map& map)
 
 D3D11_instance* Instance()
 {
-    return static_cast<D3D11_instance*>(ngl::CurrentInstance(ngl::Backend::direct3d11));
+    return ngl::Current<D3D11_instance>();
 }
 
 D3D11_instance::D3D11_instance() : NGL_instance(ngl::Backend::direct3d11)

@@ -6,6 +6,7 @@
 #include "d3d11_com.h"
 #include "d3d11_instance.h"
 #include "d3d11_shaders.h"
+#include "ngl/dxgi/dxgi_vertex_format.h"
 
 namespace D3D11 {
 
@@ -35,20 +36,12 @@ bool FitsComponents(int32_t format, int32_t components)
     }
 }
 
-DXGI_FORMAT AttribFormat(int32_t format)
+DXGI_FORMAT AttribFormat(NGL_format format)
 {
-    switch (format) {
-    case NGL_R8_UINT: return DXGI_FORMAT_R8_UINT;
-    case NGL_R8_G8_UINT: return DXGI_FORMAT_R8G8_UINT;
-    case NGL_R8_G8_B8_A8_UINT: return DXGI_FORMAT_R8G8B8A8_UINT;
-    case NGL_R32_FLOAT: return DXGI_FORMAT_R32_FLOAT;
-    case NGL_R32_G32_FLOAT: return DXGI_FORMAT_R32G32_FLOAT;
-    case NGL_R32_G32_B32_FLOAT: return DXGI_FORMAT_R32G32B32_FLOAT;
-    case NGL_R32_G32_B32_A32_FLOAT: return DXGI_FORMAT_R32G32B32A32_FLOAT;
-    default:
+    const DXGI_FORMAT converted = ngl::DxgiVertexFormat(format);
+    if (converted == DXGI_FORMAT_UNKNOWN)
         NGL_log_callback("Unhandled attrib format!\n");
-        return DXGI_FORMAT_UNKNOWN;
-    }
+    return converted;
 }
 
 // Pairs each vertex-shader input with the first fitting attribute of the draw's vertex buffers;

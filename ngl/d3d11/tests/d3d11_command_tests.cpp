@@ -5,6 +5,7 @@
 
 #include "d3d11_fixture.h"
 #include "d3d11_renderers.h"
+#include "state_request_edges.h"
 #include "unknown_job_ids.h"
 
 namespace {
@@ -295,6 +296,11 @@ TEST_F(D3D11CommandTest, JobSlotsIgnoreIdsThatNameNoJob)
     Begin(m_job, 0);
     End(m_job);
     EXPECT_EQ(LoggedLines(), std::vector<std::string>{});
+}
+
+TEST_F(D3D11CommandTest, StateRequestsIgnoreUnknownJobsAndAttachmentsPastTheLast)
+{
+    CheckStateRequestEdges<D3D11::D3D11_instance>(m_job, {NGL_REFUSED_ID, Instance().m_jobs.Size()});
 }
 
 TEST_F(D3D11CommandTest, AMissingUniformValueIsLoggedAndTheDrawGoesOn)

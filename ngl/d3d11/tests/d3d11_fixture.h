@@ -8,9 +8,6 @@
 #include <d3dref/host.h>
 #include <d3dref/reference_device.h>
 
-#include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,34 +15,12 @@
 
 #include "d3d11_instance.h"
 #include "ngl/d3d11/d3d11_backend.h"
+#include "ngl/testing/log_capture.h"
 
-inline std::vector<std::string>& LoggedLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-inline void CaptureLog(const char* format, ...)
-{
-    char text[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    LoggedLines().push_back(text);
-}
-
-inline bool Logged(const std::string& text)
-{
-    const auto& lines = LoggedLines();
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
-inline bool LoggedContaining(const std::string& part)
-{
-    const auto& lines = LoggedLines();
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
-}
+using ngl::testing::CaptureLog;
+using ngl::testing::Logged;
+using ngl::testing::LoggedContaining;
+using ngl::testing::LoggedLines;
 
 // One shader code's HLSL per stage and its uniform list.
 struct TestProgram

@@ -1,8 +1,7 @@
 #include "d3d12_backend.h"
 
-#include <cstring>
-
 #include "ngl/d3d12/d3d12_backend.h"
+#include "ngl/ngl_shared_slots.h"
 #include "ngl/ngl_table.h"
 
 namespace D3D12_backend {
@@ -139,34 +138,6 @@ void End(uint32_t id)
         job->End();
 }
 
-void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
-{
-    D3D12_job* job = FindJob(id);
-    if (!job || attachment >= 8)
-        return;
-    job->m_requested_state.m_blend[attachment] = func;
-    job->m_requested_state.m_color_mask[attachment] = static_cast<int32_t>(color_mask);
-}
-
-void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
-{
-    if (D3D12_job* job = FindJob(id)) {
-        job->m_requested_state.m_depth_func = func;
-        job->m_requested_state.m_depth_write = depth_write;
-    }
-}
-
-void ViewportScissor(uint32_t id, const int32_t* viewport, const int32_t* scissor)
-{
-    D3D12_job* job = FindJob(id);
-    if (!job)
-        return;
-    if (viewport)
-        std::memcpy(job->m_requested_state.m_viewport, viewport, sizeof job->m_requested_state.m_viewport);
-    if (scissor)
-        std::memcpy(job->m_requested_state.m_scissor, scissor, sizeof job->m_requested_state.m_scissor);
-}
-
 void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
           const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull, const void** values)
 {
@@ -225,14 +196,10 @@ void Finish()
     }
 }
 
-void DestroyContext()
-{
-    delete Instance();
-}
-
+// Slots 18 and 19 answer from constants and the adapter's texts, not from the property arrays.
 ngl::Functions OwnFunctions()
 {
-    ngl::Functions own;
+    ngl::Functions own = ngl::SharedFunctions<D3D12_backend>();
     own.BeginCommandBuffer = BeginCommandBuffer;
     own.EndCommandBuffer = EndCommandBuffer;
     own.SubmitCommandBuffer = SubmitCommandBuffer;
@@ -243,9 +210,6 @@ ngl::Functions OwnFunctions()
     own.Begin = Begin;
     own.NextSubpass = NextSubpass;
     own.End = End;
-    own.BlendState = BlendState;
-    own.DepthState = DepthState;
-    own.ViewportScissor = ViewportScissor;
     own.Draw = Draw;
     own.Dispatch = Dispatch;
     own.DeleteRenderers = DeleteRenderers;
@@ -255,7 +219,6 @@ ngl::Functions OwnFunctions()
     own.GetTextureContent = GetTextureContent;
     own.Barrier = Barrier;
     own.Finish = Finish;
-    own.DestroyContext = DestroyContext;
     return own;
 }
 
@@ -288,7 +251,7 @@ std::string LuidText(const LUID& luid)
 
 D3D12_backend* Instance()
 {
-    return static_cast<D3D12_backend*>(ngl::CurrentInstance(ngl::Backend::direct3d12));
+    return ngl::Current<D3D12_backend>();
 }
 
 std::string D3D12_AdapterDescriptionText(const DXGI_ADAPTER_DESC1& desc)

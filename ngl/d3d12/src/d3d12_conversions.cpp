@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "ngl/dxgi/dxgi_vertex_format.h"
 #include "ngl/ngl_table.h"
 
 namespace D3D12_backend {
@@ -41,18 +42,10 @@ DXGI_FORMAT D3D12_ConvertTextureFormat(NGL_format format)
 
 DXGI_FORMAT D3D12_ConvertVertexFormat(NGL_format format)
 {
-    switch (format) {
-    case NGL_R8_UINT: return DXGI_FORMAT_R8_UINT;
-    case NGL_R8_G8_UINT: return DXGI_FORMAT_R8G8_UINT;
-    case NGL_R8_G8_B8_A8_UINT: return DXGI_FORMAT_R8G8B8A8_UINT;
-    case NGL_R32_FLOAT: return DXGI_FORMAT_R32_FLOAT;
-    case NGL_R32_G32_FLOAT: return DXGI_FORMAT_R32G32_FLOAT;
-    case NGL_R32_G32_B32_FLOAT: return DXGI_FORMAT_R32G32B32_FLOAT;
-    case NGL_R32_G32_B32_A32_FLOAT: return DXGI_FORMAT_R32G32B32A32_FLOAT;
-    default:
+    const DXGI_FORMAT converted = ngl::DxgiVertexFormat(format);
+    if (converted == DXGI_FORMAT_UNKNOWN)
         NGL_log_callback("DX12 - Unsupported vertex NGL format: %d\n", static_cast<int>(format));
-        return DXGI_FORMAT_UNKNOWN;
-    }
+    return converted;
 }
 
 bool D3D12_ConvertIndexFormat(NGL_format format, DXGI_FORMAT& dxgi_format, uint32_t& index_size)

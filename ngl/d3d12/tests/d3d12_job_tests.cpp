@@ -10,6 +10,7 @@
 #include "d3d12_jobs.h"
 #include "d3d12_renderers.h"
 #include "d3d12_shader_source.h"
+#include "state_request_edges.h"
 #include "unknown_job_ids.h"
 
 using namespace D3D12_backend;
@@ -222,6 +223,13 @@ TEST_F(D3D12JobTest, JobSlotsIgnoreIdsThatNameNoJob)
     End(job);
     Submit();
     EXPECT_TRUE(AllPixels(ReadBack(colour, NGL_COLOR_ATTACHMENT), {0, 0, 255, 255}));
+}
+
+TEST_F(D3D12JobTest, StateRequestsIgnoreUnknownJobsAndAttachmentsPastTheLast)
+{
+    const uint32_t colour = Texture(Target(NGL_R8_G8_B8_A8_UNORM, 0.0f, 0.0f, 1.0f, 1.0f));
+    const uint32_t job = GenJob(JobDescriptor({Attachment(colour, NGL_LOAD_CLEAR)}, {{NGL_COLOR_ATTACHMENT}}));
+    CheckStateRequestEdges<::D3D12_backend::D3D12_backend>(job, {NGL_REFUSED_ID, job + 1});
 }
 
 TEST_F(D3D12JobTest, BackBufferClearsAndCustomClears)

@@ -1,4 +1,4 @@
-// Registration with CreateContext and the table's property and teardown slots.
+// Registration with CreateContext.
 #include "ngl/gl/gl_backend.h"
 
 #include "gl_instance.h"

@@ -5,6 +5,7 @@
 #include "gl_entry_points.h"
 #include "gl_instance.h"
 #include "gl_renderers.h"
+#include "ngl/ngl_shared_slots.h"
 
 namespace OGL4 {
 
@@ -387,37 +388,10 @@ void End(uint32_t id)
     glDepthRangef(0.0f, 1.0f);
 }
 
-void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
-{
-    OGL_job* found = FindJob(id);
-    if (!found)
-        return;
-    OGL_job& job = *found;
-    const uint32_t index = std::min(attachment, 7u);
-    job.m_requested_state.m_blend[index] = func;
-    job.m_requested_state.m_color_mask[index] = static_cast<int32_t>(color_mask);
-}
-
 void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
 {
-    OGL_job* found = FindJob(id);
-    if (!found)
-        return;
-    OGL_job& job = *found;
-    job.m_requested_state.m_depth_func = func;
-    job.m_requested_state.m_depth_write = depth_write & 0xFF;
-}
-
-void ViewportScissor(uint32_t id, const int32_t* viewport, const int32_t* scissor)
-{
-    OGL_job* found = FindJob(id);
-    if (!found)
-        return;
-    OGL_job& job = *found;
-    if (viewport)
-        std::copy(viewport, viewport + 4, job.m_requested_state.m_viewport);
-    if (scissor)
-        std::copy(scissor, scissor + 4, job.m_requested_state.m_scissor);
+    // Only the flag's low byte counts here.
+    ngl::RequestDepth(FindJob(id), id, func, depth_write & 0xFF);
 }
 
 namespace {

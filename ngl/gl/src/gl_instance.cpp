@@ -6,6 +6,7 @@
 #include "gl_entry_points.h"
 #include "gl_errors.h"
 #include "gl_statistics.h"
+#include "ngl/ngl_shared_slots.h"
 
 namespace OGL4 {
 
@@ -13,33 +14,14 @@ namespace {
 
 ExtensionReader g_extension_reader = nullptr;
 
-const char* GetString(NGL_property property)
-{
-    OGL_instance* instance = Instance();
-    return instance ? instance->String(property) : nullptr;
-}
-
-int32_t GetInteger(NGL_property property)
-{
-    OGL_instance* instance = Instance();
-    return instance ? instance->Integer(property) : 0;
-}
-
-void DestroyContext()
-{
-    delete Instance();
-}
-
 ngl::Functions OwnFunctions()
 {
-    ngl::Functions own;
+    ngl::Functions own = ngl::SharedFunctions<OGL_instance>();
     own.GenJob = GenJob;
     own.Begin = Begin;
     own.NextSubpass = NextSubpass;
     own.End = End;
-    own.BlendState = BlendState;
     own.DepthState = DepthState;
-    own.ViewportScissor = ViewportScissor;
     own.Draw = Draw;
     own.DrawInstanced = DrawInstanced;
     own.DrawIndirect = DrawIndirect;
@@ -56,12 +38,9 @@ ngl::Functions OwnFunctions()
     own.GenTexture = GenTexture;
     own.GenVertexBuffer = GenVertexBuffer;
     own.GenIndexBuffer = GenIndexBuffer;
-    own.GetString = GetString;
-    own.GetInteger = GetInteger;
     own.GetTextureContent = GetTextureContent;
     own.GetVertexBufferContent = GetVertexBufferContent;
     own.ResizeTexture = ResizeTexture;
-    own.DestroyContext = DestroyContext;
     return own;
 }
 
@@ -107,7 +86,7 @@ GLint AttachmentParameter(GLenum attachment, GLenum parameter, GLint unset)
 
 OGL_instance* Instance()
 {
-    return static_cast<OGL_instance*>(ngl::CurrentInstance(ngl::Backend::opengl4));
+    return ngl::Current<OGL_instance>();
 }
 
 void SetExtensionReader(ExtensionReader reader)

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,34 +12,12 @@
 
 #include "gl_instance.h"
 #include "ngl/gl/gl_backend.h"
+#include "ngl/testing/log_capture.h"
 
-inline std::vector<std::string>& LoggedLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-inline void CaptureLog(const char* format, ...)
-{
-    char text[2048];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    LoggedLines().push_back(text);
-}
-
-inline bool Logged(const std::string& text)
-{
-    const auto& lines = LoggedLines();
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
-inline bool LoggedContaining(const std::string& part)
-{
-    const auto& lines = LoggedLines();
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
-}
+using ngl::testing::CaptureLog;
+using ngl::testing::Logged;
+using ngl::testing::LoggedContaining;
+using ngl::testing::LoggedLines;
 
 inline std::vector<std::string> DebugErrors()
 {

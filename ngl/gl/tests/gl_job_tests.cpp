@@ -2,6 +2,7 @@
 // draw buffers, default viewports and refused attachments.
 #include "gl_fixture.h"
 #include "gl_shader_library.h"
+#include "state_request_edges.h"
 #include "unknown_job_ids.h"
 
 namespace {
@@ -291,18 +292,43 @@ TEST_F(GlJobTest, MissingShaderCallbackIsReportedAtGeneration)
 }
 
 // The job slots look their job up checked: an id that names no job does nothing, as on Vulkan,
-// Direct3D 11 and 12 and the recording back end; the job that exists is left as it was.
+// Direct3D 11 and 12 and the recording back end; the job that exists is left as it was. Only the
+// shared state requests log such an id.
 TEST_F(GlJobTest, JobSlotsIgnoreIdsThatNameNoJob)
 {
     const uint32_t target = MakeTexture(Target(NGL_R8_G8_B8_A8_UNORM, 4, 4, {0, 0, 1, 1}));
     const uint32_t job = ::GenJob(Job({Attachment(target, NGL_LOAD_CLEAR)}, {{"only", {NGL_COLOR_ATTACHMENT}}}));
+    const uint32_t past = Instance().m_jobs.Size() + 100;
     LoggedLines().clear();
-    CallJobSlotsWithUnknownIds({NGL_REFUSED_ID, job + 1, Instance().m_jobs.Size() + 100}, 0);
+    CallJobSlotsWithUnknownIds({NGL_REFUSED_ID, job + 1, past}, 0);
     EXPECT_FALSE(JobRecord(job).m_is_started);
-    EXPECT_EQ(LoggedLines(), std::vector<std::string>{});
+    EXPECT_EQ(LoggedLines(), StateRequestLines({NGL_REFUSED_ID, job + 1, past}));
     ::Begin(job, 0);
     ::End(job);
     EXPECT_EQ(Pixel(target), (Bytes{0, 0, 255, 255}));
+}
+
+TEST_F(GlJobTest, StateRequestsIgnoreUnknownJobsAndAttachmentsPastTheLast)
+{
+    const uint32_t job = ::GenJob(Job({}, {{"edges", {}}}));
+    CheckStateRequestEdges<OGL4::OGL_instance>(job, {NGL_REFUSED_ID, job + 1});
+}
+
+// The one request OpenGL keeps its own way: only the depth-write flag's low byte counts.
+TEST_F(GlJobTest, DepthStateKeepsTheLowByteOfTheWriteFlag)
+{
+    const uint32_t job = ::GenJob(Job({}, {{"depth", {}}}));
+    const struct
+    {
+        int32_t flag;
+        int32_t kept;
+    } cases[] = {{1, 1}, {0x100, 0}, {0x1ff, 0xff}, {-1, 0xff}};
+    for (const auto& c : cases) {
+        ::DepthState(job, NGL_DEPTH_LESS, c.flag);
+        EXPECT_EQ(JobRecord(job).m_requested_state.m_depth_write, c.kept) << c.flag;
+    }
+    ::DepthState(NGL_REFUSED_ID, NGL_DEPTH_LESS, 1);
+    EXPECT_TRUE(Logged("Error: job id " + std::to_string(NGL_REFUSED_ID) + " names no job!"));
 }
 
 }  // namespace

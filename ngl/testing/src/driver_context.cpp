@@ -4,8 +4,6 @@
 #include <dlfcn.h>
 
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <thread>
 
 #include <testfw/host/ContextDescriptor.h>
@@ -15,6 +13,7 @@
 #include "driver_context_d3d11.h"
 #include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
+#include "ngl/testing/log_capture.h"
 #include "ngl/vulkan/vk_backend.h"
 #include "vk_instance.h"
 #include "vk_jobs.h"
@@ -22,22 +21,6 @@
 namespace ngl::testing {
 
 namespace {
-
-std::vector<std::string>& Lines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void CaptureLog(const char* format, ...)
-{
-    char text[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    Lines().push_back(text);
-}
 
 // Xvfb resets itself when its last client disconnects and refuses connections meanwhile; one
 // connection held for the rest of the program keeps the next window from racing that reset.
@@ -69,7 +52,7 @@ std::unique_ptr<::GraphicsContext> OpenWindow(Driver driver, int width, int heig
 // The back end lists every installed layer while it creates the instance.
 bool HasValidationLayer()
 {
-    for (const std::string& line : Lines()) {
+    for (const std::string& line : LoggedLines()) {
         if (line == "Installed Layer: VK_LAYER_KHRONOS_validation")
             return true;
     }
@@ -95,7 +78,7 @@ std::vector<Driver> SoftwareDrivers()
 DriverContext::DriverContext(Driver driver, int width, int height)
     : m_driver(driver), m_reference(nullptr, DestroyReferenceHost)
 {
-    Lines().clear();
+    LoggedLines().clear();
     if (driver == Driver::ReferenceDevice) {
         m_reference.reset(CreateReferenceContext(width, height, CaptureLog));
         m_created = m_reference != nullptr;
@@ -108,7 +91,7 @@ DriverContext::DriverContext(Driver driver, int width, int height)
         OGL4::RegisterOpenGLBackend();
     m_host = OpenWindow(driver, width, height);
     if (!m_host->isValid()) {
-        Lines().push_back("no window: run under an X server");
+        LoggedLines().push_back("no window: run under an X server");
         return;
     }
     testfw::host::ContextSettings settings;
@@ -120,7 +103,7 @@ DriverContext::DriverContext(Driver driver, int width, int height)
     NGL_context_descriptor descriptor;
     m_created = testfw::host::FillContextDescriptor(*m_host, settings, descriptor) && ::CreateContext(descriptor);
     if (m_created && driver == Driver::Lavapipe && !HasValidationLayer()) {
-        Lines().push_back("the validation layer is not installed");
+        LoggedLines().push_back("the validation layer is not installed");
         ::DestroyContext();
         m_created = false;
     }
@@ -132,7 +115,7 @@ DriverContext::~DriverContext()
         ::DestroyContext();
     if (m_reference) {
         for (const std::string& text : ReferenceDeviceMessages(*m_reference))
-            Lines().push_back("Device message: " + text);
+            LoggedLines().push_back("Device message: " + text);
     }
     m_reference.reset();
     m_host.reset();
@@ -174,13 +157,13 @@ bool DriverContext::BuildRenderer(uint32_t job, uint32_t subpass, uint32_t shade
 
 const std::vector<std::string>& DriverContext::Messages()
 {
-    return Lines();
+    return LoggedLines();
 }
 
 std::string DriverContext::MessagesText()
 {
     std::string text;
-    for (const std::string& line : Lines())
+    for (const std::string& line : LoggedLines())
         text += line + "\n";
     return text;
 }
@@ -189,7 +172,7 @@ bool DriverContext::ChecksEnabled() const
 {
     if (m_driver != Driver::Lavapipe)
         return true;
-    for (const std::string& line : Lines()) {
+    for (const std::string& line : LoggedLines()) {
         if (line == "validation_layers_is_enabled 1\n")
             return true;
     }
@@ -199,7 +182,7 @@ bool DriverContext::ChecksEnabled() const
 std::vector<std::string> DriverContext::Complaints()
 {
     std::vector<std::string> complaints;
-    for (const std::string& line : Lines()) {
+    for (const std::string& line : LoggedLines()) {
         const bool gl_error = line.find("type=ERROR") != std::string::npos;
         const bool device = line.rfind("Device message: ", 0) == 0;
         const bool validation = line.find("Validation layer:") != std::string::npos &&

@@ -1,10 +1,12 @@
 // The recording back end's table functions: each logs its call, then keeps the id lists and the
-// job state up to date as a real back end would.
+// job state up to date as a real back end would (the state requests, the property slots and
+// DestroyContext as the shared ones).
 #include <algorithm>
 #include <cstring>
 #include <sstream>
 
 #include "call_text.h"
+#include "ngl/ngl_shared_slots.h"
 #include "recording_objects.h"
 
 namespace ngl::testing {
@@ -13,7 +15,7 @@ namespace {
 
 RecordingInstance* Instance()
 {
-    return dynamic_cast<RecordingInstance*>(CurrentInstance());
+    return Current<RecordingInstance>();
 }
 
 RecordingJob* FindJob(uint32_t job)
@@ -162,20 +164,13 @@ void End(uint32_t job)
 void BlendState(uint32_t job, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
 {
     Record(CallText(Slot::BlendState).Arg(job).Arg(attachment).Arg(func).Arg(color_mask).Done());
-    RecordingJob* found = FindJob(job);
-    if (found && attachment < 8) {
-        found->m_requested_state.m_blend[attachment] = func;
-        found->m_requested_state.m_color_mask[attachment] = static_cast<int32_t>(color_mask);
-    }
+    RequestBlend(FindJob(job), job, attachment, func, color_mask);
 }
 
 void DepthState(uint32_t job, NGL_depth_func func, int32_t depth_write)
 {
     Record(CallText(Slot::DepthState).Arg(job).Arg(func).Arg(depth_write).Done());
-    if (RecordingJob* found = FindJob(job)) {
-        found->m_requested_state.m_depth_func = func;
-        found->m_requested_state.m_depth_write = depth_write;
-    }
+    RequestDepth(FindJob(job), job, func, depth_write);
 }
 
 void Draw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
@@ -293,26 +288,19 @@ bool GenIndexBuffer(uint32_t& buffer, NGL_format format, uint32_t index_count, c
 void ViewportScissor(uint32_t job, const int32_t* viewport, const int32_t* scissor)
 {
     Record(CallText(Slot::ViewportScissor).Arg(job).List(viewport, 4).List(scissor, 4).Done());
-    if (RecordingJob* found = FindJob(job)) {
-        if (viewport)
-            std::copy(viewport, viewport + 4, found->m_requested_state.m_viewport);
-        if (scissor)
-            std::copy(scissor, scissor + 4, found->m_requested_state.m_scissor);
-    }
+    RequestViewportScissor(FindJob(job), job, viewport, scissor);
 }
 
 const char* GetString(NGL_property property)
 {
-    RecordingInstance* instance = Instance();
-    const char* text = instance ? instance->String(property) : nullptr;
+    const char* text = CurrentString(property);
     Record(CallText(Slot::GetString).Arg(property).Done(text ? text : "null"));
     return text;
 }
 
 int32_t GetInteger(NGL_property property)
 {
-    RecordingInstance* instance = Instance();
-    const int32_t value = instance ? instance->Integer(property) : 0;
+    const int32_t value = CurrentInteger(property);
     Record(CallText(Slot::GetInteger).Arg(property).Done(value));
     return value;
 }
@@ -400,8 +388,7 @@ void Finish()
 void DestroyContext()
 {
     Record(CallText(Slot::DestroyContext).Done());
-    if (Instance())
-        DestroyCurrentInstance();
+    DestroyCurrentInstance();
 }
 
 std::string BarrierText(const NGL_texture_barrier& barrier)

@@ -1,30 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "ngl/ngl_ids.h"
+#include "ngl/testing/log_capture.h"
 #include "ngl/testing/recording_backend.h"
+#include "recording_objects.h"
+#include "state_request_edges.h"
 #include "unknown_job_ids.h"
 
 namespace {
 
+using ngl::testing::CaptureLog;
+using ngl::testing::LoggedLines;
 using ngl::testing::RecordingBackend;
 using ngl::testing::RecordingSettings;
 using Texts = std::vector<std::string>;
-
-std::vector<std::string> g_log;
-
-void CaptureLog(const char* format, ...)
-{
-    char text[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    g_log.push_back(text);
-}
 
 // Fills the vertex and fragment stages and declares a float4x4 "mvp" and an int "mode".
 void LoadShader(const NGL_job_descriptor& job, uint32_t subpass, uint32_t shader_code, NGL_shader_source* sources,
@@ -70,7 +61,7 @@ bool EverySlotHoldsItsStub()
 class RecordingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { g_log.clear(); }
+    void SetUp() override { LoggedLines().clear(); }
 
     void Create(int32_t api = NGL_VULKAN)
     {
@@ -130,7 +121,7 @@ TEST_F(RecordingTest, FailingInitialisationLeavesNoInstance)
     EXPECT_FALSE(CreateContext(Descriptor(NGL_OPENGL)));
     EXPECT_EQ(ngl::CurrentInstance(), nullptr);
     EXPECT_TRUE(EverySlotHoldsItsStub());
-    EXPECT_EQ(g_log, (Texts{"!!!error: the OpenGL 4 back end could not be initialised."}));
+    EXPECT_EQ(LoggedLines(), (Texts{"!!!error: the OpenGL 4 back end could not be initialised."}));
 }
 
 TEST_F(RecordingTest, NullLogFunctionKeepsThePreviousCallback)
@@ -141,7 +132,7 @@ TEST_F(RecordingTest, NullLogFunctionKeepsThePreviousCallback)
     quiet.m_log_function = nullptr;
     ASSERT_TRUE(CreateContext(quiet));
     GenJob(JobDescriptor({"unloaded"}, false));
-    EXPECT_EQ(g_log, (Texts{"!!!error: m_load_shader_callback is not set for unloaded."}));
+    EXPECT_EQ(LoggedLines(), (Texts{"!!!error: m_load_shader_callback is not set for unloaded."}));
 }
 
 TEST_F(RecordingTest, ScriptedFrameAppearsInTheCallLogWithUniformBytes)
@@ -272,7 +263,7 @@ TEST_F(RecordingTest, JobWithoutCallbackIsMadeAndReported)
     Create();
     const uint32_t job = GenJob(JobDescriptor({"clear"}, false));
     EXPECT_EQ(job, 0u);
-    EXPECT_EQ(g_log, (Texts{"!!!error: m_load_shader_callback is not set for clear."}));
+    EXPECT_EQ(LoggedLines(), (Texts{"!!!error: m_load_shader_callback is not set for clear."}));
     Begin(job, 0);
     const int32_t mode = 1;
     const void* uniforms[] = {&mode};
@@ -284,7 +275,7 @@ TEST_F(RecordingTest, JobWithoutCallbackIsMadeAndReported)
 }
 
 // The same check every back end runs: each job slot records the call but changes no job and
-// loads no shader for an id that names no job.
+// loads no shader for an id that names no job; only the shared state requests log it.
 TEST_F(RecordingTest, JobSlotsIgnoreIdsThatNameNoJob)
 {
     Create();
@@ -293,7 +284,14 @@ TEST_F(RecordingTest, JobSlotsIgnoreIdsThatNameNoJob)
     CallJobSlotsWithUnknownIds({NGL_REFUSED_ID, job + 1, 100}, 0);
     EXPECT_FALSE(m_recorder.Calls().empty()) << "the calls are recorded as they came";
     EXPECT_TRUE(m_recorder.ShaderLoads().empty());
-    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(LoggedLines(), StateRequestLines({NGL_REFUSED_ID, job + 1, 100}));
+}
+
+TEST_F(RecordingTest, StateRequestsIgnoreUnknownJobsAndAttachmentsPastTheLast)
+{
+    Create();
+    const uint32_t job = GenJob(JobDescriptor({"edges"}));
+    CheckStateRequestEdges<ngl::testing::RecordingInstance>(job, {NGL_REFUSED_ID, job + 1});
 }
 
 TEST_F(RecordingTest, IdModelOfTheGenOperations)
@@ -329,7 +327,7 @@ TEST_F(RecordingTest, IdModelOfTheGenOperations)
     EXPECT_FALSE(GenIndexBuffer(missing_indices, NGL_R32_UINT, 3, nullptr));
     EXPECT_EQ(missing_indices, 195948557u);
     EXPECT_FALSE(GetVertexBufferContent(2, NGL_SHADER_RESOURCE, &bytes));
-    EXPECT_EQ(g_log, (Texts{"!!!error: vertex buffer id 7 names no object.", "!!!error: texture id 9 names no object.",
+    EXPECT_EQ(LoggedLines(), (Texts{"!!!error: vertex buffer id 7 names no object.", "!!!error: texture id 9 names no object.",
                             "!!!error: index buffer id 3 names no object."}));
 }
 

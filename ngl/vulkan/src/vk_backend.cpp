@@ -1,8 +1,9 @@
-// Registration with CreateContext, the instance's life and the table's property slots.
+// Registration with CreateContext and the instance's life.
 #include "ngl/vulkan/vk_backend.h"
 
 #include <cstdio>
 
+#include "ngl/ngl_shared_slots.h"
 #include "vk_barriers.h"
 #include "vk_choices.h"
 #include "vk_commands.h"
@@ -15,26 +16,9 @@ namespace VULKAN {
 
 namespace {
 
-VK_instance* g_instance = nullptr;
-
-const char* GetString(NGL_property property)
-{
-    return g_instance ? g_instance->String(property) : nullptr;
-}
-
-int32_t GetInteger(NGL_property property)
-{
-    return g_instance ? g_instance->Integer(property) : 0;
-}
-
-void DestroyContext()
-{
-    delete g_instance;
-}
-
 ngl::Functions OwnFunctions()
 {
-    ngl::Functions own;
+    ngl::Functions own = ngl::SharedFunctions<VK_instance>();
     own.BeginCommandBuffer = BeginCommandBuffer;
     own.EndCommandBuffer = EndCommandBuffer;
     own.SubmitCommandBuffer = SubmitCommandBuffer;
@@ -42,8 +26,6 @@ ngl::Functions OwnFunctions()
     own.Begin = Begin;
     own.NextSubpass = NextSubpass;
     own.End = End;
-    own.BlendState = BlendState;
-    own.DepthState = DepthState;
     own.Draw = Draw;
     own.Dispatch = Dispatch;
     own.DeleteRenderers = DeleteRenderers;
@@ -51,14 +33,10 @@ ngl::Functions OwnFunctions()
     own.GenTexture = GenTexture;
     own.GenVertexBuffer = GenVertexBuffer;
     own.GenIndexBuffer = GenIndexBuffer;
-    own.ViewportScissor = ViewportScissor;
-    own.GetString = GetString;
-    own.GetInteger = GetInteger;
     own.GetTextureContent = GetTextureContent;
     own.ResizeTexture = ResizeTexture;
     own.GetVertexBufferContent = GetVertexBufferContent;
     own.Finish = Finish;
-    own.DestroyContext = DestroyContext;
     own.Barrier = Barrier;
     own.BeginStatistic = BeginStatistic;
     own.EndStatistic = EndStatistic;
@@ -89,12 +67,11 @@ std::string Hex(uint32_t value)
 
 VK_instance* Instance()
 {
-    return g_instance;
+    return ngl::Current<VK_instance>();
 }
 
 VK_instance::VK_instance() : NGL_instance(ngl::Backend::vulkan)
 {
-    g_instance = this;
     ngl::InstallFunctions(ngl::Backend::vulkan, OwnFunctions());
     m_textures.Append(std::make_unique<VK_texture>());
 }
@@ -149,8 +126,6 @@ VK_instance::~VK_instance()
     m_textures.DeleteAll();
     m_vertex_buffers.DeleteAll();
     m_index_buffers.DeleteAll();
-    if (g_instance == this)
-        g_instance = nullptr;
 }
 
 void VK_instance::InitProperties(int32_t api, int32_t major, int32_t minor)

@@ -1,4 +1,4 @@
-// Command buffers, frames, state requests, CustomAction and Finish.
+// Command buffers, frames, CustomAction and Finish.
 #include "vk_commands.h"
 
 #include <algorithm>
@@ -15,12 +15,6 @@ VK_command_buffer* Record(uint32_t n)
 {
     VK_instance* instance = Instance();
     return instance && n < kCommandBufferCount ? &instance->m_command_buffers[n] : nullptr;
-}
-
-VK_job* FindJob(uint32_t id)
-{
-    VK_instance* instance = Instance();
-    return instance ? instance->m_jobs.Find(id) : nullptr;
 }
 
 // Both rings' mapped ranges, for memory that is not host-coherent.
@@ -145,35 +139,6 @@ void VK_instance::EndFrame()
     VK_CHECK(vkQueueSubmit(m_queue, 0, nullptr, backbuffer.m_frame_fence), func);
     m_image_acquired = false;
     m_current_backbuffer = (m_current_backbuffer + 1) % std::max(1u, m_swapchain_length);
-}
-
-void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
-{
-    VK_job* job = FindJob(id);
-    if (!job || attachment >= 8)
-        return;
-    job->m_requested_state.m_blend[attachment] = func;
-    job->m_requested_state.m_color_mask[attachment] = int32_t(color_mask);
-}
-
-void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
-{
-    VK_job* job = FindJob(id);
-    if (!job)
-        return;
-    job->m_requested_state.m_depth_func = func;
-    job->m_requested_state.m_depth_write = depth_write;
-}
-
-void ViewportScissor(uint32_t id, const int32_t* viewport, const int32_t* scissor)
-{
-    VK_job* job = FindJob(id);
-    if (!job)
-        return;
-    if (viewport)
-        std::copy(viewport, viewport + 4, job->m_requested_state.m_viewport);
-    if (scissor)
-        std::copy(scissor, scissor + 4, job->m_requested_state.m_scissor);
 }
 
 void CustomAction(uint32_t, int32_t action)

@@ -1,5 +1,5 @@
-// The nine NGL command buffers, the end of a frame, the requested pipeline state, draws and
-// dispatches of the Vulkan back end (table slots 0-2, 7-9, 12, 17, 21, 27).
+// The nine NGL command buffers, the end of a frame, draws and dispatches of the Vulkan back end
+// (table slots 0-2, 9, 12, 21, 27); the state requests are the shared ones.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,6 @@ void BeginCommandBuffer(uint32_t n);
 void EndCommandBuffer(uint32_t n);
 // Queues it with its fence; the command buffer that acquired the frame's image waits for it.
 void SubmitCommandBuffer(uint32_t n);
-
-// Requests for later draws of the job; attachments past 7 and unknown jobs are ignored.
-void BlendState(uint32_t job, uint32_t attachment, NGL_blend_func func, uint32_t color_mask);
-void DepthState(uint32_t job, NGL_depth_func func, int32_t depth_write);
-void ViewportScissor(uint32_t job, const int32_t* viewport, const int32_t* scissor);
 
 // A draw that finds no renderer, no index buffer or no room left in its command buffer's uniform
 // rings is refused (after a log line) and records nothing.

@@ -11,8 +11,6 @@
 #include <thread>
 #include <cstring>
 #include <functional>
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,36 +18,14 @@
 #include <testfw/host/ContextDescriptor.h>
 #include <testfw/host/VulkanTestWindow.h>
 
+#include "ngl/testing/log_capture.h"
 #include "ngl/vulkan/vk_backend.h"
 #include "vk_instance.h"
 
-inline std::vector<std::string>& LoggedLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-inline void CaptureLog(const char* format, ...)
-{
-    char text[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    LoggedLines().push_back(text);
-}
-
-inline bool Logged(const std::string& text)
-{
-    const auto& lines = LoggedLines();
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
-inline bool LoggedContaining(const std::string& part)
-{
-    const auto& lines = LoggedLines();
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
-}
+using ngl::testing::CaptureLog;
+using ngl::testing::Logged;
+using ngl::testing::LoggedContaining;
+using ngl::testing::LoggedLines;
 
 // Every "Validation layer:" line but the loader's own debug notes, which the debug-report
 // callback receives too (with validation on, lavapipe's loader reports "Copying old device 0 into

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "state_request_edges.h"
 #include "unknown_job_ids.h"
 #include "vk_fixture.h"
 #include "vk_frame.h"
@@ -349,6 +350,14 @@ TEST_F(VulkanJobTest, JobSlotsIgnoreIdsThatNameNoJob)
     ::End(job);
     SubmitCommandBufferAndWait(3);
     EXPECT_EQ(FirstPixel(target), (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
+TEST_F(VulkanJobTest, StateRequestsIgnoreUnknownJobsAndAttachmentsPastTheLast)
+{
+    const uint32_t target = Target("target", {0.0f, 0.0f, 1.0f, 1.0f});
+    const uint32_t job = ::GenJob(Job({Attachment(int32_t(target))}, {{NGL_COLOR_ATTACHMENT}}));
+    ASSERT_NE(job, NGL_REFUSED_ID);
+    CheckStateRequestEdges<VULKAN::VK_instance>(job, {NGL_REFUSED_ID, job + 1});
 }
 
 }  // namespace

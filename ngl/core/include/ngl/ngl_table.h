@@ -17,7 +17,7 @@
 //  3    GenJob: creates a render (kind 0) or compute job from a copy of the descriptor; its id.
 //  4-6  Begin (reset the applied state, select subpass 0, bind its attachments), NextSubpass, End.
 //  7, 8 BlendState (colour attachment 0-7, blend function, write mask bits RGBA), DepthState:
-//       requests for later draws of the job.
+//       requests for later draws of the job (an unknown job or attachment: ignored, logged).
 //  9    Draw: indexed draw of the whole index buffer with the renderer for (shader code, vertex
 //       layout), built on first use through the job's m_load_shader_callback.
 //  10, 11 DrawInstanced, DrawIndirect (argument buffer is a vertex-buffer id): no caller here.

@@ -1,0 +1,65 @@
+// What every back end does alike: the current instance as its own class, the state requests
+// (BlendState, DepthState, ViewportScissor) over its jobs, the property slots and DestroyContext.
+// A back end starts its own functions from SharedFunctions and replaces only what it does
+// differently.
+#pragma once
+
+#include <cstdint>
+
+#include "ngl/ngl_backend.h"
+#include "ngl/ngl_objects.h"
+
+namespace ngl {
+
+// The current instance as the class of the back end whose functions the table holds, or null.
+// A back end installs its functions as it builds its instance, so a back end's function that
+// finds an instance finds its own.
+template <typename Instance>
+Instance* Current()
+{
+    return static_cast<Instance*>(CurrentInstance());
+}
+
+// The job the id names in the current instance (whose m_jobs list holds the back end's jobs), or
+// null.
+template <typename Instance>
+NGL_job* CurrentJob(uint32_t id)
+{
+    Instance* instance = Current<Instance>();
+    return instance ? instance->m_jobs.Find(id) : nullptr;
+}
+
+// Slots 7, 8 and 17 on the job the id names (null when it names none): they write the job's
+// requested state and nothing else; a null viewport or scissor leaves that one unchanged. An id
+// that names no job and a colour attachment past the last (7) are ignored, each call logged.
+void RequestBlend(NGL_job* job, uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask);
+void RequestDepth(NGL_job* job, uint32_t id, NGL_depth_func func, int32_t depth_write);
+void RequestViewportScissor(NGL_job* job, uint32_t id, const int32_t* viewport, const int32_t* scissor);
+
+// Slots 18 and 19: the current instance's property; null and 0 without an instance or outside
+// codes 0 to 30.
+const char* CurrentString(NGL_property property);
+int32_t CurrentInteger(NGL_property property);
+
+// Slots 7, 8 and 17 over the jobs of the back end's instance class, 18 and 19 over its properties
+// and 28 (DestroyContext, DestroyCurrentInstance); every other member null.
+template <typename Instance>
+Functions SharedFunctions()
+{
+    Functions shared;
+    shared.BlendState = [](uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask) {
+        RequestBlend(CurrentJob<Instance>(id), id, attachment, func, color_mask);
+    };
+    shared.DepthState = [](uint32_t id, NGL_depth_func func, int32_t depth_write) {
+        RequestDepth(CurrentJob<Instance>(id), id, func, depth_write);
+    };
+    shared.ViewportScissor = [](uint32_t id, const int32_t* viewport, const int32_t* scissor) {
+        RequestViewportScissor(CurrentJob<Instance>(id), id, viewport, scissor);
+    };
+    shared.GetString = &CurrentString;
+    shared.GetInteger = &CurrentInteger;
+    shared.DestroyContext = &DestroyCurrentInstance;
+    return shared;
+}
+
+}  // namespace ngl
