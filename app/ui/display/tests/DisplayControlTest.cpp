@@ -99,12 +99,15 @@ protected:
         return value;
     }
 
-    DisplayControl::Options options(bool withBus = true) {
+    // The bound on each bus or sysfs call: far beyond what a loaded machine takes, unless a test
+    // waits for it to run out.
+    DisplayControl::Options options(bool withBus = true,
+                                    std::chrono::milliseconds workerTimeout = std::chrono::seconds(30)) {
         DisplayControl::Options result;
         result.sysfsRoot = root_;
         result.bus = withBus ? bus_ : nullptr;
         result.useX11 = false;
-        result.workerTimeout = std::chrono::milliseconds(200);
+        result.workerTimeout = workerTimeout;
         return result;
     }
 
@@ -237,7 +240,7 @@ TEST_F(DisplayControlTest, BusThatNeverAnswersIsAbandoned) {
     addBacklight("panel", 100, 40);
     bus_->hang();
     ui_testing::LogCapture log;
-    auto control = std::make_unique<DisplayControl>(options());
+    auto control = std::make_unique<DisplayControl>(options(true, std::chrono::milliseconds(200)));
     auto done = std::async(std::launch::async, [&] {
         control->enterKeepAwake();
         control->setBrightness(0.5);
