@@ -126,6 +126,15 @@ DriverContext::DriverContext(Driver driver, int width, int height)
     }
 }
 
+bool DriverContext::ResizeWindow(int width, int height)
+{
+    auto* window = dynamic_cast<testfw::host::VulkanTestWindow*>(m_host.get());
+    if (!window)
+        return false;
+    window->resize(width, height);
+    return true;
+}
+
 DriverContext::~DriverContext()
 {
     if (m_created)
