@@ -14,13 +14,12 @@
 #include <QTest>
 #include <QThread>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <d3dref/system.h>
 #include <ngl/ngl_table.h>
+#include <ngl/testing/driver_context.h>
 #include <ngl/vulkan/vk_backend.h>
 #include <testfw/contexts/VulkanGraphicsContext.h>
 #include <tfw/descriptor.h>
@@ -232,21 +231,6 @@ TEST_F(BenchmarkPageTest, TheVulkanWindowHasThePageSizeWhileTheTestLoadsAndFollo
     EXPECT_EQ(windowSize(), QSize(800, 450));
 }
 
-// The graphics layer's messages, for the validation layer's.
-std::vector<std::string>& graphicsMessages() {
-    static std::vector<std::string> messages;
-    return messages;
-}
-
-void keepGraphicsMessage(const char* format, ...) {
-    char text[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    graphicsMessages().push_back(text);
-}
-
 // A Vulkan test's frames through the graphics layer into the page's surface, the page resized by
 // the user between them: the swap chain follows the window and the page shows the frame all over,
 // with the validation layer watching.
@@ -257,7 +241,6 @@ TEST_F(BenchmarkPageTest, TheSwapChainOfAVulkanRunFollowsTheResizedPage) {
     page.showRenderSurface();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
 
-    graphicsMessages().clear();
     VULKAN::RegisterVulkanBackend();
     NGL_context_descriptor descriptor;
     descriptor.m_api = NGL_VULKAN;
@@ -266,7 +249,7 @@ TEST_F(BenchmarkPageTest, TheSwapChainOfAVulkanRunFollowsTheResizedPage) {
     descriptor.m_system_width = page.width();
     descriptor.m_system_height = page.height();
     descriptor.m_handles = {context->display(), reinterpret_cast<void*>(context->window())};
-    descriptor.m_log_function = keepGraphicsMessage;
+    descriptor.m_log_function = ngl::testing::DriverContext::LogFunction();
     ASSERT_TRUE(::CreateContext(descriptor));
     ::CustomAction(0, 201);  // the screen clears to green
     NGL_job_descriptor job;
@@ -310,12 +293,7 @@ TEST_F(BenchmarkPageTest, TheSwapChainOfAVulkanRunFollowsTheResizedPage) {
         EXPECT_EQ(shown.pixelColor(at), QColor(Qt::green)) << at.x() << ", " << at.y();
 
     ::DestroyContext();
-    std::vector<std::string> complaints;
-    for (const std::string& message : graphicsMessages()) {
-        if (message.find("Validation layer:") != std::string::npos && message.find("Loader Message") == std::string::npos)
-            complaints.push_back(message);
-    }
-    EXPECT_EQ(complaints, std::vector<std::string>{});
+    EXPECT_EQ(ngl::testing::DriverContext::Complaints(), std::vector<std::string>{});
 }
 
 TEST_F(BenchmarkPageTest, EachLoadedTestAcceptsOneSkipOrStop) {

@@ -126,6 +126,11 @@ DriverContext::DriverContext(Driver driver, int width, int height)
     }
 }
 
+NGL_log_function DriverContext::LogFunction()
+{
+    return CaptureLog;
+}
+
 bool DriverContext::ResizeWindow(int width, int height)
 {
     auto* window = dynamic_cast<testfw::host::VulkanTestWindow*>(m_host.get());

@@ -65,6 +65,9 @@ public:
     // nothing, on the other drivers.
     bool ResizeWindow(int width, int height);
 
+    // The log function of these contexts, for a graphics context a test creates on a host window
+    // of its own: what it logs joins Messages() and Complaints().
+    static NGL_log_function LogFunction();
     // Every message since creation (kept after destruction until the next context), oldest first.
     static const std::vector<std::string>& Messages();
     static std::string MessagesText();
