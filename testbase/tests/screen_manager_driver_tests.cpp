@@ -254,7 +254,7 @@ TEST_P(ScreenManagerOnDriver, VirtualResolutionPresentFillsTheWindow) {
 TEST_P(ScreenManagerOnDriver, MosaicShowingPutsTheFramesInTheirTiles) {
     FakeOwner owner(RequiredOnlySettings(1000000));
     owner.settings.screenmode = 1;
-    owner.settings.max_offscreen_tile = 3;  // shows after tiles 0, 1 and 2
+    owner.settings.max_offscreen_tile = 3;  // shows the run's first frame, then after tiles 0, 1 and 2
     owner.Add<ORQ::TimeComponent>();
     ASSERT_TRUE(owner.InitAll());
     Open(640, 360, 64, 36);
@@ -271,9 +271,10 @@ TEST_P(ScreenManagerOnDriver, MosaicShowingPutsTheFramesInTheirTiles) {
         std::copy(rectangle, rectangle + 4, read);
     }
     manager->BeginRun();
+    const int shownAfter[] = {1, 1, 2};
     for (int frame = 0; frame < 3; ++frame) {
         Frame();
-        ASSERT_EQ(shown, frame == 2 ? 1 : 0) << "frame " << frame;
+        ASSERT_EQ(shown, shownAfter[frame]) << "frame " << frame;
     }
     ASSERT_EQ(mosaic->GetTile(), 2u);
 
