@@ -1,5 +1,7 @@
 #include "orq/offscreen_manager.h"
 
+#include <utility>
+
 #include "ngl/ngl_table.h"
 #include "orq/test_settings.h"
 #include "orq/time_component.h"
@@ -96,7 +98,10 @@ int32_t OffScreenManagerComponent::GetBlitOrientation() {
     return orientation_;
 }
 
-void OffScreenManagerComponent::BeginRun() { lastShowingMs_ = clock_->GetElapsedMs(); }
+void OffScreenManagerComponent::BeginRun() {
+    lastShowingMs_ = clock_->GetElapsedMs();
+    firstFrameOfRun_ = true;
+}
 
 void OffScreenManagerComponent::BeginFrame() {
     VirtualResolutionManagerComponent::BeginFrame();
@@ -136,10 +141,14 @@ void OffScreenManagerComponent::Present() {
     const bool show = static_cast<int64_t>(framesSinceShowing_) >= tileLimit_ ||
                       nowMs - lastShowingMs_ >= kShowingIntervalMs || tile_ == kTileCount - 1;
     if (show) {
-        DrawMosaic();
         lastShowingMs_ = nowMs;
-        swapRequested_ = true;
         framesSinceShowing_ = 0;
+    }
+    // The window, made visible for the run, shows the mosaic from the run's first frame on,
+    // besides the showings' own rhythm.
+    if (show || std::exchange(firstFrameOfRun_, false)) {
+        DrawMosaic();
+        swapRequested_ = true;
     } else {
         Flush();
     }

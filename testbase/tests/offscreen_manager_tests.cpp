@@ -188,17 +188,33 @@ TEST(OffScreenManager, TilesGoWhereTheOriginPutsThem) {
     }
 }
 
-TEST(OffScreenManager, FrameDrawsIntoItsTileAndOnlyFlushes) {
+// The window shows the mosaic from the run's first frame on: the host shows it for the run with
+// nothing drawn into it since.
+TEST(OffScreenManager, TheRunsFirstFrameIsShownTheNextOnlyFlushes) {
     RecordingContext context;
     MosaicRun run;
     run.BeginRun();
     context.recorder.ClearCalls();
-    EXPECT_FALSE(run.Frame());
+    EXPECT_TRUE(run.Frame());
     EXPECT_EQ(context.Sequence(),
               (Texts{"ViewportScissor(1, [0, 0, 48, 27], [0, 0, 48, 27])", "Barrier(5, [texture 1 0 0 0 0->6])",
-                     "Begin(1, 5)", "Draw(1, 2, 0, 1, [0], 0, 2)", "End(1)", "Flush()"}));
-    EXPECT_EQ(TableSpy::DrawnTextures(), std::vector<uint32_t>{1});
+                     "Begin(1, 5)", "Draw(1, 2, 0, 1, [0], 0, 2)", "End(1)",
+                     "ViewportScissor(0, [720, 405, 480, 270], [720, 405, 480, 270])",
+                     "Barrier(5, [texture 3 0 0 0 0->6])", "Begin(0, 5)", "Draw(0, 2, 0, 1, [0], 0, 2)", "End(0)"}));
+    EXPECT_EQ(TableSpy::DrawnTextures(), (std::vector<uint32_t>{1, kMosaicTexture}));
     EXPECT_EQ(run.manager->GetTile(), 0u);
+
+    // The scene rendered into the next frame's texture meanwhile.
+    VTRL::Transitions::Get().TransitionTexture(2, NGL_COLOR_ATTACHMENT).Flush(0);
+    context.recorder.ClearCalls();
+    TableSpy::DrawnTextures().clear();
+    EXPECT_FALSE(run.Frame());
+    EXPECT_EQ(context.Sequence(),
+              (Texts{"ViewportScissor(1, [48, 0, 48, 27], [48, 0, 48, 27])",
+                     "Barrier(5, [texture 3 0 0 0 6->0, texture 2 0 0 0 0->6])", "Begin(1, 5)",
+                     "Draw(1, 2, 0, 1, [0], 0, 2)", "End(1)", "Flush()"}));
+    EXPECT_EQ(TableSpy::DrawnTextures(), std::vector<uint32_t>{2});
+    EXPECT_EQ(run.manager->GetTile(), 1u);
 }
 
 TEST(OffScreenManager, ShownFrameDrawsTheMosaicAndSwaps) {
@@ -206,7 +222,7 @@ TEST(OffScreenManager, ShownFrameDrawsTheMosaicAndSwaps) {
     MosaicRun run;
     run.BeginRun();
     for (int frame = 1; frame < 100; ++frame) {
-        EXPECT_FALSE(run.Frame());
+        EXPECT_EQ(run.Frame(), frame == 1);
     }
     // The scene rendered into the mosaic's source texture since: it is back in the colour state.
     VTRL::Transitions::Get().TransitionTexture(2, NGL_COLOR_ATTACHMENT).Flush(0);
@@ -222,7 +238,7 @@ TEST(OffScreenManager, ShownFrameDrawsTheMosaicAndSwaps) {
     EXPECT_EQ(TableSpy::DrawnTextures(), (std::vector<uint32_t>{2, kMosaicTexture}));
 }
 
-TEST(OffScreenManager, ShowingsComeEvery100FramesOrTileLimitOr5Seconds) {
+TEST(OffScreenManager, ShowingsComeAtTheFirstFrameThenEvery100FramesOrTileLimitOr5Seconds) {
     struct Case {
         const char* name;
         int32_t tileLimit;
@@ -231,11 +247,11 @@ TEST(OffScreenManager, ShowingsComeEvery100FramesOrTileLimitOr5Seconds) {
         std::vector<int> expected;
     };
     const Case kCases[] = {
-        {"default: at tile 99", 100000000, 16.0, 250, {100, 200}},
-        {"tile limit 10", 10, 16.0, 45, {10, 20, 30, 40}},
-        {"tile limit 30 restarts at tile 99", 30, 16.0, 130, {30, 60, 90, 100, 130}},
-        {"slow frames: after 5000 ms", 100000000, 100.0, 160, {51, 100, 150}},
-        {"exactly 5000 ms shows", 100000000, 1250.0, 10, {5, 9}},
+        {"default: at tile 99", 100000000, 16.0, 250, {1, 100, 200}},
+        {"tile limit 10", 10, 16.0, 45, {1, 10, 20, 30, 40}},
+        {"tile limit 30 restarts at tile 99", 30, 16.0, 130, {1, 30, 60, 90, 100, 130}},
+        {"slow frames: after 5000 ms", 100000000, 100.0, 160, {1, 51, 100, 150}},
+        {"exactly 5000 ms shows", 100000000, 1250.0, 10, {1, 5, 9}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

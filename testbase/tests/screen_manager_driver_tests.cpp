@@ -14,6 +14,7 @@
 
 #include "ngl/ngl_table.h"
 #include "ngl/testing/driver_context.h"
+#include "orq/input_component.h"
 #include "orq/offscreen_manager.h"
 #include "orq/screenshot_file.h"
 #include "orq/time_component.h"
@@ -253,7 +254,7 @@ TEST_P(ScreenManagerOnDriver, VirtualResolutionPresentFillsTheWindow) {
 TEST_P(ScreenManagerOnDriver, MosaicShowingPutsTheFramesInTheirTiles) {
     FakeOwner owner(RequiredOnlySettings(1000000));
     owner.settings.screenmode = 1;
-    owner.settings.max_offscreen_tile = 3;  // shows after tiles 0, 1 and 2
+    owner.settings.max_offscreen_tile = 3;  // shows the run's first frame, then after tiles 0, 1 and 2
     owner.Add<ORQ::TimeComponent>();
     ASSERT_TRUE(owner.InitAll());
     Open(640, 360, 64, 36);
@@ -270,9 +271,10 @@ TEST_P(ScreenManagerOnDriver, MosaicShowingPutsTheFramesInTheirTiles) {
         std::copy(rectangle, rectangle + 4, read);
     }
     manager->BeginRun();
+    const int shownAfter[] = {1, 1, 2};
     for (int frame = 0; frame < 3; ++frame) {
         Frame();
-        ASSERT_EQ(shown, frame == 2 ? 1 : 0) << "frame " << frame;
+        ASSERT_EQ(shown, shownAfter[frame]) << "frame " << frame;
     }
     ASSERT_EQ(mosaic->GetTile(), 2u);
 
@@ -396,6 +398,47 @@ TEST_P(ScreenManagerOnDriver, MosaicTilesAreUprightInTheWindowAndTheScreenshot) 
     EXPECT_EQ(top, teal) << "screenshot top";
     EXPECT_EQ(bottom, black) << "screenshot bottom";
 }
+
+// The window resized during the run, the resize forwarded to the graphics layer as the harness
+// forwards the host's resize event: on Vulkan the swap chain follows the window and the blit shows
+// the frame upright over all of it, while the frame keeps the size the test renders at.
+class ScreenManagerOnVulkan : public ScreenManagerOnDriver {};
+
+TEST_P(ScreenManagerOnVulkan, OnScreenFrameFillsTheResizedWindow) {
+    FakeOwner owner(RequiredOnlySettings(30000));
+    Open(96, 64, 96, 64);
+    if (HasFatalFailure()) {
+        return;
+    }
+    upperHalfOnly = true;
+    manager = ORQ::CreateScreenManager(owner, owner.settings, windowWidth, windowHeight);
+    ASSERT_TRUE(manager->Init());
+    manager->SetCommandBuffer(kCommandBuffer);
+    manager->WarmUp();
+    ::CustomAction(0, -1);
+    Frame();
+    const Rgb teal{0, 128, 128}, black{0, 0, 0};
+    for (const auto& [width, height] : {std::pair{160, 100}, std::pair{64, 48}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        ASSERT_TRUE(context->ResizeWindow(width, height));
+        ::CustomAction(0, ORQ::InputComponent::kWindowResizedAction);
+        windowHeight = read[3] = height;
+        read[2] = width;
+        Frame();
+        for (int32_t x : {1, width / 2, width - 2}) {
+            EXPECT_EQ(Shown(x, 2), teal) << "window top, x " << x;
+            EXPECT_EQ(Shown(x, height / 2 - 3), teal) << "above the middle, x " << x;
+            EXPECT_EQ(Shown(x, height / 2 + 2), black) << "below the middle, x " << x;
+            EXPECT_EQ(Shown(x, height - 3), black) << "window bottom, x " << x;
+        }
+        int32_t frameWidth = 0, frameHeight = 0;
+        manager->GetSize(frameWidth, frameHeight);
+        EXPECT_EQ(std::pair(frameWidth, frameHeight), std::pair(96, 64)) << "the size the frame is rendered at";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lavapipe, ScreenManagerOnVulkan, ::testing::Values(Driver::Lavapipe),
+                         [](const auto& info) { return ngl::testing::DriverName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(SoftwareDrivers, ScreenManagerOnDriver, ::testing::ValuesIn(ngl::testing::SoftwareDrivers()),
                          [](const auto& info) { return ngl::testing::DriverName(info.param); });

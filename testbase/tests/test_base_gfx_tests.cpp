@@ -327,7 +327,7 @@ TEST_F(TestBaseGfx, OffScreenRunPresentsTheMosaicAfterTheLoop) {
               (std::vector<std::string>{"EndCommandBuffer(0)", "SubmitCommandBuffer(0)", "CustomAction(0, -1)",
                                         "swapBuffers"}));
     EXPECT_EQ(events.back(), "doneCurrent");
-    EXPECT_EQ(host.swaps, 1 + 1) << "warm-up and after the loop; no frame showed the mosaic";
+    EXPECT_EQ(host.swaps, 1 + 1 + 1) << "warm-up, the run's first frame and after the loop";
     EXPECT_EQ(ResultGroup().results.at(0).status, tfw::Result::OK);
 
     // The frame's off-screen target is read back in the state the tracker holds for it.

@@ -3,6 +3,8 @@
 #include <ui/testing/QtPrinters.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QProcess>
@@ -16,6 +18,10 @@
 #include <vector>
 
 #include <d3dref/system.h>
+#include <ngl/ngl_table.h>
+#include <ngl/testing/driver_context.h>
+#include <ngl/vulkan/vk_backend.h>
+#include <testfw/contexts/VulkanGraphicsContext.h>
 #include <tfw/descriptor.h>
 
 #include <ui/BenchmarkPage.h>
@@ -223,6 +229,71 @@ TEST_F(BenchmarkPageTest, TheVulkanWindowHasThePageSizeWhileTheTestLoadsAndFollo
     QTest::qWait(100);
     EXPECT_EQ(surface->size(), page.size());
     EXPECT_EQ(windowSize(), QSize(800, 450));
+}
+
+// A Vulkan test's frames through the graphics layer into the page's surface, the page resized by
+// the user between them: the swap chain follows the window and the page shows the frame all over,
+// with the validation layer watching.
+TEST_F(BenchmarkPageTest, TheSwapChainOfAVulkanRunFollowsTheResizedPage) {
+    start(tfw::ApiDefinition::VULKAN);
+    auto* context = dynamic_cast<X11VulkanGraphicsContext*>(service.lastContext);
+    ASSERT_NE(context, nullptr);
+    page.showRenderSurface();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    VULKAN::RegisterVulkanBackend();
+    NGL_context_descriptor descriptor;
+    descriptor.m_api = NGL_VULKAN;
+    descriptor.m_enable_validation = true;
+    descriptor.m_system_color_buffer_readable = true;
+    descriptor.m_system_width = page.width();
+    descriptor.m_system_height = page.height();
+    descriptor.m_handles = {context->display(), reinterpret_cast<void*>(context->window())};
+    descriptor.m_log_function = ngl::testing::DriverContext::LogFunction();
+    ASSERT_TRUE(::CreateContext(descriptor));
+    ::CustomAction(0, 201);  // the screen clears to green
+    NGL_job_descriptor job;
+    NGL_attachment screen;
+    screen.m_texture = 0;
+    screen.m_load_action = NGL_LOAD_CLEAR;
+    screen.m_store_action = NGL_STORE_KEEP;
+    job.m_attachments = {screen};
+    job.m_subpasses = {{"clear", {NGL_COLOR_ATTACHMENT}}};
+    job.m_load_shader_callback = [](const NGL_job_descriptor&, uint32_t, uint32_t, NGL_shader_source*,
+                                    std::vector<NGL_shader_uniform>&) {};
+    const uint32_t clear = ::GenJob(job);
+    // One frame; answers the size of the swap-chain image it drew.
+    const auto frame = [clear] {
+        ::BeginCommandBuffer(0);
+        ::Begin(clear, 0);
+        ::End(clear);
+        ::EndCommandBuffer(0);
+        ::SubmitCommandBuffer(0);
+        ::Finish();
+        uint32_t width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(::GetTextureContent(0, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, NGL_COLOR_ATTACHMENT, &width, &height, &pixels));
+        ::CustomAction(0, -1);
+        return QSize(static_cast<int>(width), static_cast<int>(height));
+    };
+    EXPECT_EQ(frame(), page.size());
+
+    page.resize(800, 456);
+    QTest::qWait(100);
+    // The swap chain sees the change at its next image and is made again for the one after.
+    QSize drawn = frame();
+    if (drawn != page.size())
+        drawn = frame();
+    EXPECT_EQ(drawn, QSize(800, 456));
+    QTest::qWait(100);
+    const QRect area(page.mapToGlobal(QPoint(0, 0)), page.size());
+    const QImage shown =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    for (const QPoint& at : {QPoint(2, 2), QPoint(797, 2), QPoint(400, 228), QPoint(2, 453), QPoint(797, 453)})
+        EXPECT_EQ(shown.pixelColor(at), QColor(Qt::green)) << at.x() << ", " << at.y();
+
+    ::DestroyContext();
+    EXPECT_EQ(ngl::testing::DriverContext::Complaints(), std::vector<std::string>{});
 }
 
 TEST_F(BenchmarkPageTest, EachLoadedTestAcceptsOneSkipOrStop) {

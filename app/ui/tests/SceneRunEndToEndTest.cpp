@@ -1,10 +1,12 @@
 // Whole runs of the real scene test library through the main window and the benchmark page: the
 // community service serves the authored scene set as its test-data mirror, the synchronisation is
-// accepted, and gl_5_normal then vulkan_5_normal run on llvmpipe and lavapipe with a play time past
-// the scene's cut in a small window. Each test shows its loading screen, then the scene in every
-// screenshot taken each second of its run, in both shots, upright on both interfaces, and stores
-// an OK result with its frame times; the results tab lists it and its detail page draws the
-// frame-time chart; the second test starts after the first, and the program ends cleanly.
+// accepted, and gl_5_normal, gl_5_normal_off (at a small off-screen size) and vulkan_5_normal run
+// on llvmpipe and lavapipe with a play time past the scene's cut in a small window. Each test
+// shows its loading screen, then the scene in every screenshot taken each second of its run, in
+// both shots, upright on both interfaces, or from its first showing on the off-screen mosaic, and
+// stores an OK result of the size it rendered at with its frame times; the results tab lists it
+// and its detail page draws the frame-time chart; each test starts after the one before, and the
+// program ends cleanly.
 // Screenshots of each step are left in the working folder.
 
 #include <gtest/gtest.h>
@@ -51,6 +53,16 @@ constexpr int kScreenshotIntervalMs = 1000;
 // A screenshot shows the scene when this share of its pixels is lit, and it differs from the
 // loading screen in as large a share.
 constexpr double kLitShare = 0.2;
+// The off-screen run renders its frames at this size and shows them as the mosaic: 480 x 270 in
+// the middle of the window, 10 x 10 tiles of 48 x 27 filled row by row from the bottom left,
+// shown at the run's first frame and every 5 s after; the window is cleared around it.
+constexpr int kOffscreenWidth = 320;
+constexpr int kOffscreenHeight = 180;
+constexpr int kMosaicIntervalMs = 5000;
+const QSize kMosaicSize(480, 270);
+const QSize kTileSize(48, 27);
+// Around the mosaic hardly a pixel is lit.
+constexpr double kClearedLitShare = 0.02;
 
 // The share of pixels brighter than near black.
 double litShare(const QImage& image) {
@@ -64,6 +76,21 @@ double litShare(const QImage& image) {
         }
     }
     return static_cast<double>(lit) / (static_cast<double>(image.width()) * image.height());
+}
+
+// The share of lit pixels of the image inside the rectangle, or outside it when `outside`.
+double litShareIn(const QImage& image, const QRect& rectangle, bool outside = false) {
+    qint64 lit = 0;
+    qint64 counted = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (rectangle.contains(x, y) != outside) {
+                lit += qGray(image.pixel(x, y)) > 16 ? 1 : 0;
+                ++counted;
+            }
+        }
+    }
+    return counted == 0 ? 0.0 : static_cast<double>(lit) / static_cast<double>(counted);
 }
 
 // Mean absolute grey difference, 0 to 1, of two pictures scaled to 64 x 36; the second one turned
@@ -105,6 +132,13 @@ protected:
         syncAssets = true;
         playTime = std::to_string(kPlayTimeMs);
         testSurface = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+        adjustDescriptor = [](tfw::Descriptor& descriptor) {
+            const hexrt::JsonValue& raw = descriptor.raw_config;
+            if (raw["screenmode"].numberD(0) == 1) {
+                descriptor.raw_config["test_width"] = kOffscreenWidth;
+                descriptor.raw_config["test_height"] = kOffscreenHeight;
+            }
+        };
         makeSystemInfo = softwareRendererDevice;
         ui_testing::onNextModal(
             [](QWidget* box) { box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click(); }, 60000);
@@ -143,6 +177,44 @@ protected:
         }));
     }
 
+    // Waits for the test's loading screen, keeping a screenshot of it, and for its surface; false
+    // when either did not show.
+    bool waitForTheSurface(const std::string& testId, QImage& loading) {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return loadingShown() || surfaceShown(); }, kTestTimeoutMs));
+        [&] { ASSERT_TRUE(loadingShown()) << "its loading screen first"; }();
+        if (!loadingShown()) {
+            return false;
+        }
+        // An off-screen test's loading screen needs more width for its longer name.
+        if (isOffscreen(testId)) {
+            EXPECT_EQ(page()->height(), kHeight) << "the window of the chosen height";
+        } else {
+            EXPECT_EQ(page()->size(), QSize(kWidth, kHeight)) << "the window of the chosen size";
+        }
+        loading = screenOfPage();
+        loading.save(QString::fromStdString("scene_e2e_" + testId + "_loading.png"));
+        const bool shown = QTest::qWaitFor([this] { return surfaceShown(); }, kTestTimeoutMs);
+        [&] { ASSERT_TRUE(shown) << "the surface replaced the loading screen"; }();
+        return shown;
+    }
+
+    // Takes a screenshot of the page every second while its surface is shown: only one taken
+    // while the surface was shown before and after counts, since the run's end takes the page away.
+    std::vector<Screenshot> screenshotsWhileShown(const std::string& testId, const QElapsedTimer& sinceShown) {
+        std::vector<Screenshot> shots;
+        while (surfaceShown()) {
+            QTest::qWait(kScreenshotIntervalMs);
+            const int atMs = static_cast<int>(sinceShown.elapsed());
+            QImage image = surfaceShown() ? screenOfPage() : QImage();
+            if (image.isNull() || !surfaceShown()) {
+                break;
+            }
+            image.save(QString::fromStdString("scene_e2e_" + testId + "_at_" + std::to_string(atMs) + "ms.png"));
+            shots.push_back({atMs, std::move(image)});
+        }
+        return shots;
+    }
+
     // Waits for the test's loading screen and for its surface, then takes a screenshot of the page
     // every second while the surface is shown. Every screenshot from the first rendered frame on
     // shows the scene: lit, and not the loading screen; they go on past the scene's cut. Answers
@@ -150,17 +222,8 @@ protected:
     std::vector<Screenshot> expectTheSceneShown(const std::string& testId) {
         SCOPED_TRACE(testId);
         std::vector<Screenshot> shots;
-        EXPECT_TRUE(QTest::qWaitFor([this] { return loadingShown() || surfaceShown(); }, kTestTimeoutMs));
-        [&] { ASSERT_TRUE(loadingShown()) << "its loading screen first"; }();
-        if (!loadingShown()) {
-            return shots;
-        }
-        EXPECT_EQ(page()->size(), QSize(kWidth, kHeight)) << "the window of the chosen size";
-        const QImage loading = screenOfPage();
-        loading.save(QString::fromStdString("scene_e2e_" + testId + "_loading.png"));
-        const bool shown = QTest::qWaitFor([this] { return surfaceShown(); }, kTestTimeoutMs);
-        [&] { ASSERT_TRUE(shown) << "the surface replaced the loading screen"; }();
-        if (!shown) {
+        QImage loading;
+        if (!waitForTheSurface(testId, loading)) {
             return shots;
         }
         QElapsedTimer sinceShown;
@@ -185,18 +248,7 @@ protected:
             return shots;
         }
 
-        // Only a screenshot taken while the surface was shown before and after counts: the run's end
-        // takes the page away.
-        while (surfaceShown()) {
-            QTest::qWait(kScreenshotIntervalMs);
-            const int atMs = static_cast<int>(sinceShown.elapsed());
-            QImage image = surfaceShown() ? screenOfPage() : QImage();
-            if (image.isNull() || !surfaceShown()) {
-                break;
-            }
-            image.save(QString::fromStdString("scene_e2e_" + testId + "_at_" + std::to_string(atMs) + "ms.png"));
-            shots.push_back({atMs, std::move(image)});
-        }
+        shots = screenshotsWhileShown(testId, sinceShown);
         for (const Screenshot& shot : shots) {
             SCOPED_TRACE("screenshot at " + std::to_string(shot.atMs) + " ms");
             EXPECT_GT(litShare(shot.image), kLitShare) << "the scene stays visible";
@@ -217,12 +269,82 @@ protected:
         return shots;
     }
 
-    // Runs the one test from the list and waits for the results tab after it.
+    static bool isOffscreen(const std::string& testId) {
+        return testId.size() > 4 && testId.compare(testId.size() - 4, 4, "_off") == 0;
+    }
+
+    // The number of the mosaic's tiles in the screenshot that hold a lit frame.
+    static int litTiles(const QImage& image, const QRect& mosaic) {
+        int lit = 0;
+        for (int row = 0; row < 10; ++row) {
+            for (int column = 0; column < 10; ++column) {
+                const QRect tile(mosaic.topLeft() + QPoint(column * kTileSize.width(), row * kTileSize.height()), kTileSize);
+                lit += litShareIn(image, tile) > kLitShare ? 1 : 0;
+            }
+        }
+        return lit;
+    }
+
+    // Waits for the off-screen test's surface and for the mosaic, shown from the run's first frame
+    // on, then takes a screenshot of the page every second while it is shown: each shows the
+    // mosaic, tiles with lit frames in the middle of the window cleared around them, not the
+    // loading screen. Answers the screenshots.
+    std::vector<Screenshot> expectTheMosaicShown(const std::string& testId) {
+        SCOPED_TRACE(testId);
+        QImage loading;
+        if (!waitForTheSurface(testId, loading)) {
+            return {};
+        }
+        QElapsedTimer sinceShown;
+        sinceShown.start();
+        const QRect mosaic(QPoint((page()->width() - kMosaicSize.width()) / 2, (page()->height() - kMosaicSize.height()) / 2),
+                           kMosaicSize);
+        const auto showsTheMosaic = [&](const QImage& image) {
+            return litTiles(image, mosaic) > 0 && litShareIn(image, mosaic, true) < kClearedLitShare &&
+                   ui_testing::differingShare(loading, image) > kLitShare;
+        };
+        QImage first;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                first = screenOfPage();
+                return !surfaceShown() || showsTheMosaic(first);
+            },
+            kTestTimeoutMs));
+        first.save(QString::fromStdString("scene_e2e_" + testId + "_first_mosaic.png"));
+        const bool shown = showsTheMosaic(first);
+        [&] { ASSERT_TRUE(shown) << "the mosaic replaced the loading screen"; }();
+        if (!shown) {
+            return {};
+        }
+        std::cout << testId << ": the mosaic seen " << sinceShown.elapsed() << " ms after the surface\n";
+        const std::vector<Screenshot> shots = screenshotsWhileShown(testId, sinceShown);
+        for (const Screenshot& shot : shots) {
+            SCOPED_TRACE("screenshot at " + std::to_string(shot.atMs) + " ms");
+            EXPECT_GT(litTiles(shot.image, mosaic), 0) << "the mosaic's tiles hold frames";
+            EXPECT_LT(litShareIn(shot.image, mosaic, true), kClearedLitShare) << "cleared around the mosaic";
+            EXPECT_GT(ui_testing::differingShare(loading, shot.image), kLitShare) << "not the loading screen";
+        }
+        EXPECT_TRUE(!shots.empty() && shots.back().atMs > kMosaicIntervalMs + kScreenshotIntervalMs)
+            << "screenshots after the mosaic's next showing; the last at " << (shots.empty() ? -1 : shots.back().atMs)
+            << " ms";
+        if (!shots.empty()) {
+            EXPECT_GT(litTiles(shots.back().image, mosaic), litTiles(first, mosaic)) << "later showings add frames";
+        }
+        return shots;
+    }
+
+    // Runs the one test from the list and waits for the results tab after it. Selecting all
+    // toggles: it clears a list whose runnable tests are all selected, as a started service's are.
     void runAlone(const std::string& testId) {
-        service->setAllTestsSelection();
+        if (ranAlone.empty()) {
+            service->setAllTestsSelection();
+        } else {
+            service->setTestSelection(ranAlone.c_str(), false);
+        }
         service->setTestSelection(testId.c_str(), true);
+        ranAlone = testId;
         service->runSelectedTests();
-        screenshots[testId] = expectTheSceneShown(testId);
+        screenshots[testId] = isOffscreen(testId) ? expectTheMosaicShown(testId) : expectTheSceneShown(testId);
         if (HasFatalFailure()) {
             return;
         }
@@ -247,6 +369,8 @@ protected:
     }
 
     std::map<std::string, std::vector<Screenshot>> screenshots;
+    // The test the last runAlone selected since the service started, if any.
+    std::string ranAlone;
     QtMessageHandler previousHandler = nullptr;
 
     std::map<std::string, tfw::ResultGroup> storedGroups() {
@@ -254,7 +378,7 @@ protected:
         database.open(community.appDataDir());
         std::map<std::string, tfw::ResultGroup> groups;
         const std::vector<Session> sessions = database.loadSessions();
-        EXPECT_EQ(sessions.size(), 2u);
+        EXPECT_EQ(sessions.size(), 3u);
         for (const Session& session : sessions) {
             EXPECT_TRUE(session.isFinished());
             for (const tfw::ResultGroup& group : database.loadResults(session.getId())) {
@@ -271,11 +395,13 @@ protected:
 // the service, as the interface selector does.
 TEST_F(SceneRunEndToEndTest, OpenGLThenVulkanRunShowTheSceneStoreTheirResultsAndOpenTheirCharts) {
     ASSERT_NO_FATAL_FAILURE(runAlone("gl_5_normal"));
+    ASSERT_NO_FATAL_FAILURE(runAlone("gl_5_normal_off"));
 
     const std::size_t initialised = logged("finishInitialization");
     service->stop();
     service->start(tfw::ApiDefinition::VULKAN, tfw::ApiDefinition::NOT_DEFINED);
     window->setBenchmarkService(service.get());
+    ranAlone.clear();
     ASSERT_TRUE(QTest::qWaitFor([&] { return logged("finishInitialization") > initialised; }, 120000));
     ASSERT_NO_FATAL_FAILURE(runAlone("vulkan_5_normal"));
 
@@ -310,15 +436,18 @@ TEST_F(SceneRunEndToEndTest, OpenGLThenVulkanRunShowTheSceneStoreTheirResultsAnd
 
     closeProgram();
     std::map<std::string, tfw::ResultGroup> groups = storedGroups();
-    ASSERT_EQ(groups.size(), 2u);
-    for (const char* testId : {"gl_5_normal", "vulkan_5_normal"}) {
+    ASSERT_EQ(groups.size(), 3u);
+    const std::pair<const char*, QSize> rendered[] = {{"gl_5_normal", QSize(kWidth, kHeight)},
+                                                      {"gl_5_normal_off", QSize(kOffscreenWidth, kOffscreenHeight)},
+                                                      {"vulkan_5_normal", QSize(kWidth, kHeight)}};
+    for (const auto& [testId, surface] : rendered) {
         SCOPED_TRACE(testId);
         ASSERT_EQ(groups[testId].results.size(), 1u);
         const tfw::Result& result = groups[testId].results.front();
         EXPECT_EQ(result.status, tfw::Result::OK) << result.error_string;
         EXPECT_GT(result.score, 0.0);
-        EXPECT_EQ(result.gfx_result.surface_width, kWidth);
-        EXPECT_EQ(result.gfx_result.surface_height, kHeight);
+        EXPECT_EQ(result.gfx_result.surface_width, surface.width());
+        EXPECT_EQ(result.gfx_result.surface_height, surface.height());
         const std::vector<int32_t>& frameTimes = result.gfx_result.frametimes;
         EXPECT_EQ(static_cast<int32_t>(frameTimes.size()), result.gfx_result.frame_count) << "one time per frame";
         const int64_t frameTimeSum = std::accumulate(frameTimes.begin(), frameTimes.end(), int64_t{0});

@@ -109,6 +109,20 @@ DriverContext::DriverContext(Driver driver, int width, int height)
     }
 }
 
+NGL_log_function DriverContext::LogFunction()
+{
+    return CaptureLog;
+}
+
+bool DriverContext::ResizeWindow(int width, int height)
+{
+    auto* window = dynamic_cast<testfw::host::VulkanTestWindow*>(m_host.get());
+    if (!window)
+        return false;
+    window->resize(width, height);
+    return true;
+}
+
 DriverContext::~DriverContext()
 {
     if (m_created)

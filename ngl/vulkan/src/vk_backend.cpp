@@ -111,11 +111,7 @@ VK_instance::~VK_instance()
     if (m_instance)
         vkDestroySurfaceKHR(m_instance, m_surface, nullptr);
     if (m_device) {
-        for (VK_backbuffer& backbuffer : m_backbuffers) {
-            vkDestroyFence(m_device, backbuffer.m_frame_fence, nullptr);
-            vkDestroySemaphore(m_device, backbuffer.m_image_available, nullptr);
-            vkDestroySemaphore(m_device, backbuffer.m_render_finished, nullptr);
-        }
+        DestroyBackbufferSync();
         vkDestroyDevice(m_device, nullptr);
     }
     if (m_debug_report && m_destroy_debug_report)

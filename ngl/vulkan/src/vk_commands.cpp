@@ -11,6 +11,9 @@ namespace VULKAN {
 
 namespace {
 
+// The host's report that the window changed (the harness forwards a resize event).
+constexpr int32_t kWindowChanged = 235173;
+
 VK_command_buffer* Record(uint32_t n)
 {
     VK_instance* instance = Instance();
@@ -132,7 +135,10 @@ void VK_instance::EndFrame()
     present.pSwapchains = &m_swapchain;
     present.pImageIndices = &backbuffer.m_image_index;
     const VkResult presented = vkQueuePresentKHR(m_queue, &present);
-    if (presented != VK_SUBOPTIMAL_KHR)
+    // The window changed size: the swap chain follows it before the next acquisition.
+    if (presented == VK_SUBOPTIMAL_KHR || presented == VK_ERROR_OUT_OF_DATE_KHR)
+        m_surface_changed = true;
+    else
         VK_CHECK(presented, func);
     // Signals once everything submitted so far has run; the next acquisition into this
     // backbuffer waits for it.
@@ -148,6 +154,10 @@ void CustomAction(uint32_t, int32_t action)
         return;
     if (action == -1) {
         instance->EndFrame();
+        return;
+    }
+    if (action == kWindowChanged) {
+        instance->m_surface_changed = true;
         return;
     }
     if (action < 200 || action > 202)

@@ -454,8 +454,10 @@ bool VK_instance::Resize(uint32_t width, uint32_t height)
         vkDestroySwapchainKHR(m_device, m_swapchain, nullptr);
         m_swapchain = VK_NULL_HANDLE;
     }
-    if (!created)
+    if (!created) {
+        m_swapchain_images.clear();
         return false;
+    }
     m_swapchain = swapchain;
     m_swapchain_extent = extent;
 
@@ -492,6 +494,61 @@ bool VK_instance::Resize(uint32_t width, uint32_t height)
     return true;
 }
 
+bool VK_instance::FollowSurface(bool out_of_date)
+{
+    m_surface_changed = false;
+    VkSurfaceCapabilitiesKHR capabilities{};
+    if (!VK_CHECK(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(m_physical_device, m_surface, &capabilities),
+                  "VULKAN::VK_instance::Resize"))
+        return m_swapchain && !out_of_date;
+    const VkExtent2D extent = ChooseExtent(capabilities, m_swapchain_extent.width, m_swapchain_extent.height);
+    if (m_swapchain && !out_of_date && extent.width == m_swapchain_extent.width &&
+        extent.height == m_swapchain_extent.height)
+        return true;
+    if (extent.width == 0 || extent.height == 0) {
+        m_surface_changed = true;
+        return false;
+    }
+    NGL_log_callback("The window is %u x %u: the swap chain follows it\n", extent.width, extent.height);
+    // The old swap chain's images, framebuffers and semaphores may still be in use.
+    WaitIdle();
+    DestroyBackbufferSync();
+    const bool made = Resize(extent.width, extent.height);
+    CreateBackbufferSync();
+    m_current_backbuffer = 0;
+    RebuildSwapchainJobs();
+    return made;
+}
+
+bool VK_instance::AcquireImage()
+{
+    const char* func = "VULKAN::VK_instance::BeginFrame";
+    if ((m_surface_changed || !m_swapchain) && !FollowSurface(!m_swapchain))
+        return false;
+    uint32_t image_index = 0;
+    const auto acquire = [&] {
+        VK_backbuffer& backbuffer = m_backbuffers[m_current_backbuffer];
+        VK_CHECK(vkWaitForFences(m_device, 1, &backbuffer.m_frame_fence, VK_TRUE, UINT64_MAX), func);
+        return vkAcquireNextImageKHR(m_device, m_swapchain, UINT64_MAX, backbuffer.m_image_available, VK_NULL_HANDLE,
+                                     &image_index);
+    };
+    VkResult acquired = acquire();
+    if (acquired == VK_ERROR_OUT_OF_DATE_KHR && FollowSurface(true))
+        acquired = acquire();
+    // The image is had; the swap chain follows the surface before the next one.
+    if (acquired == VK_SUBOPTIMAL_KHR)
+        m_surface_changed = true;
+    else if (!VK_CHECK(acquired, func))
+        return false;
+    // The fence is reset only once an image is had, so that a failed acquisition leaves nothing
+    // waiting for a signal that never comes.
+    VK_backbuffer& backbuffer = m_backbuffers[m_current_backbuffer];
+    VK_CHECK(vkResetFences(m_device, 1, &backbuffer.m_frame_fence), func);
+    backbuffer.m_image_index = image_index;
+    m_image_acquired = true;
+    return true;
+}
+
 void VK_instance::CreateBackbufferSync()
 {
     for (VK_backbuffer& backbuffer : m_backbuffers) {
@@ -506,6 +563,16 @@ void VK_instance::CreateBackbufferSync()
     }
     if (m_backbuffers.empty())
         NGL_log_callback("Error: no backbuffers were created!");
+}
+
+void VK_instance::DestroyBackbufferSync()
+{
+    for (VK_backbuffer& backbuffer : m_backbuffers) {
+        vkDestroyFence(m_device, backbuffer.m_frame_fence, nullptr);
+        vkDestroySemaphore(m_device, backbuffer.m_image_available, nullptr);
+        vkDestroySemaphore(m_device, backbuffer.m_render_finished, nullptr);
+        backbuffer = VK_backbuffer{};
+    }
 }
 
 bool VK_instance::CreateCommandBuffers()

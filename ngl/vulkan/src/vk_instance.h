@@ -83,6 +83,16 @@ struct VK_instance : NGL_instance
     void InitProperties(int32_t api, int32_t major, int32_t minor);
     // (Re)creates the swap chain at the size; false when it could not be created.
     bool Resize(uint32_t width, uint32_t height);
+    // Once the surface changed (m_surface_changed) or the swap chain is out of date: waits until
+    // the device is idle, then a swap chain at the surface's current size, new backbuffers and
+    // the swap-chain jobs' framebuffers on its images. A swap chain that still presents at that
+    // size is kept. False when there is no swap chain to present into (the window has no area,
+    // or creation failed); the next frame tries again.
+    bool FollowSurface(bool out_of_date);
+    // For the frame's first swap-chain pass: follows a changed surface, waits for the current
+    // backbuffer's frame and acquires the next image (once more on a new swap chain when the
+    // image is out of date). False, logged, when no image was had.
+    bool AcquireImage();
 
     // A device-local block able to hold one buffer of the size and usage.
     bool CreateMemory(VK_memory_pool& pool, VkDeviceSize size, VkBufferUsageFlags usage);
@@ -138,6 +148,9 @@ struct VK_instance : NGL_instance
     uint32_t m_current_backbuffer = 0;
     uint32_t m_swapchain_length = 0;
     bool m_image_acquired = false;
+    // The swap chain answered suboptimal or the host reported a window change (CustomAction
+    // 235173): it follows the surface before the next acquisition.
+    bool m_surface_changed = false;
 
     VkQueue m_queue = VK_NULL_HANDLE;
     uint32_t m_queue_family = 0;
@@ -168,6 +181,7 @@ private:
     bool create_surface();
     void ChooseColorFormat();
     void CreateBackbufferSync();
+    void DestroyBackbufferSync();
     bool CreateCommandBuffers();
 };
 

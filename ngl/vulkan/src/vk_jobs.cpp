@@ -54,6 +54,28 @@ bool CreateFramebuffer(VkRenderPass render_pass, const std::vector<VkImageView>&
     return false;
 }
 
+// One framebuffer per swap-chain image, of the swap chain's size, which becomes the render area;
+// the job's earlier framebuffers go. False, with none left, when one cannot be made.
+bool CreateSwapchainFramebuffers(VK_instance& instance, VK_job& job)
+{
+    VK_pass& pass = job.m_passes[0];
+    for (VkFramebuffer& framebuffer : job.m_framebuffers)
+        vkDestroyFramebuffer(instance.m_device, framebuffer, nullptr);
+    job.m_framebuffers.assign(instance.m_swapchain_views.size(), VK_NULL_HANDLE);
+    pass.m_framebuffer = VK_NULL_HANDLE;
+    pass.m_render_area.extent = instance.m_swapchain_extent;
+    for (size_t i = 0; i < job.m_framebuffers.size(); ++i) {
+        if (!CreateFramebuffer(pass.m_render_pass, {instance.m_swapchain_views[i]}, pass.m_render_area.extent,
+                               job.m_framebuffers[i], "VULKAN::GenJob")) {
+            for (VkFramebuffer& made : job.m_framebuffers)
+                vkDestroyFramebuffer(instance.m_device, made, nullptr);
+            job.m_framebuffers.assign(job.m_framebuffers.size(), VK_NULL_HANDLE);
+            return false;
+        }
+    }
+    return true;
+}
+
 // A job that draws only into the swap chain: one colour attachment in the swap chain's format and
 // one framebuffer per swap-chain image.
 bool CreateSwapchainPass(VK_instance& instance, VK_job& job)
@@ -86,11 +108,6 @@ bool CreateSwapchainPass(VK_instance& instance, VK_job& job)
     record.m_color_attachments.push_back(0);
     pass.m_subpasses.push_back(record);
 
-    // The framebuffers cannot be larger than the swap chain's images.
-    const VkExtent2D size = LevelExtent(screen.m_descriptor.m_width, screen.m_descriptor.m_height, attachment.m_level);
-    pass.m_render_area.extent = {std::min(size.width, instance.m_swapchain_extent.width),
-                                 std::min(size.height, instance.m_swapchain_extent.height)};
-
     VkRenderPassCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
     info.attachmentCount = 1;
@@ -101,11 +118,8 @@ bool CreateSwapchainPass(VK_instance& instance, VK_job& job)
         pass.m_render_pass = VK_NULL_HANDLE;
         return false;
     }
-    for (size_t i = 0; i < job.m_framebuffers.size(); ++i) {
-        if (!CreateFramebuffer(pass.m_render_pass, {instance.m_swapchain_views[i]}, pass.m_render_area.extent,
-                               job.m_framebuffers[i], func))
-            return false;
-    }
+    if (!CreateSwapchainFramebuffers(instance, job))
+        return false;
     job.m_swapchain = true;
     return true;
 }
@@ -288,24 +302,22 @@ void Begin(uint32_t id, uint32_t command_buffer)
     if (!job->IsCompute() && !pass.m_render_pass)
         return;
     if (job->m_swapchain) {
-        const char* func = "VULKAN::VK_instance::BeginFrame";
         if (!instance.m_image_acquired) {
-            VK_backbuffer& backbuffer = instance.m_backbuffers[instance.m_current_backbuffer];
-            VK_CHECK(vkWaitForFences(instance.m_device, 1, &backbuffer.m_frame_fence, VK_TRUE, UINT64_MAX), func);
-            uint32_t image_index = 0;
-            // The fence is reset only once an image is had, so that a failed acquisition leaves
-            // nothing waiting for a signal that never comes.
-            const VkResult acquired = vkAcquireNextImageKHR(instance.m_device, instance.m_swapchain, UINT64_MAX,
-                                                            backbuffer.m_image_available, VK_NULL_HANDLE, &image_index);
-            if (acquired != VK_SUBOPTIMAL_KHR && !VK_CHECK(acquired, func))
+            if (!instance.AcquireImage())
                 return;
-            VK_CHECK(vkResetFences(instance.m_device, 1, &backbuffer.m_frame_fence), func);
-            backbuffer.m_image_index = image_index;
-            instance.m_image_acquired = true;
             record.m_wait_for_image = true;
         }
         const uint32_t image_index = instance.m_backbuffers[instance.m_current_backbuffer].m_image_index;
         pass.m_framebuffer = job->m_framebuffers[image_index];
+        // Its framebuffers could not be made on the swap chain the window has now (logged then).
+        if (!pass.m_framebuffer)
+            return;
+        // The caller's rectangles are in the size it asked for the screen: the whole of that
+        // is the whole of the swap chain, which follows the window.
+        const VK_texture& screen = *instance.m_textures.Find(0);
+        const VkExtent2D asked = {screen.m_descriptor.m_width, screen.m_descriptor.m_height};
+        FollowRenderArea(job->m_requested_state.m_viewport, asked, pass.m_render_area.extent);
+        FollowRenderArea(job->m_requested_state.m_scissor, asked, pass.m_render_area.extent);
         // The screen's clear colour may have changed since GenJob (CustomAction 200 to 202).
         if (!pass.m_clear_values.empty())
             pass.m_clear_values[0] = ClearValue(*instance.m_textures.Find(0));
@@ -378,6 +390,24 @@ void DeleteRenderers(uint32_t id)
     Instance()->WaitIdle();
     job->ClearRenderers();
     ResetAppliedState(*job);
+}
+
+void RebuildSwapchainJobs()
+{
+    VK_instance& instance = *Instance();
+    for (uint32_t id = 0; id < instance.m_jobs.Size(); ++id) {
+        VK_job& job = *instance.m_jobs.Find(id);
+        if (!job.m_swapchain)
+            continue;
+        VK_pass& pass = job.m_passes[0];
+        const VkExtent2D before = pass.m_render_area.extent;
+        if (!CreateSwapchainFramebuffers(instance, job))
+            NGL_log_callback("!!!error: job %s has no framebuffers on the new swap chain; it is not begun until it has.",
+                             job.Name().c_str());
+        FollowRenderArea(job.m_requested_state.m_viewport, before, pass.m_render_area.extent);
+        FollowRenderArea(job.m_requested_state.m_scissor, before, pass.m_render_area.extent);
+        ResetAppliedState(job);
+    }
 }
 
 void RebuildJobsUsing(uint32_t texture)

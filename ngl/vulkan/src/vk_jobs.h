@@ -74,6 +74,11 @@ bool CreateSubpasses(std::vector<VK_pass>& passes, const NGL_job_descriptor& des
 // when an attachment format changed. A job whose pass cannot be rebuilt is logged and not begun
 // until a later rebuild succeeds.
 void RebuildJobsUsing(uint32_t texture);
+// After the swap chain was made again (with the device idle), every swap-chain job gets a
+// framebuffer per new image and the swap chain's size as its render area; a viewport or scissor
+// still covering the whole old area follows the new one. A job whose framebuffers cannot be made
+// is logged and not begun until a later swap chain takes them.
+void RebuildSwapchainJobs();
 
 // Table slots 3 to 6 and 20. GenJob returns NGL_REFUSED_ID, with a log line and no job made, for
 // a graphics job with no subpass or more than eight, or whose pass cannot be built; the others

@@ -623,6 +623,10 @@ bool GetTextureContent(uint32_t id, uint32_t level, uint32_t layer, uint32_t fac
             NGL_log_callback("GetTextureContent(): System attachment is not a transfer source");
             return false;
         }
+        if (instance->m_swapchain_images.empty()) {
+            NGL_log_callback("GetTextureContent(): there is no swap chain to read");
+            return false;
+        }
         image = instance->m_swapchain_images[instance->m_backbuffers[instance->m_current_backbuffer].m_image_index];
         source_format = instance->m_color_format;
         width = instance->m_swapchain_extent.width;

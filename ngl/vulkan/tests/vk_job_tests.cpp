@@ -142,6 +142,73 @@ TEST_F(VulkanJobTest, SwapChainJobsAcquireOneImageAFrame)
     PresentFrame();
 }
 
+// The window resized between frames: the swap chain is made again at its size, noticed from the
+// swap chain's answer by the next frame but one or, reported by the host, by the next frame; the
+// screen's jobs render into all of it. A rectangle of the screen's whole size (the harness's blit
+// gives that every frame) covers the whole new swap chain, any other is kept.
+TEST_F(VulkanJobTest, TheSwapChainFollowsTheWindowBetweenFrames)
+{
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    std::copy(green, green + 4, Instance().m_textures.Find(0)->m_descriptor.m_clear_value);
+    const uint32_t clear = ::GenJob(Job({Attachment(0)}, {{NGL_COLOR_ATTACHMENT}}));
+    const uint32_t blit = ::GenJob(Job({Attachment(0, NGL_LOAD_KEEP)}, {{NGL_COLOR_ATTACHMENT}}));
+    const int32_t screen[4] = {0, 0, kWindowWidth, kWindowHeight};
+    const int32_t inset[4] = {8, 8, 32, 16};
+    uint32_t width = 0, height = 0;
+    const auto frame = [&] {
+        ::ViewportScissor(blit, screen, inset);
+        OpenCommandBuffer(0);
+        for (uint32_t job : {clear, blit}) {
+            ::Begin(job, 0);
+            ::End(job);
+        }
+        SubmitCommandBufferAndWait(0);
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(::GetTextureContent(0, 0, 0, 0, NGL_R8_G8_B8_A8_UNORM, NGL_COLOR_ATTACHMENT, &width, &height, &pixels));
+        PresentFrame();
+        return pixels;
+    };
+    frame();
+    ASSERT_EQ(width, uint32_t(kWindowWidth));
+
+    const struct {
+        const char* name;
+        int width, height;
+        bool reported;  // by the host, as the harness forwards a resize event
+    } cases[] = {{"larger", 240, 136, false}, {"smaller", 96, 64, true}, {"as at creation", kWindowWidth, kWindowHeight, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window->resize(c.width, c.height);
+        if (c.reported)
+            ::CustomAction(0, 235173);
+        std::vector<uint8_t> pixels = frame();
+        if (!c.reported && width != uint32_t(c.width))
+            pixels = frame();
+        ASSERT_EQ(width, uint32_t(c.width));
+        ASSERT_EQ(height, uint32_t(c.height));
+        EXPECT_EQ(Instance().m_swapchain_extent.width, uint32_t(c.width));
+        ASSERT_EQ(pixels.size(), size_t(c.width) * size_t(c.height) * 4);
+        size_t green_pixels = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            green_pixels += pixels[i] == 0 && pixels[i + 1] == 255 && pixels[i + 2] == 0 ? 1 : 0;
+        EXPECT_EQ(green_pixels, pixels.size() / 4) << "cleared all over";
+        for (uint32_t job : {clear, blit})
+            EXPECT_EQ(JobOf(job).m_passes[0].m_render_area.extent.width, uint32_t(c.width));
+        const NGL_pipeline_state& requested = JobOf(blit).m_requested_state;
+        EXPECT_EQ(std::vector<int32_t>(requested.m_viewport, requested.m_viewport + 4),
+                  (std::vector<int32_t>{0, 0, c.width, c.height}));
+        EXPECT_EQ(std::vector<int32_t>(requested.m_scissor, requested.m_scissor + 4),
+                  std::vector<int32_t>(inset, inset + 4));
+    }
+
+    // A report without a change keeps the swap chain.
+    const VkSwapchainKHR kept = Instance().m_swapchain;
+    ::CustomAction(0, 235173);
+    frame();
+    EXPECT_EQ(Instance().m_swapchain, kept);
+    EXPECT_TRUE(Logged("The window is 240 x 136: the swap chain follows it\n"));
+}
+
 TEST_F(VulkanJobTest, AGeneralJobRendersIntoItsAttachment)
 {
     const uint32_t target = Target("target", {0.0f, 1.0f, 0.0f, 1.0f});

@@ -2,7 +2,8 @@
 // Off-screen runs (screen mode 1): each frame renders at the test's size into the alternating
 // textures of the virtual-resolution manager and is drawn scaled into one 48 × 27 tile of a
 // 480 × 270 mosaic. The mosaic reaches the window, and the frame is swapped, only when all 100
-// tiles are filled, after max_offscreen_tile frames or after 5000 ms of the clock.
+// tiles are filled, after max_offscreen_tile frames or after 5000 ms of the clock, and at the
+// run's first frame: the window the host shows for the run holds no picture before.
 
 #include "orq/virtual_resolution_manager.h"
 
@@ -51,6 +52,7 @@ private:
     int32_t mosaicOrientation_ = 0;
     int32_t mosaicRectangle_[4] = {0, 0, 0, 0};
     int64_t lastShowingMs_ = 0;
+    bool firstFrameOfRun_ = false;  // from BeginRun to the run's first Present
     TimeComponent* clock_ = nullptr;  // not owned
     int32_t origin_ = 0;
 };

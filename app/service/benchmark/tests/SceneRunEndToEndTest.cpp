@@ -375,16 +375,17 @@ protected:
         EXPECT_EQ(swaps, 1 + frames) << group.results.front().test_id << " frames " << frames;
     }
 
-    // Off screen only the mosaic's showings swap, besides the warm-up swap: one per 100 tiles and
-    // the closing one unless the last frame began a new mosaic; on a loaded machine the run can
-    // also pass the mosaic's showing interval of 5 s, at most once per interval begun in its elapsed time.
+    // Off screen only the mosaic's showings swap, besides the warm-up swap: the run's first frame,
+    // one per 100 tiles and the closing one unless the last frame began a new mosaic; on a loaded
+    // machine the run can also pass the mosaic's showing interval of 5 s, at most once per interval
+    // begun in its elapsed time.
     void expectOffScreenSwaps(const tfw::ResultGroup& group, int swaps) {
         const tfw::Result& result = group.results.front();
         const int frames = result.gfx_result.frame_count;
         const int showings = frames / 100 + (frames % 100 != 1 ? 1 : 0);
         const int intervals = (std::max(0, result.elapsed_time) + 4999) / 5000;
-        EXPECT_GE(swaps, 1 + showings) << result.test_id << " frames " << frames;
-        EXPECT_LE(swaps, 1 + showings + intervals)
+        EXPECT_GE(swaps, 2 + showings) << result.test_id << " frames " << frames;
+        EXPECT_LE(swaps, 2 + showings + intervals)
             << result.test_id << " frames " << frames << ", elapsed " << result.elapsed_time << " ms";
     }
 

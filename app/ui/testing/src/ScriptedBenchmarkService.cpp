@@ -81,6 +81,7 @@ void ScriptedBenchmarkService::setEndlessTestRun(bool endless) { record(line("se
 void ScriptedBenchmarkService::runAllTests() { record("runAllTests"); }
 void ScriptedBenchmarkService::runSelectedTests() { record("runSelectedTests"); }
 void ScriptedBenchmarkService::loadTest(GraphicsContext* context, int width, int height) {
+    lastContext = context;
     record(line("loadTest", context ? "context" : "null", width, height));
 }
 void ScriptedBenchmarkService::runTest() { record("runTest"); }

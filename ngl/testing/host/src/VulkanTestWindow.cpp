@@ -26,6 +26,15 @@ VulkanTestWindow::VulkanTestWindow(int width, int height) : m_width(width), m_he
     XSync(m_display, False);
 }
 
+void VulkanTestWindow::resize(int width, int height) {
+    if (!m_window)
+        return;
+    XResizeWindow(m_display, m_window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(m_display, False);
+    m_width = width;
+    m_height = height;
+}
+
 VulkanTestWindow::~VulkanTestWindow() {
     if (!m_display)
         return;

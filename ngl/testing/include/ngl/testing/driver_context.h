@@ -61,7 +61,13 @@ public:
     // The host window (not for the reference device): swapBuffers shows an OpenGL frame; Vulkan
     // presents through the table.
     ::GraphicsContext& Host() { return *m_host; }
+    // Lavapipe: resizes the X11 window, as a user resizing it during a run would; false, doing
+    // nothing, on the other drivers.
+    bool ResizeWindow(int width, int height);
 
+    // The log function of these contexts, for a graphics context a test creates on a host window
+    // of its own: what it logs joins Messages() and Complaints().
+    static NGL_log_function LogFunction();
     // Every message since creation (kept after destruction until the next context), oldest first.
     static const std::vector<std::string>& Messages();
     static std::string MessagesText();

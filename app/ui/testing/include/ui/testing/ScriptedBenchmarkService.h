@@ -88,6 +88,8 @@ public:
     std::map<int, std::string> config;
     std::map<std::string, std::string> translations;
 
+    // The context lent by the last loadTest.
+    GraphicsContext* lastContext = nullptr;
     // The last cursor handed out by getTests and getConfigurations.
     std::shared_ptr<FixtureCursor<TestColumns>> lastTestsCursor;
     std::shared_ptr<FixtureCursor<ConfigurationColumns>> lastConfigurationsCursor;

@@ -30,6 +30,9 @@ public:
     int minorVersion() override { return 0; }
     bool hasFlag(int) override { return false; }
 
+    // Resizes the window and waits until the server has done it.
+    void resize(int width, int height);
+
     unsigned long window() const { return m_window; }  // the X11 Window
     _XDisplay* display() const { return m_display; }  // the X11 Display*
     int width() const { return m_width; }
