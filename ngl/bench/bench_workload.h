@@ -13,6 +13,9 @@ inline constexpr uint32_t kMeshDraws = 1000;
 inline constexpr uint32_t kDrawsPerFrame = kMeshDraws + 1;  // and the quad
 inline constexpr int kWidth = 256;
 inline constexpr int kHeight = 256;
+// Both versions record frame f into command buffer f % kFramesInFlight, each reused only once its
+// previous submission has run, so the recording of one frame overlaps the execution of the last.
+inline constexpr uint32_t kFramesInFlight = 2;
 
 // The change before mesh draw i: 0 blend on or off, 1 depth function, 2 a new tint only.
 inline uint32_t ChangeOf(uint32_t i) { return i % 3; }

@@ -1,8 +1,9 @@
 // ngl_overhead_benchmark: the CPU cost per draw of the graphics layer against the same workload
-// written directly against each API, on OpenGL (a hidden GLFW window) and on Vulkan (an X11
-// window). Needs an X display (run under xvfb-run). Prints, per API, frames per second and CPU
-// microseconds per frame (all but the mesh draws) and per mesh draw of both versions as medians
-// with their spread over several runs, and the ratios of the medians with their run-by-run range.
+// written directly against each API, on OpenGL (hidden GLFW windows) and on Vulkan (X11 windows),
+// each version on a window of its own, their runs taking turns. Needs an X display (run under
+// xvfb-run). Prints, per API, frames per second and CPU microseconds per frame (all but the mesh
+// draws) and per mesh draw of both versions as medians with their spread over several runs, and
+// the ratios of the medians with their run-by-run range.
 //
 // Usage: ngl_overhead_benchmark [--frames N] [--runs R] [--api opengl|vulkan]
 #include <GLFW/glfw3.h>
@@ -106,10 +107,24 @@ void Print(const char* api, const Series& ngl, const Series& raw)
 
 void Quiet(const char*, ...) {}
 
-GLFWwindow* g_gl_window = nullptr;
+// Both versions run side by side, each on its own window and context, and their runs alternate, so
+// that both see the same changes in the machine's load; run i of one is compared with run i of the
+// other.
+
+GLFWwindow* g_gl_window = nullptr;  // the window the running version presents
 void SwapGl()
 {
     glfwSwapBuffers(g_gl_window);
+}
+
+GLFWwindow* GlWindow()
+{
+    GLFWwindow* window = glfwCreateWindow(bench::kWidth, bench::kHeight, "ngl overhead", nullptr, nullptr);
+    if (window) {
+        glfwMakeContextCurrent(window);
+        glfwSwapInterval(0);
+    }
+    return window;
 }
 
 bool RunOpenGl(uint32_t frames, uint32_t runs)
@@ -120,14 +135,14 @@ bool RunOpenGl(uint32_t frames, uint32_t runs)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    g_gl_window = glfwCreateWindow(bench::kWidth, bench::kHeight, "ngl overhead", nullptr, nullptr);
-    if (!g_gl_window) {
+    GLFWwindow* const raw_window = GlWindow();
+    const bool raw_ready = raw_window && bench::SetupRawGlWorkload();
+    GLFWwindow* const ngl_window = raw_ready ? GlWindow() : nullptr;
+    if (!ngl_window) {
         std::fprintf(stderr, "no OpenGL 4.5 context\n");
         glfwTerminate();
         return false;
     }
-    glfwMakeContextCurrent(g_gl_window);
-    glfwSwapInterval(0);
     Series ngl, raw;
     OGL4::RegisterOpenGLBackend();
     NGL_context_descriptor descriptor;
@@ -137,23 +152,32 @@ bool RunOpenGl(uint32_t frames, uint32_t runs)
     descriptor.m_system_width = bench::kWidth;
     descriptor.m_system_height = bench::kHeight;
     descriptor.m_log_function = Quiet;
-    bool ok = ::CreateContext(descriptor) &&
-              bench::SetupNglWorkload({bench::kGlVertexShader, bench::kGlQuadFragmentShader, bench::kGlMeshFragmentShader});
+    const bool ok = ::CreateContext(descriptor) &&
+                    bench::SetupNglWorkload({bench::kGlVertexShader, bench::kGlQuadFragmentShader, bench::kGlMeshFragmentShader});
     if (ok) {
-        bench::RunNglWorkload(5, SwapGl);  // builds the renderers
-        for (uint32_t run = 0; run < runs; ++run)
-            ngl.Add(bench::RunNglWorkload(frames, SwapGl));
-    }
-    ::DestroyContext();
-    ok = ok && bench::SetupRawGlWorkload();
-    if (ok) {
-        bench::RunRawGlWorkload(5, SwapGl);
-        for (uint32_t run = 0; run < runs; ++run)
-            raw.Add(bench::RunRawGlWorkload(frames, SwapGl));
-        bench::ReleaseRawGlWorkload();
+        const auto run_ngl = [&](uint32_t count) {
+            glfwMakeContextCurrent(g_gl_window = ngl_window);
+            return bench::RunNglWorkload(count, SwapGl);
+        };
+        const auto run_raw = [&](uint32_t count) {
+            glfwMakeContextCurrent(g_gl_window = raw_window);
+            return bench::RunRawGlWorkload(count, SwapGl);
+        };
+        run_ngl(5);  // builds the renderers
+        run_raw(5);
+        for (uint32_t run = 0; run < runs; ++run) {
+            ngl.Add(run_ngl(frames));
+            raw.Add(run_raw(frames));
+        }
         Print("OpenGL", ngl, raw);
     }
-    glfwDestroyWindow(g_gl_window);
+    glfwMakeContextCurrent(ngl_window);
+    ::DestroyContext();
+    glfwMakeContextCurrent(raw_window);
+    bench::ReleaseRawGlWorkload();
+    glfwMakeContextCurrent(nullptr);
+    glfwDestroyWindow(ngl_window);
+    glfwDestroyWindow(raw_window);
     glfwTerminate();
     return ok;
 }
@@ -161,11 +185,15 @@ bool RunOpenGl(uint32_t frames, uint32_t runs)
 bool RunVulkan(uint32_t frames, uint32_t runs)
 {
     Display* display = XOpenDisplay(nullptr);
-    if (!display)
+    if (!display) {
+        std::fprintf(stderr, "no X display\n");
         return false;
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, bench::kWidth, bench::kHeight,
-                                              0, 0, 0);
-    XMapWindow(display, window);
+    }
+    Window windows[2];
+    for (Window& window : windows) {
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, bench::kWidth, bench::kHeight, 0, 0, 0);
+        XMapWindow(display, window);
+    }
     XSync(display, False);
     Series ngl, raw;
     VULKAN::RegisterVulkanBackend();
@@ -174,27 +202,26 @@ bool RunVulkan(uint32_t frames, uint32_t runs)
     descriptor.m_system_width = bench::kWidth;
     descriptor.m_system_height = bench::kHeight;
     descriptor.m_log_function = Quiet;
-    descriptor.m_handles = {display, reinterpret_cast<void*>(static_cast<uintptr_t>(window))};
+    descriptor.m_handles = {display, reinterpret_cast<void*>(static_cast<uintptr_t>(windows[0]))};
     bool ok = ::CreateContext(descriptor) &&
               bench::SetupNglWorkload({bench::kVkVertexShader, bench::kVkQuadFragmentShader, bench::kVkMeshFragmentShader});
-    if (ok) {
-        bench::RunNglWorkload(5, nullptr);
-        for (uint32_t run = 0; run < runs; ++run)
-            ngl.Add(bench::RunNglWorkload(frames, nullptr));
-    }
-    ::DestroyContext();
-    if (ok) {
+    {
         bench::RawVulkan raw_vulkan;
-        ok = raw_vulkan.Setup(display, window, bench::kVkVertexShader, bench::kVkQuadFragmentShader,
-                              bench::kVkMeshFragmentShader);
+        ok = ok && raw_vulkan.Setup(display, windows[1], bench::kVkVertexShader, bench::kVkQuadFragmentShader,
+                                    bench::kVkMeshFragmentShader);
         if (ok) {
+            bench::RunNglWorkload(5, nullptr);  // builds the renderers
             raw_vulkan.Run(5);
-            for (uint32_t run = 0; run < runs; ++run)
+            for (uint32_t run = 0; run < runs; ++run) {
+                ngl.Add(bench::RunNglWorkload(frames, nullptr));
                 raw.Add(raw_vulkan.Run(frames));
+            }
             Print("Vulkan", ngl, raw);
         }
     }
-    XDestroyWindow(display, window);
+    ::DestroyContext();
+    for (Window window : windows)
+        XDestroyWindow(display, window);
     XCloseDisplay(display);
     return ok;
 }

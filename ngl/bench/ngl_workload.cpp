@@ -23,6 +23,7 @@ struct NglScene
     uint32_t quad_vertices = 0, quad_indices = 0;
     uint32_t mesh_vertices = 0, mesh_indices = 0;
     uint32_t job = 0;
+    uint32_t frame = 0;  // counts on over the runs, so that command buffers keep rotating
 };
 NglScene g_scene;
 
@@ -88,8 +89,9 @@ RunFigures RunNglWorkload(uint32_t frames, void (*present)())
     FrameClock clock;
     for (uint32_t frame = 0; frame < frames; ++frame) {
         clock.Start();
-        ::BeginCommandBuffer(0);
-        ::Begin(job, 0);
+        const uint32_t command_buffer = g_scene.frame++ % kFramesInFlight;
+        ::BeginCommandBuffer(command_buffer);
+        ::Begin(job, command_buffer);
         ::BlendState(job, 0, NGL_BLEND_DISABLED, 15);
         ::DepthState(job, NGL_DEPTH_DISABLED, 0);
         shift[0] = shift[1] = 0;
@@ -108,8 +110,8 @@ RunFigures RunNglWorkload(uint32_t frames, void (*present)())
         }
         clock.DrawsEnd();
         ::End(job);
-        ::EndCommandBuffer(0);
-        ::SubmitCommandBuffer(0);
+        ::EndCommandBuffer(command_buffer);
+        ::SubmitCommandBuffer(command_buffer);
         ::CustomAction(0, -1);
         if (present)
             present();

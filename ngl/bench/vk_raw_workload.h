@@ -1,6 +1,6 @@
 // The workload written directly against Vulkan on an X11 window: one render pass that clears the
 // swap-chain image, a pipeline per blend and depth combination, uniforms in a mapped ring bound
-// with dynamic offsets, two frames in flight.
+// with dynamic offsets, kFramesInFlight frames in flight.
 #pragma once
 
 #include <vulkan/vulkan.h>
@@ -27,7 +27,6 @@ public:
     RunFigures Run(uint32_t frames);
 
 private:
-    static constexpr uint32_t kFramesInFlight = 2;
     struct Frame
     {
         VkCommandBuffer command_buffer = VK_NULL_HANDLE;

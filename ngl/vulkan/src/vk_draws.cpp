@@ -19,31 +19,38 @@ namespace VULKAN {
 
 namespace {
 
-VkDeviceSize AlignUp(VkDeviceSize value, VkDeviceSize alignment)
+bool RingFits(const VK_uniform_ring& ring, VkDeviceSize size)
 {
-    alignment = std::max<VkDeviceSize>(alignment, 1);
-    return (value + alignment - 1) / alignment * alignment;
+    return size == 0 || (ring.m_draw_offset <= ring.m_size && size <= ring.m_size - ring.m_draw_offset);
 }
 
-// Ring room for the sets a draw writes; logs once per recording of the command buffer.
-bool RingsHaveRoom(VK_instance& instance, const VK_job& job, const VK_renderer& renderer, bool write_set1)
+// Refuses a draw whose ring r is full; logs once per recording of the command buffer.
+[[gnu::cold]] bool RingFull(VK_instance& instance, const VK_job& job, uint32_t r)
 {
     VK_command_buffer& record = instance.m_command_buffers[job.m_command_buffer_number];
-    for (uint32_t s = 0; s < (write_set1 ? 2u : 1u); ++s) {
-        const VK_uniform_ring& ring = job.m_rings[s];
-        const VkDeviceSize size = renderer.m_binding_sets[s].m_total_size;
-        if (size == 0 || (ring.m_draw_offset <= ring.m_size && size <= ring.m_size - ring.m_draw_offset))
-            continue;
-        if (!record.m_ring_overflow_logged) {
-            NGL_log_callback("!!!error: uniform ring %u of command buffer %u is full (%llu bytes): draws of %s are "
-                             "refused until the command buffer begins again.",
-                             s, job.m_command_buffer_number, static_cast<unsigned long long>(ring.m_size),
-                             job.CurrentSubpass().m_name.c_str());
-            record.m_ring_overflow_logged = true;
-        }
-        return false;
+    if (!record.m_ring_overflow_logged) {
+        NGL_log_callback("!!!error: uniform ring %u of command buffer %u is full (%llu bytes): draws of %s are "
+                         "refused until the command buffer begins again.",
+                         r, job.m_command_buffer_number, static_cast<unsigned long long>(job.m_rings[r].m_size),
+                         job.CurrentSubpass().m_name.c_str());
+        record.m_ring_overflow_logged = true;
     }
+    return false;
+}
+
+// Ring room for the sets a draw writes.
+inline bool RingsHaveRoom(VK_instance& instance, const VK_job& job, const VK_renderer& renderer, bool write_set1)
+{
+    if (!RingFits(job.m_rings[0], renderer.m_binding_sets[0].m_total_size))
+        return RingFull(instance, job, 0);
+    if (write_set1 && !RingFits(job.m_rings[1], renderer.m_binding_sets[1].m_total_size))
+        return RingFull(instance, job, 1);
     return true;
+}
+
+bool SameRect(const int32_t* a, const int32_t* b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
 }
 
 bool IsImageDescriptor(VkDescriptorType type)
@@ -52,12 +59,77 @@ bool IsImageDescriptor(VkDescriptorType type)
            type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE || type == VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT;
 }
 
-bool SameInfo(const VK_descriptor_info& a, const VK_descriptor_info& b)
+// The ring blocks of one binding set for the current draw: where each begins (into pointers, by
+// block), its zeroed bytes and its ring offset among the set's dynamic offsets; the ring moves past
+// them.
+void PlaceBlocks(VK_binding_set& set, VK_uniform_ring& ring, uint8_t** pointers, uint32_t* dynamic_offsets)
 {
-    return a.m_buffer.buffer == b.m_buffer.buffer && a.m_buffer.offset == b.m_buffer.offset &&
-           a.m_buffer.range == b.m_buffer.range && a.m_image.sampler == b.m_image.sampler &&
-           a.m_image.imageView == b.m_image.imageView && a.m_image.imageLayout == b.m_image.imageLayout &&
-           a.m_texel_view == b.m_texel_view;
+    VK_descriptor_set& descriptors = set.m_descriptor_set;
+    uint8_t* const mapped = ring.m_mapped;
+    const VkBuffer buffer = ring.m_buffer;
+    const VkDeviceSize base = ring.m_draw_offset;
+    VkDeviceSize offset = base;
+    const size_t count = set.m_ring_blocks.size();
+    const VK_ring_block* blocks = set.m_ring_blocks.data();
+    for (size_t i = 0; i < count; ++i) {
+        const VK_ring_block& block = blocks[i];
+        uint8_t* const pointer = mapped + offset;
+        pointers[i] = pointer;
+        descriptors.SetBuffer(descriptors.m_infos[block.m_info], {buffer, 0, block.m_size});
+        if (block.m_dynamic_slot >= 0)
+            dynamic_offsets[block.m_dynamic_slot] = uint32_t(offset);
+        offset += block.m_ring_size;
+    }
+    for (const VK_zero_range& range : set.m_zero_ranges)
+        std::memset(pointers[range.m_block] + range.m_offset, 0, range.m_size);
+    ring.m_used = offset - base;
+    ring.m_draw_offset = base + set.m_total_size;
+}
+
+void CopyValue(uint8_t* destination, const void* value, uint32_t size)
+{
+    // The common sizes as fixed-size copies.
+    switch (size) {
+    case 16: std::memcpy(destination, value, 16); break;
+    case 64: std::memcpy(destination, value, 64); break;
+    case 4: std::memcpy(destination, value, 4); break;
+    default: std::memcpy(destination, value, size); break;
+    }
+}
+
+// A value step other than a ring copy of a given value.
+void StoreOtherValue(VK_binding_set& set, const VK_uniform_record& uniform, const VK_value_step& step,
+                     uint8_t* const* pointers, const void* value, const VK_job& job)
+{
+    if (!value) {
+        // A data uniform without a value reads 0 from the ring; its push-constant staging keeps
+        // what it held.
+        if (step.m_kind == VK_value_step::kRing && pointers[step.m_target])
+            std::memset(pointers[step.m_target] + step.m_offset, 0, step.m_size);
+        if (step.m_first)
+            NGL_log_callback("not set uniform: %s in %s - %u\n", uniform.m_name.c_str(),
+                             job.CurrentSubpass().m_name.c_str(), uint32_t(job.m_requested_state.m_shader_code));
+        return;
+    }
+    switch (step.m_kind) {
+    case VK_value_step::kPush: CopyValue(set.m_stages[step.m_target].m_push_data + step.m_offset, value, step.m_size); break;
+    case VK_value_step::kResource: BindUniform(set, job, uniform, value); break;
+    default: break;
+    }
+}
+
+// The draw's values of the set's uniforms, by the set's value steps.
+void StoreValues(VK_binding_set& set, const std::vector<VK_uniform_record>& uniforms, uint8_t* const* pointers,
+                 const VK_job& job, const void** values)
+{
+    for (const VK_value_step& step : set.m_value_steps) {
+        const void* value = values ? values[step.m_value_index] : nullptr;
+        uint8_t* const block = step.m_kind == VK_value_step::kRing ? pointers[step.m_target] : nullptr;
+        if (block && value)
+            CopyValue(block + step.m_offset, value, step.m_size);
+        else
+            StoreOtherValue(set, uniforms[step.m_record], step, pointers, value, job);
+    }
 }
 
 // Step 4 and 5 of a draw: binding set 0 always, set 1 when the renderer changed. The stage blocks
@@ -68,70 +140,50 @@ bool SameInfo(const VK_descriptor_info& a, const VK_descriptor_info& b)
 bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bool write_set1,
                    const void** values, VkPipelineBindPoint point)
 {
-    std::vector<VkWriteDescriptorSet>& writes = instance.m_scratch_descriptor_writes;
-    writes.clear();
     const uint32_t n = job.m_command_buffer_number;
     const bool has_sets = renderer.m_sets_per_draw != 0 && n < kCommandBufferCount;
     const VkDescriptorSet* group = nullptr;  // taken when a set must be written
     const uint32_t set_count = write_set1 ? 2u : 1u;
-    VkDescriptorSet sets_to_bind[2] = {};
-    bool rewritten[2] = {};
-    uint32_t first_layout = 0, bind_count = 0;
-    uint32_t dynamic_offsets[2 * kMaxDynamicBlocksPerSet] = {};
+    VkDescriptorSet sets_to_bind[2];
+    bool rewritten[2] = {false, false};
+    uint32_t first_layout = 0, bind_count = 0, write_count = 0;
+    uint32_t dynamic_offsets[2 * kMaxDynamicBlocksPerSet];
     uint32_t dynamic_count = 0;
-    const VkDeviceSize alignment = instance.m_properties.limits.minUniformBufferOffsetAlignment;
     for (uint32_t s = 0; s < set_count; ++s) {
         VK_binding_set& set = renderer.m_binding_sets[s];
+        if (!set.m_is_used)
+            continue;
         VK_descriptor_set& descriptors = set.m_descriptor_set;
-        VK_uniform_ring& ring = job.m_rings[s];
-        VkDeviceSize block_offsets[NGL_NUM_SHADER_TYPES] = {};
-        if (has_sets && set.m_total_size != 0) {
-            ring.m_used = 0;
-            for (int32_t stage : set.m_block_stages) {
-                VK_stage_block& block = set.m_stages[stage];
-                const VkDeviceSize offset = ring.m_draw_offset + ring.m_used;
-                block.m_write_pointer = ring.m_mapped + offset;
-                // A member the draw gives no value reads 0, not what an earlier recording left.
-                std::memset(block.m_write_pointer, 0, block.m_size);
-                block_offsets[stage] = offset;
-                descriptors.m_infos[size_t(block.m_block_write)].m_buffer = {ring.m_buffer, 0, block.m_size};
-                ring.m_used += AlignUp(block.m_size, alignment);
-            }
-        }
-        for (const VK_uniform_record& uniform : renderer.m_uniforms[s]) {
-            if (uniform.m_value_index < 0)
-                continue;
-            const void* value = values ? values[uniform.m_value_index] : nullptr;
-            if (value)
-                BindUniform(set, job, uniform, value);
-            else
-                NGL_log_callback("not set uniform: %s in %s - %u\n", uniform.m_name.c_str(),
-                                 job.CurrentSubpass().m_name.c_str(), uint32_t(job.m_requested_state.m_shader_code));
-        }
-        if (has_sets)
-            ring.m_draw_offset += set.m_total_size;
+        uint8_t* pointers[NGL_NUM_SHADER_TYPES] = {};
+        uint32_t* const set_offsets = dynamic_offsets + dynamic_count;
+        if (set.m_has_unowned_dynamic)
+            std::fill_n(set_offsets, set.m_dynamic_stages.size(), 0u);
+        if (has_sets && set.m_total_size != 0)
+            PlaceBlocks(set, job.m_rings[s], pointers, set_offsets);
+        StoreValues(set, renderer.m_uniforms[s], pointers, job, values);
         if (has_sets && !descriptors.m_writes.empty()) {
             VkDescriptorSet destination = descriptors.m_written_sets[n];
-            const std::vector<VK_descriptor_info>& written = descriptors.m_written_infos[n];
             if (destination == VK_NULL_HANDLE || descriptors.m_written_generations[n] != instance.m_resource_generation ||
-                !std::equal(descriptors.m_infos.begin(), descriptors.m_infos.end(), written.begin(), written.end(), SameInfo)) {
+                descriptors.m_written_versions[n] != descriptors.m_infos_version) {
                 if (!group)
                     group = renderer.NextDescriptorSets(n);
                 if (!group)
                     continue;
                 destination = group[set.m_layout_index];
+                std::vector<VkWriteDescriptorSet>& writes = instance.m_scratch_descriptor_writes;
+                writes.resize(write_count);
                 for (VkWriteDescriptorSet write : descriptors.m_writes) {
                     write.dstSet = destination;
                     writes.push_back(write);
                 }
+                write_count = uint32_t(writes.size());
                 rewritten[s] = true;
                 VK_COUNT(instance, m_set_writes[s]);
             }
             if (bind_count == 0)
                 first_layout = set.m_layout_index;
             sets_to_bind[bind_count++] = destination;
-            for (int32_t stage : set.m_dynamic_stages)
-                dynamic_offsets[dynamic_count++] = stage < 0 ? 0 : uint32_t(block_offsets[stage]);
+            dynamic_count += uint32_t(set.m_dynamic_stages.size());
         }
         for (int32_t stage : set.m_pushing_stages) {
             const VK_stage_block& block = set.m_stages[stage];
@@ -139,24 +191,26 @@ bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
                                block.m_push_offset, block.m_push_size, block.m_push_data);
         }
     }
-    for (const VkWriteDescriptorSet& write : writes) {
-        if (IsImageDescriptor(write.descriptorType) && write.pImageInfo->imageView == VK_NULL_HANDLE) {
-            NGL_log_callback("!!!error: %s - %u left out: binding %u names no texture.\n",
-                             job.CurrentSubpass().m_name.c_str(), uint32_t(job.m_requested_state.m_shader_code),
-                             write.dstBinding);
-            return false;
+    if (write_count != 0) {
+        const std::vector<VkWriteDescriptorSet>& writes = instance.m_scratch_descriptor_writes;
+        for (const VkWriteDescriptorSet& write : writes) {
+            if (IsImageDescriptor(write.descriptorType) && write.pImageInfo->imageView == VK_NULL_HANDLE) {
+                NGL_log_callback("!!!error: %s - %u left out: binding %u names no texture.\n",
+                                 job.CurrentSubpass().m_name.c_str(), uint32_t(job.m_requested_state.m_shader_code),
+                                 write.dstBinding);
+                return false;
+            }
         }
-    }
-    if (!writes.empty())
-        vkUpdateDescriptorSets(instance.m_device, uint32_t(writes.size()), writes.data(), 0, nullptr);
-    for (uint32_t s = 0; s < set_count; ++s) {
-        if (!rewritten[s])
-            continue;
-        VK_binding_set& set = renderer.m_binding_sets[s];
-        // Kept only now that the sets passed the check and are written.
-        set.m_descriptor_set.m_written_infos[n] = set.m_descriptor_set.m_infos;
-        set.m_descriptor_set.m_written_sets[n] = group[set.m_layout_index];
-        set.m_descriptor_set.m_written_generations[n] = instance.m_resource_generation;
+        vkUpdateDescriptorSets(instance.m_device, write_count, writes.data(), 0, nullptr);
+        for (uint32_t s = 0; s < set_count; ++s) {
+            if (!rewritten[s])
+                continue;
+            VK_descriptor_set& descriptors = renderer.m_binding_sets[s].m_descriptor_set;
+            // Kept only now that the sets passed the check and are written.
+            descriptors.m_written_sets[n] = group[renderer.m_binding_sets[s].m_layout_index];
+            descriptors.m_written_versions[n] = descriptors.m_infos_version;
+            descriptors.m_written_generations[n] = instance.m_resource_generation;
+        }
     }
     if (bind_count != 0)
         vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, first_layout, bind_count,
@@ -164,14 +218,9 @@ bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
     return true;
 }
 
-// The renderer for the requested key: the bound one, one of the job's, or a new one. Null when
-// none can be built, then and at every later draw of the key without trying again. changed
-// tells whether it must be bound.
-VK_renderer* RequestedRenderer(VK_job& job, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers, bool& changed)
+// RequestedRenderer's search when the key changed.
+VK_renderer* OtherRenderer(VK_job& job, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers)
 {
-    changed = !job.m_current_renderer || !SameRendererKey(job.m_requested_state, job.m_applied_state);
-    if (!changed)
-        return static_cast<VK_renderer*>(job.m_current_renderer);
     if (VK_renderer* renderer = job.FindRenderer())
         return renderer;
     if (job.HasFailedBuild(SameRendererKey))
@@ -183,6 +232,17 @@ VK_renderer* RequestedRenderer(VK_job& job, uint32_t vertex_buffer_count, const 
     return renderer;
 }
 
+// The renderer for the requested key: the bound one, one of the job's, or a new one. Null when
+// none can be built, then and at every later draw of the key without trying again. changed
+// tells whether it must be bound.
+VK_renderer* RequestedRenderer(VK_job& job, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers, bool& changed)
+{
+    changed = !job.m_current_renderer || !SameRendererKey(job.m_requested_state, job.m_applied_state);
+    if (!changed)
+        return static_cast<VK_renderer*>(job.m_current_renderer);
+    return OtherRenderer(job, vertex_buffer_count, vertex_buffers);
+}
+
 void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkPipelineBindPoint point)
 {
     vkCmdBindPipeline(job.m_command_buffer, point, renderer.m_pipeline);
@@ -190,9 +250,8 @@ void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkP
     job.m_current_renderer = &renderer;
 }
 
-VK_job* StartedJob(uint32_t id)
+VK_job* StartedJob(VK_instance* instance, uint32_t id)
 {
-    VK_instance* instance = Instance();
     VK_job* job = instance ? instance->m_jobs.Find(id) : nullptr;
     return job && job->m_is_started ? job : nullptr;
 }
@@ -202,10 +261,11 @@ VK_job* StartedJob(uint32_t id)
 void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
           const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull, const void** uniform_values)
 {
-    VK_job* job = StartedJob(id);
+    VK_instance* const current = Instance();
+    VK_job* job = StartedJob(current, id);
     if (!job || job->IsCompute())
         return;
-    VK_instance& instance = *Instance();
+    VK_instance& instance = *current;
     const VK_index_buffer* indices = instance.m_index_buffers.Find(index_buffer);
     if (!indices) {
         NGL_log_callback("!!!error: draw of %s names no index buffer (%u).", job->CurrentSubpass().m_name.c_str(),
@@ -214,8 +274,9 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     }
     NGL_pipeline_state& requested = job->m_requested_state;
     NGL_pipeline_state& applied = job->m_applied_state;
-    int32_t layout_sum = 0;
-    for (uint32_t i = 0; i < vertex_buffer_count; ++i) {
+    const VK_vertex_buffer* first_buffer = vertex_buffer_count != 0 ? instance.m_vertex_buffers.Find(vertex_buffers[0]) : nullptr;
+    int32_t layout_sum = first_buffer ? int32_t(first_buffer->m_layout_sum) : 0;
+    for (uint32_t i = 1; i < vertex_buffer_count; ++i) {
         if (const VK_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[i]))
             layout_sum += int32_t(buffer->m_layout_sum);
     }
@@ -233,14 +294,14 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
         BindRenderer(instance, *job, *renderer, VK_PIPELINE_BIND_POINT_GRAPHICS);
 
     const bool to_far = requested.m_depth_func == NGL_DEPTH_TO_FAR || applied.m_depth_func == NGL_DEPTH_TO_FAR;
-    if (to_far || !std::equal(requested.m_viewport, requested.m_viewport + 4, applied.m_viewport)) {
+    if (to_far || !SameRect(requested.m_viewport, applied.m_viewport)) {
         const int32_t* v = requested.m_viewport;
         const float min_depth = requested.m_depth_func == NGL_DEPTH_TO_FAR ? 1.0f : 0.0f;
         const VkViewport viewport = {float(v[0]), float(v[1]), float(v[2]), float(v[3]), min_depth, 1.0f};
         vkCmdSetViewport(command_buffer, 0, 1, &viewport);
         VK_COUNT(instance, m_viewports);
     }
-    if (!std::equal(requested.m_scissor, requested.m_scissor + 4, applied.m_scissor)) {
+    if (!SameRect(requested.m_scissor, applied.m_scissor)) {
         const VkRect2D scissor = ClipScissor(requested.m_scissor);
         vkCmdSetScissor(command_buffer, 0, 1, &scissor);
         VK_COUNT(instance, m_scissors);
@@ -249,19 +310,16 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     if (!WriteUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_GRAPHICS))
         return;
 
-    if (vertex_buffer_count != 0) {
-        const VK_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[0]);
-        if (buffer && buffer->m_buffer != job->m_bound_vertex_buffer) {
-            const VkDeviceSize offset = 0;
-            vkCmdBindVertexBuffers(command_buffer, 0, 1, &buffer->m_buffer, &offset);
-            job->m_bound_vertex_buffer = buffer->m_buffer;
-        }
+    if (first_buffer && first_buffer->m_buffer != job->m_bound_vertex_buffer) {
+        const VkDeviceSize offset = 0;
+        vkCmdBindVertexBuffers(command_buffer, 0, 1, &first_buffer->m_buffer, &offset);
+        job->m_bound_vertex_buffer = first_buffer->m_buffer;
     }
     if (indices->m_buffer != job->m_bound_index_buffer) {
         vkCmdBindIndexBuffer(command_buffer, indices->m_buffer, 0, indices->m_index_type);
         job->m_bound_index_buffer = indices->m_buffer;
     }
-    const bool counted = BeginDrawQueries(instance, *job, id);
+    const bool counted = instance.m_statistics_active && BeginDrawQueries(instance, *job, id);
     vkCmdDrawIndexed(command_buffer, indices->m_count, 1, 0, 0, 0);
     VK_COUNT(instance, m_draws);
     if (counted)
@@ -271,10 +329,11 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
 
 bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** uniform_values)
 {
-    VK_job* job = StartedJob(id);
+    VK_instance* const current = Instance();
+    VK_job* job = StartedJob(current, id);
     if (!job || !job->IsCompute())
         return false;
-    VK_instance& instance = *Instance();
+    VK_instance& instance = *current;
     job->m_requested_state.m_layout_sum = 0;
     job->m_requested_state.m_shader_code = int32_t(shader_code);
     bool changed = false;

@@ -14,8 +14,6 @@ namespace VULKAN {
 
 namespace {
 
-constexpr size_t kKeyWords = offsetof(NGL_pipeline_state, m_viewport) / sizeof(int32_t);
-
 // The uniform type and bytes of a block member's reflection code; false for codes without one.
 bool MemberType(int32_t code, int32_t& type, uint32_t& size)
 {
@@ -223,10 +221,114 @@ private:
     PendingSet m_pending[kBindingSetCount];
 };
 
-void CopyValue(uint8_t* destination, size_t capacity, size_t offset, const void* value, size_t size)
+// The bytes of a data uniform's value; 0 for textures, buffers and unknown types.
+uint32_t DataSize(const VK_uniform_record& uniform)
 {
-    if (destination && offset + size <= capacity)
-        std::memcpy(destination + offset, value, size);
+    switch (uniform.m_type) {
+    case NGL_FLOAT4X4: case NGL_FLOAT4: case NGL_INT4: case NGL_UINT4:
+    case NGL_FLOAT2: case NGL_INT2: case NGL_UINT2:
+    case NGL_FLOAT: case NGL_INT: case NGL_UINT:
+        return uint32_t(NGL_uniform_value_size(uniform.m_type)) * uint32_t(std::max(1, uniform.m_count));
+    default: return 0;
+    }
+}
+
+bool HasRingBlock(const VK_stage_block& block)
+{
+    return block.m_size != 0 && block.m_block_write >= 0;
+}
+
+// Where a stage reads a data uniform of the given bytes: its offset in the stage's ring block or
+// push-constant staging. False for a stage with neither or a place past its end.
+bool DataPlace(const VK_stage_block& block, const VK_uniform_record& uniform, uint32_t stage, size_t size,
+               size_t& offset, bool& push)
+{
+    push = (uniform.m_push_stages & (1u << stage)) != 0;
+    if (!push && !HasRingBlock(block))
+        return false;
+    const auto place = size_t(uniform.m_places[stage]);
+    if (push && place < block.m_push_offset)
+        return false;
+    offset = push ? place - block.m_push_offset : place;
+    const size_t capacity = push ? kPushConstantStaging : block.m_size;
+    return offset <= capacity && size <= capacity - offset;
+}
+
+// The set's ring blocks, the value steps of its uniforms with a value index and what of the
+// blocks those leave unfilled.
+void PlanDraws(VK_binding_set& set, std::vector<VK_uniform_record>& uniforms, VkDeviceSize alignment)
+{
+    set.m_ring_blocks.clear();
+    set.m_zero_ranges.clear();
+    set.m_value_steps.clear();
+    int32_t block_of_stage[NGL_NUM_SHADER_TYPES];
+    std::vector<bool> filled[NGL_NUM_SHADER_TYPES];
+    for (uint32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
+        const VK_stage_block& block = set.m_stages[stage];
+        block_of_stage[stage] = -1;
+        if (!HasRingBlock(block))
+            continue;
+        VK_ring_block ring_block;
+        ring_block.m_stage = uint8_t(stage);
+        const auto owner = std::find(set.m_dynamic_stages.begin(), set.m_dynamic_stages.end(), int32_t(stage));
+        if (owner != set.m_dynamic_stages.end())
+            ring_block.m_dynamic_slot = int8_t(owner - set.m_dynamic_stages.begin());
+        ring_block.m_info = uint32_t(block.m_block_write);
+        ring_block.m_size = block.m_size;
+        ring_block.m_ring_size = AlignUp(block.m_size, alignment);
+        block_of_stage[stage] = int32_t(set.m_ring_blocks.size());
+        set.m_ring_blocks.push_back(ring_block);
+        filled[stage].assign(block.m_size, false);
+    }
+    for (size_t record = 0; record < uniforms.size(); ++record) {
+        VK_uniform_record& uniform = uniforms[record];
+        uniform.m_data_size = DataSize(uniform);
+        if (uniform.m_value_index < 0)
+            continue;
+        VK_value_step step;
+        step.m_value_index = uniform.m_value_index;
+        step.m_record = uint32_t(record);
+        step.m_size = uniform.m_data_size;
+        const size_t first_step = set.m_value_steps.size();
+        if (uniform.m_data_size == 0) {
+            step.m_kind = VK_value_step::kResource;
+            set.m_value_steps.push_back(step);
+            continue;
+        }
+        for (uint32_t used = 0; used < uniform.m_used_stage_count; ++used) {
+            const uint8_t stage = uniform.m_used_stages[used];
+            size_t offset = 0;
+            bool push = false;
+            if (!DataPlace(set.m_stages[stage], uniform, stage, uniform.m_data_size, offset, push))
+                continue;
+            step.m_kind = push ? VK_value_step::kPush : VK_value_step::kRing;
+            step.m_target = push ? stage : uint8_t(block_of_stage[stage]);
+            step.m_offset = uint32_t(offset);
+            step.m_first = set.m_value_steps.size() == first_step;
+            set.m_value_steps.push_back(step);
+            if (!push)
+                std::fill_n(filled[stage].begin() + std::ptrdiff_t(offset), uniform.m_data_size, true);
+        }
+        if (set.m_value_steps.size() == first_step) {
+            step.m_kind = VK_value_step::kNothing;
+            set.m_value_steps.push_back(step);
+        }
+    }
+    for (size_t index = 0; index < set.m_ring_blocks.size(); ++index) {
+        const VK_ring_block& block = set.m_ring_blocks[index];
+        const std::vector<bool>& bytes = filled[block.m_stage];
+        for (uint32_t begin = 0; begin < block.m_size;) {
+            if (bytes[begin]) {
+                ++begin;
+                continue;
+            }
+            uint32_t end = begin;
+            while (end < block.m_size && !bytes[end])
+                ++end;
+            set.m_zero_ranges.push_back({uint32_t(index), begin, end - begin});
+            begin = end;
+        }
+    }
 }
 
 VkShaderModule CreateModule(VkDevice device, const std::vector<uint32_t>& words, const char* func)
@@ -315,19 +417,22 @@ bool CreateGraphicsPipeline(VK_instance& instance, const VK_job& job, VK_rendere
 
 }  // namespace
 
-bool SameRendererKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b)
-{
-    const auto* x = reinterpret_cast<const int32_t*>(&a);
-    const auto* y = reinterpret_cast<const int32_t*>(&b);
-    return std::equal(x, x + kKeyWords, y);
-}
-
 size_t RendererKeyHash(const NGL_pipeline_state& state)
 {
-    const auto* words = reinterpret_cast<const int32_t*>(&state);
-    uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a over the key's words
-    for (size_t i = 0; i < kKeyWords; ++i)
-        hash = (hash ^ uint32_t(words[i])) * 0x100000001b3ull;
+    // FNV-1a's step over the key's 64-bit words.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&state);
+    uint64_t hash = 0xcbf29ce484222325ull;
+#pragma GCC unroll 16
+    for (size_t i = 0; i + 8 <= kRendererKeyBytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * 0x100000001b3ull;
+    }
+    if constexpr (kRendererKeyBytes % 8 != 0) {
+        uint32_t word;
+        std::memcpy(&word, bytes + kRendererKeyBytes - 4, 4);
+        hash = (hash ^ word) * 0x100000001b3ull;
+    }
     return size_t(hash);
 }
 
@@ -352,6 +457,11 @@ bool PlanDynamicOffsets(VK_binding_set& set)
         for (int32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
             if (set.m_stages[stage].m_block_write == write)
                 owner = stage;
+        }
+        // A binding whose stage has no ring block reads at offset 0.
+        if (owner < 0 || !HasRingBlock(set.m_stages[owner])) {
+            owner = -1;
+            set.m_has_unowned_dynamic = true;
         }
         set.m_dynamic_stages.push_back(owner);
     }
@@ -427,8 +537,6 @@ bool GetActiveResources3(VK_renderer& renderer, const VK_reflection_lists& refle
     for (VK_binding_set& set : renderer.m_binding_sets) {
         for (int32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
             VK_stage_block& block = set.m_stages[stage];
-            if (block.m_size != 0 && block.m_block_write >= 0)
-                set.m_block_stages.push_back(stage);
             if (block.m_push_size == 0)
                 continue;
             set.m_pushing_stages.push_back(stage);
@@ -437,6 +545,12 @@ bool GetActiveResources3(VK_renderer& renderer, const VK_reflection_lists& refle
                     block.m_push_range_stages |= range.stageFlags;
             }
         }
+    }
+    for (uint32_t s = 0; s < kBindingSetCount; ++s) {
+        VK_binding_set& set = renderer.m_binding_sets[s];
+        PlanDraws(set, renderer.m_uniforms[s], instance.m_properties.limits.minUniformBufferOffsetAlignment);
+        set.m_is_used = !renderer.m_uniforms[s].empty() || !set.m_descriptor_set.m_bindings.empty() ||
+                        !set.m_pushing_stages.empty();
     }
     if (!created)
         return false;
@@ -519,21 +633,31 @@ const VkDescriptorSet* VK_renderer::NextDescriptorSets(uint32_t n)
 void BindUniform(VK_binding_set& set, const VK_job& job, const VK_uniform_record& uniform, const void* value)
 {
     VK_instance& instance = *Instance();
-    std::vector<VK_descriptor_info>& infos = set.m_descriptor_set.m_infos;
-    const auto info_at = [&infos](int32_t place) { return place >= 0 && size_t(place) < infos.size() ? &infos[size_t(place)] : nullptr; };
+    VK_descriptor_set& descriptors = set.m_descriptor_set;
+    std::vector<VK_descriptor_info>& infos = descriptors.m_infos;
+    // Each descriptor place of the uniform.
+    const auto for_each_info = [&](auto&& apply) {
+        for (uint32_t used = 0; used < uniform.m_used_stage_count; ++used) {
+            const int32_t place = uniform.m_places[uniform.m_used_stages[used]];
+            if (size_t(place) < infos.size())
+                apply(infos[size_t(place)]);
+        }
+    };
     switch (uniform.m_type) {
     case NGL_FLOAT4X4: case NGL_FLOAT4: case NGL_INT4: case NGL_UINT4:
     case NGL_FLOAT2: case NGL_INT2: case NGL_UINT2:
     case NGL_FLOAT: case NGL_INT: case NGL_UINT: {
-        const size_t size = size_t(NGL_uniform_value_size(uniform.m_type)) * size_t(std::max(1, uniform.m_count));
+        const size_t size = DataSize(uniform);
         for (uint32_t used = 0; used < uniform.m_used_stage_count; ++used) {
-            const int32_t stage = uniform.m_used_stages[used];
-            const int32_t place = uniform.m_places[stage];
+            const uint8_t stage = uniform.m_used_stages[used];
             VK_stage_block& block = set.m_stages[stage];
-            if (uniform.m_push_stages & (1u << stage))
-                CopyValue(block.m_push_data, kPushConstantStaging, size_t(place) - block.m_push_offset, value, size);
-            else
-                CopyValue(block.m_write_pointer, block.m_size, size_t(place), value, size);
+            size_t offset = 0;
+            bool push = false;
+            uint8_t* destination = nullptr;
+            if (DataPlace(block, uniform, stage, size, offset, push))
+                destination = push ? block.m_push_data : block.m_write_pointer;
+            if (destination)
+                std::memcpy(destination + offset, value, size);
         }
         return;
     }
@@ -565,10 +689,7 @@ void BindUniform(VK_binding_set& set, const VK_job& job, const VK_uniform_record
             break;
         default: break;
         }
-        for (int32_t place : uniform.m_places) {
-            if (VK_descriptor_info* info = info_at(place))
-                info->m_image = image;
-        }
+        for_each_info([&](VK_descriptor_info& info) { descriptors.SetImage(info, image); });
         return;
     }
     case NGL_BUFFER:
@@ -592,10 +713,7 @@ void BindUniform(VK_binding_set& set, const VK_job& job, const VK_uniform_record
                 return;
             }
         }
-        for (int32_t place : uniform.m_places) {
-            if (VK_descriptor_info* info = info_at(place))
-                info->m_buffer = range;
-        }
+        for_each_info([&](VK_descriptor_info& info) { descriptors.SetBuffer(info, range); });
         return;
     }
     default: NGL_log_callback("Warning!! Unhandled bind uniform!!\n"); return;

@@ -5,8 +5,10 @@
 
 #include <vulkan/vulkan.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,8 @@ struct VK_uniform_record
     // The NGL_shader_type of each place that is not -1, in stage order.
     uint8_t m_used_stages[NGL_NUM_SHADER_TYPES] = {};
     uint8_t m_used_stage_count = 0;
+    // A data uniform's bytes: its type's size times its count; 0 for textures and buffers.
+    uint32_t m_data_size = 0;
 };
 
 struct VK_descriptor_info
@@ -59,29 +63,92 @@ struct VK_descriptor_set
     // One write template and info record per binding; creates the set layout. False after a log
     // line when the layout cannot be made.
     bool CreateWriteDescriptorSets(VkDevice device);
+    // Info records change only through these, which count a change for the reuse of written sets.
+    void SetImage(VK_descriptor_info& info, const VkDescriptorImageInfo& image)
+    {
+        if (info.m_image.sampler != image.sampler || info.m_image.imageView != image.imageView ||
+            info.m_image.imageLayout != image.imageLayout) {
+            info.m_image = image;
+            ++m_infos_version;
+        }
+    }
+    void SetBuffer(VK_descriptor_info& info, const VkDescriptorBufferInfo& buffer)
+    {
+        if (info.m_buffer.buffer != buffer.buffer || info.m_buffer.offset != buffer.offset ||
+            info.m_buffer.range != buffer.range) {
+            info.m_buffer = buffer;
+            ++m_infos_version;
+        }
+    }
 
     std::vector<VkDescriptorSetLayoutBinding> m_bindings;
     VkDescriptorSetLayout m_layout = VK_NULL_HANDLE;
     std::vector<VkWriteDescriptorSet> m_writes;  // point into m_infos
     std::vector<VK_descriptor_info> m_infos;
+    // Grows whenever an info record changes value.
+    uint64_t m_infos_version = 0;
     // Per command buffer: the set last written in its current recording (null since its Begin),
-    // the infos it was written with and the instance's resource generation then. A draw with the
-    // same infos in the same generation binds that set again.
+    // and the infos' version and the instance's resource generation then. A draw with the same
+    // infos in the same generation binds that set again.
     VkDescriptorSet m_written_sets[kCommandBufferCount] = {};
-    std::vector<VK_descriptor_info> m_written_infos[kCommandBufferCount];
+    uint64_t m_written_versions[kCommandBufferCount] = {};
     uint64_t m_written_generations[kCommandBufferCount] = {};
 };
 
 struct VK_stage_block
 {
     uint32_t m_size = 0;  // bytes of the stage's uniform block
-    uint8_t* m_write_pointer = nullptr;  // into the uniform ring, for the current draw
+    // Where BindUniform stores a data value: the stage's block in the uniform ring, set by its
+    // caller for the current draw (a draw places its blocks itself).
+    uint8_t* m_write_pointer = nullptr;
     int32_t m_block_write = -1;  // descriptor write of the stage's block
     VkShaderStageFlags m_push_stages = 0;
     uint32_t m_push_offset = 0;
     uint32_t m_push_size = 0;
     VkShaderStageFlags m_push_range_stages = 0;  // of every push range its bytes overlap
     uint8_t m_push_data[kPushConstantStaging] = {};
+};
+
+// What a draw does with a binding set, worked out when the renderer is made.
+
+// A stage block in the ring.
+struct VK_ring_block
+{
+    uint8_t m_stage = 0;  // NGL_shader_type
+    int8_t m_dynamic_slot = -1;  // of its ring offset among the set's dynamic offsets, or -1
+    uint32_t m_info = 0;  // its descriptor info record
+    uint32_t m_size = 0;
+    uint32_t m_ring_size = 0;  // the size rounded up to the uniform-buffer offset alignment
+};
+
+// Bytes of a ring block that no uniform with a value index fills: a draw zeroes them, so that they
+// never read what an earlier recording left in the ring.
+struct VK_zero_range
+{
+    uint32_t m_block = 0;  // in the set's ring blocks
+    uint32_t m_offset = 0;
+    uint32_t m_size = 0;
+};
+
+// One step of storing a draw's values, in the order of the uniform records (those with a value
+// index): a data uniform's bytes for one stage, into its ring block or push-constant staging; a
+// texture or buffer through BindUniform; or nothing, for a data uniform with no place to go.
+struct VK_value_step
+{
+    enum Kind : uint8_t
+    {
+        kRing,
+        kPush,
+        kResource,
+        kNothing,
+    };
+    Kind m_kind = kNothing;
+    bool m_first = true;  // of its uniform's steps: a missing value is reported once
+    uint8_t m_target = 0;  // the ring block (kRing) or the stage (kPush)
+    int32_t m_value_index = 0;
+    uint32_t m_record = 0;  // in the set's uniform records
+    uint32_t m_offset = 0;  // in the block or staging
+    uint32_t m_size = 0;
 };
 
 struct VK_binding_set
@@ -91,12 +158,16 @@ struct VK_binding_set
     VK_descriptor_set m_descriptor_set;
     // The stage blocks are dynamic uniform buffers at offset 0 of the ring: a draw gives their
     // ring offsets when it binds the set. Per dynamic binding in binding-number order, the stage
-    // whose block it holds.
+    // whose block it holds, or -1 (its offset is 0).
     std::vector<int32_t> m_dynamic_stages;
+    bool m_has_unowned_dynamic = false;  // a -1 among them
+    bool m_is_used = false;  // it has uniforms, bindings or push constants
     uint32_t m_layout_index = 0;  // in the pipeline layout, where empty sets are left out
-    // The stages with a block in the ring, and those with push constants, in stage order.
-    std::vector<int32_t> m_block_stages;
+    // The stages with push constants, in stage order.
     std::vector<int32_t> m_pushing_stages;
+    std::vector<VK_ring_block> m_ring_blocks;  // in stage order
+    std::vector<VK_zero_range> m_zero_ranges;
+    std::vector<VK_value_step> m_value_steps;
 };
 
 struct VK_descriptor_block
@@ -130,10 +201,29 @@ struct VK_renderer : NGL_renderer
     VkPipelineCache m_pipeline_cache = VK_NULL_HANDLE;
 };
 
-// Whether two states ask for the same renderer: equal from the layout sum through the depth-write
-// flag.
-bool SameRendererKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b);
-// A hash of the same fields: equal keys give equal hashes.
+// The renderer key: the state from the layout sum through the depth-write flag.
+inline constexpr size_t kRendererKeyBytes = offsetof(NGL_pipeline_state, m_viewport);
+
+// Whether two states ask for the same renderer: their keys are equal. Compared in 16-byte pieces,
+// the last one overlapping its neighbour.
+inline bool SameRendererKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b)
+{
+    using Piece = uint64_t __attribute__((vector_size(16)));
+    static_assert(kRendererKeyBytes >= sizeof(Piece));
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    Piece difference = {0, 0};
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kRendererKeyBytes; i += sizeof(Piece)) {
+        const size_t at = std::min(i, kRendererKeyBytes - sizeof(Piece));
+        Piece p, q;
+        std::memcpy(&p, x + at, sizeof p);
+        std::memcpy(&q, y + at, sizeof q);
+        difference |= p ^ q;
+    }
+    return (difference[0] | difference[1]) == 0;
+}
+// A hash of the key: equal keys give equal hashes.
 size_t RendererKeyHash(const NGL_pipeline_state& state);
 
 // Fills the renderer's uniform records, binding sets, push-constant ranges and pipeline layout

@@ -14,6 +14,7 @@ enum Program : uint32_t
     kPush,  // full-screen triangle, push constants colour and scale
     kStorage,
     kSampled,  // full-screen triangle of colour_texture's centre
+    kShiftNotListed,  // kUniformObjects with a uniform list that leaves out shift
 };
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -42,6 +43,10 @@ protected:
             {kSampled,
              {{{NGL_VERTEX_SHADER, "fullscreen.vert"}, {NGL_FRAGMENT_SHADER, "sampled_texture.frag"}},
               {UniformEntry("colour_texture", NGL_TEXTURE)}}},
+            {kShiftNotListed,
+             {{{NGL_VERTEX_SHADER, "uniform_objects.vert"}, {NGL_FRAGMENT_SHADER, "uniform_objects.frag"}},
+              {UniformEntry("transform", NGL_FLOAT4X4), UniformEntry("tint", NGL_FLOAT4, 2),
+               UniformEntry("exposure", NGL_FLOAT, 2)}}},
         };
         const uint16_t indices[3] = {0, 1, 2};
         ASSERT_TRUE(::GenIndexBuffer(m_indices, NGL_R16_UINT, 3, indices));
@@ -498,6 +503,35 @@ TEST_F(VulkanDrawTest, AUniformWithoutAValueReadsZero)
     SubmitAndWait(0);
     EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{0, 0, 0, 0}));
     EXPECT_EQ(LinesContaining("not set uniform: tint in tint not given"), 1u);
+}
+
+// A block member that the uniform list does not name reads 0, also where the ring still holds
+// what an earlier recording's draw wrote there: the shift that moved the first triangle off the
+// target is not seen by the second.
+TEST_F(VulkanDrawTest, AMemberTheUniformListLeavesOutReadsZero)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "shift not listed");
+    const float green[4] = {0, 1, 0, 1};
+    const float exposure = 1.0f;
+    const float away[4] = {4, 4, 0, 0};
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    const void* shifted[] = {kIdentity, away, green, &exposure};
+    ::Draw(job, NGL_TRIANGLES, kUniformObjects, 1, &m_triangle, m_indices, NGL_CULL_NONE, shifted);
+    ::End(job);
+    SubmitAndWait(0);
+    uint32_t width = 0;
+    ASSERT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{0, 0, 0, 255})) << "the clear colour";
+
+    ::BeginCommandBuffer(0);
+    ::Begin(job, 0);
+    const void* unshifted[] = {kIdentity, green, &exposure};
+    ::Draw(job, NGL_TRIANGLES, kShiftNotListed, 1, &m_triangle, m_indices, NGL_CULL_NONE, unshifted);
+    ::End(job);
+    SubmitAndWait(0);
+    EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(LinesContaining("not set uniform"), 0u);
 }
 
 // A job begun twice in one recording draws each time with descriptor sets of its own: the second
