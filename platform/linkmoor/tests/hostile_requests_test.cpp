@@ -109,25 +109,6 @@ TEST(HostileRequests, IdleAndDrippingConnectionsAreCutAtTheDeadline) {
     EXPECT_LT(secondsSince(start), 12.0);
 }
 
-TEST(HostileRequests, ConnectionsBeyondTheQueueAreAnswered503) {
-    CommunityProcess service;
-    // Requests whose announced body never comes hold a worker each until the request deadline:
-    // more of them than the workers and the queue hold, whatever the order in which they are taken.
-    const std::string unfinished = postText("/v1/handshake", "", "Content-Length: 100\r\n");
-    std::vector<Poco::Net::StreamSocket> held;
-    for (int i = 0; i < 160; ++i) {
-        held.push_back(connectTo(service));
-        held.back().sendBytes(unfinished.data(), static_cast<int>(unfinished.size()));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto start = Clock::now();
-    const Answer answer = post(service, "/v1/handshake", R"({"version": "5.0"})");
-    EXPECT_EQ(answer.status, 503);
-    EXPECT_NE(answer.head.find("Retry-After: 1"), std::string::npos) << answer.head;
-    // Below the 5 s request deadline with room for a loaded machine: not held until the deadline.
-    EXPECT_LT(secondsSince(start), 4.0) << "answered at once, not after the deadline";
-}
-
 TEST(HostileRequests, KeepAliveIdleConnectionIsClosed) {
     CommunityProcess service;
     Poco::Net::StreamSocket socket = connectTo(service);

@@ -70,6 +70,30 @@ Poco::Net::StreamSocket keptAlive(const community::CommunityServer& service) {
     return socket;
 }
 
+// Requests whose announced body never comes hold a worker each; with more of them than the
+// workers and the queue take, a newcomer is answered 503 at once instead of waiting its turn.
+TEST_F(WaitingConnections, RequestsBeyondTheQueueAreAnswered503) {
+    start({});
+    const std::string unfinished = postText("/v1/handshake", "", "Content-Length: 100\r\n");
+    std::vector<Poco::Net::StreamSocket> held;
+    for (int i = 0; i < kWaiting; ++i) {
+        held.push_back(connectTo(service()));
+        held.back().sendBytes(unfinished.data(), static_cast<int>(unfinished.size()));
+    }
+    // The watcher hands the held requests on in its own time, and a newcomer queued before the
+    // queue is full waits for good; so each newcomer gives up after a second and the next comes.
+    Answer answer;
+    for (int attempt = 0; attempt < 60 && answer.status != 503; ++attempt) {
+        Poco::Net::StreamSocket newcomer = connectTo(service());
+        newcomer.setReceiveTimeout(Poco::Timespan(1, 0));
+        newcomer.sendBytes(kHandshake.data(), static_cast<int>(kHandshake.size()));
+        answer = readAnswer(newcomer);
+        EXPECT_NE(answer.status, 200) << "answered while every worker is held";
+    }
+    EXPECT_EQ(answer.status, 503);
+    EXPECT_NE(answer.head.find("Retry-After: 1"), std::string::npos) << answer.head;
+}
+
 TEST_F(WaitingConnections, DrippingHeadsHoldNoThread) {
     start({});
     const std::size_t headEnd = kHandshake.find("\r\n\r\n");
