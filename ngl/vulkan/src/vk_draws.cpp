@@ -98,7 +98,7 @@ void CopyValue(uint8_t* destination, const void* value, uint32_t size)
 }
 
 // A value step other than a ring copy of a given value.
-void StoreOtherValue(VK_binding_set& set, const VK_uniform_record& uniform, const VK_value_step& step,
+[[gnu::noinline]] void StoreOtherValue(VK_binding_set& set, const VK_uniform_record& uniform, const VK_value_step& step,
                      uint8_t* const* pointers, const void* value, const VK_job& job)
 {
     if (!value) {
@@ -130,6 +130,48 @@ void StoreValues(VK_binding_set& set, const std::vector<VK_uniform_record>& unif
         else
             StoreOtherValue(set, uniforms[step.m_record], step, pointers, value, job);
     }
+}
+
+// The set's descriptor writes aimed at the destination, after the write_count writes the draw
+// collected before; the new count.
+[[gnu::noinline]] uint32_t AppendWrites(VK_instance& instance, const VK_descriptor_set& descriptors,
+                                        VkDescriptorSet destination, uint32_t write_count)
+{
+    std::vector<VkWriteDescriptorSet>& writes = instance.m_scratch_descriptor_writes;
+    writes.resize(write_count);
+    for (VkWriteDescriptorSet write : descriptors.m_writes) {
+        write.dstSet = destination;
+        writes.push_back(write);
+    }
+    return uint32_t(writes.size());
+}
+
+// Writes the collected descriptors and records the sets as written for command buffer n; false,
+// after a log line, when an image descriptor names no image.
+[[gnu::noinline]] bool UpdateSets(VK_instance& instance, const VK_job& job, VK_renderer& renderer,
+                                  const VkDescriptorSet* group, const bool* rewritten, uint32_t set_count)
+{
+    const std::vector<VkWriteDescriptorSet>& writes = instance.m_scratch_descriptor_writes;
+    for (const VkWriteDescriptorSet& write : writes) {
+        if (IsImageDescriptor(write.descriptorType) && write.pImageInfo->imageView == VK_NULL_HANDLE) {
+            NGL_log_callback("!!!error: %s - %u left out: binding %u names no texture.\n",
+                             job.CurrentSubpass().m_name.c_str(), uint32_t(job.m_requested_state.m_shader_code),
+                             write.dstBinding);
+            return false;
+        }
+    }
+    vkUpdateDescriptorSets(instance.m_device, uint32_t(writes.size()), writes.data(), 0, nullptr);
+    const uint32_t n = job.m_command_buffer_number;
+    for (uint32_t s = 0; s < set_count; ++s) {
+        if (!rewritten[s])
+            continue;
+        VK_descriptor_set& descriptors = renderer.m_binding_sets[s].m_descriptor_set;
+        // Kept only now that the sets passed the check and are written.
+        descriptors.m_written_sets[n] = group[renderer.m_binding_sets[s].m_layout_index];
+        descriptors.m_written_versions[n] = descriptors.m_infos_version;
+        descriptors.m_written_generations[n] = instance.m_resource_generation;
+    }
+    return true;
 }
 
 // Step 4 and 5 of a draw: binding set 0 always, set 1 when the renderer changed. The stage blocks
@@ -170,13 +212,7 @@ bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
                 if (!group)
                     continue;
                 destination = group[set.m_layout_index];
-                std::vector<VkWriteDescriptorSet>& writes = instance.m_scratch_descriptor_writes;
-                writes.resize(write_count);
-                for (VkWriteDescriptorSet write : descriptors.m_writes) {
-                    write.dstSet = destination;
-                    writes.push_back(write);
-                }
-                write_count = uint32_t(writes.size());
+                write_count = AppendWrites(instance, descriptors, destination, write_count);
                 rewritten[s] = true;
                 VK_COUNT(instance, m_set_writes[s]);
             }
@@ -191,27 +227,8 @@ bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
                                block.m_push_offset, block.m_push_size, block.m_push_data);
         }
     }
-    if (write_count != 0) {
-        const std::vector<VkWriteDescriptorSet>& writes = instance.m_scratch_descriptor_writes;
-        for (const VkWriteDescriptorSet& write : writes) {
-            if (IsImageDescriptor(write.descriptorType) && write.pImageInfo->imageView == VK_NULL_HANDLE) {
-                NGL_log_callback("!!!error: %s - %u left out: binding %u names no texture.\n",
-                                 job.CurrentSubpass().m_name.c_str(), uint32_t(job.m_requested_state.m_shader_code),
-                                 write.dstBinding);
-                return false;
-            }
-        }
-        vkUpdateDescriptorSets(instance.m_device, write_count, writes.data(), 0, nullptr);
-        for (uint32_t s = 0; s < set_count; ++s) {
-            if (!rewritten[s])
-                continue;
-            VK_descriptor_set& descriptors = renderer.m_binding_sets[s].m_descriptor_set;
-            // Kept only now that the sets passed the check and are written.
-            descriptors.m_written_sets[n] = group[renderer.m_binding_sets[s].m_layout_index];
-            descriptors.m_written_versions[n] = descriptors.m_infos_version;
-            descriptors.m_written_generations[n] = instance.m_resource_generation;
-        }
-    }
+    if (write_count != 0 && !UpdateSets(instance, job, renderer, group, rewritten, set_count))
+        return false;
     if (bind_count != 0)
         vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, first_layout, bind_count,
                                 sets_to_bind, dynamic_count, dynamic_offsets);
