@@ -115,6 +115,7 @@ TEST(HostileRequests, KeepAliveIdleConnectionIsClosed) {
     const std::string request = postText("/v1/handshake", R"({"version": "5.0"})");
     socket.sendBytes(request.data(), static_cast<int>(request.size()));
     ASSERT_EQ(readAnswer(socket).status, 200);
+    socket.setReceiveTimeout(Poco::Timespan(30, 0));  // beyond the idle wait
     const auto start = Clock::now();
     char byte = 0;
     EXPECT_LE(socket.receiveBytes(&byte, 1), 0);
