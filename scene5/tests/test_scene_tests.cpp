@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -417,9 +418,21 @@ TEST_F(Scene5TestSceneData, LightingFilesLoadThroughTheirReaders)
     ASSERT_TRUE(QXC::ReadMesh3File(8, irradiance, nullptr, file));
     ASSERT_EQ(irradiance.positions.size(), 24u);
     ASSERT_EQ(irradiance.indexBuffers[0].size(), 36u);
-    // Two texture sets: per face, and the faces in an atlas.
+    // Two texture sets: the lightmap coordinates, which place each face in a cell of a 3 x 2
+    // atlas (overlapping faces would each be lit over the whole lightmap), and per face.
+    ASSERT_EQ(irradiance.texCoords[0].size(), 24u);
     ASSERT_EQ(irradiance.texCoords[1].size(), 24u);
-    EXPECT_NE(irradiance.texCoords[0][4].x, irradiance.texCoords[1][4].x);
+    std::set<std::pair<int, int>> cells;
+    for (size_t face = 0; face < 6; ++face) {
+        float u = 1.0f, v = 1.0f;
+        for (size_t corner = 0; corner < 4; ++corner) {
+            u = std::min(u, irradiance.texCoords[0][face * 4 + corner].x);
+            v = std::min(v, irradiance.texCoords[0][face * 4 + corner].y);
+            EXPECT_EQ(irradiance.texCoords[1][face * 4 + corner].x, corner == 1 || corner == 2 ? 1.0f : 0.0f);
+        }
+        cells.insert({int(std::lround(u * 3.0f)), int(std::lround(v * 2.0f))});
+    }
+    EXPECT_EQ(cells.size(), 6u);
     // Closed: every edge between two corners belongs to exactly two triangles, once each way.
     std::map<std::pair<std::tuple<float, float, float>, std::tuple<float, float, float>>, int> edges;
     const auto& index = irradiance.indexBuffers[0];

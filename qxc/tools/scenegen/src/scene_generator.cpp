@@ -127,7 +127,7 @@ bool StepTimesRise(const std::vector<float>& v) {
 // How many numbers a kind takes; 0 for an unknown kind, -1 for a list of time-value pairs.
 int NumberCount(const std::string& kind) {
     static const std::map<std::string, int> kCounts = {
-        {"quad", 3},  {"track", 4},  {"png", 3},    {"tga", 3},    {"box", 6},      {"hull", 6},
+        {"quad", 3},  {"track", 4},  {"png", 3},    {"tga", 3},    {"box", 6},      {"hull", 6},  {"lightmap_hull", 6},
         {"rect", 9},  {"sphere", 6}, {"ramp", 4},   {"steps", -1}, {"cubemap", 1},  {"flipbook_color", 1},
         {"flipbook_normal", 1}, {"lod", 1},   {"bezier", 5}, {"skinned_box", 6}, {"pvr3_blocks", 5},
     };
@@ -144,7 +144,8 @@ int Whole(float value, const std::string& where) {
 
 // The geometry kinds as fixtures, so that a later "lod" line can simplify them.
 bool GeometryKind(const std::string& kind) {
-    return kind == "box" || kind == "skinned_box" || kind == "hull" || kind == "rect" || kind == "sphere";
+    return kind == "box" || kind == "skinned_box" || kind == "hull" || kind == "lightmap_hull" || kind == "rect" ||
+           kind == "sphere";
 }
 
 Testing::GeometryFixture KindGeometry(const std::string& kind, const std::vector<float>& v,
@@ -155,6 +156,9 @@ Testing::GeometryFixture KindGeometry(const std::string& kind, const std::vector
     }
     if (kind == "box" || kind == "hull") {
         return MakeBox(a, Vector3(v[3], v[4], v[5]), kind == "hull");
+    }
+    if (kind == "lightmap_hull") {
+        return MakeLightmapHull(a, Vector3(v[3], v[4], v[5]));
     }
     if (kind == "rect") {
         return MakeRect(a, Vector3(v[3], v[4], v[5]), Vector3(v[6], v[7], v[8]));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 
 namespace QXC::SceneGen {
 
@@ -60,6 +61,12 @@ Testing::GeometryFixture MakeBox(const Vector3& centre, const Vector3& halfExten
         }
     }
     return box;
+}
+
+Testing::GeometryFixture MakeLightmapHull(const Vector3& centre, const Vector3& halfExtent) {
+    Testing::GeometryFixture hull = MakeBox(centre, halfExtent, true);
+    std::swap(hull.texCoords0, hull.texCoords1);
+    return hull;
 }
 
 Testing::GeometryFixture MakeSkinnedBox(const Vector3& centre, const Vector3& halfExtent, const std::string& lowerJoint,

@@ -7,6 +7,9 @@
 //   skinned_box <path> <centre xyz> <half extent xyz> <lower joint> <upper joint>
 //                                            the box skinned to two joints of its actor
 //   hull <path> <centre xyz> <half extent xyz> the same box facing inwards (a room's hull)
+//   lightmap_hull <path> <centre xyz> <half extent xyz>  the hull with the faces' atlas as texture
+//                                            set 0, the lightmap coordinates of the global
+//                                            illumination's mesh, and the per-face set as set 1
 //   rect <path> <corner xyz> <u xyz> <v xyz> one quad geometry facing along u x v
 //   sphere <path> <centre xyz> <radius> <slices> <stacks>   a sphere geometry
 //       (geometries carry normals, tangents and two texture sets; the layout of the geometry
