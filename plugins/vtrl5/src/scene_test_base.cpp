@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ngl/ngl_table.h"
 #include "orq/input_component.h"
@@ -120,7 +121,11 @@ void SceneTestBase::Update() {
 }
 
 void SceneTestBase::Render() {
-    scene_->m_current_render_target = screenManager_->GetRenderTarget();
+    // The scene takes the texture itself: the manager answers its place in the list, and an
+    // off-screen run alternates between two textures that the mosaic reads in turn.
+    const std::vector<uint32_t>& targets = screenManager_->GetRenderTargets();
+    const uint32_t index = screenManager_->GetRenderTarget();
+    scene_->m_current_render_target = index < targets.size() ? targets[index] : 0;
     scene_->Render();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "ngl/ngl_table.h"
 #include "orq/input_component.h"
@@ -120,6 +121,43 @@ TEST_F(SceneTestBaseTest, TheViewportIsLandscapeAndThePortraitFlagTellsTheSurfac
         EXPECT_EQ(test->GetScene()->m_portrait_mode, c.portrait);
         EXPECT_EQ(test->GetScene()->m_viewport_x, 0);
         EXPECT_EQ(test->GetScene()->m_viewport_y, 0);
+    }
+}
+
+// The scene is handed the texture of each frame, which its last pass writes: on screen the back
+// buffer; off screen the manager's two textures in turn, which the mosaic takes its tiles from.
+TEST_F(SceneTestBaseTest, EachFrameRendersIntoTheTextureTheScreenManagerTakesItFrom) {
+    const struct {
+        const char* name;
+        int screenMode;
+        size_t textures;
+    } cases[] = {
+        {"on screen", 0, 1},
+        {"off screen", 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notes.frames.clear();
+        descriptor.raw_config["screenmode"] = c.screenMode;
+        descriptor.raw_config["test_width"] = 96;
+        descriptor.raw_config["test_height"] = 54;
+        descriptor.raw_config["max_rendered_frames"] = 4;
+        auto test = Make<Vtrl5>();
+        ASSERT_TRUE(test->init()) << test->result();
+        test->run();
+        ASSERT_EQ(notes.frames.size(), 4u);
+        std::set<uint32_t> used;
+        for (size_t frame = 0; frame < notes.frames.size(); ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            const FrameNote& note = notes.frames[frame];
+            EXPECT_EQ(note.renderTarget, note.managerTarget);
+            if (frame > 0 && c.textures > 1) {
+                EXPECT_NE(note.renderTarget, notes.frames[frame - 1].renderTarget) << "the textures alternate";
+            }
+            used.insert(note.renderTarget);
+        }
+        EXPECT_EQ(used.size(), c.textures);
+        EXPECT_EQ(used.count(0u), c.textures == 1 ? 1u : 0u) << "the back buffer only on screen";
     }
 }
 

@@ -19,6 +19,7 @@
 #include "hexrt/json.h"
 #include "ngl/ngl_backend.h"
 #include "ngl/testing/recording_backend.h"
+#include "orq/screen_manager.h"
 #include "orq_testing/fake_host.h"
 #include "orq_testing/test_platform.h"
 #include "scene5/testing/test_scene.h"
@@ -37,6 +38,10 @@ struct FrameNote {
     QXC::Vector3 eye;
     float yawDegrees = 0.0f;
     float pitchDegrees = 0.0f;
+    // The texture the scene was handed to render into, and the one the screen manager takes the
+    // frame from.
+    uint32_t renderTarget = 0;
+    uint32_t managerTarget = 0;
 };
 
 struct SceneNotes {
@@ -76,6 +81,11 @@ public:
         note.eye = freeCameraEye;
         note.yawDegrees = std::atan2(freeCameraYaw.m[8], freeCameraYaw.m[0]) * 180.0f / static_cast<float>(M_PI);
         note.pitchDegrees = std::atan2(freeCameraPitch.m[9], freeCameraPitch.m[10]) * 180.0f / static_cast<float>(M_PI);
+        note.renderTarget = m_current_render_target;
+        if (auto* manager = dynamic_cast<ORQ::ScreenManagerComponent*>(
+                owner_.GetComponent(ORQ::ScreenManagerComponent::kName))) {
+            note.managerTarget = manager->GetRenderTargets().at(manager->GetRenderTarget());
+        }
         notes_.frames.push_back(note);
         const auto pause = pausesMs.find(owner_.GetFrameCount());
         orq_testing::TestPlatform::AdvanceMs(frameMs + (pause == pausesMs.end() ? 0.0 : pause->second));
