@@ -9,7 +9,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include "FormParts.h"
+#include "TextFit.h"
 #include "ui/Dictionary.h"
 
 namespace {
@@ -26,8 +26,10 @@ const char* const kStyleSheet =
     "QLabel#loadingTextLabel { color: #828282; font-size: 26px; }\n";
 
 const QString kOffscreenSuffix = QStringLiteral("_off");
-constexpr int kDescriptionPixelSize = 26;
-constexpr int kSmallestDescriptionPixelSize = 10;
+// The texts shrink from the style sheet's sizes to these before they are elided.
+constexpr text_fit::PixelSizes kDescriptionSizes{26, 10};
+constexpr text_fit::PixelSizes kLoadingTextSizes{26, 16};
+constexpr text_fit::PixelSizes kTestNameSizes{44, 16};
 
 QBoxLayout* bareLayout(QBoxLayout* layout, const char* name) {
     layout->setObjectName(QString::fromLatin1(name));
@@ -41,6 +43,14 @@ QLabel* namedLabel(const char* name, const QString& text, QWidget* parent) {
     label->setObjectName(QString::fromLatin1(name));
     // Test names and descriptions come from dictionaries, never markup.
     label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A label that takes the room the layout gives it, whatever its text: the text is fitted into it
+// (see fitTexts), so that a long test name never widens the page beyond the surface's size.
+QLabel* fittedLabel(const char* name, const QString& text, QWidget* parent) {
+    QLabel* label = namedLabel(name, text, parent);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     return label;
 }
 
@@ -77,7 +87,8 @@ struct LoadingScreen::Form {
         auto* infoPanel = new QWidget(contentWidget);
         infoPanel->setObjectName(QStringLiteral("infoPanel"));
         column->addWidget(infoPanel);
-        column->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Minimum));
+        // Both spacers give way: a window as low as the information band keeps its height.
+        column->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Preferred));
         column->setStretch(0, 2);
         column->setStretch(2, 1);
 
@@ -95,12 +106,11 @@ struct LoadingScreen::Form {
 
         auto* textRow = bareLayout(new QHBoxLayout(textPanel), "horizontalLayout_2");
         textRow->setContentsMargins(24, 12, 48, 12);
-        descriptionLabel = namedLabel(
+        descriptionLabel = fittedLabel(
             "descriptionLabel",
             QStringLiteral("This test will display a mosaic render of the Velmora scene while computing 1080p "
                            "frames offscreen."),
             textPanel);
-        descriptionLabel->setWordWrap(true);
         textRow->addWidget(descriptionLabel);
         auto* verticalLine = namedLabel("verticalLine", QString(), textPanel);
         verticalLine->setFixedWidth(1);
@@ -111,19 +121,20 @@ struct LoadingScreen::Form {
         textRow->setStretch(0, 1);
         textRow->setStretch(2, 2);
 
+        // The loading line keeps the height of one line at its largest size, whatever size it is
+        // shown at; the name, wrapped, takes the rest.
         auto* rightColumn = bareLayout(new QVBoxLayout(rightPanel), "verticalLayout_5");
-        auto* loadingRow = new QHBoxLayout();
-        loadingRow->setObjectName(QStringLiteral("horizontalLayout"));
-        loadingRow->setSpacing(6);
-        loadingRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
         loadingTextLabel = namedLabel("loadingTextLabel", QStringLiteral("is now loading"), rightPanel);
-        loadingTextLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-        loadingRow->addWidget(loadingTextLabel);
-        loadingRow->setStretch(0, 1);
-        rightColumn->addLayout(loadingRow);
-        testNameLabel = namedLabel("testNameLabel", QStringLiteral("1080p Velmora Offscreen"), rightPanel);
+        loadingTextLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        loadingTextLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        QFont loadingFont = loadingTextLabel->font();
+        loadingFont.setPixelSize(kLoadingTextSizes.largest);
+        loadingTextLabel->setFixedHeight(QFontMetrics(loadingFont).height());
+        rightColumn->addWidget(loadingTextLabel);
+        testNameLabel = fittedLabel("testNameLabel", QStringLiteral("1080p Velmora Offscreen"), rightPanel);
         testNameLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
         rightColumn->addWidget(testNameLabel);
+        rightColumn->setStretch(1, 1);
     }
 };
 
@@ -133,51 +144,38 @@ LoadingScreen::LoadingScreen(QWidget* parent) : QWidget(parent), ui(std::make_un
     ui->progressBar->setRange(0, 0);
     ui->testNameLabel->clear();
     ui->descriptionLabel->clear();
-    ui->descriptionLabel->installEventFilter(this);
+    ui->loadingTextLabel->clear();
+    for (QLabel* label : {ui->testNameLabel, ui->descriptionLabel, ui->loadingTextLabel}) {
+        label->installEventFilter(this);
+    }
 }
 
 LoadingScreen::~LoadingScreen() = default;
 
 void LoadingScreen::setTest(const QString& testId, const QString& picturePath) {
     ui->contentWidget->setStyleSheet(pictureRule(picturePath));
-    ui->testNameLabel->setText(QtUI::Dictionary::translate(testId));
+    testName = QtUI::Dictionary::translate(testId);
     if (testId.endsWith(kOffscreenSuffix, Qt::CaseSensitive)) {
         const QString onscreenId = testId.left(testId.size() - kOffscreenSuffix.size());
-        ui->descriptionLabel->setText(
-            QtUI::Dictionary::translate(QStringLiteral("TestLoading"), {QtUI::Dictionary::translate(onscreenId)}));
+        description =
+            QtUI::Dictionary::translate(QStringLiteral("TestLoading"), {QtUI::Dictionary::translate(onscreenId)});
     } else {
-        ui->descriptionLabel->clear();
+        description.clear();
     }
-    ui->loadingTextLabel->setText(
-        QtUI::Dictionary::translate(QStringLiteral("IsLoading"), {QCoreApplication::applicationName()}));
-    fitDescription();
+    loadingText = QtUI::Dictionary::translate(QStringLiteral("IsLoading"), {QCoreApplication::applicationName()});
+    fitTexts();
 }
 
 bool LoadingScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->descriptionLabel && event->type() == QEvent::Resize) {
-        fitDescription();
+    const bool sized = event->type() == QEvent::Resize || event->type() == QEvent::Show;
+    if (sized && (watched == ui->testNameLabel || watched == ui->descriptionLabel || watched == ui->loadingTextLabel)) {
+        fitTexts();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-// The description keeps its size unless its wrapped lines would be cut; then it takes the
-// largest smaller size at which they fit.
-void LoadingScreen::fitDescription() {
-    QLabel* label = ui->descriptionLabel;
-    const QRect room = label->contentsRect();
-    int size = kDescriptionPixelSize;
-    if (!label->text().isEmpty() && room.width() > 0) {
-        QFont font = label->font();
-        for (; size > kSmallestDescriptionPixelSize; --size) {
-            font.setPixelSize(size);
-            const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap,
-                                                                 label->text());
-            if (needed.height() <= room.height()) {
-                break;
-            }
-        }
-    }
-    form_parts::setSheet(label, size == kDescriptionPixelSize
-                                    ? QString()
-                                    : QStringLiteral("QLabel#descriptionLabel { font-size: %1px; }").arg(size));
+void LoadingScreen::fitTexts() {
+    text_fit::fitText(ui->testNameLabel, testName, kTestNameSizes, text_fit::Lines::Wrapped);
+    text_fit::fitText(ui->descriptionLabel, description, kDescriptionSizes, text_fit::Lines::Wrapped);
+    text_fit::fitText(ui->loadingTextLabel, loadingText, kLoadingTextSizes, text_fit::Lines::One);
 }

@@ -129,6 +129,23 @@ TEST_F(BenchmarkPageTest, FailedDirect3D11ContextIsNotLent) {
     d3dref::resetSystem();
 }
 
+// The surface is made at the size the page was given, which a long name on the loading screen
+// (an off-screen test's) does not widen.
+TEST_F(BenchmarkPageTest, TheLoadingScreenKeepsThePageAtItsSizeForLongNames) {
+    ui_testing::loadEnglish({
+        {QStringLiteral("IsLoading"), QStringLiteral("%s is loading")},
+        {QStringLiteral("gl_5_normal_off"), QStringLiteral("OpenGL Scene 5 Normal Offscreen of a Very Long Name")},
+        {QStringLiteral("gl_5_normal"), QStringLiteral("OpenGL Scene 5 Normal")},
+        {QStringLiteral("TestLoading"), QStringLiteral("This test will display a mosaic render of the %s scene.")},
+    });
+    page.resize(640, 360);
+    page.startTest("gl_5_normal_off", "/nonexistent.png", graphicsFor(tfw::ApiDefinition::METAL),
+                   QThread::currentThread());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.size(), QSize(640, 360));
+    EXPECT_EQ(service.calls(), std::vector<std::string>{"loadTest null 640 360"});
+}
+
 TEST_F(BenchmarkPageTest, SecondTestReplacesTheFirstSurface) {
     start(tfw::ApiDefinition::GL);
     start(tfw::ApiDefinition::GL);

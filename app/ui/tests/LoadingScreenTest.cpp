@@ -2,6 +2,8 @@
 
 #include <ui/testing/QtPrinters.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
@@ -83,6 +85,83 @@ TEST_F(LoadingScreenTest, PictureFillsTheBackgroundAndAMissingOneLeavesItBlack) 
 
     screen.setTest(QStringLiteral("gl_5_high"), folder.filePath(QStringLiteral("missing_loading.png")));
     EXPECT_EQ(backgroundColour(), QColor(Qt::black));
+}
+
+// How far the label's text, measured line by line with the label's own font, exceeds its contents;
+// empty when it fits.
+QString overflow(const QLabel* label) {
+    const QRect room = label->contentsRect();
+    const QRect needed = QFontMetrics(label->font())
+                             .boundingRect(QRect(0, 0, room.width(), 1 << 20), label->wordWrap() ? Qt::TextWordWrap : 0,
+                                           label->text());
+    if (needed.width() <= room.width() && needed.height() <= room.height()) {
+        return QString();
+    }
+    return QStringLiteral("%1: %2 x %3 in %4 x %5")
+        .arg(label->objectName())
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(room.width())
+        .arg(room.height());
+}
+
+// The screen keeps the size it is given, down to a small window, however long the test's name is:
+// each text fits its label, whole when it can (a smaller font first), else elided.
+TEST_F(LoadingScreenTest, LongTextsFitTheSizeGivenWithoutWideningIt) {
+    QString longName;
+    for (int i = 0; i < 30; ++i) {
+        longName += QStringLiteral("Offscreen%1 ").arg(i);
+    }
+    ui_testing::loadEnglish({
+        {QStringLiteral("gl_5_normal_off"), QStringLiteral("OpenGL Scene 5 Normal Offscreen")},
+        {QStringLiteral("gl_5_high"), QStringLiteral("High")},
+        {QStringLiteral("gl_5_long_off"), longName.trimmed()},
+        {QStringLiteral("gl_5_long"), longName.trimmed()},
+        {QStringLiteral("TestLoading"),
+         QStringLiteral("This test will display a mosaic render of the %s scene while computing high "
+                        "resolution frames offscreen.")},
+        {QStringLiteral("IsLoading"), QStringLiteral("%s is loading")},
+    });
+    struct Case {
+        const char* id;
+        QSize size;
+        bool elided;  // the name cannot be shown whole
+    };
+    const Case cases[] = {
+        {"gl_5_normal_off", QSize(640, 360), false},
+        {"gl_5_normal_off", QSize(1280, 720), false},
+        {"gl_5_long_off", QSize(640, 360), true},
+        {"gl_5_long_off", QSize(320, 180), true},
+    };
+    screen.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " at " + std::to_string(c.size.width()));
+        screen.resize(c.size);
+        screen.setTest(QString::fromLatin1(c.id), QStringLiteral("/nonexistent.png"));
+        QApplication::processEvents();
+        EXPECT_EQ(screen.size(), c.size);
+        for (const char* name : {"testNameLabel", "descriptionLabel", "loadingTextLabel"}) {
+            const auto* label = screen.findChild<QLabel*>(QString::fromLatin1(name));
+            EXPECT_EQ(overflow(label), QString());
+            EXPECT_LE(label->mapTo(&screen, label->rect().bottomRight()).x(), c.size.width()) << name;
+        }
+        const auto* name = screen.findChild<QLabel*>(QStringLiteral("testNameLabel"));
+        EXPECT_FALSE(name->geometry().intersects(screen.findChild<QLabel*>(QStringLiteral("loadingTextLabel"))->geometry()))
+            << "the name under the loading line";
+        const QString shown = text("testNameLabel");
+        if (c.elided) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Offscreen0"))) << shown.toStdString();
+        } else {
+            EXPECT_EQ(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                      QStringLiteral("OpenGL Scene 5 Normal Offscreen"));
+        }
+    }
+    // A name that fits at the full size keeps it.
+    screen.resize(1280, 720);
+    screen.setTest(QStringLiteral("gl_5_high"), QStringLiteral("/nonexistent.png"));
+    QApplication::processEvents();
+    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("testNameLabel"))->font().pixelSize(), 44);
 }
 
 } // namespace

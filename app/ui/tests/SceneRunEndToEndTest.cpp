@@ -41,7 +41,6 @@
 
 namespace {
 
-// Above the loading screen's smallest size.
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 // Loading and warming up take most of a run in the sanitizer build: minutes on a busy machine.
@@ -185,12 +184,8 @@ protected:
         if (!loadingShown()) {
             return false;
         }
-        // An off-screen test's loading screen needs more width for its longer name.
-        if (isOffscreen(testId)) {
-            EXPECT_EQ(page()->height(), kHeight) << "the window of the chosen height";
-        } else {
-            EXPECT_EQ(page()->size(), QSize(kWidth, kHeight)) << "the window of the chosen size";
-        }
+        // Whatever the test's name, its loading screen keeps the window at the chosen size.
+        EXPECT_EQ(page()->size(), QSize(kWidth, kHeight)) << "the window of the chosen size";
         loading = screenOfPage();
         loading.save(QString::fromStdString("scene_e2e_" + testId + "_loading.png"));
         const bool shown = QTest::qWaitFor([this] { return surfaceShown(); }, kTestTimeoutMs);

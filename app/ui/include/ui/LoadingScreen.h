@@ -1,7 +1,8 @@
 #pragma once
 // The page the benchmark page shows while a test loads: the test's picture, its name, a
-// description for off-screen tests (smaller where its lines would not fit), "<application> is
-// loading" and a busy bar.
+// description for off-screen tests, "<application> is loading" and a busy bar. The texts take the
+// room the page gives them and never widen it: each is made smaller where it would not fit, and
+// elided where it does not fit even at its smallest size.
 // Threads: user-interface thread only.
 
 #include <QWidget>
@@ -23,8 +24,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void fitDescription();
+    void fitTexts();
 
     struct Form;
     std::unique_ptr<Form> ui;
+    // The texts as the dictionary gives them; the labels show them fitted.
+    QString testName;
+    QString description;
+    QString loadingText;
 };
