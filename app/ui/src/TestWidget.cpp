@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "ElidedLabel.h"
 #include "FormParts.h"
 #include "ui/Dictionary.h"
 
@@ -45,6 +46,8 @@ const char* const kDescriptionPanelSheet = "QWidget { background-color: %1; }";
 constexpr double kDescriptionLines = 1.75;
 // Check and result cells share one width so that they line up under the group headers' titles.
 constexpr int kCellMinimumWidth = 110;
+// Between a result cell's texts and its edges, as the description panel keeps around its own.
+constexpr int kCellMargin = 5;
 
 } // namespace
 
@@ -158,14 +161,14 @@ struct TestWidget::Form {
                                QLabel** minor, QLabel** arrow) {
         auto* cell = named(new QWidget(parent), name);
         cell->setMinimumSize(0, 0);
-        auto* row = boxLayout(new QHBoxLayout(cell), rowName, 0, 0, 0, 5, 0);
+        // The description's margin on both sides; a score or renderer name wider than the cell is
+        // elided, line by line.
+        auto* row = boxLayout(new QHBoxLayout(cell), rowName, 0, kCellMargin, 0, kCellMargin, 0);
         auto* column = boxLayout(new QVBoxLayout(), columnName, 0);
-        *major = named(new QLabel(QStringLiteral("major"), cell), majorName);
+        *major = named(new ElidedLabel(QStringLiteral("major"), cell), majorName);
         (*major)->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        (*major)->setWordWrap(true);
-        *minor = named(new QLabel(QStringLiteral("minor"), cell), minorName);
+        *minor = named(new ElidedLabel(QStringLiteral("minor"), cell), minorName);
         (*minor)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        (*minor)->setWordWrap(true);
         column->addWidget(*major);
         column->addWidget(*minor);
         *arrow = fixedLabel(cell, arrowName, 22, 22);

@@ -2,6 +2,7 @@
 
 #include <ui/testing/QtPrinters.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -277,6 +278,49 @@ TEST_F(RowsTest, ResultCellsReportTheirColumn) {
     ASSERT_EQ(results.count(), 2);
     EXPECT_EQ(results.at(0).at(0).value<QModelIndex>(), model.index(0, 0));
     EXPECT_EQ(results.at(1).at(0).value<QModelIndex>(), model.index(0, 1));
+}
+
+// The pixels of the cell's two side strips of `margin` pixels, over the label's height, that differ
+// from the cell's background.
+int inkBesideTheText(QWidget* cell, const QLabel* label, int margin) {
+    const QImage image = cell->grab().toImage();
+    const QColor background = image.pixelColor(image.width() / 2, 0);
+    int ink = 0;
+    for (int y = label->geometry().top(); y <= label->geometry().bottom(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool inMargin = x < margin || x >= image.width() - margin;
+            ink += inMargin && image.pixelColor(x, y) != background ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// A result cell keeps its texts off its edges: a wide row gives it the room of its longest line, a
+// narrow one elides the lines, never into the margins.
+TEST_F(RowsTest, ResultTextsKeepTheCellMarginsAndAreElidedWhenTheCellIsNarrow) {
+    const QString renderer = QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)");
+    TestWidget row(QStringLiteral("gl_5_high"), QStringLiteral("gl_5_high_desc"), {QStringLiteral("1920")});
+    row.setCheckPanelVisible(false);
+    row.setResultPanelVisible(true);
+    row.setOffscreenResultVisible(false);
+    row.setOnscreenArrowVisible(false);
+    row.setOnscreenResult(QStringLiteral("52.6028 Frames"), QStringLiteral("(2.63014 Fps)\n") + renderer);
+    row.show();
+    auto* cell = child<QWidget>(row, "onscreenResultWidget");
+    auto* minor = child<QLabel>(row, "onscreenMinorLabel");
+    for (const int width : {1400, 200}) {
+        SCOPED_TRACE(width);
+        row.resize(width, TestWidget::rowHeight);
+        QCoreApplication::processEvents();
+        const int needed = minor->fontMetrics().horizontalAdvance(renderer);
+        if (width > 1000) {
+            EXPECT_GE(minor->contentsRect().width(), needed) << "room for the whole name";
+        } else {
+            EXPECT_LT(minor->contentsRect().width(), needed) << "a cell too narrow for the name";
+        }
+        EXPECT_EQ(minor->text(), QStringLiteral("(2.63014 Fps)\n") + renderer);
+        EXPECT_EQ(inkBesideTheText(cell, minor, 5), 0);
+    }
 }
 
 TEST_F(RowsTest, SelectableRowTakesItsColoursFromProperties) {
