@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "LeakCheck.h"
+#include "TestRunStatus.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     vantrel_testing::checkLeaksNow();
-    return result;
+    return vantrel_testing::runStatus(result);
 }

@@ -46,12 +46,45 @@ find_package(Threads REQUIRED)
 if(VANTREL_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
-  include(GoogleTest)
 endif()
 
+# vantrel_add_test_suites(<program> [TIMEOUT <seconds>] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>]
+#                         [ENVIRONMENT_MODIFICATION <VAR=op:value...>])
+# Gives a GoogleTest program one CTest entry per test suite, listed when ctest runs
+# (cmake/discover_test_suites.cmake): one process per suite rather than per test spares the
+# sanitizers' start-up and leak check of each test. TIMEOUT is the time limit of one test (300 s
+# when not given, as scripts/test gives each entry); an entry's limit is that times its tests.
+function(vantrel_add_test_suites program)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;ENVIRONMENT;ENVIRONMENT_MODIFICATION" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set(arguments "")
+  foreach(key LABELS ENVIRONMENT ENVIRONMENT_MODIFICATION)
+    if(ARG_${key})
+      string(APPEND arguments "\n    ${key}")
+      foreach(value IN LISTS ARG_${key})
+        string(APPEND arguments " [==[${value}]==]")
+      endforeach()
+    endif()
+  endforeach()
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${program}>]==])
+  include([==[${PROJECT_SOURCE_DIR}/cmake/discover_test_suites.cmake]==])
+  discover_test_suites(PROGRAM [==[$<TARGET_FILE:${program}>]==]
+    LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${program}_tests.txt]==]
+    WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] TIMEOUT ${ARG_TIMEOUT}${arguments})
+else()
+  add_test(${program}_NOT_BUILT ${program}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
 # vantrel_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>])
-# One GoogleTest program; each of its tests becomes a CTest test, listed when ctest runs.
-# TIMEOUT replaces ctest's default time limit for each of its tests.
+# One GoogleTest program, run by CTest a test suite at a time (vantrel_add_test_suites). TIMEOUT
+# is the time limit of each of its tests.
 function(vantrel_add_test name)
   if(NOT VANTREL_TESTS)
     return()
@@ -60,17 +93,7 @@ function(vantrel_add_test name)
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
-  set(props)
-  if(ARG_LABELS)
-    list(APPEND props LABELS "${ARG_LABELS}")
-  endif()
-  if(ARG_TIMEOUT)
-    list(APPEND props TIMEOUT ${ARG_TIMEOUT})
-  endif()
-  if(props)
-    set(props PROPERTIES ${props})
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
+  vantrel_add_test_suites(${name} TIMEOUT "${ARG_TIMEOUT}" LABELS ${ARG_LABELS})
 endfunction()
 
 # vantrel_add_plugin(<name> SOURCES <files...> LIBS <targets...>)

@@ -29,6 +29,12 @@ void Dictionary::load(const QString& folder) {
     setLanguage(QLocale::system().name());
 }
 
+void Dictionary::clear() {
+    languages.clear();
+    currentTable = nullptr;
+    currentLanguage.clear();
+}
+
 void Dictionary::parseXml(const QString& language, const QString& xml) {
     QDomDocument document;
     QString error;

@@ -116,6 +116,26 @@ TEST(Dictionary, AReloadedLanguageStartsAgainFromEnglish) {
     EXPECT_EQ(dictionary.lookup(QStringLiteral("c")), QStringLiteral("C"));
 }
 
+// English adds to what earlier loads held; clear() starts again from nothing.
+TEST(Dictionary, EnglishAddsUpUntilCleared) {
+    Dictionary dictionary;
+    dictionary.parseXml(QStringLiteral("en"), document(QStringLiteral("<string name=\"a\">A</string>")));
+    dictionary.parseXml(QStringLiteral("en"), document(QStringLiteral("<string name=\"b\">B</string>")));
+    dictionary.parseXml(QStringLiteral("de"), document(QStringLiteral("<string name=\"a\">DA</string>")));
+    dictionary.setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("a")), QStringLiteral("A"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("b")), QStringLiteral("B"));
+
+    dictionary.clear();
+    EXPECT_EQ(dictionary.languageCodes(), QStringList{});
+    EXPECT_EQ(dictionary.language(), QString());
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("a")), QStringLiteral("a")) << "the key itself";
+    dictionary.parseXml(QStringLiteral("en"), document(QStringLiteral("<string name=\"c\">C</string>")));
+    dictionary.setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("a")), QStringLiteral("a"));
+    EXPECT_EQ(dictionary.lookup(QStringLiteral("c")), QStringLiteral("C"));
+}
+
 TEST(Dictionary, MalformedFileIsLoggedAndTheOthersStillLoad) {
     QTemporaryDir folder;
     writeFile(folder, QStringLiteral("strings_en.xml"), document(QStringLiteral("<string name=\"a\">A</string>")).toUtf8());

@@ -24,7 +24,10 @@ public:
     static Dictionary& instance();
 
     // Reads the folder's "strings*.xml" files (English first), then selects the system language.
+    // English entries add to those of earlier loads; the other languages are rebuilt.
     void load(const QString& folder);
+    // Forgets every language and the current one, as before the first load.
+    void clear();
     // Rebuilds one language's table from a copy of the English table and the document's entries.
     void parseXml(const QString& language, const QString& xml);
     // Chooses the language for a locale name such as "de_DE" and emits languageChanged; with no

@@ -12,6 +12,7 @@
 #include <ui/CursorListModel.h>
 
 #include "LeakCheck.h"
+#include "TestRunStatus.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt's offscreen platform never frees its screen. Full allocation stacks let the suppression
@@ -80,5 +81,5 @@ int main(int argc, char** argv) {
         result = RUN_ALL_TESTS();
     }
     vantrel_testing::checkLeaksNow();
-    return result;
+    return vantrel_testing::runStatus(result);
 }

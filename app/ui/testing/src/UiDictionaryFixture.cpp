@@ -20,6 +20,7 @@ void loadEnglish(const std::map<QString, QString>& entries) {
         file.close();
     }
     QtUI::Dictionary& dictionary = QtUI::Dictionary::instance();
+    dictionary.clear();
     dictionary.load(folder.path());
     dictionary.setLanguage(QStringLiteral("en"));
 }

@@ -7,7 +7,8 @@
 
 namespace ui_testing {
 
-// Loads the entries (key -> text as a localisation file writes it) as "en" and selects English.
+// Replaces whatever the dictionary held, by tests that ran before in the process too, by the
+// entries (key -> text as a localisation file writes it) as "en", and selects English.
 void loadEnglish(const std::map<QString, QString>& entries);
 
 // The shell's English texts that the window tests look for.
