@@ -26,6 +26,7 @@ const char* const kStyleSheet =
     "QLabel#verticalLine0,#verticalLine1,#verticalLine2,#verticalLine3 { background-color: #ddd; }\n"
     "QLabel#titleLabel { font-size: 16px; color: #444; }\n"
     "QLabel#descriptionLabel { font-size: 14px; color: #828282; }\n"
+    "QLabel#incompatibleLabel { font-size: 11px; }\n"
     "QLabel#onscreenMajorLabel,#offscreenMajorLabel { font-size: 14px; font-weight: bold; color: #444; }\n"
     "QLabel#onscreenMinorLabel,#offscreenMinorLabel { font-size: 10px; color: #444; }\n"
     "QLabel#onscreenCheckLabel,#offscreenCheckLabel { background-color: transparent; "
@@ -121,7 +122,11 @@ struct TestWidget::Form {
         onscreenCheckLabel = fixedLabel(onscreenCheckWidget, "onscreenCheckLabel", 22, 22);
         onscreenCheckLabel->setScaledContents(true);
         incompatibleLabel = named(new QLabel(QStringLiteral("NOT SUPPORTED"), onscreenCheckWidget), "incompatibleLabel");
-        incompatibleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // The text wraps inside the room of the check cells it stands in for and never widens them,
+        // so an unavailable row keeps the columns of the available ones.
+        incompatibleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        incompatibleLabel->setWordWrap(true);
+        incompatibleLabel->setContentsMargins(kCellMargin, 0, kCellMargin, 0);
         incompatibleLabel->setAlignment(Qt::AlignCenter);
         onscreenCheck->addWidget(onscreenCheckLabel);
         onscreenCheck->addWidget(incompatibleLabel);
@@ -131,7 +136,6 @@ struct TestWidget::Form {
         offscreenCheckLabel = fixedLabel(offscreenCheckWidget, "offscreenCheckLabel", 22, 22);
         offscreenCheckLabel->setScaledContents(true);
         offscreenCheck->addWidget(offscreenCheckLabel);
-        onscreenCheckWidget->setMinimumWidth(kCellMinimumWidth);
         offscreenCheckWidget->setMinimumWidth(kCellMinimumWidth);
         checks->addWidget(onscreenCheckWidget);
         checks->addWidget(verticalLine1);
@@ -193,7 +197,7 @@ TestWidget::TestWidget(const QString& titleKey, const QString& descriptionKey, c
             arrow->setStyleSheet(QString::fromLatin1(kRetinaArrowSheet));
         }
     }
-    ui->incompatibleLabel->hide();
+    showCheckCells();
     applyCheckLook(true);
     applyCheckLook(false);
     setTitle(titleKey);
@@ -289,8 +293,21 @@ void TestWidget::setResultPanelVisible(bool visible) {
 }
 
 void TestWidget::setOffscreenCheckVisible(bool visible) {
-    ui->offscreenCheckWidget->setVisible(visible);
-    ui->verticalLine1->setVisible(visible);
+    offscreenCheckShown = visible;
+    showCheckCells();
+}
+
+void TestWidget::showCheckCells() {
+    const bool enabled = isEnabled();
+    ui->incompatibleLabel->setVisible(!enabled);
+    ui->onscreenCheckLabel->setVisible(enabled);
+    ui->offscreenCheckLabel->setVisible(enabled);
+    ui->offscreenCheckWidget->setVisible(enabled && offscreenCheckShown);
+    ui->verticalLine1->setVisible(enabled && offscreenCheckShown);
+    // The incompatibility text spans the cells that an available row shows.
+    const int spanned = !enabled && offscreenCheckShown ? 2 * kCellMinimumWidth + ui->verticalLine1->width()
+                                                        : kCellMinimumWidth;
+    ui->onscreenCheckWidget->setMinimumWidth(spanned);
 }
 
 void TestWidget::setOffscreenResultVisible(bool visible) {
@@ -447,11 +464,5 @@ void TestWidget::changeEvent(QEvent* event) {
     if (event->type() != QEvent::EnabledChange) {
         return;
     }
-    const bool enabled = isEnabled();
-    ui->incompatibleLabel->setVisible(!enabled);
-    const bool offscreenCell = enabled && ui->offscreenCheckLabel->isVisibleTo(this);
-    ui->offscreenCheckWidget->setVisible(offscreenCell);
-    ui->verticalLine1->setVisible(offscreenCell);
-    ui->onscreenCheckLabel->setVisible(enabled && ui->onscreenCheckLabel->isEnabled());
-    ui->offscreenCheckLabel->setVisible(enabled && ui->offscreenCheckLabel->isEnabled());
+    showCheckCells();
 }

@@ -27,6 +27,7 @@ const std::map<QString, QString>& rowTexts() {
         {QStringLiteral("Offscreen"), QStringLiteral("Offscreen")},
         {QStringLiteral("Close"), QStringLiteral("Close")},
         {QStringLiteral("Missing_battery"), QStringLiteral("Needs a battery")},
+        {QStringLiteral("Missing_library"), QStringLiteral("Not available here: the test library is not installed")},
         {QStringLiteral("group_high"), QStringLiteral("High tier")},
     };
     return entries;
@@ -166,6 +167,40 @@ TEST_F(RowsTest, DisabledTestRowShowsItsIncompatibility) {
     row.setEnabled(true);
     EXPECT_TRUE(child<QLabel>(row, "incompatibleLabel")->isHidden());
     EXPECT_FALSE(child<QLabel>(row, "onscreenCheckLabel")->isHidden());
+}
+
+// An unavailable row's text stands where its check cells would be, in their width: its name and
+// description get the room of an available row's, with one check cell or two, and enabling it
+// again brings back the cells it had.
+TEST_F(RowsTest, UnavailableTestRowKeepsTheColumnsOfAnAvailableOne) {
+    for (const bool offscreenCell : {false, true}) {
+        SCOPED_TRACE(offscreenCell ? "two check cells" : "one check cell");
+        TestWidget available(QStringLiteral("gl_5_high"), QStringLiteral("gl_5_high_desc"), {QStringLiteral("1920")});
+        TestWidget unavailable(QStringLiteral("gl_5_high"), QStringLiteral("gl_5_high_desc"), {QStringLiteral("1920")});
+        for (TestWidget* row : {&available, &unavailable}) {
+            row->setOffscreenCheckVisible(offscreenCell);
+            row->setIncompatibility(QStringLiteral("Missing_library"));
+            row->show();
+        }
+        unavailable.setEnabled(false);
+        for (const int width : {1400, 700, 520}) {
+            SCOPED_TRACE(width);
+            available.resize(width, TestWidget::rowHeight);
+            unavailable.resize(width, TestWidget::rowHeight);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(child<QWidget>(unavailable, "descriptionPanel")->width(),
+                      child<QWidget>(available, "descriptionPanel")->width());
+            EXPECT_EQ(child<QWidget>(unavailable, "checkPanel")->geometry(),
+                      child<QWidget>(available, "checkPanel")->geometry());
+            auto* text = child<QLabel>(unavailable, "incompatibleLabel");
+            EXPECT_FALSE(text->isHidden());
+            EXPECT_EQ(text->text(), QStringLiteral("Not available here: the test library is not installed"));
+            EXPECT_LE(text->width(), child<QWidget>(unavailable, "checkPanel")->width());
+        }
+        unavailable.setEnabled(true);
+        EXPECT_EQ(child<QWidget>(unavailable, "offscreenCheckWidget")->isHidden(), !offscreenCell);
+        EXPECT_TRUE(child<QLabel>(unavailable, "incompatibleLabel")->isHidden());
+    }
 }
 
 TEST_F(RowsTest, TestRowTextsAreTranslatedKeys) {

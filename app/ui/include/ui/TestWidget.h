@@ -1,7 +1,8 @@
 #pragma once
 // One row of a test list: the test's picture, translated name and description, and either two
 // check cells (on screen and off screen) or two result cells. A disabled (incompatible) test
-// shows its incompatibility text in place of its check box. Texts are kept as dictionary keys.
+// shows its incompatibility text, wrapped, in place and in the width of the check cells it would
+// show. Texts are kept as dictionary keys.
 //
 // A click needs press and release (left button) inside the same area: the description area
 // emits descriptionClicked, a check cell flips its mark and emits toggled(cell) and clicked, a
@@ -100,6 +101,9 @@ private:
     };
     HitAreas hitAreas() const;
     void applyCheckLook(bool onScreenCell);
+    // Check marks for an enabled row, its incompatibility text across the same width for a
+    // disabled one.
+    void showCheckCells();
     void setResult(bool onScreenCell, const QString& major, const QString& minor);
 
     struct Form;
@@ -110,6 +114,7 @@ private:
     QStringList descriptionArguments;
     bool onscreen = true;
     bool offscreen = true;
+    bool offscreenCheckShown = true;  // as setOffscreenCheckVisible asked; enabled rows show it
     QWidget* pressedWidget = nullptr;
     bool highlighted = false;
     bool selectable = false;
