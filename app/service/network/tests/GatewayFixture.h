@@ -67,14 +67,19 @@ protected:
     void start(const std::string& configMembers = kFastHashing) {
         community_ = std::make_unique<linkmoor::testing::ConnectedCommunity>(
             linkmoor::testing::CommunityOptions{mirrorSource_.path(), "{" + configMembers + "}"});
+        configure(community_->appDataDir());
+        gateway_ = std::make_unique<CommunityNetworkGateway>(&config_);
+    }
+
+    // The program's configuration with its data folder and the synchronised folder.
+    void configure(const std::string& appDataDir) {
         config_.appName = "vantrel";
         config_.appVersion = "5.0.1";
         config_.platform = "linux";
         config_.storeName = "direct";
         config_.packageName = "net.vantrel.desktop";
-        config_.dataDir = community_->appDataDir();
+        config_.dataDir = appDataDir;
         config_.synchronizedDir = synchronized_.path();
-        gateway_ = std::make_unique<CommunityNetworkGateway>(&config_);
     }
 
     void initialize() {
