@@ -27,6 +27,10 @@ void Abandon()
 
 }  // namespace
 
+namespace detail {
+NGL_instance* g_current_instance = nullptr;
+}  // namespace detail
+
 const char* BackendName(Backend backend)
 {
     switch (backend) {
@@ -64,15 +68,6 @@ NGL_instance* CurrentInstance(Backend backend)
     return IsValid(backend) ? g_instances[static_cast<int32_t>(backend)] : nullptr;
 }
 
-NGL_instance* CurrentInstance()
-{
-    for (NGL_instance* instance : g_instances) {
-        if (instance)
-            return instance;
-    }
-    return nullptr;
-}
-
 void DestroyCurrentInstance()
 {
     delete CurrentInstance();
@@ -80,8 +75,17 @@ void DestroyCurrentInstance()
 
 void SetCurrentInstance(Backend backend, NGL_instance* instance)
 {
-    if (IsValid(backend))
-        g_instances[static_cast<int32_t>(backend)] = instance;
+    if (!IsValid(backend))
+        return;
+    g_instances[static_cast<int32_t>(backend)] = instance;
+    // The first one set, should several be.
+    detail::g_current_instance = nullptr;
+    for (NGL_instance* set : g_instances) {
+        if (set) {
+            detail::g_current_instance = set;
+            break;
+        }
+    }
 }
 
 namespace {

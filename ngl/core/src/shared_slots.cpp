@@ -7,37 +7,24 @@ namespace ngl {
 
 namespace {
 
-constexpr uint32_t kColorAttachmentCount = 8;
-
 // Logs an id that names no job; true when there is a job to write.
 bool Found(const NGL_job* job, uint32_t id)
 {
     if (!job)
-        NGL_log_callback("Error: job id %u names no job!", id);
+        LogNoJob(id);
     return job != nullptr;
 }
 
 }  // namespace
 
-void RequestBlend(NGL_job* job, uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
+void LogNoJob(uint32_t id)
 {
-    if (!Found(job, id))
-        return;
-    if (attachment >= kColorAttachmentCount) {
-        NGL_log_callback("Error: colour attachment %u of job (%s) is past the last (7)!", attachment,
-                         job->Name().c_str());
-        return;
-    }
-    job->m_requested_state.m_blend[attachment] = func;
-    job->m_requested_state.m_color_mask[attachment] = static_cast<int32_t>(color_mask);
+    NGL_log_callback("Error: job id %u names no job!", id);
 }
 
-void RequestDepth(NGL_job* job, uint32_t id, NGL_depth_func func, int32_t depth_write)
+void LogAttachmentPastLast(const NGL_job& job, uint32_t attachment)
 {
-    if (!Found(job, id))
-        return;
-    job->m_requested_state.m_depth_func = func;
-    job->m_requested_state.m_depth_write = depth_write;
+    NGL_log_callback("Error: colour attachment %u of job (%s) is past the last (7)!", attachment, job.Name().c_str());
 }
 
 void RequestViewportScissor(NGL_job* job, uint32_t id, const int32_t* viewport, const int32_t* scissor)

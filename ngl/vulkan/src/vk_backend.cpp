@@ -65,11 +65,6 @@ std::string Hex(uint32_t value)
 
 }  // namespace
 
-VK_instance* Instance()
-{
-    return ngl::Current<VK_instance>();
-}
-
 VK_instance::VK_instance() : NGL_instance(ngl::Backend::vulkan)
 {
     ngl::InstallFunctions(ngl::Backend::vulkan, OwnFunctions());

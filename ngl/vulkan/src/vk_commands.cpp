@@ -66,7 +66,7 @@ void BeginCommandBuffer(uint32_t n)
     record->m_swapchain_transitioned = false;
     record->m_ring_overflow_logged = false;
     for (VK_uniform_ring& ring : record->m_rings)
-        ring.m_draw_offset = ring.m_used = 0;
+        ring.m_draw_offset = 0;
 }
 
 void EndCommandBuffer(uint32_t n)

@@ -1,6 +1,7 @@
 // Draw and Dispatch: the renderer bound on a key change, uniforms written into the command
 // buffer's rings and descriptor sets, push constants, viewport and scissor, queries.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "vk_choices.h"
@@ -21,7 +22,7 @@ namespace {
 
 bool RingFits(const VK_uniform_ring& ring, VkDeviceSize size)
 {
-    return size == 0 || (ring.m_draw_offset <= ring.m_size && size <= ring.m_size - ring.m_draw_offset);
+    return size <= ring.m_size - std::min(ring.m_draw_offset, ring.m_size);
 }
 
 // Refuses a draw whose ring r is full; logs once per recording of the command buffer.
@@ -59,31 +60,34 @@ bool IsImageDescriptor(VkDescriptorType type)
            type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE || type == VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT;
 }
 
-// The ring blocks of one binding set for the current draw: where each begins (into pointers, by
-// block), its zeroed bytes and its ring offset among the set's dynamic offsets; the ring moves past
-// them.
-void PlaceBlocks(VK_binding_set& set, VK_uniform_ring& ring, uint8_t** pointers, uint32_t* dynamic_offsets)
+// Points the infos of the set's ring blocks at the ring's buffer. Only a draw changes them, all
+// together, so the first block's info tells which ring they name.
+[[gnu::noinline]] void NameRing(VK_binding_set& set, VkBuffer buffer)
 {
     VK_descriptor_set& descriptors = set.m_descriptor_set;
-    uint8_t* const mapped = ring.m_mapped;
-    const VkBuffer buffer = ring.m_buffer;
-    const VkDeviceSize base = ring.m_draw_offset;
-    VkDeviceSize offset = base;
-    const size_t count = set.m_ring_blocks.size();
-    const VK_ring_block* blocks = set.m_ring_blocks.data();
-    for (size_t i = 0; i < count; ++i) {
-        const VK_ring_block& block = blocks[i];
-        uint8_t* const pointer = mapped + offset;
-        pointers[i] = pointer;
+    for (const VK_ring_block& block : set.m_ring_blocks)
         descriptors.SetBuffer(descriptors.m_infos[block.m_info], {buffer, 0, block.m_size});
-        if (block.m_dynamic_slot >= 0)
-            dynamic_offsets[block.m_dynamic_slot] = uint32_t(offset);
-        offset += block.m_ring_size;
-    }
+}
+
+// The ring blocks of one binding set for the current draw, from the ring's draw offset: their ring
+// offsets among the set's dynamic offsets (all kMaxDynamicBlocksPerSet of them written), their
+// infos naming the ring and their unfilled bytes zeroed; the ring moves past them. Their first
+// byte, or null when the set has none.
+[[gnu::always_inline]] inline uint8_t* PlaceBlocks(VK_binding_set& set, VK_uniform_ring& ring,
+                                                   uint32_t* dynamic_offsets)
+{
+    const VkDeviceSize base = ring.m_draw_offset;
+    for (size_t slot = 0; slot < kMaxDynamicBlocksPerSet; ++slot)
+        dynamic_offsets[slot] = (uint32_t(base) + set.m_dynamic_set_offsets[slot]) & set.m_dynamic_masks[slot];
+    if (set.m_first_ring_info < 0)
+        return nullptr;
+    if (set.m_descriptor_set.m_infos[size_t(set.m_first_ring_info)].m_buffer.buffer != ring.m_buffer)
+        NameRing(set, ring.m_buffer);
+    uint8_t* const data = ring.m_mapped + base;
     for (const VK_zero_range& range : set.m_zero_ranges)
-        std::memset(pointers[range.m_block] + range.m_offset, 0, range.m_size);
-    ring.m_used = offset - base;
+        std::memset(data + range.m_offset, 0, range.m_size);
     ring.m_draw_offset = base + set.m_total_size;
+    return data;
 }
 
 void CopyValue(uint8_t* destination, const void* value, uint32_t size)
@@ -97,38 +101,58 @@ void CopyValue(uint8_t* destination, const void* value, uint32_t size)
     }
 }
 
-// A value step other than a ring copy of a given value.
+// A value step other than a ring copy of a given value; data is the set's first ring block, or
+// null.
 [[gnu::noinline]] void StoreOtherValue(VK_binding_set& set, const VK_uniform_record& uniform, const VK_value_step& step,
-                     uint8_t* const* pointers, const void* value, const VK_job& job)
+                                       uint8_t* data, const void* value, const VK_job& job)
 {
     if (!value) {
         // A data uniform without a value reads 0 from the ring; its push-constant staging keeps
         // what it held.
-        if (step.m_kind == VK_value_step::kRing && pointers[step.m_target])
-            std::memset(pointers[step.m_target] + step.m_offset, 0, step.m_size);
+        if (step.m_kind == VK_value_step::kRing && data)
+            std::memset(data + step.m_offset, 0, step.m_size);
         if (step.m_first)
             NGL_log_callback("not set uniform: %s in %s - %u\n", uniform.m_name.c_str(),
                              job.CurrentSubpass().m_name.c_str(), uint32_t(job.m_requested_state.m_shader_code));
         return;
     }
     switch (step.m_kind) {
-    case VK_value_step::kPush: CopyValue(set.m_stages[step.m_target].m_push_data + step.m_offset, value, step.m_size); break;
+    case VK_value_step::kPush:
+        CopyValue(set.m_stages[step.m_stage].m_push_data + step.m_offset, value, step.m_size);
+        break;
     case VK_value_step::kResource: BindUniform(set, job, uniform, value); break;
     default: break;
     }
 }
 
-// The draw's values of the set's uniforms, by the set's value steps.
-void StoreValues(VK_binding_set& set, const std::vector<VK_uniform_record>& uniforms, uint8_t* const* pointers,
-                 const VK_job& job, const void** values)
+// The draw's values of the set's uniforms, by the set's value steps; data is the set's first ring
+// block, or null.
+[[gnu::noinline]] void StoreValues(VK_binding_set& set, const std::vector<VK_uniform_record>& uniforms, uint8_t* data,
+                                   const VK_job& job, const void** values)
 {
     for (const VK_value_step& step : set.m_value_steps) {
         const void* value = values ? values[step.m_value_index] : nullptr;
-        uint8_t* const block = step.m_kind == VK_value_step::kRing ? pointers[step.m_target] : nullptr;
-        if (block && value)
-            CopyValue(block + step.m_offset, value, step.m_size);
+        if (step.m_kind == VK_value_step::kRing && value && data)
+            CopyValue(data + step.m_offset, value, step.m_size);
         else
-            StoreOtherValue(set, uniforms[step.m_record], step, pointers, value, job);
+            StoreOtherValue(set, uniforms[step.m_record], step, data, value, job);
+    }
+}
+
+// StoreValues with the common case, each step a ring copy of a given value, inline.
+[[gnu::always_inline]] inline void StoreDrawValues(VK_binding_set& set, const std::vector<VK_uniform_record>& uniforms,
+                                                   uint8_t* data, const VK_job& job, const void** values)
+{
+    if (!values || !data || !set.m_ring_steps_only) {
+        StoreValues(set, uniforms, data, job, values);
+        return;
+    }
+    for (const VK_value_step& step : set.m_value_steps) {
+        const void* value = values[step.m_value_index];
+        if (value)
+            CopyValue(data + step.m_offset, value, step.m_size);
+        else
+            StoreOtherValue(set, uniforms[step.m_record], step, data, value, job);
     }
 }
 
@@ -174,13 +198,41 @@ void StoreValues(VK_binding_set& set, const std::vector<VK_uniform_record>& unif
     return true;
 }
 
+// WriteUniforms for a renderer with descriptors in set 0 alone and no push constants.
+[[gnu::always_inline]] inline bool WriteSet0(VK_instance& instance, VK_job& job, VK_renderer& renderer,
+                                             const void** values, VkPipelineBindPoint point)
+{
+    const uint32_t n = job.m_command_buffer_number;
+    VK_binding_set& set = renderer.m_binding_sets[0];
+    VK_descriptor_set& descriptors = set.m_descriptor_set;
+    uint32_t dynamic_offsets[kMaxDynamicBlocksPerSet];
+    uint8_t* const data = PlaceBlocks(set, job.m_rings[0], dynamic_offsets);
+    StoreDrawValues(set, renderer.m_uniforms[0], data, job, values);
+    VkDescriptorSet destination = descriptors.m_written_sets[n];
+    if (destination == VK_NULL_HANDLE || descriptors.m_written_generations[n] != instance.m_resource_generation ||
+        descriptors.m_written_versions[n] != descriptors.m_infos_version) {
+        const VkDescriptorSet* group = renderer.NextDescriptorSets(n);
+        if (!group)
+            return true;
+        destination = group[set.m_layout_index];
+        AppendWrites(instance, descriptors, destination, 0);
+        VK_COUNT(instance, m_set_writes[0]);
+        const bool rewritten[2] = {true, false};
+        if (!UpdateSets(instance, job, renderer, group, rewritten, 1))
+            return false;
+    }
+    vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, set.m_layout_index, 1,
+                            &destination, uint32_t(set.m_dynamic_stages.size()), dynamic_offsets);
+    return true;
+}
+
 // Step 4 and 5 of a draw: binding set 0 always, set 1 when the renderer changed. The stage blocks
 // are dynamic uniform buffers, so a set whose descriptors are those it was last written with in
 // this recording is bound again with the draw's ring offsets instead of being written anew. False,
 // after a log line, when an image the shader reads was never given: the device must not see a set
 // naming no image, so the draw or dispatch is left out.
-bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bool write_set1,
-                   const void** values, VkPipelineBindPoint point)
+[[gnu::noinline]] bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bool write_set1,
+                                     const void** values, VkPipelineBindPoint point)
 {
     const uint32_t n = job.m_command_buffer_number;
     const bool has_sets = renderer.m_sets_per_draw != 0 && n < kCommandBufferCount;
@@ -189,20 +241,15 @@ bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
     VkDescriptorSet sets_to_bind[2];
     bool rewritten[2] = {false, false};
     uint32_t first_layout = 0, bind_count = 0, write_count = 0;
-    uint32_t dynamic_offsets[2 * kMaxDynamicBlocksPerSet];
+    uint32_t dynamic_offsets[2 * kMaxDynamicBlocksPerSet];  // PlaceBlocks writes six at each set's first
     uint32_t dynamic_count = 0;
     for (uint32_t s = 0; s < set_count; ++s) {
         VK_binding_set& set = renderer.m_binding_sets[s];
         if (!set.m_is_used)
             continue;
         VK_descriptor_set& descriptors = set.m_descriptor_set;
-        uint8_t* pointers[NGL_NUM_SHADER_TYPES] = {};
-        uint32_t* const set_offsets = dynamic_offsets + dynamic_count;
-        if (set.m_has_unowned_dynamic)
-            std::fill_n(set_offsets, set.m_dynamic_stages.size(), 0u);
-        if (has_sets && set.m_total_size != 0)
-            PlaceBlocks(set, job.m_rings[s], pointers, set_offsets);
-        StoreValues(set, renderer.m_uniforms[s], pointers, job, values);
+        uint8_t* const data = has_sets ? PlaceBlocks(set, job.m_rings[s], dynamic_offsets + dynamic_count) : nullptr;
+        StoreDrawValues(set, renderer.m_uniforms[s], data, job, values);
         if (has_sets && !descriptors.m_writes.empty()) {
             VkDescriptorSet destination = descriptors.m_written_sets[n];
             if (destination == VK_NULL_HANDLE || descriptors.m_written_generations[n] != instance.m_resource_generation ||
@@ -235,29 +282,65 @@ bool WriteUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer, bo
     return true;
 }
 
-// RequestedRenderer's search when the key changed.
-VK_renderer* OtherRenderer(VK_job& job, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers)
+// WriteUniforms, with the common renderer's path inline.
+[[gnu::always_inline]] inline bool WriteDrawUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer,
+                                                     bool write_set1, const void** values, VkPipelineBindPoint point)
 {
-    if (VK_renderer* renderer = job.FindRenderer())
-        return renderer;
-    if (job.HasFailedBuild(SameRendererKey))
-        return nullptr;
-    VK_renderer* renderer = job.IsCompute() ? static_cast<VK_renderer*>(job.CreateRenderer())
-                                            : job.CreateRenderer(vertex_buffer_count, vertex_buffers);
-    if (!renderer)
-        job.RecordFailedBuild(job.CurrentSubpass().m_name);
+    if (renderer.m_set0_only && job.m_command_buffer_number < kCommandBufferCount)
+        return WriteSet0(instance, job, renderer, values, point);
+    return WriteUniforms(instance, job, renderer, write_set1, values, point);
+}
+
+// RequestedRenderer's search when the key changed and the bound renderer's last change was to
+// another key: the job's renderers, then a new one. The bound renderer's next change is to it.
+[[gnu::noinline]] VK_renderer* FindOtherRenderer(VK_job& job, uint32_t vertex_buffer_count,
+                                                 const uint32_t* vertex_buffers)
+{
+    VK_renderer* renderer = job.FindRenderer();
+    if (!renderer && !job.HasFailedBuild(SameRendererKey)) {
+        renderer = job.IsCompute() ? static_cast<VK_renderer*>(job.CreateRenderer())
+                                   : job.CreateRenderer(vertex_buffer_count, vertex_buffers);
+        if (!renderer)
+            job.RecordFailedBuild(job.CurrentSubpass().m_name);
+    }
+    if (job.m_current_renderer && renderer)
+        static_cast<VK_renderer*>(job.m_current_renderer)->m_next = renderer;
     return renderer;
 }
 
-// The renderer for the requested key: the bound one, one of the job's, or a new one. Null when
-// none can be built, then and at every later draw of the key without trying again. changed
-// tells whether it must be bound.
-VK_renderer* RequestedRenderer(VK_job& job, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers, bool& changed)
+// The renderer for the requested key: the bound one, the one the bound one last changed to, one of
+// the job's others, or a new one. Null when none can be built, then and at every later draw of the
+// key without trying again. changed tells whether it must be bound.
+inline VK_renderer* RequestedRenderer(VK_job& job, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers,
+                                      bool& changed)
 {
-    changed = !job.m_current_renderer || !SameRendererKey(job.m_requested_state, job.m_applied_state);
+    auto* const bound = static_cast<VK_renderer*>(job.m_current_renderer);
+    changed = !bound || !SameRendererKey(job.m_requested_state, job.m_applied_state);
     if (!changed)
-        return static_cast<VK_renderer*>(job.m_current_renderer);
-    return OtherRenderer(job, vertex_buffer_count, vertex_buffers);
+        return bound;
+    if (bound && bound->m_next && SameRendererKey(bound->m_next->m_key, job.m_requested_state))
+        return bound->m_next;
+    return FindOtherRenderer(job, vertex_buffer_count, vertex_buffers);
+}
+
+// The requested viewport when it changed or the depth maps to the far plane, the requested
+// scissor when it changed.
+[[gnu::noinline]] void SetViewportScissor(VK_instance& instance, const VK_job& job, bool to_far)
+{
+    const NGL_pipeline_state& requested = job.m_requested_state;
+    const NGL_pipeline_state& applied = job.m_applied_state;
+    if (to_far || !SameRect(requested.m_viewport, applied.m_viewport)) {
+        const int32_t* v = requested.m_viewport;
+        const float min_depth = requested.m_depth_func == NGL_DEPTH_TO_FAR ? 1.0f : 0.0f;
+        const VkViewport viewport = {float(v[0]), float(v[1]), float(v[2]), float(v[3]), min_depth, 1.0f};
+        vkCmdSetViewport(job.m_command_buffer, 0, 1, &viewport);
+        VK_COUNT(instance, m_viewports);
+    }
+    if (!SameRect(requested.m_scissor, applied.m_scissor)) {
+        const VkRect2D scissor = ClipScissor(requested.m_scissor);
+        vkCmdSetScissor(job.m_command_buffer, 0, 1, &scissor);
+        VK_COUNT(instance, m_scissors);
+    }
 }
 
 void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkPipelineBindPoint point)
@@ -311,20 +394,14 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
         BindRenderer(instance, *job, *renderer, VK_PIPELINE_BIND_POINT_GRAPHICS);
 
     const bool to_far = requested.m_depth_func == NGL_DEPTH_TO_FAR || applied.m_depth_func == NGL_DEPTH_TO_FAR;
-    if (to_far || !SameRect(requested.m_viewport, applied.m_viewport)) {
-        const int32_t* v = requested.m_viewport;
-        const float min_depth = requested.m_depth_func == NGL_DEPTH_TO_FAR ? 1.0f : 0.0f;
-        const VkViewport viewport = {float(v[0]), float(v[1]), float(v[2]), float(v[3]), min_depth, 1.0f};
-        vkCmdSetViewport(command_buffer, 0, 1, &viewport);
-        VK_COUNT(instance, m_viewports);
-    }
-    if (!SameRect(requested.m_scissor, applied.m_scissor)) {
-        const VkRect2D scissor = ClipScissor(requested.m_scissor);
-        vkCmdSetScissor(command_buffer, 0, 1, &scissor);
-        VK_COUNT(instance, m_scissors);
-    }
+    // The key and the rectangles are the whole state: when neither changed, applied is requested.
+    const bool same_rects =
+        SameStateBytes<offsetof(NGL_pipeline_state, m_viewport), sizeof(NGL_pipeline_state)>(requested, applied);
+    static_assert(offsetof(NGL_pipeline_state, m_viewport) == kRendererKeyBytes);
+    if (to_far || !same_rects)
+        SetViewportScissor(instance, *job, to_far);
 
-    if (!WriteUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_GRAPHICS))
+    if (!WriteDrawUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_GRAPHICS))
         return;
 
     if (first_buffer && first_buffer->m_buffer != job->m_bound_vertex_buffer) {
@@ -341,7 +418,8 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     VK_COUNT(instance, m_draws);
     if (counted)
         EndDrawQueries(*job);
-    applied = requested;
+    if (changed || !same_rects)
+        applied = requested;
 }
 
 bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** uniform_values)
@@ -359,7 +437,7 @@ bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_
         return false;
     if (changed)
         BindRenderer(instance, *job, *renderer, VK_PIPELINE_BIND_POINT_COMPUTE);
-    if (!WriteUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_COMPUTE))
+    if (!WriteDrawUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_COMPUTE))
         return false;
     vkCmdDispatch(job->m_command_buffer, x, y, z);
     job->m_applied_state = job->m_requested_state;

@@ -13,6 +13,7 @@
 
 #include "ngl/ngl_ids.h"
 #include "ngl/ngl_objects.h"
+#include "ngl/ngl_shared_slots.h"
 #include "ngl/ngl_statistics.h"
 #include "vk_jobs.h"
 #include "vk_resources.h"
@@ -42,7 +43,6 @@ struct VK_uniform_ring
     uint8_t* m_mapped = nullptr;  // mapped for the ring's life
     VkDeviceSize m_size = 0;
     VkDeviceSize m_draw_offset = 0;  // base of the current draw
-    VkDeviceSize m_used = 0;  // within the current draw
 };
 
 struct VK_command_buffer
@@ -186,6 +186,9 @@ private:
 };
 
 // The current Vulkan instance, or null.
-VK_instance* Instance();
+inline VK_instance* Instance()
+{
+    return ngl::Current<VK_instance>();
+}
 
 }  // namespace VULKAN

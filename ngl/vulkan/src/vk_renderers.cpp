@@ -254,32 +254,38 @@ bool DataPlace(const VK_stage_block& block, const VK_uniform_record& uniform, ui
     return offset <= capacity && size <= capacity - offset;
 }
 
-// The set's ring blocks, the value steps of its uniforms with a value index and what of the
-// blocks those leave unfilled.
+// The set's ring blocks, each dynamic binding's block, the value steps of its uniforms with a value
+// index and what of the blocks those leave unfilled.
 void PlanDraws(VK_binding_set& set, std::vector<VK_uniform_record>& uniforms, VkDeviceSize alignment)
 {
     set.m_ring_blocks.clear();
     set.m_zero_ranges.clear();
     set.m_value_steps.clear();
-    int32_t block_of_stage[NGL_NUM_SHADER_TYPES];
+    int32_t block_offsets[NGL_NUM_SHADER_TYPES];  // by stage; -1 for a stage without a ring block
+    uint32_t set_offset = 0;
     std::vector<bool> filled[NGL_NUM_SHADER_TYPES];
     for (uint32_t stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
         const VK_stage_block& block = set.m_stages[stage];
-        block_of_stage[stage] = -1;
+        block_offsets[stage] = -1;
         if (!HasRingBlock(block))
             continue;
         VK_ring_block ring_block;
         ring_block.m_stage = uint8_t(stage);
-        const auto owner = std::find(set.m_dynamic_stages.begin(), set.m_dynamic_stages.end(), int32_t(stage));
-        if (owner != set.m_dynamic_stages.end())
-            ring_block.m_dynamic_slot = int8_t(owner - set.m_dynamic_stages.begin());
         ring_block.m_info = uint32_t(block.m_block_write);
         ring_block.m_size = block.m_size;
-        ring_block.m_ring_size = AlignUp(block.m_size, alignment);
-        block_of_stage[stage] = int32_t(set.m_ring_blocks.size());
+        ring_block.m_set_offset = set_offset;
+        block_offsets[stage] = int32_t(set_offset);
+        set_offset += AlignUp(block.m_size, alignment);
         set.m_ring_blocks.push_back(ring_block);
         filled[stage].assign(block.m_size, false);
     }
+    for (size_t slot = 0; slot < kMaxDynamicBlocksPerSet; ++slot) {
+        const int32_t stage = slot < set.m_dynamic_stages.size() ? set.m_dynamic_stages[slot] : -1;
+        const bool owned = stage >= 0 && block_offsets[stage] >= 0;
+        set.m_dynamic_set_offsets[slot] = owned ? uint32_t(block_offsets[stage]) : 0;
+        set.m_dynamic_masks[slot] = owned ? ~0u : 0;
+    }
+    set.m_first_ring_info = set.m_ring_blocks.empty() ? -1 : int32_t(set.m_ring_blocks.front().m_info);
     for (size_t record = 0; record < uniforms.size(); ++record) {
         VK_uniform_record& uniform = uniforms[record];
         uniform.m_data_size = DataSize(uniform);
@@ -302,8 +308,8 @@ void PlanDraws(VK_binding_set& set, std::vector<VK_uniform_record>& uniforms, Vk
             if (!DataPlace(set.m_stages[stage], uniform, stage, uniform.m_data_size, offset, push))
                 continue;
             step.m_kind = push ? VK_value_step::kPush : VK_value_step::kRing;
-            step.m_target = push ? stage : uint8_t(block_of_stage[stage]);
-            step.m_offset = uint32_t(offset);
+            step.m_stage = stage;
+            step.m_offset = uint32_t(push ? offset : size_t(block_offsets[stage]) + offset);
             step.m_first = set.m_value_steps.size() == first_step;
             set.m_value_steps.push_back(step);
             if (!push)
@@ -314,8 +320,9 @@ void PlanDraws(VK_binding_set& set, std::vector<VK_uniform_record>& uniforms, Vk
             set.m_value_steps.push_back(step);
         }
     }
-    for (size_t index = 0; index < set.m_ring_blocks.size(); ++index) {
-        const VK_ring_block& block = set.m_ring_blocks[index];
+    set.m_ring_steps_only = std::all_of(set.m_value_steps.begin(), set.m_value_steps.end(),
+                                        [](const VK_value_step& step) { return step.m_kind == VK_value_step::kRing; });
+    for (const VK_ring_block& block : set.m_ring_blocks) {
         const std::vector<bool>& bytes = filled[block.m_stage];
         for (uint32_t begin = 0; begin < block.m_size;) {
             if (bytes[begin]) {
@@ -325,7 +332,7 @@ void PlanDraws(VK_binding_set& set, std::vector<VK_uniform_record>& uniforms, Vk
             uint32_t end = begin;
             while (end < block.m_size && !bytes[end])
                 ++end;
-            set.m_zero_ranges.push_back({uint32_t(index), begin, end - begin});
+            set.m_zero_ranges.push_back({block.m_set_offset + begin, end - begin});
             begin = end;
         }
     }
@@ -459,10 +466,8 @@ bool PlanDynamicOffsets(VK_binding_set& set)
                 owner = stage;
         }
         // A binding whose stage has no ring block reads at offset 0.
-        if (owner < 0 || !HasRingBlock(set.m_stages[owner])) {
+        if (owner < 0 || !HasRingBlock(set.m_stages[owner]))
             owner = -1;
-            set.m_has_unowned_dynamic = true;
-        }
         set.m_dynamic_stages.push_back(owner);
     }
     if (set.m_dynamic_stages.size() <= kMaxDynamicBlocksPerSet)
@@ -552,6 +557,9 @@ bool GetActiveResources3(VK_renderer& renderer, const VK_reflection_lists& refle
         set.m_is_used = !renderer.m_uniforms[s].empty() || !set.m_descriptor_set.m_bindings.empty() ||
                         !set.m_pushing_stages.empty();
     }
+    const VK_binding_set& first = renderer.m_binding_sets[0];
+    renderer.m_set0_only = renderer.m_sets_per_draw == 1 && !first.m_descriptor_set.m_writes.empty() &&
+                           first.m_pushing_stages.empty() && !renderer.m_binding_sets[1].m_is_used;
     if (!created)
         return false;
     VkPipelineLayoutCreateInfo info = {};

@@ -111,22 +111,21 @@ struct VK_stage_block
 
 // What a draw does with a binding set, worked out when the renderer is made.
 
-// A stage block in the ring.
+// A stage block in the ring. A draw's blocks of one set lie one after the other from the ring's
+// draw offset, each at an offset aligned for uniform buffers.
 struct VK_ring_block
 {
     uint8_t m_stage = 0;  // NGL_shader_type
-    int8_t m_dynamic_slot = -1;  // of its ring offset among the set's dynamic offsets, or -1
     uint32_t m_info = 0;  // its descriptor info record
     uint32_t m_size = 0;
-    uint32_t m_ring_size = 0;  // the size rounded up to the uniform-buffer offset alignment
+    uint32_t m_set_offset = 0;  // from the first block of the set
 };
 
-// Bytes of a ring block that no uniform with a value index fills: a draw zeroes them, so that they
-// never read what an earlier recording left in the ring.
+// Bytes of the set's ring blocks that no uniform with a value index fills: a draw zeroes them, so
+// that they never read what an earlier recording left in the ring.
 struct VK_zero_range
 {
-    uint32_t m_block = 0;  // in the set's ring blocks
-    uint32_t m_offset = 0;
+    uint32_t m_offset = 0;  // from the first block of the set
     uint32_t m_size = 0;
 };
 
@@ -144,10 +143,10 @@ struct VK_value_step
     };
     Kind m_kind = kNothing;
     bool m_first = true;  // of its uniform's steps: a missing value is reported once
-    uint8_t m_target = 0;  // the ring block (kRing) or the stage (kPush)
+    uint8_t m_stage = 0;  // whose push-constant staging a kPush step fills
     int32_t m_value_index = 0;
     uint32_t m_record = 0;  // in the set's uniform records
-    uint32_t m_offset = 0;  // in the block or staging
+    uint32_t m_offset = 0;  // from the set's first ring block (kRing) or in the staging (kPush)
     uint32_t m_size = 0;
 };
 
@@ -160,8 +159,13 @@ struct VK_binding_set
     // ring offsets when it binds the set. Per dynamic binding in binding-number order, the stage
     // whose block it holds, or -1 (its offset is 0).
     std::vector<int32_t> m_dynamic_stages;
-    bool m_has_unowned_dynamic = false;  // a -1 among them
+    // Per dynamic binding, the set offset of its block and an all-ones mask; offset and mask 0 for
+    // a binding without a block and past the last binding.
+    uint32_t m_dynamic_set_offsets[kMaxDynamicBlocksPerSet] = {};
+    uint32_t m_dynamic_masks[kMaxDynamicBlocksPerSet] = {};
+    int32_t m_first_ring_info = -1;  // the info record of the first ring block, or -1
     bool m_is_used = false;  // it has uniforms, bindings or push constants
+    bool m_ring_steps_only = false;  // every value step copies into the ring
     uint32_t m_layout_index = 0;  // in the pipeline layout, where empty sets are left out
     // The stages with push constants, in stage order.
     std::vector<int32_t> m_pushing_stages;
@@ -189,9 +193,14 @@ struct VK_renderer : NGL_renderer
 
     NGL_pipeline_state m_key;  // compared from the layout sum through the depth-write flag
     size_t m_key_hash = 0;  // RendererKeyHash of the key
+    // The renderer of the same job that its draws last changed to from this one, tried first at
+    // the next change: draws tend to change state in the same order frame after frame.
+    VK_renderer* m_next = nullptr;
     std::vector<VK_uniform_record> m_uniforms[kBindingSetCount];
     VK_binding_set m_binding_sets[kBindingSetCount];
     uint32_t m_sets_per_draw = 0;
+    // Only set 0 has descriptors and nothing is pushed: a draw writes or binds that one set.
+    bool m_set0_only = false;
     std::vector<VkDescriptorSetLayout> m_set_layouts;  // of the non-empty sets, in set order
     std::vector<VkPushConstantRange> m_push_ranges;
     uint32_t m_descriptor_counters[kCommandBufferCount] = {};  // draws given sets since BeginCommandBuffer
@@ -204,24 +213,31 @@ struct VK_renderer : NGL_renderer
 // The renderer key: the state from the layout sum through the depth-write flag.
 inline constexpr size_t kRendererKeyBytes = offsetof(NGL_pipeline_state, m_viewport);
 
-// Whether two states ask for the same renderer: their keys are equal. Compared in 16-byte pieces,
-// the last one overlapping its neighbour.
-inline bool SameRendererKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b)
+// Whether bytes begin to end of two states are equal, compared in 16-byte pieces, the last one
+// overlapping its neighbour when the length is no multiple of 16.
+template <size_t begin, size_t end>
+inline bool SameStateBytes(const NGL_pipeline_state& a, const NGL_pipeline_state& b)
 {
     using Piece = uint64_t __attribute__((vector_size(16)));
-    static_assert(kRendererKeyBytes >= sizeof(Piece));
+    static_assert(end - begin >= sizeof(Piece) && end <= sizeof(NGL_pipeline_state));
     const auto* x = reinterpret_cast<const unsigned char*>(&a);
     const auto* y = reinterpret_cast<const unsigned char*>(&b);
     Piece difference = {0, 0};
 #pragma GCC unroll 8
-    for (size_t i = 0; i < kRendererKeyBytes; i += sizeof(Piece)) {
-        const size_t at = std::min(i, kRendererKeyBytes - sizeof(Piece));
+    for (size_t i = begin; i < end; i += sizeof(Piece)) {
+        const size_t at = std::min(i, end - sizeof(Piece));
         Piece p, q;
         std::memcpy(&p, x + at, sizeof p);
         std::memcpy(&q, y + at, sizeof q);
         difference |= p ^ q;
     }
     return (difference[0] | difference[1]) == 0;
+}
+
+// Whether two states ask for the same renderer: their keys are equal.
+inline bool SameRendererKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b)
+{
+    return SameStateBytes<0, kRendererKeyBytes>(a, b);
 }
 // A hash of the key: equal keys give equal hashes.
 size_t RendererKeyHash(const NGL_pipeline_state& state);

@@ -15,6 +15,7 @@ enum Program : uint32_t
     kStorage,
     kSampled,  // full-screen triangle of colour_texture's centre
     kShiftNotListed,  // kUniformObjects with a uniform list that leaves out shift
+    kSet0Tint,  // set 0 alone: transform and shift, tint
 };
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -47,6 +48,10 @@ protected:
              {{{NGL_VERTEX_SHADER, "uniform_objects.vert"}, {NGL_FRAGMENT_SHADER, "uniform_objects.frag"}},
               {UniformEntry("transform", NGL_FLOAT4X4), UniformEntry("tint", NGL_FLOAT4, 2),
                UniformEntry("exposure", NGL_FLOAT, 2)}}},
+            {kSet0Tint,
+             {{{NGL_VERTEX_SHADER, "uniform_objects.vert"}, {NGL_FRAGMENT_SHADER, "set0_tint.frag"}},
+              {UniformEntry("transform", NGL_FLOAT4X4), UniformEntry("shift", NGL_FLOAT4),
+               UniformEntry("tint", NGL_FLOAT4)}}},
         };
         const uint16_t indices[3] = {0, 1, 2};
         ASSERT_TRUE(::GenIndexBuffer(m_indices, NGL_R16_UINT, 3, indices));
@@ -455,6 +460,53 @@ TEST_F(VulkanDrawTest, IdenticalDrawsBindThePipelineOnceAndSetZeroAtANewRingOffs
     SubmitAndWait(0);
     uint32_t width = 0;
     EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), (std::array<int, 4>{128, 128, 128, 128}));
+}
+
+// A key change draws with the renderer of the requested key, also when the renderer it changes
+// from last changed to another: blend off (A), additive (B), off again, then no colour written
+// (C), and in the next recording A then B again.
+TEST_F(VulkanDrawTest, AKeyChangeDrawsWithTheRequestedKeyWhateverTheBoundRendererChangedToBefore)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "pass");
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    const auto draw = [&](NGL_blend_func blend, uint32_t mask, const float* tint) {
+        ::BlendState(job, 0, blend, mask);
+        const void* values[] = {kIdentity, kNoShift, tint};
+        ::Draw(job, NGL_TRIANGLES, kSet0Tint, 1, &m_triangle, m_indices, NGL_CULL_NONE, values);
+    };
+    struct Step
+    {
+        NGL_blend_func blend;
+        uint32_t mask;
+        const float* tint;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {"A, B, A, then C writes nothing over A's red",
+         {{NGL_BLEND_DISABLED, 15, red}, {NGL_BLEND_ONE_ONE, 15, green}, {NGL_BLEND_DISABLED, 15, red},
+          {NGL_BLEND_DISABLED, 0, blue}},
+         {255, 0, 0, 255}},
+        {"A, then B adds green to A's red", {{NGL_BLEND_DISABLED, 15, red}, {NGL_BLEND_ONE_ONE, 15, green}},
+         {255, 255, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        ::BeginCommandBuffer(0);
+        ::Begin(job, 0);
+        const uint32_t binds = Instance().m_counters.m_pipeline_binds;
+        for (const Step& step : c.steps)
+            draw(step.blend, step.mask, step.tint);
+        EXPECT_EQ(Instance().m_counters.m_pipeline_binds - binds, c.steps.size()) << c.name;
+        ::End(job);
+        SubmitAndWait(0);
+        uint32_t width = 0;
+        EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), c.expected) << c.name;
+    }
 }
 
 TEST_F(VulkanDrawTest, ADrawWithOtherBuffersBindsThem)

@@ -73,16 +73,16 @@ inline bool RecordDraw(VULKAN::VK_job& job, const TestDraw& draw)
         VULKAN::VK_binding_set& set = renderer->m_binding_sets[s];
         VULKAN::VK_uniform_ring& ring = job.m_rings[s];
         VULKAN::VK_descriptor_set& descriptors = set.m_descriptor_set;
-        ring.m_used = 0;
+        VkDeviceSize used = 0;  // by the blocks placed so far
         VkDeviceSize block_offsets[NGL_NUM_SHADER_TYPES] = {};
         for (int stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
             VULKAN::VK_stage_block& block = set.m_stages[stage];
             if (block.m_size == 0 || block.m_block_write < 0)
                 continue;
-            block_offsets[stage] = ring.m_draw_offset + ring.m_used;
+            block_offsets[stage] = ring.m_draw_offset + used;
             block.m_write_pointer = ring.m_mapped + block_offsets[stage];
             descriptors.m_infos[size_t(block.m_block_write)].m_buffer = {ring.m_buffer, 0, block.m_size};
-            ring.m_used += (block.m_size + alignment - 1) / alignment * alignment;
+            used += (block.m_size + alignment - 1) / alignment * alignment;
         }
         for (const VULKAN::VK_uniform_record& uniform : renderer->m_uniforms[s]) {
             if (uniform.m_value_index >= 0 && draw.values && draw.values[uniform.m_value_index])

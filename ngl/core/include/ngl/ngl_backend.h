@@ -40,8 +40,17 @@ BackendFactory RegisterBackend(Backend backend, BackendFactory factory);
 
 // The current instance if it belongs to the back end, else null.
 NGL_instance* CurrentInstance(Backend backend);
-// The current instance of whichever back end, or null.
-NGL_instance* CurrentInstance();
+
+namespace detail {
+// What CurrentInstance() answers; only the instances' constructors and destructors change it.
+extern NGL_instance* g_current_instance;
+}  // namespace detail
+
+// The current instance of whichever back end, or null. Inline: every draw and state request asks.
+inline NGL_instance* CurrentInstance()
+{
+    return detail::g_current_instance;
+}
 // Deletes the current instance through its virtual destructor; nothing when there is none.
 void DestroyCurrentInstance();
 

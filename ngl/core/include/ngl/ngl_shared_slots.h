@@ -29,11 +29,39 @@ NGL_job* CurrentJob(uint32_t id)
     return instance ? instance->m_jobs.Find(id) : nullptr;
 }
 
+// What the state requests log for an id that names no job and a colour attachment past the last.
+[[gnu::cold]] void LogNoJob(uint32_t id);
+[[gnu::cold]] void LogAttachmentPastLast(const NGL_job& job, uint32_t attachment);
+
 // Slots 7, 8 and 17 on the job the id names (null when it names none): they write the job's
 // requested state and nothing else; a null viewport or scissor leaves that one unchanged. An id
-// that names no job and a colour attachment past the last (7) are ignored, each call logged.
-void RequestBlend(NGL_job* job, uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask);
-void RequestDepth(NGL_job* job, uint32_t id, NGL_depth_func func, int32_t depth_write);
+// that names no job and a colour attachment past the last (7) are ignored, each call logged. The
+// first two inline: draws change blend and depth state often.
+inline void RequestBlend(NGL_job* job, uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
+{
+    constexpr uint32_t kColorAttachmentCount = 8;
+    if (!job) {
+        LogNoJob(id);
+        return;
+    }
+    if (attachment >= kColorAttachmentCount) {
+        LogAttachmentPastLast(*job, attachment);
+        return;
+    }
+    job->m_requested_state.m_blend[attachment] = func;
+    job->m_requested_state.m_color_mask[attachment] = static_cast<int32_t>(color_mask);
+}
+
+inline void RequestDepth(NGL_job* job, uint32_t id, NGL_depth_func func, int32_t depth_write)
+{
+    if (!job) {
+        LogNoJob(id);
+        return;
+    }
+    job->m_requested_state.m_depth_func = func;
+    job->m_requested_state.m_depth_write = depth_write;
+}
+
 void RequestViewportScissor(NGL_job* job, uint32_t id, const int32_t* viewport, const int32_t* scissor);
 
 // Slots 18 and 19: the current instance's property; null and 0 without an instance or outside
