@@ -36,12 +36,11 @@ const char* const kStyleSheet =
 
 const char* const kRetinaArrowSheet =
     "QLabel { border-image: url(:/retina_arrow.png) 0 0 0 0 stretch stretch; }";
-const char* const kOnscreenCheckSheet =
-    "QWidget#onscreenCheckWidget { background-color: %1 } QLabel#onscreenCheckLabel { border-image: url(:/%2) 0 0 0 "
-    "0 stretch stretch; }";
-const char* const kOffscreenCheckSheet =
-    "QWidget#offscreenCheckWidget { background-color: %1 } QLabel#offscreenCheckLabel { border-image: url(:/%2) 0 0 "
-    "0 0 stretch stretch; }";
+// The picture is the label's own sheet: a rule for it in the cell's sheet loses to the row's own
+// rule for the label when the row was made inside a styled list, and the box would show empty.
+const char* const kOnscreenCheckSheet = "QWidget#onscreenCheckWidget { background-color: %1 }";
+const char* const kOffscreenCheckSheet = "QWidget#offscreenCheckWidget { background-color: %1 }";
+const char* const kCheckPictureSheet = "QLabel { border-image: url(:/%1) 0 0 0 0 stretch stretch; }";
 const char* const kDescriptionPanelSheet = "QWidget { background-color: %1; }";
 
 constexpr double kDescriptionLines = 1.75;
@@ -262,8 +261,9 @@ void TestWidget::applyCheckLook(bool onScreenCell) {
     const QString picture =
         form_parts::pictureFor(property(checked ? "checkedPic" : "uncheckedPic").toString(), devicePixelRatio_);
     QWidget* cell = onScreenCell ? ui->onscreenCheckWidget : ui->offscreenCheckWidget;
-    form_parts::setSheet(cell, QString::fromLatin1(onScreenCell ? kOnscreenCheckSheet : kOffscreenCheckSheet)
-                                   .arg(color, picture));
+    form_parts::setSheet(cell, QString::fromLatin1(onScreenCell ? kOnscreenCheckSheet : kOffscreenCheckSheet).arg(color));
+    form_parts::setSheet(onScreenCell ? ui->onscreenCheckLabel : ui->offscreenCheckLabel,
+                         QString::fromLatin1(kCheckPictureSheet).arg(picture));
 }
 
 void TestWidget::setOnscreenResult(const QString& major, const QString& minor) {

@@ -91,7 +91,7 @@ TEST_F(GalleryTest, RetinaPicturesAtScaleTwo) {
     TestWidget test(QStringLiteral("a1"), QString());
     const QString prefix = scale() > 1 ? QStringLiteral("retina_") : QString();
     EXPECT_TRUE(part(&device, "imageLabel")->styleSheet().contains(QStringLiteral("url(:/") + prefix + "config_dgpu.png)"));
-    EXPECT_TRUE(part(&test, "onscreenCheckWidget")->styleSheet().contains(QStringLiteral("url(:/") + prefix + "checkbox_check.png)"));
+    EXPECT_TRUE(part(&test, "onscreenCheckLabel")->styleSheet().contains(QStringLiteral("url(:/") + prefix + "checkbox_check.png)"));
 }
 
 TEST_F(GalleryTest, TickingATestSendsTheSelection) {

@@ -129,14 +129,15 @@ TEST_F(RowsTest, DisabledDeviceShowsTheTranslatedComment) {
 TEST_F(RowsTest, TestRowCheckLookFollowsTheStateAndIgnoresChangesWhileDisabled) {
     TestWidget row(QStringLiteral("gl_5_high"), QStringLiteral("gl_5_high_desc"), {QStringLiteral("1920")});
     auto* cell = child<QWidget>(row, "onscreenCheckWidget");
+    auto* box = child<QLabel>(row, "onscreenCheckLabel");
     const QString checkedPicture = row.devicePixelRatio() > 1 ? QStringLiteral("retina_checkbox_check.png")
                                                               : QStringLiteral("checkbox_check.png");
     EXPECT_TRUE(row.onscreenChecked());
-    EXPECT_TRUE(cell->styleSheet().contains(checkedPicture));
+    EXPECT_TRUE(box->styleSheet().contains(checkedPicture));
     EXPECT_TRUE(cell->styleSheet().contains(QStringLiteral("#d4eafc")));
     row.setOnscreenChecked(false);
     EXPECT_FALSE(row.onscreenChecked());
-    EXPECT_TRUE(cell->styleSheet().contains(QStringLiteral("checkbox_uncheck.png")));
+    EXPECT_TRUE(box->styleSheet().contains(QStringLiteral("checkbox_uncheck.png")));
     EXPECT_TRUE(cell->styleSheet().contains(QStringLiteral("#fff")));
 
     row.setEnabled(false);
@@ -153,6 +154,38 @@ TEST_F(RowsTest, TestRowCheckLookFollowsTheStateAndIgnoresChangesWhileDisabled) 
     EXPECT_EQ(clicked.count(), 1);
     row.clickCheckOffscreen();
     EXPECT_FALSE(toggled.at(1).at(0).toBool()) << "names the off-screen cell";
+}
+
+// What the box shows, not only the sheets' texts, follows the state: for a row made checked inside
+// a styled list, as the home page's list makes its rows, and after each change.
+TEST_F(RowsTest, TestRowShowsTheCheckMarkOfItsState) {
+    // The check picture is green, the empty box white with a blue frame.
+    auto greenPixels = [](TestWidget& row) {
+        const QImage shot = child<QLabel>(row, "onscreenCheckLabel")->grab().toImage();
+        int green = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                green += c.green() > c.red() + 40 && c.green() > c.blue() + 40 ? 1 : 0;
+            }
+        }
+        return green;
+    };
+    QWidget list;
+    list.setStyleSheet(QStringLiteral("QWidget { background-color: #fff; }"));
+    auto* row = new TestWidget(QStringLiteral("gl_5_high"), QStringLiteral("gl_5_high_desc"), {},
+                               TestWidget::Kind::Selection, &list);
+    row->setOnscreenChecked(true);
+    row->resize(800, TestWidget::rowHeight);
+    list.resize(800, TestWidget::rowHeight);
+    list.show();
+    QCoreApplication::processEvents();
+    const int shownChecked = greenPixels(*row);
+    EXPECT_GT(shownChecked, 0) << "checked before it was shown";
+    row->setOnscreenChecked(false);
+    EXPECT_EQ(greenPixels(*row), 0) << "cleared";
+    row->setOnscreenChecked(true);
+    EXPECT_EQ(greenPixels(*row), shownChecked) << "checked again";
 }
 
 TEST_F(RowsTest, DisabledTestRowShowsItsIncompatibility) {
