@@ -406,27 +406,43 @@ void MainWindow::runTestsAsked() {
     // The selector's first restart replaces the test list: a run started before it would be
     // stopped with the service. The list of the restarted service arrives after its
     // initialisation.
-    if (testsToRunAtStart.isEmpty() || !service || (apiSelector && !apiSelector->hasRestartedTheService()) ||
-        testModel.rowCount() == 0) {
+    if (commandLineRun.isDone() || isRunningCommandLineTests || !service ||
+        (apiSelector && !apiSelector->hasRestartedTheService()) || testModel.rowCount() == 0) {
         return;
     }
-    const QStringList asked = std::exchange(testsToRunAtStart, {});
     QStringList listed;
     for (int row = 0; row < testModel.rowCount(); ++row) {
         listed << testModel.data(testModel.index(row, 0), Qt::DisplayRole).toString();
     }
-    // A run of none of them would only store an empty session; the user's selection stays as it was.
-    if (std::none_of(asked.begin(), asked.end(), [&](const QString& id) { return listed.contains(id); })) {
+    ApiModel* apis = apiSelector ? apiSelector->apiModel() : nullptr;
+    std::vector<int> offeredApis;
+    for (const ApiItem& item : apis ? apis->items() : std::vector<ApiItem>{}) {
+        offeredApis.push_back(item.api);
+    }
+    const CommandLineRun::Step step = commandLineRun.next(listed, apis ? apis->selectedApi() : 0, offeredApis);
+    // A test that is in no list is not run; the user's selection stays as it was.
+    if (!step.unlisted.isEmpty()) {
         hexrt::log::Logger::log(hexrt::log::Error,
-                                "None of the tests asked for on the command line is in the test list: %s",
-                                asked.join(QStringLiteral(", ")).toStdString());
+                                "No graphics interface lists the tests asked for on the command line: %s",
+                                step.unlisted.join(QStringLiteral(", ")).toStdString());
+    }
+    if (step.api != 0) {
+        // As a user's choice: the selector restarts the service, whose list comes back here.
+        const auto chosen = std::find_if(offeredApis.begin(), offeredApis.end(), [&](int api) { return api == step.api; });
+        hexrt::log::Logger::log(hexrt::log::Info, "Choosing %s for the tests asked for on the command line",
+                                apiDisplayName(step.api).toStdString());
+        apis->setData(apis->index(int(chosen - offeredApis.begin()), 0), true, Qt::CheckStateRole);
+        return;
+    }
+    if (step.tests.isEmpty()) {
         return;
     }
     for (const QString& testId : listed) {
-        service->setTestSelection(testId.toUtf8().constData(), asked.contains(testId));
+        service->setTestSelection(testId.toUtf8().constData(), step.tests.contains(testId));
     }
     hexrt::log::Logger::log(hexrt::log::Info, "Running the tests asked for on the command line: %s",
-                asked.join(QStringLiteral(", ")).toStdString());
+                            step.tests.join(QStringLiteral(", ")).toStdString());
+    isRunningCommandLineTests = true;
     service->runSelectedTests();
 }
 
@@ -471,6 +487,9 @@ void MainWindow::testsFinished() {
     deleteBenchmarkPage();
     ui->buttons[1]->click();
     show();
+    if (std::exchange(isRunningCommandLineTests, false)) {
+        QMetaObject::invokeMethod(this, "runTestsAsked", Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::requestProcessEvents() {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include <testfw/GraphicsContext.h>
+#include <tfw/api_definition.h>
 #include <tfw/descriptor.h>
 #include <ui/MainWindow.h>
 #include <ui/testing/LogCapture.h>
@@ -416,27 +417,111 @@ TEST_F(MainWindowTest, TestsAskedAtStartAreTheOnlySelectionAndRunOnceInitialised
     EXPECT_EQ(service.count("runSelectedTests"), 0u) << "a later initialisation (a restart) runs nothing again";
 }
 
-TEST_F(MainWindowTest, TestsAskedAtStartThatAreNotListedRunNothingAndKeepTheSelection) {
+// Lists the OpenGL or the Vulkan tests, as the service started for that interface does.
+class ListsByInterfaceService : public ThreadRecordingService {
+public:
+    void start(int apiMask, int computeApiMask) override {
+        tests = apiMask == tfw::ApiDefinition::VULKAN ? vulkanTests : glTests;
+        ThreadRecordingService::start(apiMask, computeApiMask);
+    }
+    std::vector<ui_testing::FixtureRow<ui_testing::TestColumns>> glTests;
+    std::vector<ui_testing::FixtureRow<ui_testing::TestColumns>> vulkanTests;
+};
+
+// Tests of both interfaces asked for at start, the selector showing OpenGL first: each run is
+// made under the interface that lists its tests, chosen in the selector as a user would, in the
+// order asked; a test that no interface lists is reported and runs nothing.
+TEST(MainWindowCommandLineTest, AskedTestsRunUnderTheInterfaceThatListsThem) {
+    if (!ui_testing::onXcb()) {
+        GTEST_SKIP() << "needs the xcb platform";
+    }
+    ui_testing::loadEnglish(ui_testing::shellEnglish());
     using ui_testing::FixtureRow;
     using ui_testing::TestColumns;
-    service.tests = {FixtureRow<TestColumns>{{ui_testing::integer(1), ui_testing::text("gl_5_normal"),
-                                              ui_testing::text(""), ui_testing::text(""), ui_testing::text(""),
-                                              ui_testing::integer(1), ui_testing::integer(1), ui_testing::text("group"),
-                                              ui_testing::text(""), ui_testing::text(""), ui_testing::integer(0),
-                                              ui_testing::text("GL")}}};
-    service.configurations = {FixtureRow<ui_testing::ConfigurationColumns>{
-        {ui_testing::integer(0), ui_testing::text("GPU"), ui_testing::text(""), ui_testing::text(""),
-         ui_testing::text(""), ui_testing::integer(1), ui_testing::integer(1), ui_testing::text("GL")}}};
-    ui_testing::LogCapture log;
-    // A Vulkan test while the selector chose OpenGL: the list does not hold it.
-    window->runAtStart({QStringLiteral("vulkan_5_normal")});
-    window->setBenchmarkService(&service);
-    window->initializationFinished();
-    const std::string refusal = "None of the tests asked for on the command line is in the test list: vulkan_5_normal";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(hexrt::log::Error, refusal) == 1; }, 5000));
-    EXPECT_EQ(service.count("runSelectedTests"), 0u);
-    for (const std::string& call : service.calls()) {
-        EXPECT_NE(call.rfind("setTestSelection", 0), 0u) << call;
+    using ui_testing::integer;
+    using ui_testing::text;
+    auto row = [](const char* id) {
+        return FixtureRow<TestColumns>{{integer(1), text(id), text(""), text(""), text(""), integer(1), integer(1),
+                                        text("group"), text(""), text(""), integer(0), text("")}};
+    };
+    // Each run as the interface the service was last started with, then the tests selected.
+    struct Case {
+        const char* name;
+        QStringList asked;
+        std::vector<std::string> runs;
+        const char* refused;
+    };
+    const std::string gl = std::to_string(tfw::ApiDefinition::GL);
+    const std::string vulkan = std::to_string(tfw::ApiDefinition::VULKAN);
+    const Case cases[] = {
+        {"a Vulkan test", {"vulkan_5_normal"}, {vulkan + ": vulkan_5_normal"}, nullptr},
+        {"OpenGL, then Vulkan", {"gl_5_normal", "gl_5_high", "vulkan_5_normal"},
+         {gl + ": gl_5_high gl_5_normal", vulkan + ": vulkan_5_normal"}, nullptr},
+        {"Vulkan, then OpenGL", {"vulkan_5_normal", "gl_5_normal"},
+         {vulkan + ": vulkan_5_normal", gl + ": gl_5_normal"}, nullptr},
+        {"an unknown test", {"not_a_test"}, {}, "not_a_test"},
+        {"an unknown test, then a Vulkan one", {"not_a_test", "vulkan_5_normal"}, {vulkan + ": vulkan_5_normal"},
+         "not_a_test"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListsByInterfaceService service;
+        service.config[12] = "/nonexistent/synchronized";
+        service.glTests = {row("gl_5_high"), row("gl_5_normal")};
+        service.vulkanTests = {row("vulkan_5_normal")};
+        service.tests = service.glTests;
+        service.configurations = {FixtureRow<ui_testing::ConfigurationColumns>{
+            {integer(0), text("GPU"), text(""), text(""), text(""), integer(1), integer(1), text("GL|VULKAN")}}};
+        ui_testing::LogCapture log;
+        QtUI::MainWindow window;
+        window.runAtStart(c.asked);
+        // The second hand-over gives the selector, made by the first, its device list, as the
+        // service's later filling of its cursors does.
+        window.setBenchmarkService(&service);
+        window.setBenchmarkService(&service);
+        window.initializationFinished();
+
+        std::vector<std::string> runs;
+        std::string interface = "none";
+        std::string selected;
+        std::size_t callsSeen = 0;
+        // Follows the calls up to the next run; the run's end asks for the next step.
+        auto nextRun = [&] {
+            const bool ran = QTest::qWaitFor([&] { return service.count("runSelectedTests") > runs.size(); }, 5000);
+            const std::vector<std::string> calls = service.calls();
+            for (; callsSeen < calls.size() && runs.size() < service.count("runSelectedTests"); ++callsSeen) {
+                const std::string& call = calls[callsSeen];
+                if (call.rfind("start ", 0) == 0) {
+                    interface = call.substr(6, call.find(' ', 6) - 6);
+                } else if (call.rfind("setTestSelection ", 0) == 0 && call.back() == '1') {
+                    selected += " " + call.substr(17, call.size() - 19);
+                } else if (call == "runSelectedTests") {
+                    runs.push_back(interface + ":" + selected);
+                    selected.clear();
+                }
+            }
+            if (ran) {
+                window.testsFinished();
+            }
+            return ran;
+        };
+        while (runs.size() < c.runs.size() && nextRun()) {
+        }
+        EXPECT_EQ(runs, c.runs);
+        if (c.refused) {
+            const std::string refusal =
+                std::string("No graphics interface lists the tests asked for on the command line: ") + c.refused;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(hexrt::log::Error, refusal) == 1; }, 5000));
+        }
+        // Once the asked tests have run (or none could), a later list runs nothing.
+        window.setBenchmarkService(&service);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(service.count("runSelectedTests"), c.runs.size());
+        if (c.runs.empty()) {
+            for (const std::string& call : service.calls()) {
+                EXPECT_NE(call.rfind("setTestSelection", 0), 0u) << "the user's selection stays: " << call;
+            }
+        }
     }
 }
 

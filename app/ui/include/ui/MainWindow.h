@@ -19,6 +19,7 @@
 
 #include "ui/BenchmarkPage.h"
 #include "ui/ApiSelector.h"
+#include "ui/CommandLineRun.h"
 #include "ui/ComparePage.h"
 #include "ui/CursorListModel.h"
 #include "ui/HomePage.h"
@@ -44,10 +45,12 @@ public:
     void showSplash();
     // Closes without asking and ends the event loop, as a confirmed close does.
     void quitWithoutConfirmation();
-    // Once the service has initialised with the interface the selector chose, only these tests
-    // are selected and run, as the test list's Start runs them; tests that cannot run here, or
-    // that the chosen interface does not list, are skipped as there.
-    void runAtStart(const QStringList& testIds) { testsToRunAtStart = testIds; }
+    // Once the service has initialised with the interface the selector chose, these tests are
+    // run in their order, as the test list's Start runs them: those that the shown list holds
+    // are selected alone and run, and for the others the selector chooses each interface in turn
+    // until one lists them (see CommandLineRun). Tests that no interface lists are dropped with
+    // an error in the log; tests that are listed but cannot run here are skipped as there.
+    void runAtStart(const QStringList& testIds) { commandLineRun = CommandLineRun(testIds); }
     // The thread that last asked for event processing; none before the first request.
     QThread* lastServiceThread() const { return serviceThread.load(); }
 
@@ -91,7 +94,9 @@ private:
     // while the service reports no total, and the bar ends full when the synchronisation is done.
     std::int64_t bytesToSynchronize = 0;
     std::int64_t bytesSynchronized = 0;
-    QStringList testsToRunAtStart;
+    CommandLineRun commandLineRun;
+    // Between a run of command-line tests and its end: the next step waits for it.
+    bool isRunningCommandLineTests = false;
     std::vector<QPushButton*> menuButtons;
     std::map<QPushButton*, QWidget*> pageForButton;
     QPushButton* currentButton = nullptr;
