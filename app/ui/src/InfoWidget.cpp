@@ -5,6 +5,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "ElidedLabel.h"
 #include "FormParts.h"
 #include "ui/Dictionary.h"
 #include "ui/InfoAttributeText.h"
@@ -85,8 +86,10 @@ struct InfoWidget::Form {
         infoRow->addWidget(openArrowLabel);
 
         auto* texts = boxLayout(new QVBoxLayout(infoWidget), "verticalLayout", 4, 22, 8, 0, 6);
-        majorLabel = named(new QLabel(QStringLiteral("major"), infoWidget), "majorLabel");
-        minorLabel = named(new QLabel(QStringLiteral("minor"), infoWidget), "minorLabel");
+        // A value longer than its column is elided: it neither widens the column past the other
+        // rows' nor runs out of the row.
+        majorLabel = named(new ElidedLabel(QStringLiteral("major"), infoWidget), "majorLabel");
+        minorLabel = named(new ElidedLabel(QStringLiteral("minor"), infoWidget), "minorLabel");
         gadgetWidget = named(new QWidget(infoWidget), "gadgetWidget");
         gadgetWidget->setMinimumSize(0, 0);
         gadgetLayout = boxLayout(new QVBoxLayout(gadgetWidget), "verticalLayout_6", 0);

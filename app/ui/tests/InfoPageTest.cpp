@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -134,6 +135,28 @@ TEST_F(InfoPageTest, ItemsShowTheirTextsOrTheirFeatureArea) {
         EXPECT_EQ(part<QLabel>(widget, "openArrowLabel")->isVisible(), c.arrow) << c.row;
     }
     EXPECT_EQ(service.count("getSystemInfoAttributes"), 0u) << "no disabled item has attributes";
+}
+
+// Beside an open detail the list is narrow: a value longer than its column must not push the
+// column line of its row away from the other rows' nor run out of the row.
+TEST_F(InfoPageTest, ALongValueKeepsTheColumnsOfTheOtherRows) {
+    setItems({item(1, "cpu", "AMD", "Number of cores: 8", true, "{}"),
+              item(2, "cpu", "pthread-skylake-avx512-AMD EPYC",
+                   "OpenCL 3.0 PoCL HSTR: pthread-x86_64-pc-linux-gnu-skylake-avx512 and more words past the edge",
+                   true, "{}")});
+    for (const int width : {1000, 640, 480}) {
+        SCOPED_TRACE(width);
+        page.resize(width, 600);
+        QCoreApplication::processEvents();
+        InfoWidget* shortRow = row(0);
+        InfoWidget* longRow = row(1);
+        EXPECT_EQ(part<QWidget>(longRow, "verticalLine")->x(), part<QWidget>(shortRow, "verticalLine")->x());
+        QWidget* view = page.findChild<QScrollArea*>()->viewport();
+        for (const char* name : {"majorLabel", "minorLabel"}) {
+            QWidget* label = part<QWidget>(longRow, name);
+            EXPECT_LT(label->mapTo(view, label->rect().topRight()).x(), view->width()) << name;
+        }
+    }
 }
 
 TEST_F(InfoPageTest, SixFeaturesGiveTwoRowsWithTheNewestOnTop) {
