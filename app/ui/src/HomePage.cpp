@@ -275,8 +275,7 @@ void HomePage::setApiSelector(ApiSelector* selector) {
 
 void HomePage::localize() {
     ui->versionLabel->setText(QCoreApplication::applicationVersion());
-    ui->startButton->setText(translated("StartAll"));
-    ui->selectButton->setText(translated("SelectTests"));
+    nameRoundButtons();
     ui->selectorCloseButton->setText(translated("Close"));
     ui->selectorStartButton->setText(translated("Start"));
     ui->selectorTitleLabel->setText(translated("SelectTests"));
@@ -314,12 +313,17 @@ bool HomePage::hasRunnableSelection() const {
     return false;
 }
 
+void HomePage::nameRoundButtons() {
+    const bool selecting = !ui->testSelectionPanel->isHidden();
+    ui->startButton->setText(translated(selecting ? "Start" : "StartAll"));
+    ui->selectButton->setText(translated(selecting ? "Close" : "SelectTests"));
+}
+
 void HomePage::onTestSelectButtonClicked() {
     if (ui->testSelectionPanel->isVisible()) {
         ui->startButton->setEnabled(true);
-        ui->startButton->setText(translated("StartAll"));
-        ui->selectButton->setText(translated("SelectTests"));
         ui->testSelectionPanel->hide();
+        nameRoundButtons();
         highlightDescribedRow(false);
         if (ui->descriptionPanel->isVisible()) {
             ui->descriptionPanel->hide();
@@ -327,10 +331,9 @@ void HomePage::onTestSelectButtonClicked() {
         }
     } else {
         ui->startButton->setEnabled(ui->selectorStartButton->isEnabled());
-        ui->startButton->setText(translated("Start"));
-        ui->selectButton->setText(translated("Close"));
         ui->testSelectionPanel->show();
         ui->testSelectScrollWidget->show();
+        nameRoundButtons();
     }
 }
 

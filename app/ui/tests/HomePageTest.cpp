@@ -161,10 +161,18 @@ TEST_F(HomePageTest, SelectionButtonsSwapTextsAndPanels) {
     EXPECT_EQ(button("startButton")->text(), QStringLiteral("Start"));
     EXPECT_EQ(button("selectButton")->text(), QStringLiteral("Close"));
     EXPECT_FALSE(button("startButton")->isEnabled());
+    // A restart with another interface hands the page the service again, and a language change
+    // names everything anew: the open selection keeps its texts.
+    page.setBenchmarkService(&service);
+    page.localize();
+    EXPECT_EQ(button("startButton")->text(), QStringLiteral("Start"));
+    EXPECT_EQ(button("selectButton")->text(), QStringLiteral("Close"));
     button("selectorCloseButton")->click();
     EXPECT_TRUE(widget("testSelectionPanel")->isHidden());
     EXPECT_TRUE(button("startButton")->isEnabled());
     EXPECT_EQ(button("selectButton")->text(), QStringLiteral("Test select"));
+    page.localize();
+    EXPECT_EQ(button("startButton")->text(), QStringLiteral("Start all"));
 }
 
 TEST_F(HomePageTest, DescriptionTogglesForTheSameTestAndIsReplacedForAnother) {

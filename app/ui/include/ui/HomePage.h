@@ -56,6 +56,9 @@ private:
     bool hasRunnableSelection() const;
     // Marks or unmarks the list row of the test whose description is shown.
     void highlightDescribedRow(bool on);
+    // The round buttons' texts for the state of the test selection: open, they start the chosen
+    // tests and close it; closed, they start all tests and open it.
+    void nameRoundButtons();
 
     struct Form;
     std::unique_ptr<Form> ui;
