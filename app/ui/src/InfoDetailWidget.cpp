@@ -38,8 +38,10 @@ InfoDetailWidget::InfoDetailWidget(const QString& key, const QString& value, QWi
     auto* keyLabel = textLabel(key, mainWidget, "keyLabel");
     auto* line = named(new QLabel(mainWidget), "verticalLine");
     line->setMaximumWidth(1);
+    // A long value (a driver's version text) wraps in its column instead of widening the column
+    // past the other rows' and running out of the panel.
     auto* valueLabel = textLabel(value, mainWidget, "valueLabel");
-    valueLabel->setWordWrap(false);
+    valueLabel->setWordWrap(true);
     row->addWidget(keyLabel, 2);
     row->addWidget(line, 0);
     row->addWidget(valueLabel, 1);

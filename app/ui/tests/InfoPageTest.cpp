@@ -254,6 +254,25 @@ TEST_F(InfoPageTest, ClicksOpenAndCloseTheAttributes) {
     EXPECT_FALSE(detailShown());
 }
 
+// A value longer than its column in the detail panel wraps there, whole, and keeps the column
+// line of the other rows.
+TEST_F(InfoPageTest, ALongDetailValueWrapsInItsColumn) {
+    const char* const longValue =
+        "OpenCL 3.0 PoCL 3.1+debian  Linux, None+Asserts, RELOC, SPIR, LLVM 15.0.6, SLEEF, DISTRO, POCL_DEBUG";
+    service.systemInfoAttributes = {attribute(1, "CL_PLATFORM_VENDOR", text("The pocl project")),
+                                    attribute(2, "CL_PLATFORM_VERSION", text(longValue))};
+    setItems({item(4, "cpu", "AMD", "8 cores", true, "{}")});
+    drag(row(0), "infoPanel", "infoPanel");
+    ASSERT_EQ(attributeRows(), 2);
+    QCoreApplication::processEvents();
+    const QList<InfoDetailWidget*> rows = page.findChildren<InfoDetailWidget*>();
+    EXPECT_EQ(part<QWidget>(rows[1], "verticalLine")->x(), part<QWidget>(rows[0], "verticalLine")->x());
+    auto* value = part<QLabel>(rows[1], "valueLabel");
+    EXPECT_EQ(value->text(), QString::fromLatin1(longValue));
+    EXPECT_LE(value->mapTo(rows[1], value->rect().topRight()).x(), rows[1]->width());
+    EXPECT_GE(value->height(), value->heightForWidth(value->width())) << "every wrapped line is shown";
+}
+
 TEST_F(InfoPageTest, DetailsShowTheirDictionaryTitlesAndUnits) {
     service.systemInfoAttributes = {
         attribute(1, "widthPixels", integer(1920)),     attribute(2, "size", integer(25274486784)),
