@@ -6,10 +6,15 @@
 
 #include "LeakCheck.h"
 #include "TestRunStatus.h"
+#include "TestTimeLimit.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    int result = 0;
+    {
+        const vantrel_testing::TestTimeLimit timeLimit;
+        result = RUN_ALL_TESTS();
+    }
     vantrel_testing::checkLeaksNow();
     return vantrel_testing::runStatus(result);
 }

@@ -53,7 +53,8 @@ endif()
 # Gives a GoogleTest program one CTest entry per test suite, listed when ctest runs
 # (cmake/discover_test_suites.cmake): one process per suite rather than per test spares the
 # sanitizers' start-up and leak check of each test. TIMEOUT is the time limit of one test (300 s
-# when not given, as scripts/test gives each entry); an entry's limit is that times its tests.
+# when not given), which the program itself keeps (cmake/TestTimeLimit.h); an entry's limit is
+# that times its tests.
 function(vantrel_add_test_suites program)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;ENVIRONMENT;ENVIRONMENT_MODIFICATION" ${ARGN})
   if(NOT ARG_TIMEOUT)

@@ -77,7 +77,10 @@ function(add_suite_entries suite tests all_of_suite)
     add_test("${entry_name}" "${ARG_PROGRAM}" "--gtest_filter=${filter}")
     set_tests_properties("${entry_name}" PROPERTIES WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}"
                          TIMEOUT ${timeout} SKIP_RETURN_CODE ${all_skipped_exit_code})
-    foreach(property LABELS ENVIRONMENT ENVIRONMENT_MODIFICATION)
+    # The program stops a test that runs past the time limit of one test (cmake/TestTimeLimit.h).
+    set(environment "VANTREL_TEST_TIME_LIMIT=${ARG_TIMEOUT}" ${ARG_ENVIRONMENT})
+    set_tests_properties("${entry_name}" PROPERTIES ENVIRONMENT "${environment}")
+    foreach(property LABELS ENVIRONMENT_MODIFICATION)
       if(ARG_${property})
         set_tests_properties("${entry_name}" PROPERTIES ${property} "${ARG_${property}}")
       endif()

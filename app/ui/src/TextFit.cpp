@@ -13,11 +13,6 @@ namespace text_fit {
 
 namespace {
 
-QRect textRoom(const QLabel* label) {
-    const int margin = label->margin();
-    return label->contentsRect().adjusted(margin, margin, -margin, -margin);
-}
-
 bool fits(const QString& text, Lines lines, const QFont& font, const QRect& room) {
     const int flags = lines == Lines::Wrapped ? Qt::TextWordWrap : 0;
     const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text);
@@ -44,12 +39,18 @@ QString brokenLines(const QString& text, const QFont& font, const QRect& room) {
     const int roomLines = std::max(1, (room.height() + metrics.leading()) / metrics.lineSpacing());
     if (lines.size() > roomLines) {
         lines = lines.mid(0, roomLines);
-        lines.last() = metrics.elidedText(text.mid(starts.at(roomLines - 1)).simplified(), Qt::ElideRight, room.width());
+        lines.last() =
+            metrics.elidedText(text.mid(starts.at(roomLines - 1)).simplified(), Qt::ElideRight, room.width());
     }
     return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
+
+QRect textRoom(const QLabel* label) {
+    const int margin = label->margin();
+    return label->contentsRect().adjusted(margin, margin, -margin, -margin);
+}
 
 void fitText(QLabel* label, const QString& text, PixelSizes sizes, Lines lines) {
     label->ensurePolished();

@@ -20,6 +20,9 @@ enum class Lines {
     Wrapped,
 };
 
+// The label's contents less its margin: where its text is drawn.
+QRect textRoom(const QLabel* label);
+
 // Shows `text` in the label at the largest pixel size of `sizes` at which it fits the label's
 // contents, set through the label's own style sheet (by its object name); at the smallest size
 // the part that does not fit is elided. A hidden label, not laid out yet, shows the whole text at

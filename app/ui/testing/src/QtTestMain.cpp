@@ -13,18 +13,15 @@
 
 #include "LeakCheck.h"
 #include "TestRunStatus.h"
+#include "TestTimeLimit.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt's offscreen platform never frees its screen. Full allocation stacks let the suppression
 // name the plug-in (the library's own frames carry no frame pointers). As in the program, the
 // graphics drivers' compiler installs its own signal stack on the service's command thread, which
 // the sanitizer must not unmap as its own when the thread ends.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0:use_sigaltstack=0";
-}
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libqoffscreen.so\n";
-}
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:use_sigaltstack=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscreen.so\n"; }
 #endif
 
 namespace {
@@ -42,8 +39,8 @@ void startPrivateDisplay() {
         const std::string fd = std::to_string(ready[1]);
         // The server ends when its last client has gone: libraries that keep a connection of their
         // own until the process exits never find it gone first.
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-terminate",
-                 static_cast<char*>(nullptr));
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                 "-terminate", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(ready[1]);
@@ -78,6 +75,7 @@ int main(int argc, char** argv) {
         QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
         QCoreApplication::setApplicationVersion(QStringLiteral("5.0.1"));
         qRegisterMetaType<std::string>("std::string");
+        const vantrel_testing::TestTimeLimit timeLimit;
         result = RUN_ALL_TESTS();
     }
     vantrel_testing::checkLeaksNow();

@@ -1,0 +1,20 @@
+# Runs the time limit probe (PROBE) with a limit of 2 s: the quick test passes, the hanging one is
+# named and stops the program long before it would have ended.
+string(TIMESTAMP started "%s")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env VANTREL_TEST_TIME_LIMIT=2 "${PROBE}"
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 100)
+string(TIMESTAMP ended "%s")
+math(EXPR seconds "${ended} - ${started}")
+set(shown "${output}${errors}")
+if(result EQUAL 0)
+  message(FATAL_ERROR "the probe passed although a test hung:\n${shown}")
+endif()
+if(NOT shown MATCHES "\\[       OK \\] TimeLimitProbe.Quick")
+  message(FATAL_ERROR "the quick test did not pass:\n${shown}")
+endif()
+if(NOT shown MATCHES "\\[  HUNG    \\] TimeLimitProbe.Hangs still ran after 2 s")
+  message(FATAL_ERROR "the hung test was not named:\n${shown}")
+endif()
+if(seconds GREATER 60)
+  message(FATAL_ERROR "the hung test was stopped only after ${seconds} s")
+endif()

@@ -1,0 +1,10 @@
+// A test program for the per-test time limit: one quick test, then one that hangs.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+TEST(TimeLimitProbe, Quick) { SUCCEED(); }
+
+TEST(TimeLimitProbe, Hangs) { std::this_thread::sleep_for(std::chrono::seconds(120)); }
