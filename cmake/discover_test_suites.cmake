@@ -1,9 +1,11 @@
 # Run by ctest before it runs any test (see vantrel_add_test_suites): lists the tests of one
 # GoogleTest program and adds a CTest entry per test suite, so that each suite runs in one process.
-# A suite of more than tests_per_entry tests is dealt round-robin into several entries
-# ("<suite>#1", "<suite>#2", ...) so that parallel runs stay balanced. With GTEST_FILTER set in
-# ctest's environment (GoogleTest's own syntax: patterns joined by ':', negative ones after '-'),
-# only the tests it matches are added.
+# An entry is named "<program>/<suite>": programs built from the same test sources (one per
+# language or scale) have suites of the same name, and ctest gives the properties set for a name
+# to every entry of that name. A suite of more than tests_per_entry tests is dealt round-robin
+# into several entries ("<program>/<suite>#1", "#2", ...) so that parallel runs stay balanced.
+# With GTEST_FILTER set in ctest's environment (GoogleTest's own syntax: patterns joined by ':',
+# negative ones after '-'), only the tests it matches are added.
 
 set(tests_per_entry 40)
 # The exit status of a program whose tests were all skipped (cmake/TestRunStatus.h).
@@ -68,9 +70,10 @@ function(add_suite_entries suite tests all_of_suite)
     else()
       list(JOIN names ":" filter)
     endif()
-    set(entry_name "${suite}")
+    get_filename_component(program_name "${ARG_PROGRAM}" NAME)
+    set(entry_name "${program_name}/${suite}")
     if(entries GREATER 1)
-      set(entry_name "${suite}#${entry}")
+      string(APPEND entry_name "#${entry}")
     endif()
     list(LENGTH names entry_count)
     math(EXPR timeout "${ARG_TIMEOUT} * ${entry_count}")

@@ -10,6 +10,7 @@
 
 #include "ElidedLabel.h"
 #include "FormParts.h"
+#include "TextFit.h"
 #include "ui/Dictionary.h"
 
 using form_parts::fixedLabel;
@@ -44,6 +45,9 @@ const char* const kCheckPictureSheet = "QLabel { border-image: url(:/%1) 0 0 0 0
 const char* const kDescriptionPanelSheet = "QWidget { background-color: %1; }";
 
 constexpr double kDescriptionLines = 1.75;
+// The sheet's size, and one smaller for a description whose lines at that size do not fit under the
+// title: the lines of some scripts' fonts (Japanese) are higher than those of Latin ones.
+constexpr text_fit::PixelSizes kDescriptionSizes{14, 13};
 // Check and result cells share one width so that they line up under the group headers' titles.
 constexpr int kCellMinimumWidth = 110;
 // Between a result cell's texts and its edges, as the description panel keeps around its own.
@@ -57,6 +61,7 @@ struct TestWidget::Form {
     QLabel* testIconLabel = nullptr;
     QLabel* titleLabel = nullptr;
     QLabel* descriptionLabel = nullptr;
+    QVBoxLayout* texts = nullptr;
     QLabel* openArrowLabel = nullptr;
     QLabel* verticalLine0 = nullptr;
     QWidget* checkPanel = nullptr;
@@ -91,7 +96,7 @@ struct TestWidget::Form {
         descriptionPanel = named(new QWidget(mainWidget), "descriptionPanel");
         auto* description = boxLayout(new QHBoxLayout(descriptionPanel), "horizontalLayout_4", 5, 5, 5, 5, 5);
         testIconLabel = fixedLabel(descriptionPanel, "testIconLabel", 62, 62);
-        auto* texts = boxLayout(new QVBoxLayout(), "verticalLayout", 0);
+        texts = boxLayout(new QVBoxLayout(), "verticalLayout", 0);
         titleLabel = named(new QLabel(QStringLiteral("TITLE"), descriptionPanel), "titleLabel");
         titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         titleLabel->setMinimumWidth(166);
@@ -190,6 +195,8 @@ TestWidget::TestWidget(const QString& titleKey, const QString& descriptionKey, c
     setProperty("checkedPic", QStringLiteral("checkbox_check.png"));
     setProperty("uncheckedPic", QStringLiteral("checkbox_uncheck.png"));
     ui->setupUi(this);
+    // The description's lines are broken for the label's width, which the cells beside it change too.
+    ui->descriptionLabel->installEventFilter(this);
     devicePixelRatio_ = devicePixelRatio();
     if (devicePixelRatio_ > 1) {
         for (QLabel* arrow : {ui->openArrowLabel, ui->onscreenArrowLabel, ui->offscreenArrowLabel}) {
@@ -226,8 +233,28 @@ void TestWidget::setTitle(const QString& key) {
 void TestWidget::setDescription(const QString& key) {
     descriptionKey = key;
     const QString text = QtUI::Dictionary::translate(key, descriptionArguments);
-    const int width = static_cast<int>(std::lround(kDescriptionLines * ui->descriptionLabel->width()));
-    ui->descriptionLabel->setText(ui->descriptionLabel->fontMetrics().elidedText(text, Qt::ElideRight, width));
+    QLabel* label = ui->descriptionLabel;
+    if (!label->isVisible()) {
+        // Fitted when it shows: a hidden label polished or given a sheet here keeps the panel's
+        // colour of this moment through a selection before it shows.
+        label->setText(text);
+        return;
+    }
+    label->ensurePolished();
+    QFont font = label->font();
+    font.setPixelSize(kDescriptionSizes.largest);
+    const int width = static_cast<int>(std::lround(kDescriptionLines * label->width()));
+    text_fit::fitText(label, QFontMetrics(font).elidedText(text, Qt::ElideRight, width), kDescriptionSizes,
+                      text_fit::Lines::Wrapped, descriptionRoom());
+}
+
+QRect TestWidget::descriptionRoom() const {
+    // The texts' column gives the description the height of its wrapped lines when the title's
+    // line leaves it that much; the title takes the rest.
+    const QRect contents = text_fit::textRoom(ui->descriptionLabel);
+    const int height = ui->texts->geometry().height() - ui->texts->spacing() -
+                       ui->titleLabel->minimumSizeHint().height();
+    return {contents.topLeft(), QSize(contents.width(), height)};
 }
 
 void TestWidget::setIcon(const QIcon& icon) {
@@ -391,6 +418,13 @@ TestWidget::HitAreas TestWidget::hitAreas() const {
     return areas;
 }
 
+bool TestWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->descriptionLabel && event->type() == QEvent::Resize) {
+        setDescription(descriptionKey);
+    }
+    return SelectableWidget::eventFilter(watched, event);
+}
+
 bool TestWidget::event(QEvent* event) {
     // Qt gives a disabled widget no mouse clicks; an unavailable test still opens its description
     // (its check cells stay out of reach: they show the incompatibility text instead).
@@ -450,7 +484,6 @@ void TestWidget::mouseReleaseEvent(QMouseEvent* event) {
 void TestWidget::resizeEvent(QResizeEvent* event) {
     SelectableWidget::resizeEvent(event);
     setTitle(titleKey);
-    setDescription(descriptionKey);
 }
 
 void TestWidget::showEvent(QShowEvent* event) {

@@ -54,7 +54,11 @@ QRect textRoom(const QLabel* label) {
 
 void fitText(QLabel* label, const QString& text, PixelSizes sizes, Lines lines) {
     label->ensurePolished();
-    const QRect room = textRoom(label);
+    fitText(label, text, sizes, lines, textRoom(label));
+}
+
+void fitText(QLabel* label, const QString& text, PixelSizes sizes, Lines lines, const QRect& room) {
+    label->ensurePolished();
     QFont font = label->font();
     int size = sizes.largest;
     QString shown = text;

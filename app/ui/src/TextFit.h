@@ -16,7 +16,8 @@ struct PixelSizes {
 enum class Lines {
     One,
     // Broken at word boundaries into lines of the label's width. The breaks are the label's
-    // text: the label itself does not wrap, so no layout asks it for a height for its width.
+    // text, so the label shows the lines that were measured; a label that does not wrap itself
+    // gives its layout no height for its width.
     Wrapped,
 };
 
@@ -28,5 +29,9 @@ QRect textRoom(const QLabel* label);
 // the part that does not fit is elided. A hidden label, not laid out yet, shows the whole text at
 // the largest size. Call again when the label is shown or resized.
 void fitText(QLabel* label, const QString& text, PixelSizes sizes, Lines lines);
+
+// The same in `room` instead of the label's contents: for a label that its layout makes as high as
+// its wrapped text, where `room` is what the layout can give it.
+void fitText(QLabel* label, const QString& text, PixelSizes sizes, Lines lines, const QRect& room);
 
 } // namespace text_fit

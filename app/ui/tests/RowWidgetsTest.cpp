@@ -42,6 +42,12 @@ protected:
         return widget.findChild<T*>(QString::fromLatin1(name));
     }
     static QPoint centre(QWidget& root, QWidget* part) { return part->mapTo(&root, part->rect().center()); }
+    // The height of a word-wrapped label's lines, measured as the shell review measures them.
+    static int wrappedHeight(const QLabel* label) {
+        return label->fontMetrics()
+            .boundingRect(QRect(0, 0, label->contentsRect().width(), 1 << 20), Qt::TextWordWrap, label->text())
+            .height();
+    }
 };
 
 // --- Device rows ---
@@ -284,6 +290,79 @@ TEST_F(RowsTest, LongDescriptionIsElidedAndWideningShowsMore) {
     const QString wide = child<QLabel>(row, "descriptionLabel")->text();
     EXPECT_GT(wide.size(), narrow.size());
     ui_testing::loadEnglish(rowTexts());
+}
+
+// The description's lines, measured with its font as the shell review measures them, fit the
+// height that the title's line leaves it: at the sheet's 14 px, else at 13 px, else fewer lines.
+// Titles of growing line height stand in for the scripts whose fonts have higher lines.
+TEST_F(RowsTest, DescriptionLinesFitUnderTheTitle) {
+    std::map<QString, QString> texts = rowTexts();
+    texts[QStringLiteral("long_desc")] = QStringLiteral(
+        "A canyon at dusk with volumetric light, shadows from every lamp and a long camera flight through the gorge, "
+        "rendered at the full size of the screen with every effect of the scene.");
+    ui_testing::loadEnglish(texts);
+    for (const int titleSize : {16, 24, 28, 34}) {
+        SCOPED_TRACE(titleSize);
+        TestWidget row(QStringLiteral("gl_5_high"), QStringLiteral("long_desc"));
+        auto* title = child<QLabel>(row, "titleLabel");
+        auto* description = child<QLabel>(row, "descriptionLabel");
+        title->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; }").arg(titleSize));
+        row.resize(700, TestWidget::rowHeight);
+        row.show();
+        QCoreApplication::processEvents();
+        const int needed = wrappedHeight(description);
+        EXPECT_LE(needed, description->contentsRect().height()) << description->text().toStdString();
+        EXPECT_GE(title->height(), title->minimumSizeHint().height()) << "the title keeps its line";
+        if (titleSize == 16) {
+            EXPECT_GT(needed, description->fontMetrics().height()) << "two lines under the sheet's title";
+        }
+    }
+    ui_testing::loadEnglish(rowTexts());
+}
+
+// The description is broken anew for the width that the cells beside it leave: showing the result
+// cells narrows it without resizing the row.
+TEST_F(RowsTest, DescriptionLinesFollowTheCellsBesideIt) {
+    std::map<QString, QString> texts = rowTexts();
+    texts[QStringLiteral("long_desc")] =
+        QStringLiteral("A canyon at dusk with volumetric light, shadows from every lamp and a long camera flight.");
+    ui_testing::loadEnglish(texts);
+    TestWidget row(QStringLiteral("gl_5_high"), QStringLiteral("long_desc"));
+    row.setCheckPanelVisible(false);
+    row.resize(700, TestWidget::rowHeight);
+    row.show();
+    QCoreApplication::processEvents();
+    auto* description = child<QLabel>(row, "descriptionLabel");
+    const int wide = description->width();
+    row.setResultPanelVisible(true);
+    QCoreApplication::processEvents();
+    ASSERT_LT(description->width(), wide);
+    EXPECT_LE(wrappedHeight(description), description->contentsRect().height()) << description->text().toStdString();
+    ui_testing::loadEnglish(rowTexts());
+}
+
+// A selectable row paints its title and description on the selection colour, whether it was
+// selected before it showed or after.
+TEST_F(RowsTest, SelectedRowTextsStandOnTheSelectionColour) {
+    for (const bool beforeShowing : {true, false}) {
+        SCOPED_TRACE(beforeShowing);
+        TestWidget row(QStringLiteral("gl_5_high"), QStringLiteral("gl_5_high_desc"), {QStringLiteral("1920")},
+                       TestWidget::Kind::Selectable);
+        row.resize(800, TestWidget::rowHeight);
+        if (beforeShowing) {
+            row.select();
+        }
+        row.show();
+        QCoreApplication::processEvents();
+        row.select();
+        QCoreApplication::processEvents();
+        const QImage shot = row.grab().toImage();
+        for (const char* name : {"titleLabel", "descriptionLabel"}) {
+            auto* label = child<QLabel>(row, name);
+            const QPoint blank = label->mapTo(&row, QPoint(label->width() - 3, label->height() - 3));
+            EXPECT_EQ(shot.pixelColor(blank).name(), QStringLiteral("#d4eafc")) << name;
+        }
+    }
 }
 
 // Press and release on the areas of a shown selection row: the cells and the description.

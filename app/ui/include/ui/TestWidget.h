@@ -79,6 +79,7 @@ public slots:
     void clickDescription();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -105,6 +106,8 @@ private:
     // disabled one.
     void showCheckCells();
     void setResult(bool onScreenCell, const QString& major, const QString& minor);
+    // Where the description's lines must fit: the label's width, the height under the title.
+    QRect descriptionRoom() const;
 
     struct Form;
     std::unique_ptr<Form> ui;
