@@ -35,6 +35,8 @@ void RequestViewportScissor(NGL_job* job, uint32_t id, const int32_t* viewport, 
         std::copy(viewport, viewport + 4, job->m_requested_state.m_viewport);
     if (scissor)
         std::copy(scissor, scissor + 4, job->m_requested_state.m_scissor);
+    if (viewport || scissor)
+        job->m_requested_changes |= NGL_RECTS_REQUESTED;
 }
 
 const char* CurrentString(NGL_property property)

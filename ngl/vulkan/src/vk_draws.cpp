@@ -44,7 +44,8 @@ inline bool RingsHaveRoom(VK_instance& instance, const VK_job& job, const VK_ren
 {
     if (!RingFits(job.m_rings[0], renderer.m_binding_sets[0].m_total_size))
         return RingFull(instance, job, 0);
-    if (write_set1 && !RingFits(job.m_rings[1], renderer.m_binding_sets[1].m_total_size))
+    const uint32_t set1_size = renderer.m_binding_sets[1].m_total_size;
+    if (write_set1 && set1_size != 0 && !RingFits(job.m_rings[1], set1_size))
         return RingFull(instance, job, 1);
     return true;
 }
@@ -74,7 +75,7 @@ bool IsImageDescriptor(VkDescriptorType type)
 // infos naming the ring and their unfilled bytes zeroed; the ring moves past them. Their first
 // byte, or null when the set has none.
 [[gnu::always_inline]] inline uint8_t* PlaceBlocks(VK_binding_set& set, VK_uniform_ring& ring,
-                                                   uint32_t* dynamic_offsets)
+                                                   uint32_t* __restrict dynamic_offsets)
 {
     const VkDeviceSize base = ring.m_draw_offset;
     for (size_t slot = 0; slot < kMaxDynamicBlocksPerSet; ++slot)
@@ -310,16 +311,26 @@ void CopyValue(uint8_t* destination, const void* value, uint32_t size)
 
 // The renderer for the requested key: the bound one, the one the bound one last changed to, one of
 // the job's others, or a new one. Null when none can be built, then and at every later draw of the
-// key without trying again. changed tells whether it must be bound.
-inline VK_renderer* RequestedRenderer(VK_job& job, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers,
-                                      bool& changed)
+// key without trying again. changed tells whether it must be bound. Without key_requested, the key
+// is the applied one. A key requested anew is most often a change, so the renderer the bound one
+// last changed to is tried first: no two renderers of a job have the same key, so one other than
+// the bound one with the requested key is a change.
+inline VK_renderer* RequestedRenderer(VK_job& job, bool key_requested, uint32_t vertex_buffer_count,
+                                      const uint32_t* vertex_buffers, bool& changed)
 {
     auto* const bound = static_cast<VK_renderer*>(job.m_current_renderer);
-    changed = !bound || !SameRendererKey(job.m_requested_state, job.m_applied_state);
+    changed = !bound || key_requested;
     if (!changed)
         return bound;
-    if (bound && bound->m_next && SameRendererKey(bound->m_next->m_key, job.m_requested_state))
-        return bound->m_next;
+    if (bound) {
+        VK_renderer* const next = bound->m_next;
+        if (next && next != bound && SameRendererKey(next->m_key, job.m_requested_state))
+            return next;
+        if (SameRendererKey(job.m_requested_state, job.m_applied_state)) {
+            changed = false;
+            return bound;
+        }
+    }
     return FindOtherRenderer(job, vertex_buffer_count, vertex_buffers);
 }
 
@@ -380,13 +391,21 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
         if (const VK_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[i]))
             layout_sum += int32_t(buffer->m_layout_sum);
     }
-    requested.m_layout_sum = layout_sum;
-    requested.m_shader_code = int32_t(shader_code);
-    requested.m_primitive = primitive;
-    requested.m_cull_mode = cull;
+    // The draw's part of the key is written only when it differs, so that a draw after no request
+    // compares nothing more of the state.
+    if (requested.m_layout_sum != layout_sum || requested.m_shader_code != int32_t(shader_code) ||
+        requested.m_primitive != primitive || requested.m_cull_mode != cull) {
+        requested.m_layout_sum = layout_sum;
+        requested.m_shader_code = int32_t(shader_code);
+        requested.m_primitive = primitive;
+        requested.m_cull_mode = cull;
+        job->m_requested_changes |= NGL_KEY_REQUESTED;
+    }
+    const uint32_t requested_changes = job->m_requested_changes;
 
     bool changed = false;
-    VK_renderer* renderer = RequestedRenderer(*job, vertex_buffer_count, vertex_buffers, changed);
+    VK_renderer* renderer = RequestedRenderer(*job, (requested_changes & NGL_KEY_REQUESTED) != 0, vertex_buffer_count,
+                                              vertex_buffers, changed);
     if (!renderer || !RingsHaveRoom(instance, *job, *renderer, changed))
         return;
     const VkCommandBuffer command_buffer = job->m_command_buffer;
@@ -394,10 +413,10 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
         BindRenderer(instance, *job, *renderer, VK_PIPELINE_BIND_POINT_GRAPHICS);
 
     const bool to_far = requested.m_depth_func == NGL_DEPTH_TO_FAR || applied.m_depth_func == NGL_DEPTH_TO_FAR;
-    // The key and the rectangles are the whole state: when neither changed, applied is requested.
-    const bool same_rects =
-        SameStateBytes<offsetof(NGL_pipeline_state, m_viewport), sizeof(NGL_pipeline_state)>(requested, applied);
     static_assert(offsetof(NGL_pipeline_state, m_viewport) == kRendererKeyBytes);
+    const bool same_rects =
+        (requested_changes & NGL_RECTS_REQUESTED) == 0 ||
+        SameStateBytes<offsetof(NGL_pipeline_state, m_viewport), sizeof(NGL_pipeline_state)>(requested, applied);
     if (to_far || !same_rects)
         SetViewportScissor(instance, *job, to_far);
 
@@ -418,8 +437,10 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     VK_COUNT(instance, m_draws);
     if (counted)
         EndDrawQueries(*job);
-    if (changed || !same_rects)
+    if (requested_changes != 0) {
         applied = requested;
+        job->m_requested_changes = 0;
+    }
 }
 
 bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** uniform_values)
@@ -432,7 +453,7 @@ bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_
     job->m_requested_state.m_layout_sum = 0;
     job->m_requested_state.m_shader_code = int32_t(shader_code);
     bool changed = false;
-    VK_renderer* renderer = RequestedRenderer(*job, 0, nullptr, changed);
+    VK_renderer* renderer = RequestedRenderer(*job, true, 0, nullptr, changed);
     if (!renderer || !RingsHaveRoom(instance, *job, *renderer, changed))
         return false;
     if (changed)

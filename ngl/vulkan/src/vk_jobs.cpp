@@ -150,6 +150,7 @@ void FollowRenderArea(int32_t* rect, VkExtent2D before, VkExtent2D after)
 void ResetAppliedState(VK_job& job)
 {
     std::fill_n(reinterpret_cast<int32_t*>(&job.m_applied_state), sizeof(NGL_pipeline_state) / sizeof(int32_t), -1);
+    job.m_requested_changes = NGL_ALL_REQUESTED;
 }
 
 VK_job* FindJob(uint32_t id)
@@ -362,6 +363,7 @@ void NextSubpass(uint32_t id)
         return;
     ++job->m_current_subpass;
     job->m_requested_state.m_subpass = int32_t(job->m_current_subpass);
+    job->m_requested_changes |= NGL_KEY_REQUESTED;
     vkCmdNextSubpass(job->m_command_buffer, VK_SUBPASS_CONTENTS_INLINE);
 }
 

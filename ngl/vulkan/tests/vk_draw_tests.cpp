@@ -509,6 +509,87 @@ TEST_F(VulkanDrawTest, AKeyChangeDrawsWithTheRequestedKeyWhateverTheBoundRendere
     }
 }
 
+// A draw after no request, after requests of the applied state and after a request undone binds
+// nothing more; a program change alone binds each program again, and a viewport change alone
+// sets the viewport again. Pixels at the left and the right half of the target tell which
+// draws reached them.
+TEST_F(VulkanDrawTest, DrawsBindAgainOnlyWhatTheRequestsAndTheProgramChanged)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "pass");
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    const float exposure = 1.0f;
+    const int32_t whole[4] = {0, 0, 16, 8}, left[4] = {0, 0, 8, 8};
+    enum Kind
+    {
+        kBlend,  // BlendState(blend) on attachment 0, all colours written
+        kRects,  // ViewportScissor(rect, rect)
+        kDraw,  // Draw(program) of the tint
+    };
+    struct Step
+    {
+        Kind kind;
+        NGL_blend_func blend;
+        const int32_t* rect;
+        Program program;
+        const float* tint;
+    };
+    const auto blend = [](NGL_blend_func func) { return Step{kBlend, func, nullptr, kSet0Tint, nullptr}; };
+    const auto rects = [](const int32_t* rect) { return Step{kRects, NGL_BLEND_DISABLED, rect, kSet0Tint, nullptr}; };
+    const auto draw = [](Program program, const float* tint) {
+        return Step{kDraw, NGL_BLEND_DISABLED, nullptr, program, tint};
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        uint32_t pipeline_binds, viewports;
+        std::array<int, 4> left_pixel, right_pixel;
+    };
+    const std::array<int, 4> kRed = {255, 0, 0, 255}, kGreen = {0, 255, 0, 255}, kWhite = {255, 255, 255, 255},
+                             kYellow = {255, 255, 0, 255};
+    const Case cases[] = {
+        {"the applied state requested again",
+         {draw(kSet0Tint, red), blend(NGL_BLEND_DISABLED), rects(whole), draw(kSet0Tint, green)}, 1, 1, kGreen, kGreen},
+        {"a request undone before the draw",
+         {draw(kSet0Tint, red), blend(NGL_BLEND_ONE_ONE), blend(NGL_BLEND_DISABLED), draw(kSet0Tint, green)}, 1, 1,
+         kGreen, kGreen},
+        {"programs A, B, A each add their tint",
+         {blend(NGL_BLEND_ONE_ONE), draw(kSet0Tint, red), draw(kUniformObjects, green), draw(kSet0Tint, blue)}, 3, 1,
+         kWhite, kWhite},
+        {"a viewport change alone", {draw(kSet0Tint, red), rects(left), draw(kSet0Tint, green)}, 1, 2, kGreen, kRed},
+        {"a viewport and a blend change",
+         {draw(kSet0Tint, red), rects(left), blend(NGL_BLEND_ONE_ONE), draw(kSet0Tint, green)}, 2, 2, kYellow, kRed},
+    };
+    for (const Case& c : cases) {
+        ::ViewportScissor(job, whole, whole);
+        ::BlendState(job, 0, NGL_BLEND_DISABLED, 15);
+        ::BeginCommandBuffer(0);
+        ::Begin(job, 0);
+        const VULKAN::VK_command_counters before = Instance().m_counters;
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case kBlend: ::BlendState(job, 0, step.blend, 15); break;
+            case kRects: ::ViewportScissor(job, step.rect, step.rect); break;
+            case kDraw: {
+                const void* values[] = {kIdentity, kNoShift, step.tint, &exposure};
+                ::Draw(job, NGL_TRIANGLES, step.program, 1, &m_triangle, m_indices, NGL_CULL_NONE, values);
+                break;
+            }
+            }
+        }
+        const VULKAN::VK_command_counters& after = Instance().m_counters;
+        EXPECT_EQ(after.m_pipeline_binds - before.m_pipeline_binds, c.pipeline_binds) << c.name;
+        EXPECT_EQ(after.m_viewports - before.m_viewports, c.viewports) << c.name;
+        ::End(job);
+        SubmitAndWait(0);
+        uint32_t width = 0;
+        const std::vector<uint8_t> pixels = Pixels(target, width);
+        EXPECT_EQ(PixelAt(pixels, width, 1, 1), c.left_pixel) << c.name;
+        EXPECT_EQ(PixelAt(pixels, width, 12, 1), c.right_pixel) << c.name;
+    }
+}
+
 TEST_F(VulkanDrawTest, ADrawWithOtherBuffersBindsThem)
 {
     const uint32_t target = Target();

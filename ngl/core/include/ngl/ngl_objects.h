@@ -33,6 +33,15 @@ struct NGL_pipeline_state
 };
 static_assert(sizeof(NGL_pipeline_state) == 31 * sizeof(int32_t));
 
+// The parts of a job's requested state written since its back end last applied them, as bits of
+// NGL_job::m_requested_changes.
+enum NGL_requested_change : uint32_t
+{
+    NGL_KEY_REQUESTED = 1,  // m_layout_sum through m_depth_write
+    NGL_RECTS_REQUESTED = 2,  // the viewport and the scissor
+    NGL_ALL_REQUESTED = NGL_KEY_REQUESTED | NGL_RECTS_REQUESTED,
+};
+
 struct NGL_instance
 {
     // Makes this instance the current one of its back end (one instance exists at a time).
@@ -99,6 +108,10 @@ struct NGL_job
     std::vector<NGL_pipeline_state> m_failed_states;
     NGL_pipeline_state m_requested_state;
     NGL_pipeline_state m_applied_state;
+    // Every write of m_requested_state adds its part here. A back end that reads these clears
+    // them once the applied state equals the requested one, so that a draw after none skips the
+    // comparison of the two.
+    uint32_t m_requested_changes = NGL_ALL_REQUESTED;
     NGL_renderer* m_current_renderer = nullptr;
     bool m_is_started = false;
     uint32_t m_current_subpass = 0;

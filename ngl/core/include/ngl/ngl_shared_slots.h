@@ -34,7 +34,8 @@ NGL_job* CurrentJob(uint32_t id)
 [[gnu::cold]] void LogAttachmentPastLast(const NGL_job& job, uint32_t attachment);
 
 // Slots 7, 8 and 17 on the job the id names (null when it names none): they write the job's
-// requested state and nothing else; a null viewport or scissor leaves that one unchanged. An id
+// requested state and mark the part they changed in its m_requested_changes (blend and depth only
+// when the value differs), and nothing else; a null viewport or scissor leaves that one unchanged. An id
 // that names no job and a colour attachment past the last (7) are ignored, each call logged. The
 // first two inline: draws change blend and depth state often.
 inline void RequestBlend(NGL_job* job, uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
@@ -48,8 +49,12 @@ inline void RequestBlend(NGL_job* job, uint32_t id, uint32_t attachment, NGL_ble
         LogAttachmentPastLast(*job, attachment);
         return;
     }
-    job->m_requested_state.m_blend[attachment] = func;
-    job->m_requested_state.m_color_mask[attachment] = static_cast<int32_t>(color_mask);
+    NGL_pipeline_state& requested = job->m_requested_state;
+    if (requested.m_blend[attachment] == func && requested.m_color_mask[attachment] == static_cast<int32_t>(color_mask))
+        return;
+    requested.m_blend[attachment] = func;
+    requested.m_color_mask[attachment] = static_cast<int32_t>(color_mask);
+    job->m_requested_changes |= NGL_KEY_REQUESTED;
 }
 
 inline void RequestDepth(NGL_job* job, uint32_t id, NGL_depth_func func, int32_t depth_write)
@@ -58,8 +63,12 @@ inline void RequestDepth(NGL_job* job, uint32_t id, NGL_depth_func func, int32_t
         LogNoJob(id);
         return;
     }
-    job->m_requested_state.m_depth_func = func;
-    job->m_requested_state.m_depth_write = depth_write;
+    NGL_pipeline_state& requested = job->m_requested_state;
+    if (requested.m_depth_func == func && requested.m_depth_write == depth_write)
+        return;
+    requested.m_depth_func = func;
+    requested.m_depth_write = depth_write;
+    job->m_requested_changes |= NGL_KEY_REQUESTED;
 }
 
 void RequestViewportScissor(NGL_job* job, uint32_t id, const int32_t* viewport, const int32_t* scissor);
