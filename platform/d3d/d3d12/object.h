@@ -7,7 +7,6 @@
 #include <directx/d3d12.h>
 #include <dxguids/dxguids.h>
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -52,34 +51,15 @@ private:
 
 // Leaf and the interfaces between it and ID3D12Object (Chain).
 template <class Leaf, class... Chain>
-class Object : public Leaf, public ObjectBase {
+class Object : public Unknown<Leaf, ID3D12Object, Chain...>, public ObjectBase {
 public:
     Object(Device& device, Kind kind) : ObjectBase(device, kind) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppObject) override {
-        if (!ppObject) return E_POINTER;
-        if (isOneOf<IUnknown, ID3D12Object, Leaf, Chain...>(riid)) {
-            *ppObject = static_cast<Leaf*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, UINT* pDataSize, void* pData) override { return getPrivateData(guid, pDataSize, pData); }
     HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, UINT DataSize, const void* pData) override { return setPrivateData(guid, DataSize, pData); }
     HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetName(LPCWSTR Name) override { return setName(Name); }
     HRESULT STDMETHODCALLTYPE GetDevice(REFIID riid, void** ppvDevice) override { return getDevice(riid, ppvDevice); }
-
-private:
-    std::atomic<ULONG> refs_{1};
 };
 
 // The implementation behind an interface pointer, or null when it is not of this kind.

@@ -48,8 +48,6 @@ public:
 
 protected:
     void getDevice(ID3D11Device** ppDevice) const;
-    // Runs when the last reference goes; cached state objects leave their cache first.
-    virtual void lastReleased() { delete this; }
 
 private:
     Device& device_;
@@ -57,32 +55,15 @@ private:
     Kind kind_;
 };
 
+// Leaf and the interfaces between it and ID3D11DeviceChild (Chain). Cached state objects
+// override lastReleased to leave their cache first.
 template <class Leaf, class... Chain>
-class Child : public Leaf, public ChildBase {
+class Child : public Unknown<Leaf, ID3D11DeviceChild, Chain...>, public ChildBase {
 public:
     Child(Device& device, Kind kind) : ChildBase(device, kind) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppObject) override {
-        if (!ppObject) return E_POINTER;
-        if (isOneOf<IUnknown, ID3D11DeviceChild, Leaf, Chain...>(riid)) {
-            *ppObject = static_cast<Leaf*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) lastReleased();
-        return left;
-    }
     void STDMETHODCALLTYPE GetDevice(ID3D11Device** ppDevice) override { getDevice(ppDevice); }
-    ULONG refCount() const override { return refs_; }
-
-private:
-    std::atomic<ULONG> refs_{1};
+    ULONG refCount() const override { return this->references(); }
 };
 
 // The implementation behind an interface pointer, or null when it is not of this kind.

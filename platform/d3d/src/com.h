@@ -33,9 +33,14 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG left = --refs_;
-        if (left == 0) delete this;
+        if (left == 0) lastReleased();
         return left;
     }
+
+protected:
+    ULONG references() const { return refs_; }
+    // Runs when the last reference goes.
+    virtual void lastReleased() { delete this; }
 
 private:
     std::atomic<ULONG> refs_{1};
