@@ -1,6 +1,7 @@
 #include "dxgi_objects.h"
 
 #include "swap_chain12.h"
+#include "swap_chain_base.h"
 #include "system.h"
 
 #include <algorithm>
@@ -63,40 +64,12 @@ HRESULT createBackBuffer(ID3D11Device* device, const DXGI_SWAP_CHAIN_DESC1& desc
     return device->CreateTexture2D(&texDesc, nullptr, texture);
 }
 
-class SwapChain final : public IDXGISwapChain1, public IDXGIReferenceSwapChainInspection {
+class SwapChain final : public SwapChainBase {
 public:
     SwapChain(IDXGIFactory2* factory, ID3D11Device* device, ID3D11Texture2D* backBuffer, const DXGI_SWAP_CHAIN_DESC1& desc, HWND window)
-        : factory_(factory), device_(device), backBuffer_(backBuffer), desc_(desc), window_(window) {}
+        : SwapChainBase(factory, window, desc), device_(device), backBuffer_(backBuffer) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppObject) override {
-        if (!ppObject) return E_POINTER;
-        *ppObject = nullptr;
-        if (isOneOf<IUnknown, IDXGISwapChain1, IDXGISwapChain, IDXGIDeviceSubObject, IDXGIObject>(riid))
-            *ppObject = static_cast<IDXGISwapChain1*>(this);
-        else if (riid == __uuidof(IDXGIReferenceSwapChainInspection))
-            *ppObject = static_cast<IDXGIReferenceSwapChainInspection*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-    HRESULT STDMETHODCALLTYPE GetParent(REFIID riid, void** ppParent) override { return factory_->QueryInterface(riid, ppParent); }
     HRESULT STDMETHODCALLTYPE GetDevice(REFIID riid, void** ppDevice) override { return device_->QueryInterface(riid, ppDevice); }
-    HRESULT STDMETHODCALLTYPE Present(UINT SyncInterval, UINT Flags) override {
-        if (SyncInterval > 4) return DXGI_ERROR_INVALID_CALL;
-        if (const HRESULT fault = takeFault(Call::Present1); FAILED(fault)) return fault;
-        ++presents_;
-        lastSyncInterval_ = SyncInterval;
-        lastFlags_ = Flags;
-        return S_OK;
-    }
     HRESULT STDMETHODCALLTYPE Present1(UINT SyncInterval, UINT PresentFlags, const DXGI_PRESENT_PARAMETERS* pPresentParameters) override {
         if (!pPresentParameters) return DXGI_ERROR_INVALID_CALL;
         if (pPresentParameters->DirtyRectsCount > 0 && !pPresentParameters->pDirtyRects) return DXGI_ERROR_INVALID_CALL;
@@ -108,68 +81,28 @@ public:
         if (index != 0) return DXGI_ERROR_INVALID_CALL;
         return backBuffer_->QueryInterface(riid, ppSurface);
     }
-    HRESULT STDMETHODCALLTYPE GetLastPresentCount(UINT* pCount) override {
-        if (!pCount) return E_INVALIDARG;
-        *pCount = presents_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE SetFullscreenState(BOOL Fullscreen, IDXGIOutput* pTarget) override {
-        if (pTarget) return DXGI_ERROR_INVALID_CALL;
-        fullscreen_ = Fullscreen != FALSE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetFullscreenState(BOOL* pFullscreen, IDXGIOutput** ppTarget) override {
-        if (pFullscreen) *pFullscreen = fullscreen_;
-        if (ppTarget) *ppTarget = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat, UINT SwapChainFlags) override {
-        DXGI_SWAP_CHAIN_DESC1 desc = desc_;
-        if (BufferCount > 0) desc.BufferCount = BufferCount;
-        if (NewFormat != DXGI_FORMAT_UNKNOWN) desc.Format = NewFormat;
-        desc.Flags = SwapChainFlags;
-        if (desc.BufferCount > 16 || (isFlipModel(desc.SwapEffect) && desc.BufferCount < 2) || !isBackBufferFormat(desc.Format))
-            return DXGI_ERROR_INVALID_CALL;
-        if (!resolveSize(window_, fullscreen_, Width, Height)) return DXGI_ERROR_INVALID_CALL;
-        desc.Width = Width;
-        desc.Height = Height;
-        // Only the swap chain may still hold the buffer.
-        backBuffer_->AddRef();
-        if (backBuffer_->Release() > 1) return DXGI_ERROR_INVALID_CALL;
-        if (const HRESULT fault = takeFault(Call::ResizeBuffers); FAILED(fault)) return fault;
-        ID3D11Texture2D* buffer = nullptr;
-        if (const HRESULT hr = createBackBuffer(device_.get(), desc, &buffer); FAILED(hr)) return hr;
-        backBuffer_ = RefPtr<ID3D11Texture2D>::adopt(buffer);
-        desc_ = desc;
-        ++resizes_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_SWAP_CHAIN_DESC1* pDesc) override {
-        if (!pDesc) return E_INVALIDARG;
-        *pDesc = desc_;
-        return S_OK;
-    }
-
-    HWND STDMETHODCALLTYPE Window() override { return window_; }
-    UINT STDMETHODCALLTYPE LastSyncInterval() override { return lastSyncInterval_; }
-    UINT STDMETHODCALLTYPE LastPresentFlags() override { return lastFlags_; }
-    UINT STDMETHODCALLTYPE ResizeCount() override { return resizes_; }
     UINT STDMETHODCALLTYPE CurrentBufferIndex() override { return 0; }
 
 private:
-    ~SwapChain() = default;
+    ~SwapChain() override = default;
 
-    std::atomic<ULONG> refs_{1};
-    RefPtr<IDXGIFactory2> factory_;
+    bool takesBuffers(const DXGI_SWAP_CHAIN_DESC1& desc) const override {
+        return desc.BufferCount <= 16 && (!isFlipModel(desc.SwapEffect) || desc.BufferCount >= 2) && isBackBufferFormat(desc.Format);
+    }
+    // Only the swap chain may still hold the buffer.
+    bool buffersInUse() override {
+        backBuffer_->AddRef();
+        return backBuffer_->Release() > 1;
+    }
+    HRESULT replaceBuffers(const DXGI_SWAP_CHAIN_DESC1& desc) override {
+        ID3D11Texture2D* buffer = nullptr;
+        if (const HRESULT hr = createBackBuffer(device_.get(), desc, &buffer); FAILED(hr)) return hr;
+        backBuffer_ = RefPtr<ID3D11Texture2D>::adopt(buffer);
+        return S_OK;
+    }
+
     RefPtr<ID3D11Device> device_;
     RefPtr<ID3D11Texture2D> backBuffer_;
-    DXGI_SWAP_CHAIN_DESC1 desc_;
-    HWND window_;
-    UINT presents_ = 0;
-    UINT lastSyncInterval_ = 0;
-    UINT lastFlags_ = 0;
-    UINT resizes_ = 0;
-    bool fullscreen_ = false;
 };
 
 class Factory final : public Unknown<IDXGIFactory2, IDXGIFactory1, IDXGIFactory, IDXGIObject> {
