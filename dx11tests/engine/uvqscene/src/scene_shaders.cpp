@@ -1,6 +1,7 @@
 // The scene shader set: the debug pair, the motion-blur composite, every material's shaders with
 // the scene's option text and, for the 3.0 scene, the lighting and post-processing pairs.
 #include <dx11/uvq_scene.h>
+#include <dx11/uvq_scene_pairs.h>
 
 #include <cstdio>
 #include <string>
@@ -13,15 +14,7 @@
 
 namespace {
 
-struct ScenePair {
-    Shader* UVQ_SceneShaders::*slot;
-    const char* vertex;
-    const char* pixel;
-    ShaderDefines defines;
-};
-
-// The pairs of the 3.0 scene, in creation order.
-const ScenePair kVersion3Pairs[] = {
+const UVQ_ScenePair kVersion3Pairs[] = {
     {&UVQ_SceneShaders::directionalLight,
      "lighting.vs",
      "lighting.fs",
@@ -69,6 +62,10 @@ std::string SceneOptions(const QXC::SceneHandler& scene) {
 
 } // namespace
 
+std::span<const UVQ_ScenePair> UVQ_Version3ScenePairs() {
+    return kVersion3Pairs;
+}
+
 QXC::QXC_Status UVQ_Scene::CreateShaders() {
     char boneText[16];
     std::snprintf(boneText, sizeof boneText, " %u ", jointLimit);
@@ -92,7 +89,7 @@ QXC::QXC_Status UVQ_Scene::CreateShaders() {
     // does.
     QXC::QXC_Status status = QXC::QXC_OK;
     if (sceneVersion == 3) {
-        for (const ScenePair& pair : kVersion3Pairs) {
+        for (const UVQ_ScenePair& pair : kVersion3Pairs) {
             shaders.*pair.slot = Shader::CreateShader(pair.vertex, pair.pixel, &pair.defines);
             if (shaders.*pair.slot == nullptr) {
                 if (QXC::g_os != nullptr) {

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dx11/qxr_material.h"
 #include "dx11/uvq_material.h"
+#include "dx11/uvq_scene_pairs.h"
 #include "scene_gl_fixture.h"
 
 namespace {
@@ -34,48 +36,6 @@ private:
     int answer_;
 };
 
-struct Version3Pair {
-    Shader* UVQ_SceneShaders::*slot;
-    const char* vertex;
-    const char* pixel;
-    ShaderDefines defines;
-};
-
-const std::vector<Version3Pair>& Version3Pairs() {
-    static const std::vector<Version3Pair> pairs = {
-        {&UVQ_SceneShaders::directionalLight,
-         "lighting.vs",
-         "lighting.fs",
-         {"NEED_HIGHP", "SPECIAL_DIFFUSE_CLAMP", "SV_30"}},
-        {&UVQ_SceneShaders::directionalLightShadowed,
-         "lighting.vs",
-         "lighting.fs",
-         {"NEED_HIGHP", "SHADOW_MAP", "SPECIAL_DIFFUSE_CLAMP", "SV_30"}},
-        {&UVQ_SceneShaders::pointLight, "lighting.vs", "lighting.fs", {"NEED_HIGHP", "POINT_LIGHT", "SV_30"}},
-        {&UVQ_SceneShaders::pointLightShadowed,
-         "lighting.vs",
-         "lighting.fs",
-         {"NEED_HIGHP", "POINT_LIGHT", "SHADOW_MAP", "SV_30"}},
-        {&UVQ_SceneShaders::spotLight, "lighting.vs", "lighting.fs", {"NEED_HIGHP", "SPOT_LIGHT", "SV_30"}},
-        {&UVQ_SceneShaders::spotLightShadowed,
-         "lighting.vs",
-         "lighting.fs",
-         {"NEED_HIGHP", "SHADOW_MAP", "SPOT_LIGHT", "SV_30"}},
-        {&UVQ_SceneShaders::shadowDecal, "lighting.vs", "shadow_decal.fs", {"SV_30"}},
-        {&UVQ_SceneShaders::secondLighting, "lighting.vs", "lighting2.fs", {"NEED_HIGHP", "SV_30"}},
-        {&UVQ_SceneShaders::subtraction, "pp.vs", "sub.fs", {"SV_30"}},
-        {&UVQ_SceneShaders::colorBlur, "color_blur.vs", "color_blur.fs", {"SV_30"}},
-        {&UVQ_SceneShaders::postProcessing, "pp.vs", "pp.fs", {"SV_30"}},
-        {&UVQ_SceneShaders::re, "pp.vs", "re.fs", {"SV_30"}},
-        {&UVQ_SceneShaders::hud, "hud.vs", "hud.fs", {"SV_30"}},
-        {&UVQ_SceneShaders::occlusionQuery, "oc.vs", "oc.fs", {"SV_30"}},
-        {&UVQ_SceneShaders::fog, "fog.vs", "fog.fs", {"SV_30"}},
-        {&UVQ_SceneShaders::cameraFog, "fog.vs", "fog_camera.fs", {"SV_30"}},
-        {&UVQ_SceneShaders::particleAdvection, "particleAdvect.vs", "particleAdvect.fs", {"SV_30"}},
-    };
-    return pairs;
-}
-
 class SceneShadersTest : public SceneGlFixture {
 protected:
     void SetUp() override {
@@ -86,7 +46,7 @@ protected:
     // Each 3.0 pair's files compiled under the name of its own define set, so a pair found
     // under another set's name shows a wrong set.
     void WriteVersion3Pairs() {
-        for (const Version3Pair& pair : Version3Pairs()) {
+        for (const UVQ_ScenePair& pair : UVQ_Version3ScenePairs()) {
             const std::string suffix = Shader::GetDefinesSuffix(&pair.defines);
             WriteShader(std::string("shaders.30/") + pair.vertex + suffix);
             WriteShader(std::string("shaders.30/") + pair.pixel + suffix);
@@ -198,12 +158,61 @@ TEST_F(SceneShadersTest, TheFirstFailingMaterialEndsTheRun) {
     EXPECT_EQ(scene.CreateShaders(), QXC::QXC_FILE_NOT_FOUND);
 }
 
+// The 3.0 frame binds every slot of the set but the debug pair and the composite: each needs a
+// pair of its own, in the 3.0 scene's define set, and a shadowed light is its light's pair with
+// the shadow map added.
+TEST(Version3ScenePairs, FillEveryLightingAndPostProcessingSlotOnce) {
+    const auto pairs = UVQ_Version3ScenePairs();
+    constexpr std::size_t kSlotCount = sizeof(UVQ_SceneShaders) / sizeof(Shader*);
+    EXPECT_EQ(pairs.size(), kSlotCount - 2);
+    for (const UVQ_ScenePair& pair : pairs) {
+        EXPECT_EQ(std::count_if(pairs.begin(), pairs.end(), [&](const UVQ_ScenePair& p) { return p.slot == pair.slot; }), 1)
+            << pair.pixel << " shares its slot";
+        EXPECT_NE(pair.slot, &UVQ_SceneShaders::debug) << pair.pixel;
+        EXPECT_NE(pair.slot, &UVQ_SceneShaders::motionBlurComposite) << pair.pixel;
+        EXPECT_EQ(pair.defines.count("SV_30"), 1u) << pair.pixel;
+    }
+
+    const auto find = [&](Shader* UVQ_SceneShaders::*slot) -> const UVQ_ScenePair* {
+        const auto found = std::find_if(pairs.begin(), pairs.end(), [&](const UVQ_ScenePair& p) { return p.slot == slot; });
+        return found == pairs.end() ? nullptr : &*found;
+    };
+    const std::pair<Shader* UVQ_SceneShaders::*, Shader* UVQ_SceneShaders::*> shadowed[] = {
+        {&UVQ_SceneShaders::directionalLight, &UVQ_SceneShaders::directionalLightShadowed},
+        {&UVQ_SceneShaders::pointLight, &UVQ_SceneShaders::pointLightShadowed},
+        {&UVQ_SceneShaders::spotLight, &UVQ_SceneShaders::spotLightShadowed},
+    };
+    for (const auto& [plainSlot, shadowSlot] : shadowed) {
+        const UVQ_ScenePair* plain = find(plainSlot);
+        const UVQ_ScenePair* shadow = find(shadowSlot);
+        ASSERT_TRUE(plain && shadow);
+        EXPECT_STREQ(plain->vertex, "lighting.vs");
+        EXPECT_STREQ(plain->pixel, "lighting.fs");
+        EXPECT_STREQ(shadow->vertex, plain->vertex);
+        EXPECT_STREQ(shadow->pixel, plain->pixel);
+        EXPECT_EQ(plain->defines.count("NEED_HIGHP"), 1u);
+        EXPECT_EQ(plain->defines.count("SHADOW_MAP"), 0u);
+        ShaderDefines expected = plain->defines;
+        expected.insert("SHADOW_MAP");
+        EXPECT_EQ(shadow->defines, expected);
+    }
+    EXPECT_EQ(find(&UVQ_SceneShaders::directionalLight)->defines,
+              (ShaderDefines{"NEED_HIGHP", "SPECIAL_DIFFUSE_CLAMP", "SV_30"}));
+    EXPECT_EQ(find(&UVQ_SceneShaders::pointLight)->defines, (ShaderDefines{"NEED_HIGHP", "POINT_LIGHT", "SV_30"}));
+    EXPECT_EQ(find(&UVQ_SceneShaders::spotLight)->defines, (ShaderDefines{"NEED_HIGHP", "SPOT_LIGHT", "SV_30"}));
+    const UVQ_ScenePair* cameraFog = find(&UVQ_SceneShaders::cameraFog);
+    ASSERT_NE(cameraFog, nullptr);
+    EXPECT_STREQ(cameraFog->vertex, "fog.vs");
+    EXPECT_STREQ(cameraFog->pixel, "fog_camera.fs");
+    EXPECT_EQ(cameraFog->defines, ShaderDefines{"SV_30"});
+}
+
 TEST_F(SceneShadersTest, TheVersion3SceneGetsEachPairWithItsDefines) {
     WriteScenePairs("shaders.30/");
     WriteVersion3Pairs();
     GlTestScene& scene = NewScene(3);
     ASSERT_EQ(scene.CreateShaders(), QXC::QXC_OK);
-    for (const Version3Pair& pair : Version3Pairs()) {
+    for (const UVQ_ScenePair& pair : UVQ_Version3ScenePairs()) {
         const Shader* shader = scene.shaders.*pair.slot;
         const std::string suffix = Shader::GetDefinesSuffix(&pair.defines);
         ASSERT_NE(shader, nullptr) << pair.pixel << suffix;
@@ -220,7 +229,7 @@ TEST_F(SceneShadersTest, OtherVersionsGetOnlyTheTwoScenePairs) {
         ASSERT_EQ(scene.CreateShaders(), QXC::QXC_OK);
         EXPECT_NE(scene.shaders.debug, nullptr);
         EXPECT_NE(scene.shaders.motionBlurComposite, nullptr);
-        for (const Version3Pair& pair : Version3Pairs()) {
+        for (const UVQ_ScenePair& pair : UVQ_Version3ScenePairs()) {
             EXPECT_EQ(scene.shaders.*pair.slot, nullptr) << version << " " << pair.pixel;
         }
     }
@@ -239,16 +248,19 @@ TEST_F(SceneShadersTest, AMissing3PairEndsTheLoadWithShaderError) {
 
     // All pairs but the fog's pixel file: still the error, and only that slot empty.
     Shader::ClearCache();
-    const Version3Pair& fog = Version3Pairs()[14];
+    const auto pairs = UVQ_Version3ScenePairs();
+    const auto fogPair = std::find_if(pairs.begin(), pairs.end(), [](const UVQ_ScenePair& p) { return p.slot == &UVQ_SceneShaders::fog; });
+    ASSERT_NE(fogPair, pairs.end());
+    const UVQ_ScenePair& fog = *fogPair;
     ASSERT_STREQ(fog.pixel, "fog.fs");
-    for (const Version3Pair& pair : Version3Pairs()) {
+    for (const UVQ_ScenePair& pair : UVQ_Version3ScenePairs()) {
         const std::string suffix = Shader::GetDefinesSuffix(&pair.defines);
         WriteShader(std::string("shaders.30/") + pair.vertex + suffix);
         if (pair.slot != fog.slot) WriteShader(std::string("shaders.30/") + pair.pixel + suffix);
     }
     EXPECT_EQ(scene.CreateShaders(), QXC::QXC_SHADER_ERROR);
     EXPECT_TRUE(os_->Logged("Missing 3.0 scene shader: fog.vs fog.fs"));
-    for (const Version3Pair& pair : Version3Pairs()) {
+    for (const UVQ_ScenePair& pair : UVQ_Version3ScenePairs()) {
         EXPECT_EQ(scene.shaders.*pair.slot == nullptr, pair.slot == fog.slot) << pair.pixel;
     }
 }
