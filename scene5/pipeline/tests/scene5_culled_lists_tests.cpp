@@ -13,7 +13,6 @@
 #include "ngl/ngl_table.h"
 #include "qxc/camera.h"
 #include "qxc/env_probe.h"
-#include "qxc/file.h"
 #include "qxc/mesh.h"
 #include "qxc/xroom.h"
 #include "scene5/frustum_cull.h"
@@ -22,8 +21,7 @@
 #include "scene5/mesh3.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/shader_uniforms.h"
-#include "scene5/testing/scene_driver.h"
-#include "vtrl/transitions.h"
+#include "scene5/testing/authored_scene_test.h"
 
 namespace {
 
@@ -49,17 +47,14 @@ std::vector<Work>& Recorded()
     return work;
 }
 
-NGL_Draw_fn g_draw = nullptr;
-NGL_Dispatch_fn g_dispatch = nullptr;
-
 const void* SlotValue(const void** values, const char* name)
 {
     const int32_t slot = VTRL::FindUniformSlot(name);
     return slot >= 0 ? values[slot] : nullptr;
 }
 
-void CapturingDraw(uint32_t job, NGL_primitive primitive, uint32_t shader, uint32_t count, const uint32_t* buffers,
-                   uint32_t index_buffer, NGL_cull_mode cull, const void** values)
+void CapturingDraw(uint32_t job, NGL_primitive, uint32_t shader, uint32_t count, const uint32_t* buffers, uint32_t,
+                   NGL_cull_mode cull, const void** values)
 {
     Work work;
     work.job = job;
@@ -69,10 +64,9 @@ void CapturingDraw(uint32_t job, NGL_primitive primitive, uint32_t shader, uint3
     if (const void* index = SlotValue(values, "envprobe_index"))
         std::memcpy(&work.probe_index, index, sizeof(float));
     Recorded().push_back(work);
-    g_draw(job, primitive, shader, count, buffers, index_buffer, cull, values);
 }
 
-bool CapturingDispatch(uint32_t job, uint32_t shader, uint32_t x, uint32_t y, uint32_t z, const void** values)
+void CapturingDispatch(uint32_t job, uint32_t shader, uint32_t, uint32_t y, uint32_t, const void** values)
 {
     Work work;
     work.job = job;
@@ -84,47 +78,22 @@ bool CapturingDispatch(uint32_t job, uint32_t shader, uint32_t x, uint32_t y, ui
             work.index_list.push_back(list[4 * i]);
     }
     Recorded().push_back(work);
-    return g_dispatch(job, shader, x, y, z, values);
 }
 
-class CulledListsTest : public ::testing::Test
+class CulledListsTest : public VTRL::Testing::AuthoredSceneTest
 {
 protected:
     void SetUp() override
     {
-        VTRL::Transitions::Release();
-        VTRL::Testing::HarnessSettings settings;
-        settings.scene_file = "scene_5_high.xml";
-        settings.texture_format = "ETC2";
-        settings.surface_width = 320;
-        settings.surface_height = 180;
-        driver = std::make_unique<VTRL::Testing::SceneDriver>(
+        Load(
             [this] {
                 auto created = std::make_unique<VTRL::Scene5Pipeline>();
                 scene = created.get();
                 return created;
             },
-            settings);
-        QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
-        QXC::File::AddDataPath("scene5");
-        ASSERT_EQ(driver->Load(), QXC::QXC_OK);
-        g_draw = ::Draw;
-        g_dispatch = ::Dispatch;
-        ::Draw = CapturingDraw;
-        ::Dispatch = CapturingDispatch;
+            VTRL::Testing::AuthoredSceneSettings(), CapturingDraw, CapturingDispatch);
+        ASSERT_FALSE(HasFatalFailure());
         scene->EnableFreeCamera(true);
-    }
-
-    void TearDown() override
-    {
-        if (g_draw) {
-            ::Draw = g_draw;
-            ::Dispatch = g_dispatch;
-        }
-        g_draw = nullptr;
-        g_dispatch = nullptr;
-        driver.reset();
-        VTRL::Transitions::Release();
     }
 
     // One frame seen by the free camera from `eye` towards `target`.
@@ -176,7 +145,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<VTRL::Testing::SceneDriver> driver;
     VTRL::Scene5Pipeline* scene = nullptr;
 };
 

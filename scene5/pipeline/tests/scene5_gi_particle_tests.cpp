@@ -16,7 +16,6 @@
 
 #include "ngl/ngl_table.h"
 #include "qxc/actor.h"
-#include "qxc/file.h"
 #include "qxc/light_shape.h"
 #include "qxc/xroom.h"
 #include "scene5/global_illumination.h"
@@ -27,7 +26,7 @@
 #include "scene5/scene5_pipeline.h"
 #include "scene5/separable_blur.h"
 #include "scene5/shader_factory.h"
-#include "scene5/testing/scene_driver.h"
+#include "scene5/testing/authored_scene_test.h"
 #include "vtrl/transitions.h"
 
 namespace {
@@ -61,9 +60,6 @@ std::vector<Work>& Recorded()
     return work;
 }
 
-NGL_Draw_fn g_draw = nullptr;
-NGL_Dispatch_fn g_dispatch = nullptr;
-
 const std::map<std::string, size_t> kSlotSizes = {
     {"indirect_lighting_factor", 4}, {"m_envprobe_envmap_atlas", 4}, {"m_envprobe_sh_atlas_texture", 4},
     {"m_envprobe_sh_atlas", 12},     {"envprobe_index", 4},          {"gbuffer_depth_texture", 4},
@@ -87,14 +83,13 @@ Work Capture(uint32_t job, uint32_t shader, const void** values)
     return work;
 }
 
-void CapturingDraw(uint32_t job, NGL_primitive primitive, uint32_t shader, uint32_t count, const uint32_t* buffers,
-                   uint32_t index_buffer, NGL_cull_mode cull, const void** values)
+void CapturingDraw(uint32_t job, NGL_primitive, uint32_t shader, uint32_t, const uint32_t*, uint32_t, NGL_cull_mode,
+                   const void** values)
 {
     Recorded().push_back(Capture(job, shader, values));
-    g_draw(job, primitive, shader, count, buffers, index_buffer, cull, values);
 }
 
-bool CapturingDispatch(uint32_t job, uint32_t shader, uint32_t x, uint32_t y, uint32_t z, const void** values)
+void CapturingDispatch(uint32_t job, uint32_t shader, uint32_t x, uint32_t y, uint32_t z, const void** values)
 {
     Work work = Capture(job, shader, values);
     work.dispatch = true;
@@ -102,7 +97,6 @@ bool CapturingDispatch(uint32_t job, uint32_t shader, uint32_t x, uint32_t y, ui
     work.groups[1] = y;
     work.groups[2] = z;
     Recorded().push_back(std::move(work));
-    return g_dispatch(job, shader, x, y, z, values);
 }
 
 class HookedPipeline : public VTRL::Scene5Pipeline
@@ -117,54 +111,29 @@ public:
     std::function<void(HookedPipeline&)> before_init;
 };
 
-class GiParticleTest : public ::testing::Test
+class GiParticleTest : public VTRL::Testing::AuthoredSceneTest
 {
 protected:
     void Start(const std::function<void(HookedPipeline&)>& before_init = {}, const std::string& scene_file = "scene_5_high.xml",
                const std::function<void(VTRL::Testing::HarnessSettings&)>& adjust = {})
     {
-        VTRL::Transitions::Release();
-        VTRL::Testing::HarnessSettings settings;
-        settings.scene_file = scene_file;
-        settings.texture_format = "ETC2";
-        settings.surface_width = 320;
-        settings.surface_height = 180;
+        VTRL::Testing::HarnessSettings settings = VTRL::Testing::AuthoredSceneSettings(scene_file);
         if (adjust)
             adjust(settings);
-        driver = std::make_unique<VTRL::Testing::SceneDriver>(
+        Load(
             [this, before_init] {
                 auto created = std::make_unique<HookedPipeline>();
                 scene = created.get();
                 scene->before_init = before_init;
                 return created;
             },
-            settings);
-        QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
-        QXC::File::AddDataPath("scene5");
-        ASSERT_EQ(driver->Load(), QXC::QXC_OK);
-        g_draw = ::Draw;
-        g_dispatch = ::Dispatch;
-        ::Draw = CapturingDraw;
-        ::Dispatch = CapturingDispatch;
-    }
-
-    void TearDown() override
-    {
-        if (g_draw) {
-            ::Draw = g_draw;
-            ::Dispatch = g_dispatch;
-        }
-        g_draw = nullptr;
-        g_dispatch = nullptr;
-        driver.reset();
-        VTRL::Transitions::Release();
+            settings, CapturingDraw, CapturingDispatch);
     }
 
     void Frame(int32_t elapsed_ms = 40)
     {
         Recorded().clear();
-        driver->Backend().ClearCalls();
-        driver->Frame(elapsed_ms);
+        RunFrame(elapsed_ms);
     }
 
     std::vector<const Work*> WorkOf(uint32_t job) const
@@ -220,7 +189,6 @@ protected:
         return count;
     }
 
-    std::unique_ptr<VTRL::Testing::SceneDriver> driver;
     HookedPipeline* scene = nullptr;
 };
 

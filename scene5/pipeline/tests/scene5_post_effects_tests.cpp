@@ -10,14 +10,13 @@
 
 #include "ngl/ngl_ids.h"
 #include "ngl/ngl_table.h"
-#include "qxc/file.h"
 #include "scene5/bloom.h"
 #include "scene5/bloom_ring_blur.h"
 #include "scene5/compute_motion_blur.h"
 #include "scene5/dof.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/separable_blur.h"
-#include "scene5/testing/scene_driver.h"
+#include "scene5/testing/authored_scene_test.h"
 #include "vtrl/transitions.h"
 
 namespace {
@@ -61,59 +60,37 @@ std::vector<uint32_t>& DrawJobs()
     return jobs;
 }
 
-NGL_Draw_fn g_next_draw = nullptr;
-
-void CapturingDraw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
-                   const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull,
-                   const void** uniform_values)
+void CapturingDraw(uint32_t job, NGL_primitive, uint32_t shader_code, uint32_t, const uint32_t*, uint32_t,
+                   NGL_cull_mode, const void** uniform_values)
 {
     DrawJobs().push_back(job);
     Draws().push_back(JobDraw{shader_code, std::vector<const void*>(uniform_values,
                                                                     uniform_values + VTRL::kBuiltinUniformCount)});
-    g_next_draw(job, primitive, shader_code, vertex_buffer_count, vertex_buffers, index_buffer, cull, uniform_values);
 }
 
-class PostEffectsTest : public ::testing::Test
+class PostEffectsTest : public VTRL::Testing::AuthoredSceneTest
 {
 protected:
     void Start(std::vector<std::pair<int, bool>> switches = {}, const std::string& scene_file = "scene_5_high.xml")
     {
-        VTRL::Transitions::Release();
-        VTRL::Testing::HarnessSettings settings;
-        settings.scene_file = scene_file;
-        settings.texture_format = "ETC2";
+        VTRL::Testing::HarnessSettings settings = VTRL::Testing::AuthoredSceneSettings(scene_file);
         settings.surface_width = kWidth;
         settings.surface_height = kHeight;
-        driver = std::make_unique<VTRL::Testing::SceneDriver>(
+        Load(
             [this, switches] {
                 auto created = std::make_unique<HookedPipeline>();
                 created->switches = switches;
                 scene = created.get();
                 return created;
             },
-            settings);
-        QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
-        QXC::File::AddDataPath("scene5");
-        ASSERT_EQ(driver->Load(), QXC::QXC_OK);
-        g_next_draw = ::Draw;
-        ::Draw = CapturingDraw;
-    }
-
-    void TearDown() override
-    {
-        if (g_next_draw)
-            ::Draw = g_next_draw;
-        g_next_draw = nullptr;
-        driver.reset();
-        VTRL::Transitions::Release();
+            settings, CapturingDraw);
     }
 
     void Frame(int32_t elapsed_ms = 40)
     {
         Draws().clear();
         DrawJobs().clear();
-        driver->Backend().ClearCalls();
-        driver->Frame(elapsed_ms);
+        RunFrame(elapsed_ms);
     }
 
     size_t Count(const std::string& prefix) const
@@ -140,7 +117,6 @@ protected:
     static uint32_t IdAt(const void* value) { return value ? *static_cast<const uint32_t*>(value) : 0u; }
 
     HookedPipeline* scene = nullptr;
-    std::unique_ptr<VTRL::Testing::SceneDriver> driver;
 };
 
 TEST_F(PostEffectsTest, InitCreatesTheEffectsAtTheirSizes)

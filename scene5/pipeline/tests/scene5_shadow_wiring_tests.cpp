@@ -14,7 +14,6 @@
 #include "ngl/ngl_table.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
-#include "qxc/file.h"
 #include "qxc/light_shape.h"
 #include "qxc/material.h"
 #include "qxc/mesh.h"
@@ -24,7 +23,7 @@
 #include "scene5/mesh.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/shader_factory.h"
-#include "scene5/testing/scene_driver.h"
+#include "scene5/testing/authored_scene_test.h"
 #include "vtrl/transitions.h"
 
 namespace {
@@ -62,11 +61,8 @@ std::vector<DrawRecord>& Draws()
     return draws;
 }
 
-NGL_Draw_fn g_next_draw = nullptr;
-
-void CapturingDraw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
-                   const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull,
-                   const void** uniform_values)
+void CapturingDraw(uint32_t job, NGL_primitive, uint32_t shader_code, uint32_t, const uint32_t*, uint32_t,
+                   NGL_cull_mode, const void** uniform_values)
 {
     DrawRecord record{job, shader_code, {}};
     for (size_t slot = 0; slot < VTRL::kBuiltinUniformCount; ++slot) {
@@ -79,48 +75,26 @@ void CapturingDraw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, 
                                                        : std::vector<uint8_t>(bytes, bytes + size->second);
     }
     Draws().push_back(std::move(record));
-    g_next_draw(job, primitive, shader_code, vertex_buffer_count, vertex_buffers, index_buffer, cull, uniform_values);
 }
 
-class ShadowWiringTest : public ::testing::Test
+class ShadowWiringTest : public VTRL::Testing::AuthoredSceneTest
 {
 protected:
     void Start(bool shadows = true)
     {
-        VTRL::Transitions::Release();
-        VTRL::Testing::HarnessSettings settings;
-        settings.scene_file = "scene_5_high.xml";
-        settings.texture_format = "ETC2";
-        settings.surface_width = 320;
-        settings.surface_height = 180;
-        driver = std::make_unique<VTRL::Testing::SceneDriver>(
+        Load(
             [this, shadows] {
                 auto created = std::make_unique<ShadowSwitchPipeline>(shadows);
                 scene = created.get();
                 return created;
             },
-            settings);
-        QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
-        QXC::File::AddDataPath("scene5");
-        ASSERT_EQ(driver->Load(), QXC::QXC_OK);
-        g_next_draw = ::Draw;
-        ::Draw = CapturingDraw;
-    }
-
-    void TearDown() override
-    {
-        if (g_next_draw)
-            ::Draw = g_next_draw;
-        g_next_draw = nullptr;
-        driver.reset();
-        VTRL::Transitions::Release();
+            VTRL::Testing::AuthoredSceneSettings(), CapturingDraw);
     }
 
     void Frame()
     {
         Draws().clear();
-        driver->Backend().ClearCalls();
-        driver->Frame(40);
+        RunFrame();
     }
 
     VTRL::Light* FindLight(const std::string& name) const
@@ -178,7 +152,6 @@ protected:
     };
 
     ShadowSwitchPipeline* scene = nullptr;
-    std::unique_ptr<VTRL::Testing::SceneDriver> driver;
 };
 
 // The frame's lists are the main culler's, and the active camera takes the culler's depth range

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "ngl/ngl_table.h"
-#include "qxc/file.h"
 #include "qxc/light_shape.h"
 #include "qxc/material.h"
 #include "qxc/mesh.h"
@@ -33,8 +32,7 @@
 #include "scene5/particle_system.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/shapes.h"
-#include "scene5/testing/scene_driver.h"
-#include "vtrl/transitions.h"
+#include "scene5/testing/authored_scene_test.h"
 
 namespace {
 
@@ -79,8 +77,6 @@ std::vector<DrawRecord>& Draws()
     return draws;
 }
 
-NGL_Draw_fn g_next_draw = nullptr;
-
 // The bytes of the slots whose form every stage shares.
 const std::map<std::string, size_t> kValueSizes = {
     {"mvp", 64},          {"lod_level", 4},       {"debug_mesh_lod_index", 4}, {"tap_offsets", 8},
@@ -113,7 +109,6 @@ void CapturingDraw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, 
         }
     }
     Draws().push_back(std::move(record));
-    g_next_draw(job, primitive, shader_code, vertex_buffer_count, vertex_buffers, index_buffer, cull, uniform_values);
 }
 
 class HookedPipeline : public Scene5Pipeline
@@ -129,21 +124,16 @@ public:
     std::function<void(HookedPipeline&)> before_init;
 };
 
-class StagesTest : public ::testing::Test
+class StagesTest : public VTRL::Testing::AuthoredSceneTest
 {
 protected:
     void Start(const std::string& scene_file = "scene_5_high.xml", NGL_api api = NGL_OPENGL,
                const std::function<void(HookedPipeline&)>& before_init = {}, int32_t adaptation_mode = 0)
     {
-        VTRL::Transitions::Release();
-        VTRL::Testing::HarnessSettings settings;
-        settings.scene_file = scene_file;
-        settings.texture_format = "ETC2";
-        settings.surface_width = 320;
-        settings.surface_height = 180;
+        VTRL::Testing::HarnessSettings settings = VTRL::Testing::AuthoredSceneSettings(scene_file);
         settings.api = api;
         settings.adaptation_mode = adaptation_mode;
-        driver = std::make_unique<VTRL::Testing::SceneDriver>(
+        Load(
             [this, before_init] {
                 auto created = std::make_unique<HookedPipeline>();
                 scene = created.get();
@@ -155,29 +145,14 @@ protected:
                 };
                 return created;
             },
-            settings);
-        QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
-        QXC::File::AddDataPath("scene5");
-        ASSERT_EQ(driver->Load(), QXC::QXC_OK);
-        g_next_draw = ::Draw;
-        ::Draw = CapturingDraw;
-    }
-
-    void TearDown() override
-    {
-        if (g_next_draw)
-            ::Draw = g_next_draw;
-        g_next_draw = nullptr;
-        driver.reset();
-        VTRL::Transitions::Release();
+            settings, CapturingDraw);
     }
 
     // One frame; the draws and calls it made.
     void Frame()
     {
         Draws().clear();
-        driver->Backend().ClearCalls();
-        driver->Frame(40);
+        RunFrame();
     }
 
     std::string ShaderName(uint32_t code) const
@@ -422,7 +397,6 @@ protected:
     }
 
     HookedPipeline* scene = nullptr;
-    std::unique_ptr<VTRL::Testing::SceneDriver> driver;
 };
 
 // The lights of the test scene in the order the visible list has them: omni (no shadow), spot
