@@ -24,6 +24,8 @@
 #include "ngl/testing/recording_backend.h"
 #include "qxc/file.h"
 #include "qxc/testing/recording_os.h"
+#include "scene5/render_switches.h"
+#include "scene5/scene_shader_list.h"
 #include "scene5/shader_factory.h"
 
 namespace VTRL {
@@ -33,9 +35,7 @@ namespace {
 constexpr uint32_t Bit(int n) { return 1u << n; }
 
 // The scene's switch word after construction.
-constexpr uint32_t kDefaultSwitches = Bit(0) | Bit(1) | Bit(5) | Bit(6) | Bit(7) | Bit(8) | Bit(9) | Bit(10) |
-                                      Bit(11) | Bit(13) | Bit(14) | Bit(16) | Bit(17) | Bit(19) | Bit(20) |
-                                      Bit(21) | Bit(22) | Bit(23) | Bit(29) | Bit(30) | Bit(31);
+constexpr uint32_t kDefaultSwitches = RenderSwitches::kDefaults;
 // The "normal" tier: particles, half-resolution transparency and mid-range SSAO off, mobile
 // bloom and the depth-of-field variant on.
 constexpr uint32_t kNormalTierSwitches = (kDefaultSwitches & ~(Bit(19) | Bit(11) | Bit(7))) | Bit(15) | Bit(18);
@@ -65,7 +65,7 @@ const Configuration kConfigurations[] = {
 const int kDebugViewModes[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 12};
 
 constexpr int kShadowMapSize = 2048;
-constexpr int kIblMipCount = 9;  // a 256 x 256 IBL cube map
+constexpr uint32_t kIblCubeMapSize = 256;
 
 // Where a shader is drawn: a job of one subpass, or one subpass of the deferred main job.
 enum class Pass
@@ -114,107 +114,73 @@ ShaderDescriptor Pair(const std::string& vertex, const std::string& fragment)
     return ShaderDescriptor(vertex, fragment);
 }
 
-// The debug-view shader with the defines of the scene's debug-view mode (0 = off).
-ShaderDescriptor DebugViewDescriptor(int mode)
+// Where each row of the scene's shader list is drawn, with its label.
+const std::pair<const char*, Pass> kSceneRowPasses[] = {
+    {"main", Pass::GBuffer},
+    {"sky", Pass::Single},
+    {"fire", Pass::Single},
+    {"glow", Pass::Single},
+    {"light_omni", Pass::DirectLighting},
+    {"light_omni_shadow", Pass::DirectLighting},
+    {"light_directional", Pass::DirectLighting},
+    {"light_directional_shadow", Pass::DirectLighting},
+    {"light_directional_cube", Pass::DirectLighting},
+    {"light_directional_cube_shadow", Pass::DirectLighting},
+    {"light_spot", Pass::DirectLighting},
+    {"light_spot_shadow", Pass::DirectLighting},
+    {"light_emissive", Pass::Single},
+    {"glow (kept)", Pass::Single},
+    {"ibl", Pass::DirectLighting},
+    {"light_irradiance", Pass::IndirectLighting},
+    {"normalize_indirect", Pass::DirectLighting},
+    {"sao", Pass::Single},
+    {"apply_ssao", Pass::Single},
+    {"final (manual exposure)", Pass::Single},
+    {"final", Pass::Single},
+    {"forward", Pass::Single},
+    {"debug_view", Pass::Single},
+    {"bilateral_upsample", Pass::Single},
+    {"depth_downsample", Pass::Single},
+    {"depth_downsample_linearize", Pass::Single},
+};
+static_assert(std::size(kSceneRowPasses) == kSceneShaderRowCount);
+constexpr size_t kDebugViewRow = 22;
+
+// What the scene's shader list reads besides the back end's D24 filter, under the configuration.
+SceneShaderSettings ListSettings(const Configuration& config, int32_t debug_view_mode)
 {
-    static const std::pair<const char*, std::vector<int>> kDefines[] = {
-        {"DEBUG_VIEW_ALBEDO", {1, 23, 24}},
-        {"DEBUG_VIEW_ALPHA", {2}},
-        {"DEBUG_VIEW_SPECULAR", {3}},
-        {"DEBUG_VIEW_EMISSIVE", {4}},
-        {"DEBUG_VIEW_GLOSSNESS", {5}},
-        {"DEBUG_VIEW_ROUGHNESS", {6}},
-        {"DEBUG_VIEW_NORMALS", {7}},
-        {"DEBUG_VIEW_VELOCITY", {8}},
-        {"DEBUG_VIEW_DEPTH", {9}},
-        {"DEBUG_VIEW_DEPTH_LINEAR", {10}},
-        {"DEBUG_VIEW_DEPTH_DOWNSAMPLE", {11}},
-        {"DEBUG_VIEW_ENERGY_CONSERVATIVITY_CHECK", {22}},
-        {"DEBUG_VIEW_SSAO", {12}},
-        {"DEBUG_VIEW_BRIGHT", {13}},
-        {"DEBUG_VIEW_BLOOM", {14}},
-        {"DEBUG_VIEW_DOF", {17}},
-        {"DEBUG_VIEW_DOF_INPUT", {18}},
-        {"DEBUG_VIEW_HALF_RES_TRANSPARENT", {19}},
-        {"DEBUG_VIEW_NEIGHBOR_MAX", {15}},
-        {"DEBUG_VIEW_MOTION_BLUR", {16}},
-        {"DEBUG_VIEW_DIRECT_SHADOW", {20}},
-        {"DEBUG_VIEW_INDIRECT_SHADOW", {21}},
-        {"DEBUG_VIEW_TEXTURE_DENSITY", {23}},
-        {"DEBUG_VIEW_VISUALIZE_MIPMAP", {24}},
-    };
-    ShaderDescriptor descriptor = Pair("debug/debug_view.vert", "debug/debug_view.frag");
-    for (const auto& [name, modes] : kDefines)
-        descriptor.AddDefine(name, std::find(modes.begin(), modes.end(), mode) != modes.end() ? 1 : 0);
-    return descriptor;
+    SceneShaderSettings settings;
+    settings.switches = RenderSwitches(config.switches);
+    settings.shadow_map_size = kShadowMapSize;
+    settings.ibl_cube_map_size = kIblCubeMapSize;
+    settings.gi_probe_limit = config.probe_limit;
+    settings.debug_view_mode = debug_view_mode;
+    return settings;
 }
 
-// The shader table of the scene and the light-shaft shaders, with the defines the
-// configuration gives them.
+// The scene's shader list under the configuration (the debug-view row once per mode the
+// configuration looks at), the light-shaft shaders and a material variant of "main". The list
+// reads the D24 filter from the current back end.
 std::vector<Row> SceneRows(const Configuration& config)
 {
-    const auto on = [&](int n) { return (config.switches & Bit(n)) != 0; };
-    const auto with_shadow_filter = [&](ShaderDescriptor d) {
-        d.AddHeaderFile("shadow.h").AddDefine("HAS_SHADOW").AddDefine("SHADOWMAP_SIZE", kShadowMapSize);
-        d.AddDefine("LINEAR_SHADOW_FILTER", config.d24_linear_filter);
-        return d;
-    };
-
-    std::vector<Row> rows;
-    rows.push_back({"main", Pair("main.vert", "main.frag").SetName("main").AddHeaderFile("velocity.h"), Pass::GBuffer});
-    rows.push_back({"sky", Pair("sky.vert", "sky.frag").SetName("sky"), Pass::Single});
-    rows.push_back({"fire", Pair("fire.vert", "fire.frag").SetName("fire").AddHeaderFile("billboard.h"), Pass::Single});
-    rows.push_back({"glow", Pair("glow.vert", "glow.frag").SetName("glow").AddHeaderFile("billboard.h"), Pass::Single});
-    rows.push_back({"light_omni", Pair("light_omni.vert", "light_omni.frag"), Pass::DirectLighting});
-    rows.push_back(
-        {"light_omni_shadow", Pair("light_omni.vert", "light_omni.frag").AddDefine("HAS_SHADOW"), Pass::DirectLighting});
-    rows.push_back({"light_directional", Pair("light_directional.vert", "light_directional.frag"), Pass::DirectLighting});
-    rows.push_back({"light_directional_shadow",
-                    Pair("light_directional.vert", "light_directional.frag").AddHeaderFile("sun_shadow.h").AddDefine("HAS_SHADOW"),
-                    Pass::DirectLighting});
-    rows.push_back({"light_directional_cube", Pair("light_directional_cube.vert", "light_directional_cube.frag"),
-                    Pass::DirectLighting});
-    rows.push_back({"light_directional_cube_shadow",
-                    with_shadow_filter(Pair("light_directional_cube.vert", "light_directional_cube.frag")),
-                    Pass::DirectLighting});
-    rows.push_back({"light_spot", Pair("light_spot.vert", "light_spot.frag"), Pass::DirectLighting});
-    rows.push_back({"light_spot_shadow", with_shadow_filter(Pair("light_spot.vert", "light_spot.frag")), Pass::DirectLighting});
-    rows.push_back({"light_emissive", Pair("light_emissive.vert", "light_emissive.frag"), Pass::Single});
-    rows.push_back({"glow (kept)", Pair("glow.vert", "glow.frag").AddHeaderFile("billboard.h"), Pass::Single});
-
-    ShaderDescriptor ibl = Pair("ibl.vert", "ibl.frag").AddDefine("MAX_LOD_LEVEL", kIblMipCount);
-    if (on(5))
-        ibl.AddDefine("HAS_SHADOW", 1);
-    rows.push_back({"ibl", ibl, Pass::DirectLighting});
-
-    ShaderDescriptor irradiance = Pair("light_irradiance.vert", "light_irradiance.frag")
-                                      .AddDefine("MAX_NUM_OF_PROBES", config.probe_limit)
-                                      .AddDefine("MAX_LOD_LEVEL", kIblMipCount);
-    if (on(29))
-        irradiance.AddDefine("USE_TEXTURE_SH_ATLAS", 1);
-    rows.push_back({"light_irradiance", irradiance, Pass::IndirectLighting});
-
-    rows.push_back({"normalize_indirect", Pair("normalize_indirect.vert", "normalize_indirect.frag"), Pass::DirectLighting});
-    rows.push_back({"sao", Pair("sao.vert", "sao.frag"), Pass::Single});
-    rows.push_back({"apply_ssao", Pair("apply_ssao.vert", "apply_ssao.frag"), Pass::Single});
-    rows.push_back({"final (manual exposure)",
-                    Pair("final.vert", "final.frag").AddHeaderFile("tonemapper.h").AddHeaderFile("fog.h").AddDefine("EXPOSURE_MANUAL"),
-                    Pass::Single});
-    rows.push_back(
-        {"final", Pair("final.vert", "final.frag").AddHeaderFile("tonemapper.h").AddHeaderFile("fog.h"), Pass::Single});
-    rows.push_back({"forward", Pair("forward.vert", "forward.frag"), Pass::Single});
-
     std::vector<int> debug_modes = {0};
     if (config.debug_views)
         debug_modes.insert(debug_modes.end(), std::begin(kDebugViewModes), std::end(kDebugViewModes));
-    for (int mode : debug_modes)
-        rows.push_back({"debug_view " + std::to_string(mode), DebugViewDescriptor(mode), Pass::Single});
 
-    rows.push_back({"bilateral_upsample", Pair("bilateral_upsample.vert", "bilateral_upsample.frag"), Pass::Single});
-    rows.push_back({"depth_downsample",
-                    Pair("depth_downsample.vert", "depth_downsample.frag").AddDefine("LINEARIZE_DEPTH", 0), Pass::Single});
-    rows.push_back({"depth_downsample_linearize",
-                    Pair("depth_downsample.vert", "depth_downsample.frag").AddDefine("LINEARIZE_DEPTH", 1), Pass::Single});
+    const std::vector<ShaderDescriptor> list = SceneShaderRows(ListSettings(config, 0));
+    EXPECT_EQ(list.size(), std::size(kSceneRowPasses));
+    std::vector<Row> rows;
+    for (size_t i = 0; i < list.size() && i < std::size(kSceneRowPasses); ++i) {
+        const auto& [label, pass] = kSceneRowPasses[i];
+        if (i != kDebugViewRow) {
+            rows.push_back({label, list[i], pass});
+            continue;
+        }
+        for (int mode : debug_modes) {
+            rows.push_back({std::string(label) + " " + std::to_string(mode),
+                            SceneShaderRows(ListSettings(config, mode))[kDebugViewRow], pass});
+        }
+    }
 
     // The light shafts, with the dither matrix as the light-shaft object writes it.
     const std::string bayer =
@@ -570,10 +536,28 @@ private:
     }
 };
 
+// The rows of each configuration, made on a recording back end that answers the configuration's
+// D24 filter rather than the driver's.
+std::vector<std::vector<Row>> RowsOfEveryConfiguration()
+{
+    std::vector<std::vector<Row>> rows;
+    for (const Configuration& config : kConfigurations) {
+        ngl::testing::RecordingSettings settings;
+        settings.integers[NGL_D24_LINEAR_FILTER] = config.d24_linear_filter;
+        const ngl::testing::RecordingBackend backend(settings);
+        NGL_context_descriptor context;
+        context.m_api = NGL_OPENGL;
+        EXPECT_TRUE(CreateContext(context));
+        rows.push_back(SceneRows(config));
+    }
+    return rows;
+}
+
 // Builds the renderer of every row under every configuration through the driver's back end; the
 // back end's own messages (validation layer, reference device) must stay silent.
 void BuildEveryRenderer(ngl::testing::Driver driver, const ApiProperties& expected)
 {
+    const std::vector<std::vector<Row>> rows_by_configuration = RowsOfEveryConfiguration();
     {
         ngl::testing::DriverContext context(driver, SceneJobs::kSize, SceneJobs::kSize);
         ASSERT_TRUE(context.Created()) << context.MessagesText();
@@ -586,13 +570,14 @@ void BuildEveryRenderer(ngl::testing::Driver driver, const ApiProperties& expect
         const SceneJobs jobs;
         ASSERT_NE(jobs.main_job, NGL_REFUSED_ID) << context.MessagesText();
         ASSERT_NE(jobs.single_job, NGL_REFUSED_ID) << context.MessagesText();
-        for (const Configuration& config : kConfigurations) {
+        for (size_t c = 0; c < std::size(kConfigurations); ++c) {
+            const Configuration& config = kConfigurations[c];
             ShaderFactory::DestroyInstance();
             ShaderFactory* factory = ShaderFactory::CreateInstance();
             SetupEnvironment(*factory, api, config);
             ::DeleteRenderers(jobs.main_job);
             ::DeleteRenderers(jobs.single_job);
-            for (const Row& row : SceneRows(config)) {
+            for (const Row& row : rows_by_configuration[c]) {
                 SCOPED_TRACE(std::string(config.name) + " / " + row.label);
                 const size_t first = ngl::testing::DriverContext::Messages().size();
                 const uint32_t code = factory->AddDescriptor(row.descriptor);
