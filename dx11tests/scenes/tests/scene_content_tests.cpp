@@ -37,6 +37,7 @@
 #include "dx11/uvq_light.h"
 #include "dx11/uvq_material.h"
 #include "dx11/uvq_mesh3.h"
+#include "dx11/uvq_scene_pairs.h"
 #include "dx11/uvq_texture.h"
 #include "qxc/actor.h"
 #include "qxc/file.h"
@@ -191,26 +192,12 @@ std::vector<ScenePair> ScenePairs(int version) {
         {"pp.vs", "mblur_final.fs", {"DEP_TEXTURING"}, true},
     };
     if (version == 3) {
-        const std::vector<ScenePair> deferred = {
-            {"lighting.vs", "lighting.fs", {"NEED_HIGHP", "SPECIAL_DIFFUSE_CLAMP", "SV_30"}, true},
-            {"lighting.vs", "lighting.fs", {"NEED_HIGHP", "SHADOW_MAP", "SPECIAL_DIFFUSE_CLAMP", "SV_30"}, true},
-            {"lighting.vs", "lighting.fs", {"NEED_HIGHP", "POINT_LIGHT", "SV_30"}, true},
-            {"lighting.vs", "lighting.fs", {"NEED_HIGHP", "POINT_LIGHT", "SHADOW_MAP", "SV_30"}, true},
-            {"lighting.vs", "lighting.fs", {"NEED_HIGHP", "SPOT_LIGHT", "SV_30"}, true},
-            {"lighting.vs", "lighting.fs", {"NEED_HIGHP", "SHADOW_MAP", "SPOT_LIGHT", "SV_30"}, true},
-            {"lighting.vs", "shadow_decal.fs", {"SV_30"}, true},
-            {"lighting.vs", "lighting2.fs", {"NEED_HIGHP", "SV_30"}, true},
-            {"pp.vs", "sub.fs", {"SV_30"}, true},
-            {"color_blur.vs", "color_blur.fs", {"SV_30"}, true},
-            {"pp.vs", "pp.fs", {"SV_30"}, true},
-            {"pp.vs", "re.fs", {"SV_30"}, true},
-            {"hud.vs", "hud.fs", {"SV_30"}, true},
-            {"oc.vs", "oc.fs", {"SV_30"}, false},
-            {"fog.vs", "fog.fs", {"SV_30"}, true},
-            {"fog.vs", "fog_camera.fs", {"SV_30"}, true},
-            {"particleAdvect.vs", "particleAdvect.fs", {"SV_30"}, false},
-        };
-        pairs.insert(pairs.end(), deferred.begin(), deferred.end());
+        for (const UVQ_ScenePair& pair : UVQ_Version3ScenePairs()) {
+            // The occlusion query and the particle advection draw vertices of their own.
+            const bool quadLayout = pair.slot != &UVQ_SceneShaders::occlusionQuery &&
+                                    pair.slot != &UVQ_SceneShaders::particleAdvection;
+            pairs.push_back({pair.vertex, pair.pixel, pair.defines, quadLayout});
+        }
     }
     return pairs;
 }
