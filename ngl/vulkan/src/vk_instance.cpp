@@ -338,7 +338,23 @@ bool VK_instance::CreateDevice(const std::vector<const char*>& wanted_layers)
         return false;
     }
     vkGetDeviceQueue(m_device, m_queue_family, 0, &m_queue);
+    m_cmd.Load(m_device);
     return true;
+}
+
+void VK_device_commands::Load(VkDevice device)
+{
+#define VK_LOAD(name) name = reinterpret_cast<PFN_##name>(vkGetDeviceProcAddr(device, #name))
+    VK_LOAD(vkCmdBindPipeline);
+    VK_LOAD(vkCmdBindDescriptorSets);
+    VK_LOAD(vkCmdPushConstants);
+    VK_LOAD(vkCmdBindVertexBuffers);
+    VK_LOAD(vkCmdBindIndexBuffer);
+    VK_LOAD(vkCmdSetViewport);
+    VK_LOAD(vkCmdSetScissor);
+    VK_LOAD(vkCmdDrawIndexed);
+    VK_LOAD(vkCmdDispatch);
+#undef VK_LOAD
 }
 
 bool VK_instance::create_surface()

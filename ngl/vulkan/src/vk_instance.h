@@ -67,6 +67,24 @@ struct VK_command_counters
     uint32_t m_draws = 0;
 };
 
+// The commands a draw or dispatch records, taken from the device once it is made, so that they
+// skip the loader's dispatch on every call.
+struct VK_device_commands
+{
+    // Takes the device's own entry points; every member is null until then.
+    void Load(VkDevice device);
+
+    PFN_vkCmdBindPipeline vkCmdBindPipeline = nullptr;
+    PFN_vkCmdBindDescriptorSets vkCmdBindDescriptorSets = nullptr;
+    PFN_vkCmdPushConstants vkCmdPushConstants = nullptr;
+    PFN_vkCmdBindVertexBuffers vkCmdBindVertexBuffers = nullptr;
+    PFN_vkCmdBindIndexBuffer vkCmdBindIndexBuffer = nullptr;
+    PFN_vkCmdSetViewport vkCmdSetViewport = nullptr;
+    PFN_vkCmdSetScissor vkCmdSetScissor = nullptr;
+    PFN_vkCmdDrawIndexed vkCmdDrawIndexed = nullptr;
+    PFN_vkCmdDispatch vkCmdDispatch = nullptr;
+};
+
 struct VK_instance : NGL_instance
 {
     // Makes the instance current, writes the back end's functions into the table and appends
@@ -125,6 +143,7 @@ struct VK_instance : NGL_instance
 
     VkInstance m_instance = VK_NULL_HANDLE;
     VkDevice m_device = VK_NULL_HANDLE;
+    VK_device_commands m_cmd;  // of m_device
     VkCommandPool m_command_pool = VK_NULL_HANDLE;
     VK_command_buffer m_command_buffers[kCommandBufferCount];
 
