@@ -161,7 +161,8 @@ bool VK_instance::Init2(bool enable_validation)
     pool_info.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     pool_info.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     pool_info.queueFamilyIndex = m_queue_family;
-    if (!VK_CHECK(vkCreateCommandPool(m_device, &pool_info, nullptr, &m_command_pool), "VULKAN::VK_instance::Init2"))
+    if (!VK_CHECK(vkCreateCommandPool(m_device, &pool_info, m_command_memory.Callbacks(), &m_command_pool),
+                  "VULKAN::VK_instance::Init2"))
         return false;
 
     if (!Resize(swapchain_texture.m_descriptor.m_width, swapchain_texture.m_descriptor.m_height))

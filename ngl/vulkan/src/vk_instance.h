@@ -15,6 +15,7 @@
 #include "ngl/ngl_objects.h"
 #include "ngl/ngl_shared_slots.h"
 #include "ngl/ngl_statistics.h"
+#include "vk_command_memory.h"
 #include "vk_jobs.h"
 #include "vk_resources.h"
 
@@ -144,6 +145,7 @@ struct VK_instance : NGL_instance
     VkInstance m_instance = VK_NULL_HANDLE;
     VkDevice m_device = VK_NULL_HANDLE;
     VK_device_commands m_cmd;  // of m_device
+    VK_command_memory m_command_memory;  // of m_command_pool, destroyed after it
     VkCommandPool m_command_pool = VK_NULL_HANDLE;
     VK_command_buffer m_command_buffers[kCommandBufferCount];
 
