@@ -99,7 +99,7 @@ VK_instance::~VK_instance()
                 vkFreeMemory(m_device, ring.m_memory, nullptr);
             }
         }
-        vkDestroyCommandPool(m_device, m_command_pool, nullptr);
+        vkDestroyCommandPool(m_device, m_command_pool, m_command_memory.Callbacks());
         vkDestroySwapchainKHR(m_device, m_swapchain, nullptr);
     }
     m_samplers.clear();

@@ -140,7 +140,23 @@ void CopyValue(uint8_t* destination, const void* value, uint32_t size)
     }
 }
 
-// StoreValues with the common case, each step a ring copy of a given value, inline.
+// The plan's copies of one size from copy to end, or of their own sizes with size 0; false at the
+// first value missing, with copy at its copy.
+template <uint32_t size>
+[[gnu::always_inline]] inline bool CopyValues(uint8_t* data, const void** values, const VK_ring_copy*& copy,
+                                              const VK_ring_copy* end)
+{
+    for (; copy != end; ++copy) {
+        const void* value = values[copy->m_value_index];
+        if (!value)
+            return false;
+        std::memcpy(data + copy->m_offset, value, size != 0 ? size : copy->m_size);
+    }
+    return true;
+}
+
+// StoreValues with the common case, every step a ring copy of a given value, inline by the set's
+// copy plan. A value missing half-way has StoreValues make every step again, in order.
 [[gnu::always_inline]] inline void StoreDrawValues(VK_binding_set& set, const std::vector<VK_uniform_record>& uniforms,
                                                    uint8_t* data, const VK_job& job, const void** values)
 {
@@ -148,13 +164,12 @@ void CopyValue(uint8_t* destination, const void* value, uint32_t size)
         StoreValues(set, uniforms, data, job, values);
         return;
     }
-    for (const VK_value_step& step : set.m_value_steps) {
-        const void* value = values[step.m_value_index];
-        if (value)
-            CopyValue(data + step.m_offset, value, step.m_size);
-        else
-            StoreOtherValue(set, uniforms[step.m_record], step, data, value, job);
-    }
+    const VK_ring_copy* copy = set.m_ring_copies.data();
+    const VK_ring_copy* const end_of_64 = copy + set.m_ring_copies_of_64;
+    const VK_ring_copy* const end_of_16 = end_of_64 + set.m_ring_copies_of_16;
+    if (!CopyValues<64>(data, values, copy, end_of_64) || !CopyValues<16>(data, values, copy, end_of_16) ||
+        !CopyValues<0>(data, values, copy, set.m_ring_copies.data() + set.m_ring_copies.size()))
+        StoreValues(set, uniforms, data, job, values);
 }
 
 // The set's descriptor writes aimed at the destination, after the write_count writes the draw
@@ -222,8 +237,8 @@ void CopyValue(uint8_t* destination, const void* value, uint32_t size)
         if (!UpdateSets(instance, job, renderer, group, rewritten, 1))
             return false;
     }
-    vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, set.m_layout_index, 1,
-                            &destination, uint32_t(set.m_dynamic_stages.size()), dynamic_offsets);
+    instance.m_cmd.vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, set.m_layout_index,
+                                           1, &destination, uint32_t(set.m_dynamic_stages.size()), dynamic_offsets);
     return true;
 }
 
@@ -271,15 +286,16 @@ void CopyValue(uint8_t* destination, const void* value, uint32_t size)
         }
         for (int32_t stage : set.m_pushing_stages) {
             const VK_stage_block& block = set.m_stages[stage];
-            vkCmdPushConstants(job.m_command_buffer, renderer.m_pipeline_layout, block.m_push_range_stages,
-                               block.m_push_offset, block.m_push_size, block.m_push_data);
+            instance.m_cmd.vkCmdPushConstants(job.m_command_buffer, renderer.m_pipeline_layout,
+                                              block.m_push_range_stages, block.m_push_offset, block.m_push_size,
+                                              block.m_push_data);
         }
     }
     if (write_count != 0 && !UpdateSets(instance, job, renderer, group, rewritten, set_count))
         return false;
     if (bind_count != 0)
-        vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, first_layout, bind_count,
-                                sets_to_bind, dynamic_count, dynamic_offsets);
+        instance.m_cmd.vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, first_layout,
+                                               bind_count, sets_to_bind, dynamic_count, dynamic_offsets);
     return true;
 }
 
@@ -344,19 +360,19 @@ inline VK_renderer* RequestedRenderer(VK_job& job, bool key_requested, uint32_t 
         const int32_t* v = requested.m_viewport;
         const float min_depth = requested.m_depth_func == NGL_DEPTH_TO_FAR ? 1.0f : 0.0f;
         const VkViewport viewport = {float(v[0]), float(v[1]), float(v[2]), float(v[3]), min_depth, 1.0f};
-        vkCmdSetViewport(job.m_command_buffer, 0, 1, &viewport);
+        instance.m_cmd.vkCmdSetViewport(job.m_command_buffer, 0, 1, &viewport);
         VK_COUNT(instance, m_viewports);
     }
     if (!SameRect(requested.m_scissor, applied.m_scissor)) {
         const VkRect2D scissor = ClipScissor(requested.m_scissor);
-        vkCmdSetScissor(job.m_command_buffer, 0, 1, &scissor);
+        instance.m_cmd.vkCmdSetScissor(job.m_command_buffer, 0, 1, &scissor);
         VK_COUNT(instance, m_scissors);
     }
 }
 
 void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkPipelineBindPoint point)
 {
-    vkCmdBindPipeline(job.m_command_buffer, point, renderer.m_pipeline);
+    instance.m_cmd.vkCmdBindPipeline(job.m_command_buffer, point, renderer.m_pipeline);
     VK_COUNT(instance, m_pipeline_binds);
     job.m_current_renderer = &renderer;
 }
@@ -425,15 +441,15 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
 
     if (first_buffer && first_buffer->m_buffer != job->m_bound_vertex_buffer) {
         const VkDeviceSize offset = 0;
-        vkCmdBindVertexBuffers(command_buffer, 0, 1, &first_buffer->m_buffer, &offset);
+        instance.m_cmd.vkCmdBindVertexBuffers(command_buffer, 0, 1, &first_buffer->m_buffer, &offset);
         job->m_bound_vertex_buffer = first_buffer->m_buffer;
     }
     if (indices->m_buffer != job->m_bound_index_buffer) {
-        vkCmdBindIndexBuffer(command_buffer, indices->m_buffer, 0, indices->m_index_type);
+        instance.m_cmd.vkCmdBindIndexBuffer(command_buffer, indices->m_buffer, 0, indices->m_index_type);
         job->m_bound_index_buffer = indices->m_buffer;
     }
     const bool counted = instance.m_statistics_active && BeginDrawQueries(instance, *job, id);
-    vkCmdDrawIndexed(command_buffer, indices->m_count, 1, 0, 0, 0);
+    instance.m_cmd.vkCmdDrawIndexed(command_buffer, indices->m_count, 1, 0, 0, 0);
     VK_COUNT(instance, m_draws);
     if (counted)
         EndDrawQueries(*job);
@@ -460,7 +476,7 @@ bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_
         BindRenderer(instance, *job, *renderer, VK_PIPELINE_BIND_POINT_COMPUTE);
     if (!WriteDrawUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_COMPUTE))
         return false;
-    vkCmdDispatch(job->m_command_buffer, x, y, z);
+    instance.m_cmd.vkCmdDispatch(job->m_command_buffer, x, y, z);
     job->m_applied_state = job->m_requested_state;
     return true;
 }

@@ -161,7 +161,8 @@ bool VK_instance::Init2(bool enable_validation)
     pool_info.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     pool_info.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     pool_info.queueFamilyIndex = m_queue_family;
-    if (!VK_CHECK(vkCreateCommandPool(m_device, &pool_info, nullptr, &m_command_pool), "VULKAN::VK_instance::Init2"))
+    if (!VK_CHECK(vkCreateCommandPool(m_device, &pool_info, m_command_memory.Callbacks(), &m_command_pool),
+                  "VULKAN::VK_instance::Init2"))
         return false;
 
     if (!Resize(swapchain_texture.m_descriptor.m_width, swapchain_texture.m_descriptor.m_height))
@@ -338,7 +339,23 @@ bool VK_instance::CreateDevice(const std::vector<const char*>& wanted_layers)
         return false;
     }
     vkGetDeviceQueue(m_device, m_queue_family, 0, &m_queue);
+    m_cmd.Load(m_device);
     return true;
+}
+
+void VK_device_commands::Load(VkDevice device)
+{
+#define VK_LOAD(name) name = reinterpret_cast<PFN_##name>(vkGetDeviceProcAddr(device, #name))
+    VK_LOAD(vkCmdBindPipeline);
+    VK_LOAD(vkCmdBindDescriptorSets);
+    VK_LOAD(vkCmdPushConstants);
+    VK_LOAD(vkCmdBindVertexBuffers);
+    VK_LOAD(vkCmdBindIndexBuffer);
+    VK_LOAD(vkCmdSetViewport);
+    VK_LOAD(vkCmdSetScissor);
+    VK_LOAD(vkCmdDrawIndexed);
+    VK_LOAD(vkCmdDispatch);
+#undef VK_LOAD
 }
 
 bool VK_instance::create_surface()

@@ -15,6 +15,7 @@
 #include "ngl/ngl_objects.h"
 #include "ngl/ngl_shared_slots.h"
 #include "ngl/ngl_statistics.h"
+#include "vk_command_memory.h"
 #include "vk_jobs.h"
 #include "vk_resources.h"
 
@@ -65,6 +66,24 @@ struct VK_command_counters
     uint32_t m_viewports = 0;
     uint32_t m_scissors = 0;
     uint32_t m_draws = 0;
+};
+
+// The commands a draw or dispatch records, taken from the device once it is made, so that they
+// skip the loader's dispatch on every call.
+struct VK_device_commands
+{
+    // Takes the device's own entry points; every member is null until then.
+    void Load(VkDevice device);
+
+    PFN_vkCmdBindPipeline vkCmdBindPipeline = nullptr;
+    PFN_vkCmdBindDescriptorSets vkCmdBindDescriptorSets = nullptr;
+    PFN_vkCmdPushConstants vkCmdPushConstants = nullptr;
+    PFN_vkCmdBindVertexBuffers vkCmdBindVertexBuffers = nullptr;
+    PFN_vkCmdBindIndexBuffer vkCmdBindIndexBuffer = nullptr;
+    PFN_vkCmdSetViewport vkCmdSetViewport = nullptr;
+    PFN_vkCmdSetScissor vkCmdSetScissor = nullptr;
+    PFN_vkCmdDrawIndexed vkCmdDrawIndexed = nullptr;
+    PFN_vkCmdDispatch vkCmdDispatch = nullptr;
 };
 
 struct VK_instance : NGL_instance
@@ -125,6 +144,8 @@ struct VK_instance : NGL_instance
 
     VkInstance m_instance = VK_NULL_HANDLE;
     VkDevice m_device = VK_NULL_HANDLE;
+    VK_device_commands m_cmd;  // of m_device
+    VK_command_memory m_command_memory;  // of m_command_pool, destroyed after it
     VkCommandPool m_command_pool = VK_NULL_HANDLE;
     VK_command_buffer m_command_buffers[kCommandBufferCount];
 

@@ -254,6 +254,24 @@ bool DataPlace(const VK_stage_block& block, const VK_uniform_record& uniform, ui
     return offset <= capacity && size <= capacity - offset;
 }
 
+// The copy plan of a set whose value steps all copy into the ring; empty for any other set.
+void PlanRingCopies(VK_binding_set& set)
+{
+    set.m_ring_copies.clear();
+    set.m_ring_copies_of_64 = set.m_ring_copies_of_16 = 0;
+    if (!set.m_ring_steps_only)
+        return;
+    for (const VK_value_step& step : set.m_value_steps)
+        set.m_ring_copies.push_back({step.m_value_index, step.m_offset, step.m_size});
+    const auto rank = [](const VK_ring_copy& copy) { return copy.m_size == 64 ? 0 : copy.m_size == 16 ? 1 : 2; };
+    std::stable_sort(set.m_ring_copies.begin(), set.m_ring_copies.end(),
+                     [&](const VK_ring_copy& a, const VK_ring_copy& b) { return rank(a) < rank(b); });
+    for (const VK_ring_copy& copy : set.m_ring_copies) {
+        set.m_ring_copies_of_64 += rank(copy) == 0;
+        set.m_ring_copies_of_16 += rank(copy) == 1;
+    }
+}
+
 // The set's ring blocks, each dynamic binding's block, the value steps of its uniforms with a value
 // index and what of the blocks those leave unfilled.
 void PlanDraws(VK_binding_set& set, std::vector<VK_uniform_record>& uniforms, VkDeviceSize alignment)
@@ -286,6 +304,7 @@ void PlanDraws(VK_binding_set& set, std::vector<VK_uniform_record>& uniforms, Vk
         set.m_dynamic_masks[slot] = owned ? ~0u : 0;
     }
     set.m_first_ring_info = set.m_ring_blocks.empty() ? -1 : int32_t(set.m_ring_blocks.front().m_info);
+    bool ring_bytes_once = true;  // no two ring steps write the same byte
     for (size_t record = 0; record < uniforms.size(); ++record) {
         VK_uniform_record& uniform = uniforms[record];
         uniform.m_data_size = DataSize(uniform);
@@ -312,16 +331,22 @@ void PlanDraws(VK_binding_set& set, std::vector<VK_uniform_record>& uniforms, Vk
             step.m_offset = uint32_t(push ? offset : size_t(block_offsets[stage]) + offset);
             step.m_first = set.m_value_steps.size() == first_step;
             set.m_value_steps.push_back(step);
-            if (!push)
-                std::fill_n(filled[stage].begin() + std::ptrdiff_t(offset), uniform.m_data_size, true);
+            if (!push) {
+                const auto first = filled[stage].begin() + std::ptrdiff_t(offset);
+                const auto last = first + std::ptrdiff_t(uniform.m_data_size);
+                ring_bytes_once = ring_bytes_once && std::none_of(first, last, [](bool byte) { return byte; });
+                std::fill(first, last, true);
+            }
         }
         if (set.m_value_steps.size() == first_step) {
             step.m_kind = VK_value_step::kNothing;
             set.m_value_steps.push_back(step);
         }
     }
-    set.m_ring_steps_only = std::all_of(set.m_value_steps.begin(), set.m_value_steps.end(),
-                                        [](const VK_value_step& step) { return step.m_kind == VK_value_step::kRing; });
+    set.m_ring_steps_only =
+        ring_bytes_once && std::all_of(set.m_value_steps.begin(), set.m_value_steps.end(),
+                                       [](const VK_value_step& step) { return step.m_kind == VK_value_step::kRing; });
+    PlanRingCopies(set);
     for (const VK_ring_block& block : set.m_ring_blocks) {
         const std::vector<bool>& bytes = filled[block.m_stage];
         for (uint32_t begin = 0; begin < block.m_size;) {

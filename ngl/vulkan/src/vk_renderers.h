@@ -150,6 +150,15 @@ struct VK_value_step
     uint32_t m_size = 0;
 };
 
+// A value step that copies a given value into the ring, in the copy plan of a set whose steps are
+// all such.
+struct VK_ring_copy
+{
+    int32_t m_value_index = 0;
+    uint32_t m_offset = 0;  // from the set's first ring block
+    uint32_t m_size = 0;
+};
+
 struct VK_binding_set
 {
     uint32_t m_total_size = 0;  // per draw: the stage blocks, each aligned
@@ -165,13 +174,20 @@ struct VK_binding_set
     uint32_t m_dynamic_masks[kMaxDynamicBlocksPerSet] = {};
     int32_t m_first_ring_info = -1;  // the info record of the first ring block, or -1
     bool m_is_used = false;  // it has uniforms, bindings or push constants
-    bool m_ring_steps_only = false;  // every value step copies into the ring
+    // Every value step copies into the ring, and no two of them write the same byte: a draw with
+    // every value given makes the copies of m_ring_copies in its order instead of the steps.
+    bool m_ring_steps_only = false;
     uint32_t m_layout_index = 0;  // in the pipeline layout, where empty sets are left out
     // The stages with push constants, in stage order.
     std::vector<int32_t> m_pushing_stages;
     std::vector<VK_ring_block> m_ring_blocks;  // in stage order
     std::vector<VK_zero_range> m_zero_ranges;
     std::vector<VK_value_step> m_value_steps;
+    // With m_ring_steps_only, the steps as copies: first the 64-byte ones, then the 16-byte ones,
+    // then the others.
+    std::vector<VK_ring_copy> m_ring_copies;
+    uint32_t m_ring_copies_of_64 = 0;
+    uint32_t m_ring_copies_of_16 = 0;
 };
 
 struct VK_descriptor_block
