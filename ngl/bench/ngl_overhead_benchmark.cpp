@@ -3,7 +3,8 @@
 // each version on a window of its own, their runs taking turns. Needs an X display (run under
 // xvfb-run). Prints, per API, frames per second and CPU microseconds per frame (all but the mesh
 // draws) and per mesh draw of both versions as medians with their spread over several runs, and
-// the ratios of the medians with their run-by-run range.
+// the ratios of the medians with their run-by-run range. On Vulkan a third version, the raw
+// workload with the layer's command-pool host memory, gives the layer's own cost apart from it.
 //
 // Usage: ngl_overhead_benchmark [--frames N] [--runs R] [--api opengl|vulkan]
 #include <GLFW/glfw3.h>
@@ -21,6 +22,7 @@
 #include "ngl/ngl_table.h"
 #include "ngl/vulkan/vk_backend.h"
 #include "ngl_workload.h"
+#include "vk_command_memory.h"
 #include "vk_raw_workload.h"
 #include "vk_shaders.h"
 
@@ -85,23 +87,28 @@ void PrintSeries(const char* api, const char* version, const Series& series)
 {
     const Spread fps = SpreadOf(series.fps), frame = SpreadOf(series.cpu_us_per_frame),
                  draw = SpreadOf(series.cpu_us_per_draw);
-    std::printf("%-8s %-4s  fps %8.1f [%8.1f .. %8.1f]   CPU per frame %8.1f us [%8.1f .. %8.1f]   "
+    std::printf("%-8s %-5s fps %8.1f [%8.1f .. %8.1f]   CPU per frame %8.1f us [%8.1f .. %8.1f]   "
                 "CPU per draw %7.3f us [%7.3f .. %7.3f]\n",
                 api, version, fps.median, fps.low, fps.high, frame.median, frame.low, frame.high, draw.median, draw.low,
                 draw.high);
+}
+
+void PrintRatio(const char* api, const char* against, const Series& ngl, const Series& raw)
+{
+    const Ratio draw = RatioOf(ngl.cpu_us_per_draw, raw.cpu_us_per_draw);
+    const Ratio frame = RatioOf(ngl.cpu_us_per_frame, raw.cpu_us_per_frame);
+    const Ratio fps = RatioOf(ngl.fps, raw.fps);
+    std::printf("%-8s ratio NGL / %s (of the medians [run by run]): CPU per draw %.3f [%.3f .. %.3f], "
+                "CPU per frame %.3f [%.3f .. %.3f], fps %.3f [%.3f .. %.3f]\n",
+                api, against, draw.of_medians, draw.low, draw.high, frame.of_medians, frame.low, frame.high,
+                fps.of_medians, fps.low, fps.high);
 }
 
 void Print(const char* api, const Series& ngl, const Series& raw)
 {
     PrintSeries(api, "NGL", ngl);
     PrintSeries(api, "raw", raw);
-    const Ratio draw = RatioOf(ngl.cpu_us_per_draw, raw.cpu_us_per_draw);
-    const Ratio frame = RatioOf(ngl.cpu_us_per_frame, raw.cpu_us_per_frame);
-    const Ratio fps = RatioOf(ngl.fps, raw.fps);
-    std::printf("%-8s ratio NGL / raw (of the medians [run by run]): CPU per draw %.3f [%.3f .. %.3f], "
-                "CPU per frame %.3f [%.3f .. %.3f], fps %.3f [%.3f .. %.3f]\n",
-                api, draw.of_medians, draw.low, draw.high, frame.of_medians, frame.low, frame.high, fps.of_medians,
-                fps.low, fps.high);
+    PrintRatio(api, "raw", ngl, raw);
     std::fflush(stdout);
 }
 
@@ -189,13 +196,13 @@ bool RunVulkan(uint32_t frames, uint32_t runs)
         std::fprintf(stderr, "no X display\n");
         return false;
     }
-    Window windows[2];
+    Window windows[3];
     for (Window& window : windows) {
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, bench::kWidth, bench::kHeight, 0, 0, 0);
         XMapWindow(display, window);
     }
     XSync(display, False);
-    Series ngl, raw;
+    Series ngl, raw, raw_pooled;
     VULKAN::RegisterVulkanBackend();
     NGL_context_descriptor descriptor;
     descriptor.m_api = NGL_VULKAN;
@@ -206,17 +213,28 @@ bool RunVulkan(uint32_t frames, uint32_t runs)
     bool ok = ::CreateContext(descriptor) &&
               bench::SetupNglWorkload({bench::kVkVertexShader, bench::kVkQuadFragmentShader, bench::kVkMeshFragmentShader});
     {
-        bench::RawVulkan raw_vulkan;
-        ok = ok && raw_vulkan.Setup(display, windows[1], bench::kVkVertexShader, bench::kVkQuadFragmentShader,
-                                    bench::kVkMeshFragmentShader);
+        // The layer hands its command pool host memory of its own (VK_command_memory); the third
+        // version is the raw workload with the same, so that its ratio is the layer's own cost.
+        VULKAN::VK_command_memory pool_memory;
+        bench::RawVulkan raw_vulkan, raw_pooled_vulkan;
+        ok = ok &&
+             raw_vulkan.Setup(display, windows[1], bench::kVkVertexShader, bench::kVkQuadFragmentShader,
+                              bench::kVkMeshFragmentShader) &&
+             raw_pooled_vulkan.Setup(display, windows[2], bench::kVkVertexShader, bench::kVkQuadFragmentShader,
+                                     bench::kVkMeshFragmentShader, pool_memory.Callbacks());
         if (ok) {
             bench::RunNglWorkload(5, nullptr);  // builds the renderers
             raw_vulkan.Run(5);
+            raw_pooled_vulkan.Run(5);
             for (uint32_t run = 0; run < runs; ++run) {
                 ngl.Add(bench::RunNglWorkload(frames, nullptr));
                 raw.Add(raw_vulkan.Run(frames));
+                raw_pooled.Add(raw_pooled_vulkan.Run(frames));
             }
             Print("Vulkan", ngl, raw);
+            PrintSeries("Vulkan", "raw+", raw_pooled);
+            PrintRatio("Vulkan", "raw+ (raw with the layer's command-pool memory)", ngl, raw_pooled);
+            std::fflush(stdout);
         }
     }
     ::DestroyContext();

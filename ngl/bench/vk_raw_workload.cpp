@@ -92,7 +92,7 @@ RawVulkan::~RawVulkan()
         vkDestroyDescriptorSetLayout(m_device, m_quad_layout, nullptr);
         vkDestroyDescriptorSetLayout(m_device, m_mesh_layout, nullptr);
         vkDestroyDescriptorPool(m_device, m_descriptor_pool, nullptr);
-        vkDestroyCommandPool(m_device, m_pool, nullptr);
+        vkDestroyCommandPool(m_device, m_pool, m_pool_memory);
         for (VkFramebuffer framebuffer : m_framebuffers)
             vkDestroyFramebuffer(m_device, framebuffer, nullptr);
         for (VkImageView view : m_views)
@@ -404,7 +404,7 @@ bool RawVulkan::CreateResources()
     pool.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     pool.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     pool.queueFamilyIndex = m_family;
-    if (!Check(vkCreateCommandPool(m_device, &pool, nullptr, &m_pool), "vkCreateCommandPool"))
+    if (!Check(vkCreateCommandPool(m_device, &pool, m_pool_memory, &m_pool), "vkCreateCommandPool"))
         return false;
     const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
     const void* data[4] = {kQuadVertices, kQuadIndices, kMeshVertices, kMeshIndices};
@@ -553,8 +553,9 @@ bool RawVulkan::CreateResources()
 }
 
 bool RawVulkan::Setup(Display* display, unsigned long window, const char* vertex, const char* quad_fragment,
-                      const char* mesh_fragment)
+                      const char* mesh_fragment, const VkAllocationCallbacks* pool_memory)
 {
+    m_pool_memory = pool_memory;
     return CreateDevice(display, window) && CreateSwapchain() && CreatePipelines(vertex, quad_fragment, mesh_fragment) &&
            CreateResources();
 }

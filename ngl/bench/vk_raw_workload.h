@@ -21,9 +21,10 @@ public:
     RawVulkan(const RawVulkan&) = delete;
     RawVulkan& operator=(const RawVulkan&) = delete;
 
-    // False, after a message on stderr, when a step fails.
+    // False, after a message on stderr, when a step fails. The command pool's host memory comes
+    // from pool_memory when given, else from the driver's own allocation.
     bool Setup(_XDisplay* display, unsigned long window, const char* vertex, const char* quad_fragment,
-               const char* mesh_fragment);
+               const char* mesh_fragment, const VkAllocationCallbacks* pool_memory = nullptr);
     RunFigures Run(uint32_t frames);
 
 private:
@@ -61,6 +62,7 @@ private:
     std::vector<VkFramebuffer> m_framebuffers;
     VkRenderPass m_render_pass = VK_NULL_HANDLE;
     VkCommandPool m_pool = VK_NULL_HANDLE;
+    const VkAllocationCallbacks* m_pool_memory = nullptr;
     VkDescriptorSetLayout m_quad_layout = VK_NULL_HANDLE, m_mesh_layout = VK_NULL_HANDLE;
     VkPipelineLayout m_quad_pipeline_layout = VK_NULL_HANDLE, m_mesh_pipeline_layout = VK_NULL_HANDLE;
     VkPipeline m_quad_pipeline = VK_NULL_HANDLE;
