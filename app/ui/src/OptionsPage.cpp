@@ -1,6 +1,7 @@
 #include "ui/OptionsPage.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,10 +10,12 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include <hexrt/log.h>
@@ -62,6 +65,13 @@ QLabel#horizontalLine6, QLabel#horizontalLine7 { background-color: #54abe7; max-
 QLabel#bottomLine1 { background-color: #4389b9; }
 QLabel#bottomLine2 { background-color: #54abe7; }
 QWidget#contentWidget { background-color: #ffffff; }
+QScrollArea#mainPanelScrollArea, QWidget#mainPanelViewport { background: transparent; border: none; }
+QScrollArea#mainPanelScrollArea QScrollBar:vertical { border: none; background: #eee; width: 27px; margin: 10px; }
+QScrollArea#mainPanelScrollArea QScrollBar::handle:vertical { border-radius: 3px; background: #ccc; min-height: 40px; }
+QScrollArea#mainPanelScrollArea QScrollBar::add-line:vertical, QScrollArea#mainPanelScrollArea QScrollBar::sub-line:vertical {
+	border: none; height: 0px; }
+QScrollArea#mainPanelScrollArea QScrollBar::add-page:vertical, QScrollArea#mainPanelScrollArea QScrollBar::sub-page:vertical {
+	border: none; background: none; }
 QLabel#informationTitleLabel, QLabel#userLabel, QLabel#corporateFeaturesLabel, QLabel#aboutLicensingTitleLabel,
 QLabel#registerLabel { color: #54abe7; }
 QLineEdit { background-color: #fff; color: #000; min-height: 40px; max-height: 40px; padding-left: 8px;
@@ -93,6 +103,57 @@ QPushButton#vimeoButton { border-image: url(:/social_vimeo.png) 0 0 0 0 stretch 
 QPushButton#gplusButton { border-image: url(:/social_gplus.png) 0 0 0 0 stretch stretch; }
 QPushButton#facebookButton { border-image: url(:/social_facebook.png) 0 0 0 0 stretch stretch; }
 )";
+
+// A scroll area over a row of columns whose texts wrap: the row is as wide as the area and as high
+// as its tallest column needs at that width, at least as high as the area. (A resizable scroll
+// area would take the columns' minimum heights at their narrowest, which wrapped texts make far
+// too tall.)
+class ColumnsScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    void setColumns(QWidget* row) {
+        setWidget(row);
+        row->setAutoFillBackground(false);
+        row->installEventFilter(this);
+        viewport()->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if ((watched == widget() && event->type() == QEvent::LayoutRequest) ||
+            (watched == viewport() && event->type() == QEvent::Resize)) {
+            fit();
+        }
+        return handled;
+    }
+
+private:
+    void fit() {
+        QWidget* row = widget();
+        if (row == nullptr || fitting) {
+            return;
+        }
+        fitting = true;
+        const int width = viewport()->width();
+        row->resize(width, row->height());
+        row->layout()->activate();
+        int needed = 0;
+        for (QWidget* column : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (column->isVisibleTo(row) && column->layout() != nullptr) {
+                QLayout* layout = column->layout();
+                needed = std::max(needed, layout->hasHeightForWidth() ? layout->minimumHeightForWidth(column->width())
+                                                                      : layout->minimumSize().height());
+            }
+        }
+        row->resize(width, std::max(needed, viewport()->height()));
+        fitting = false;
+    }
+
+    bool fitting = false;
+};
 
 const char* const kRetinaSocialStyleSheet =
     "QPushButton#<name>Button     {         border-image: url(:/retina_social_<name>.png) 0 0 0 0 stretch stretch;     }";
@@ -237,7 +298,7 @@ struct OptionsPage::Form {
         mainLayout->addWidget(settingPanel, 1);
         mainLayout->addWidget(rightPanel, 1);
         settingsLayout->addWidget(topBar);
-        settingsLayout->addWidget(mainPanel);
+        settingsLayout->addWidget(scrollable(mainPanel, settingsWidget));
 
         buildFollowUsPanel(contentWidget);
         buildRegisterPanel(contentWidget);
@@ -252,6 +313,18 @@ struct OptionsPage::Form {
             pageLayout->addWidget(bottom);
         }
         setTabOrder(page);
+    }
+
+    // The two setting columns scroll when the window is lower than they are, instead of squeezing
+    // their buttons and fields over each other.
+    static QScrollArea* scrollable(QWidget* panel, QWidget* parent) {
+        auto* area = named(new ColumnsScrollArea(parent), "mainPanelScrollArea");
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->viewport()->setObjectName(QStringLiteral("mainPanelViewport"));
+        area->viewport()->setAutoFillBackground(false);
+        area->setColumns(panel);
+        return area;
     }
 
     void buildSettingPanel(QWidget* parent) {

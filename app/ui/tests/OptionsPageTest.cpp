@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -461,6 +462,47 @@ TEST_F(OptionsPageTest, PanelsTakeThePlaceOfTheRightPanel) {
         }
         EXPECT_TRUE(shown("settingPanel"));
     }
+}
+
+// In the smallest main window (1000 x 600 less the 80-pixel menu) the settings column is taller
+// than the page: its rows keep their heights and their order instead of being squeezed over each
+// other, and the last one can be scrolled into view.
+TEST_F(OptionsPageTest, SettingsColumnScrollsInTheSmallestWindow) {
+    withService();
+    // Inside the window the page gets the space left to it, whatever its layout would ask for.
+    struct Host {
+        explicit Host(QWidget* hosted) : page(hosted) {}
+        ~Host() { page->setParent(nullptr); }
+        QWidget window;
+        QWidget* page;
+    } host(page.get());
+    page->setParent(&host.window);
+    page->setGeometry(0, 0, 1000, 520);
+    host.window.resize(1000, 520);
+    host.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
+    auto* column = child("settingPanel");
+    const char* const rows[] = {"userLineEdit", "passLineEdit", "loginButton", "rememberCheckButton",
+                                "informationLabel", "followUsButton", "readLicenseButton",
+                                "clearResultHistoryButton", "readPrivacyButton"};
+    int previousBottom = -1;
+    for (const char* name : rows) {
+        QWidget* row = child(name);
+        const QRect box(row->mapTo(column, QPoint(0, 0)), row->size());
+        EXPECT_GE(row->height(), row->minimumSizeHint().height() - 1) << name << " is squeezed";
+        EXPECT_GE(box.top(), previousBottom) << name << " overlaps the row above it";
+        previousBottom = box.bottom();
+    }
+    QWidget* last = button("readPrivacyButton");
+    QScrollArea* area = nullptr;
+    for (QWidget* parent = last->parentWidget(); parent != nullptr && area == nullptr; parent = parent->parentWidget()) {
+        area = qobject_cast<QScrollArea*>(parent);
+    }
+    ASSERT_NE(area, nullptr) << "the column does not scroll";
+    area->ensureWidgetVisible(last, 0, 0);
+    const QRect onPage(last->mapTo(page.get(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(area->viewport()->geometry().translated(area->mapTo(page.get(), QPoint(0, 0))).contains(onPage))
+        << "the last button cannot be reached";
 }
 
 TEST_F(OptionsPageTest, ClearHistoryOnlyAfterOk) {
