@@ -189,6 +189,28 @@ TEST_F(InfoPageTest, FeatureNamesKeepEveryRowInsideTheNarrowList) {
     EXPECT_EQ(part<QWidget>(row(1), "verticalLine")->x(), part<QWidget>(row(0), "verticalLine")->x());
 }
 
+// A close text longer than the bar's 70-pixel buttons widens both, the invisible counterweight too,
+// so no language's text is cut and the title stays centred.
+TEST_F(InfoPageTest, DetailCloseTextFitsItsButtonInEveryLanguage) {
+    setItems({item(1, "cpu", "AMD EPYC", "Number of cores: 8", true, "{}")});
+    QTest::mouseClick(row(0), Qt::LeftButton, {}, part<QWidget>(row(0), "infoPanel")->geometry().center());
+    ASSERT_TRUE(detailShown());
+    for (const char* close : {"Close", "Schlie\u00dfen", "Fermer la fen\u00eatre"}) {
+        std::map<QString, QString> texts = infoTexts();
+        texts[QStringLiteral("Close")] = QString::fromUtf8(close);
+        loadEnglish(texts);
+        page.localize();
+        QTest::qWait(50);
+        auto* button = page.findChild<QPushButton*>(QStringLiteral("detailCloseButton"));
+        auto* counterweight = page.findChild<QPushButton*>(QStringLiteral("detailHiddenButton"));
+        EXPECT_EQ(button->text(), QString::fromUtf8(close));
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << close;
+        EXPECT_GE(button->width(), 70) << close;
+        EXPECT_EQ(counterweight->width(), button->width()) << close;
+    }
+    loadEnglish(infoTexts());
+}
+
 TEST_F(InfoPageTest, SixFeaturesGiveTwoRowsWithTheNewestOnTop) {
     service.systemInfoAttributes = {
         attribute(1, "feature_1", integer(1)), attribute(2, "f2", integer(0)), attribute(3, "f3", integer(1)),
