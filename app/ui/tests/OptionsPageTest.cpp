@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <ui/Dictionary.h>
@@ -503,6 +504,26 @@ TEST_F(OptionsPageTest, SettingsColumnScrollsInTheSmallestWindow) {
     const QRect onPage(last->mapTo(page.get(), QPoint(0, 0)), last->size());
     EXPECT_TRUE(area->viewport()->geometry().translated(area->mapTo(page.get(), QPoint(0, 0))).contains(onPage))
         << "the last button cannot be reached";
+}
+
+// The panels' close texts set the width of their buttons and of the invisible counterweights, so a
+// longer word is not cut and the title stays centred.
+TEST_F(OptionsPageTest, PanelCloseTextsFitTheirButtons) {
+    withService();
+    showPage();
+    QtUI::Dictionary::instance().setLanguage(QStringLiteral("de"));
+    page->localize();
+    for (const auto& [open, close, counterweight] :
+         {std::tuple{"followUsButton", "followUsCloseButton", "followUsHiddenButton"},
+          std::tuple{"registerButton", "registerCloseButton", "registerHiddenButton"}}) {
+        button(open)->click();
+        QTest::qWait(50);
+        QPushButton* closeButton = button(close);
+        EXPECT_NE(closeButton->text(), QStringLiteral("Close")) << "the German dictionary is loaded";
+        EXPECT_GE(closeButton->width(), closeButton->fontMetrics().horizontalAdvance(closeButton->text())) << close;
+        EXPECT_EQ(button(counterweight)->width(), closeButton->width()) << counterweight;
+    }
+    QtUI::Dictionary::instance().setLanguage(QStringLiteral("en"));
 }
 
 TEST_F(OptionsPageTest, ClearHistoryOnlyAfterOk) {
