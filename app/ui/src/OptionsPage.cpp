@@ -65,12 +65,12 @@ QLabel#horizontalLine6, QLabel#horizontalLine7 { background-color: #54abe7; max-
 QLabel#bottomLine1 { background-color: #4389b9; }
 QLabel#bottomLine2 { background-color: #54abe7; }
 QWidget#contentWidget { background-color: #ffffff; }
-QScrollArea#mainPanelScrollArea, QWidget#mainPanelViewport { background: transparent; border: none; }
-QScrollArea#mainPanelScrollArea QScrollBar:vertical { border: none; background: #eee; width: 27px; margin: 10px; }
-QScrollArea#mainPanelScrollArea QScrollBar::handle:vertical { border-radius: 3px; background: #ccc; min-height: 40px; }
-QScrollArea#mainPanelScrollArea QScrollBar::add-line:vertical, QScrollArea#mainPanelScrollArea QScrollBar::sub-line:vertical {
+QScrollArea[fitting="true"], QWidget#fittingViewport { background: transparent; border: none; }
+QScrollArea[fitting="true"] QScrollBar:vertical { border: none; background: #eee; width: 27px; margin: 10px; }
+QScrollArea[fitting="true"] QScrollBar::handle:vertical { border-radius: 3px; background: #ccc; min-height: 40px; }
+QScrollArea[fitting="true"] QScrollBar::add-line:vertical, QScrollArea[fitting="true"] QScrollBar::sub-line:vertical {
 	border: none; height: 0px; }
-QScrollArea#mainPanelScrollArea QScrollBar::add-page:vertical, QScrollArea#mainPanelScrollArea QScrollBar::sub-page:vertical {
+QScrollArea[fitting="true"] QScrollBar::add-page:vertical, QScrollArea[fitting="true"] QScrollBar::sub-page:vertical {
 	border: none; background: none; }
 QLabel#informationTitleLabel, QLabel#userLabel, QLabel#corporateFeaturesLabel, QLabel#aboutLicensingTitleLabel,
 QLabel#registerLabel { color: #54abe7; }
@@ -104,18 +104,21 @@ QPushButton#gplusButton { border-image: url(:/social_gplus.png) 0 0 0 0 stretch 
 QPushButton#facebookButton { border-image: url(:/social_facebook.png) 0 0 0 0 stretch stretch; }
 )";
 
-// A scroll area over a row of columns whose texts wrap: the row is as wide as the area and as high
-// as its tallest column needs at that width, at least as high as the area. (A resizable scroll
-// area would take the columns' minimum heights at their narrowest, which wrapped texts make far
-// too tall.)
-class ColumnsScrollArea : public QScrollArea {
+// A scroll area over a column, or a row of columns, whose texts wrap: the contents are as wide as
+// the area and as high as the tallest column needs at that width, at least as high as the area.
+// (A resizable scroll area would take the columns' minimum heights at their narrowest, which
+// wrapped texts make far too tall.)
+class FittingScrollArea : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
-
-    void setColumns(QWidget* row) {
-        setWidget(row);
-        row->setAutoFillBackground(false);
-        row->installEventFilter(this);
+    FittingScrollArea(QWidget* contents, QWidget* parent) : QScrollArea(parent) {
+        setProperty("fitting", true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setObjectName(QStringLiteral("fittingViewport"));
+        viewport()->setAutoFillBackground(false);
+        setWidget(contents);
+        contents->setAutoFillBackground(false);
+        contents->installEventFilter(this);
         viewport()->installEventFilter(this);
         fit();
     }
@@ -131,24 +134,33 @@ protected:
     }
 
 private:
+    // The least height of a column at its present width.
+    static int columnHeight(const QWidget* column) {
+        const QLayout* layout = column->layout();
+        return layout->hasHeightForWidth() ? layout->minimumHeightForWidth(column->width())
+                                           : layout->minimumSize().height();
+    }
+
     void fit() {
-        QWidget* row = widget();
-        if (row == nullptr || fitting) {
+        QWidget* contents = widget();
+        if (fitting) {
             return;
         }
         fitting = true;
         const int width = viewport()->width();
-        row->resize(width, row->height());
-        row->layout()->activate();
+        contents->resize(width, contents->height());
+        contents->layout()->activate();
         int needed = 0;
-        for (QWidget* column : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (column->isVisibleTo(row) && column->layout() != nullptr) {
-                QLayout* layout = column->layout();
-                needed = std::max(needed, layout->hasHeightForWidth() ? layout->minimumHeightForWidth(column->width())
-                                                                      : layout->minimumSize().height());
+        if (qobject_cast<QHBoxLayout*>(contents->layout()) != nullptr) {
+            for (QWidget* column : contents->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (column->isVisibleTo(contents) && column->layout() != nullptr) {
+                    needed = std::max(needed, columnHeight(column));
+                }
             }
+        } else {
+            needed = columnHeight(contents);
         }
-        row->resize(width, std::max(needed, viewport()->height()));
+        contents->resize(width, std::max(needed, viewport()->height()));
         fitting = false;
     }
 
@@ -298,7 +310,9 @@ struct OptionsPage::Form {
         mainLayout->addWidget(settingPanel, 1);
         mainLayout->addWidget(rightPanel, 1);
         settingsLayout->addWidget(topBar);
-        settingsLayout->addWidget(scrollable(mainPanel, settingsWidget));
+        // The columns scroll when the window is lower than they are, instead of squeezing their
+        // buttons and fields over each other.
+        settingsLayout->addWidget(named(new FittingScrollArea(mainPanel, settingsWidget), "mainPanelScrollArea"));
 
         buildFollowUsPanel(contentWidget);
         buildRegisterPanel(contentWidget);
@@ -313,18 +327,6 @@ struct OptionsPage::Form {
             pageLayout->addWidget(bottom);
         }
         setTabOrder(page);
-    }
-
-    // The two setting columns scroll when the window is lower than they are, instead of squeezing
-    // their buttons and fields over each other.
-    static QScrollArea* scrollable(QWidget* panel, QWidget* parent) {
-        auto* area = named(new ColumnsScrollArea(parent), "mainPanelScrollArea");
-        area->setFrameShape(QFrame::NoFrame);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->viewport()->setObjectName(QStringLiteral("mainPanelViewport"));
-        area->viewport()->setAutoFillBackground(false);
-        area->setColumns(panel);
-        return area;
     }
 
     void buildSettingPanel(QWidget* parent) {
@@ -558,7 +560,7 @@ struct OptionsPage::Form {
         contentLayout->addWidget(orgLogoWidget);
         contentLayout->addItem(verticalSpacer());
         layout->addWidget(bar);
-        layout->addWidget(content);
+        layout->addWidget(named(new FittingScrollArea(content, followUsPanel), "followUsScrollArea"));
     }
 
     void buildRegisterPanel(QWidget* parent) {
