@@ -280,7 +280,24 @@ void ComparePage::onResultListUpdated() {
         test->setIcon(iconOf(index.data(Qt::DecorationRole)));
         ui->testListWidget->addItem(test);
     }
+    if (ui->testListWidget->count() == 0) {
+        showNoTest();
+        return;
+    }
     ui->testListWidget->setCurrentRow(0);
+}
+
+// Without a test of the own device's (the history cleared) nothing is left to compare: the own row
+// shows no score and the compare list of the test that was chosen goes, without asking the service.
+void ComparePage::showNoTest() {
+    selectedTest.clear();
+    unit.clear();
+    ownDeviceRow->setTitle(QStringLiteral("YourDevice"), QStringLiteral(""));
+    ownDeviceRow->setScore(-1.0, -1.0);
+    ownDeviceRow->setMetric(QString());
+    if (compareModel != nullptr) {
+        compareModel->setCursor(nullptr);
+    }
 }
 
 void ComparePage::onTestItemChanged(SelectableWidget* current, SelectableWidget*) {

@@ -148,6 +148,26 @@ TEST_F(ComparePageTest, NoBestResultsQueryNothing) {
     EXPECT_EQ(ownText("scoreLabel"), QStringLiteral("N/A"));
 }
 
+// Clearing the history leaves no test with a result: the own row and the compare list must not
+// keep showing the cleared score and the rows of a test that is no longer listed.
+TEST_F(ComparePageTest, ClearedResultsEmptyTheOwnRowAndTheList) {
+    service.compareResults = compareRows(3);
+    setBestResults({bestResult("gl_cascade", 1234.56, 59.96)});
+    ASSERT_EQ(shownRows(), 3);
+    ASSERT_EQ(ownText("scoreLabel"), QStringLiteral("1234.6"));
+
+    auto cleared = bestResult("gl_cascade", 0, 0);
+    cleared.cells[3] = text("Results_NA");
+    cleared.cells[4] = text("");
+    setBestResults({cleared});
+    EXPECT_TRUE(testRows().empty());
+    EXPECT_EQ(ownText("deviceNameLabel"), QStringLiteral("Your Device"));
+    EXPECT_EQ(ownText("scoreLabel"), QStringLiteral("N/A"));
+    EXPECT_FALSE(ownRow()->findChild<QLabel*>(QStringLiteral("fpsLabel"))->isVisibleTo(ownRow()));
+    EXPECT_EQ(shownRows(), 0);
+    EXPECT_EQ(service.count("getCompareResults"), 1u) << "nothing is asked for the cleared list";
+}
+
 TEST_F(ComparePageTest, FirstTestIsSelectedAndFillsTheOwnRow) {
     service.compareResults = compareRows(3);
     setBestResults({bestResult("gl_cascade", 1234.56, 59.96), bestResult("vk_cascade", 800, 30)});
