@@ -265,6 +265,33 @@ TEST_F(ComparePageTest, OwnBarAgainstTheReference) {
     EXPECT_DOUBLE_EQ(ownRow()->barRatio(), 0.5);
 }
 
+// In the smallest main window (1000 x 600 less the menu) the duel rows must fit the duel panel's
+// view: both scores, the other device's on the right included, stay in sight.
+TEST_F(ComparePageTest, DuelRowsFitThePanelInTheSmallestWindow) {
+    service.compareResults = compareRows(3);
+    // Enough rows for the list's scroll bar to take its part of the panel.
+    for (int i = 0; i < 6; ++i) {
+        service.duelResults.push_back(duelRow("gl_cascade", 35.42, 38.74 + i, 11.8, 12.9));
+    }
+    service.duelResults.push_back(duelRow("vk_cascade", -1, 2500));
+    setBestResults({bestResult("gl_cascade", 35.42, 11.8)});
+    page.resize(1000, 520);
+    page.show();
+    QTest::mouseClick(deviceRows()[1], Qt::LeftButton);
+    QTest::qWait(100);
+    QWidget* view = child<ScrollWidget>("duelScrollWidget")->findChild<QScrollArea*>()->viewport();
+    const auto duels = child<QWidget>("duelScrollWidget")->findChildren<DuelWidget*>();
+    ASSERT_EQ(duels.size(), 7);
+    for (DuelWidget* duel : duels) {
+        for (const char* name : {"otherScoreLabel", "indicatorLabelRight", "yourScoreLabel"}) {
+            auto* part = duel->findChild<QLabel*>(QString::fromLatin1(name));
+            if (part->isVisibleTo(duel)) {
+                EXPECT_LT(part->mapTo(view, part->rect().topRight()).x(), view->width()) << name;
+            }
+        }
+    }
+}
+
 TEST_F(ComparePageTest, DeviceClickOpensTheDuelAndCloseBringsTheTestsBack) {
     service.compareResults = compareRows(3);
     service.duelResults = {duelRow("gl_cascade", 1000, 1040), duelRow("vk_cascade", 1100, 1000)};
