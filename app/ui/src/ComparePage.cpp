@@ -280,7 +280,24 @@ void ComparePage::onResultListUpdated() {
         test->setIcon(iconOf(index.data(Qt::DecorationRole)));
         ui->testListWidget->addItem(test);
     }
+    if (ui->testListWidget->count() == 0) {
+        showNoTest();
+        return;
+    }
     ui->testListWidget->setCurrentRow(0);
+}
+
+// Without a test of the own device's (the history cleared) nothing is left to compare: the own row
+// shows no score and the compare list of the test that was chosen goes, without asking the service.
+void ComparePage::showNoTest() {
+    selectedTest.clear();
+    unit.clear();
+    ownDeviceRow->setTitle(QStringLiteral("YourDevice"), QStringLiteral(""));
+    ownDeviceRow->setScore(-1.0, -1.0);
+    ownDeviceRow->setMetric(QString());
+    if (compareModel != nullptr) {
+        compareModel->setCursor(nullptr);
+    }
 }
 
 void ComparePage::onTestItemChanged(SelectableWidget* current, SelectableWidget*) {
@@ -372,13 +389,20 @@ static double duelFigure(const QModelIndex& index, int role) {
 
 void ComparePage::onDuelListUpdated() {
     ui->duelScrollWidget->clear();
+    int rowWidth = 0;
     for (int row = 0; row < duelModel->rowCount(); ++row) {
         const QModelIndex index = duelModel->index(row, 0);
-        ui->duelScrollWidget->addItem(DuelWidget::create(
+        auto* duel = DuelWidget::create(
             index.data(Qt::DisplayRole).toString(), iconOf(index.data(Qt::DecorationRole)),
             duelFigure(index, ScoreARole), duelFigure(index, FpsARole), duelFigure(index, ScoreBRole),
-            duelFigure(index, FpsBRole), index.data(UnitRole).toString(), ui->duelScrollWidget->itemParent()));
+            duelFigure(index, FpsBRole), index.data(UnitRole).toString(), ui->duelScrollWidget->itemParent());
+        ui->duelScrollWidget->addItem(duel);
+        rowWidth = std::max(rowWidth, duel->minimumSizeHint().width());
     }
+    // The panel's third of a small window is narrower than a row: the panel then takes the rows'
+    // width and the list's scroll bar, so that the other device's scores stay in sight.
+    const QScrollBar* bar = ui->duelScrollWidget->findChild<QScrollArea*>()->verticalScrollBar();
+    ui->duelPanel->setMinimumWidth(rowWidth > 0 ? rowWidth + bar->sizeHint().width() : 0);
 }
 
 void ComparePage::onDuelCloseClicked() {

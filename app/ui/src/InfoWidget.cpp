@@ -154,7 +154,8 @@ void InfoWidget::updateGadgets() {
         }
         const QModelIndex index = gadgetModel.index(row, 0);
         const QString key = index.data(Qt::DisplayRole).toString();
-        auto* name = new QLabel(gadgetText(key), ui->gadgetWidget);
+        // Four names in a row would otherwise make the row wider than a narrow list.
+        auto* name = new ElidedLabel(gadgetText(key), ui->gadgetWidget);
         name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         gadgetLabels.append(name);
         gadgetKeys.append(key);

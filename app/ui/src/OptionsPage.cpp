@@ -1,6 +1,7 @@
 #include "ui/OptionsPage.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,10 +10,12 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include <hexrt/log.h>
@@ -62,6 +65,13 @@ QLabel#horizontalLine6, QLabel#horizontalLine7 { background-color: #54abe7; max-
 QLabel#bottomLine1 { background-color: #4389b9; }
 QLabel#bottomLine2 { background-color: #54abe7; }
 QWidget#contentWidget { background-color: #ffffff; }
+QScrollArea[fitting="true"], QWidget#fittingViewport { background: transparent; border: none; }
+QScrollArea[fitting="true"] QScrollBar:vertical { border: none; background: #eee; width: 27px; margin: 10px; }
+QScrollArea[fitting="true"] QScrollBar::handle:vertical { border-radius: 3px; background: #ccc; min-height: 40px; }
+QScrollArea[fitting="true"] QScrollBar::add-line:vertical, QScrollArea[fitting="true"] QScrollBar::sub-line:vertical {
+	border: none; height: 0px; }
+QScrollArea[fitting="true"] QScrollBar::add-page:vertical, QScrollArea[fitting="true"] QScrollBar::sub-page:vertical {
+	border: none; background: none; }
 QLabel#informationTitleLabel, QLabel#userLabel, QLabel#corporateFeaturesLabel, QLabel#aboutLicensingTitleLabel,
 QLabel#registerLabel { color: #54abe7; }
 QLineEdit { background-color: #fff; color: #000; min-height: 40px; max-height: 40px; padding-left: 8px;
@@ -93,6 +103,69 @@ QPushButton#vimeoButton { border-image: url(:/social_vimeo.png) 0 0 0 0 stretch 
 QPushButton#gplusButton { border-image: url(:/social_gplus.png) 0 0 0 0 stretch stretch; }
 QPushButton#facebookButton { border-image: url(:/social_facebook.png) 0 0 0 0 stretch stretch; }
 )";
+
+// A scroll area over a column, or a row of columns, whose texts wrap: the contents are as wide as
+// the area and as high as the tallest column needs at that width, at least as high as the area.
+// (A resizable scroll area would take the columns' minimum heights at their narrowest, which
+// wrapped texts make far too tall.)
+class FittingScrollArea : public QScrollArea {
+public:
+    FittingScrollArea(QWidget* contents, QWidget* parent) : QScrollArea(parent) {
+        setProperty("fitting", true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setObjectName(QStringLiteral("fittingViewport"));
+        viewport()->setAutoFillBackground(false);
+        setWidget(contents);
+        contents->setAutoFillBackground(false);
+        contents->installEventFilter(this);
+        viewport()->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if ((watched == widget() && event->type() == QEvent::LayoutRequest) ||
+            (watched == viewport() && event->type() == QEvent::Resize)) {
+            fit();
+        }
+        return handled;
+    }
+
+private:
+    // The least height of a column at its present width.
+    static int columnHeight(const QWidget* column) {
+        const QLayout* layout = column->layout();
+        return layout->hasHeightForWidth() ? layout->minimumHeightForWidth(column->width())
+                                           : layout->minimumSize().height();
+    }
+
+    void fit() {
+        QWidget* contents = widget();
+        if (fitting) {
+            return;
+        }
+        fitting = true;
+        const int width = viewport()->width();
+        contents->resize(width, contents->height());
+        contents->layout()->activate();
+        int needed = 0;
+        if (qobject_cast<QHBoxLayout*>(contents->layout()) != nullptr) {
+            for (QWidget* column : contents->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (column->isVisibleTo(contents) && column->layout() != nullptr) {
+                    needed = std::max(needed, columnHeight(column));
+                }
+            }
+        } else {
+            needed = columnHeight(contents);
+        }
+        contents->resize(width, std::max(needed, viewport()->height()));
+        fitting = false;
+    }
+
+    bool fitting = false;
+};
 
 const char* const kRetinaSocialStyleSheet =
     "QPushButton#<name>Button     {         border-image: url(:/retina_social_<name>.png) 0 0 0 0 stretch stretch;     }";
@@ -237,7 +310,9 @@ struct OptionsPage::Form {
         mainLayout->addWidget(settingPanel, 1);
         mainLayout->addWidget(rightPanel, 1);
         settingsLayout->addWidget(topBar);
-        settingsLayout->addWidget(mainPanel);
+        // The columns scroll when the window is lower than they are, instead of squeezing their
+        // buttons and fields over each other.
+        settingsLayout->addWidget(named(new FittingScrollArea(mainPanel, settingsWidget), "mainPanelScrollArea"));
 
         buildFollowUsPanel(contentWidget);
         buildRegisterPanel(contentWidget);
@@ -485,7 +560,7 @@ struct OptionsPage::Form {
         contentLayout->addWidget(orgLogoWidget);
         contentLayout->addItem(verticalSpacer());
         layout->addWidget(bar);
-        layout->addWidget(content);
+        layout->addWidget(named(new FittingScrollArea(content, followUsPanel), "followUsScrollArea"));
     }
 
     void buildRegisterPanel(QWidget* parent) {
@@ -676,6 +751,8 @@ void OptionsPage::localize() {
     }
     ui->outTrafficLabel->hide();
     ui->outTrafficCheckButton->hide();
+    form_parts::fitTopBarButtons({ui->followUsCloseButton, ui->followUsHiddenButton});
+    form_parts::fitTopBarButtons({ui->registerCloseButton, ui->registerHiddenButton});
 }
 
 bool OptionsPage::isLoggedIn() const {

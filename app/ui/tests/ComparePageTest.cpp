@@ -148,6 +148,26 @@ TEST_F(ComparePageTest, NoBestResultsQueryNothing) {
     EXPECT_EQ(ownText("scoreLabel"), QStringLiteral("N/A"));
 }
 
+// Clearing the history leaves no test with a result: the own row and the compare list must not
+// keep showing the cleared score and the rows of a test that is no longer listed.
+TEST_F(ComparePageTest, ClearedResultsEmptyTheOwnRowAndTheList) {
+    service.compareResults = compareRows(3);
+    setBestResults({bestResult("gl_cascade", 1234.56, 59.96)});
+    ASSERT_EQ(shownRows(), 3);
+    ASSERT_EQ(ownText("scoreLabel"), QStringLiteral("1234.6"));
+
+    auto cleared = bestResult("gl_cascade", 0, 0);
+    cleared.cells[3] = text("Results_NA");
+    cleared.cells[4] = text("");
+    setBestResults({cleared});
+    EXPECT_TRUE(testRows().empty());
+    EXPECT_EQ(ownText("deviceNameLabel"), QStringLiteral("Your Device"));
+    EXPECT_EQ(ownText("scoreLabel"), QStringLiteral("N/A"));
+    EXPECT_FALSE(ownRow()->findChild<QLabel*>(QStringLiteral("fpsLabel"))->isVisibleTo(ownRow()));
+    EXPECT_EQ(shownRows(), 0);
+    EXPECT_EQ(service.count("getCompareResults"), 1u) << "nothing is asked for the cleared list";
+}
+
 TEST_F(ComparePageTest, FirstTestIsSelectedAndFillsTheOwnRow) {
     service.compareResults = compareRows(3);
     setBestResults({bestResult("gl_cascade", 1234.56, 59.96), bestResult("vk_cascade", 800, 30)});
@@ -243,6 +263,33 @@ TEST_F(ComparePageTest, OwnBarAgainstTheReference) {
     EXPECT_EQ(shownRows(), 0);
     EXPECT_EQ(ownRow()->referenceScore(), 2000.0) << "a test without compare rows keeps the last reference";
     EXPECT_DOUBLE_EQ(ownRow()->barRatio(), 0.5);
+}
+
+// In the smallest main window (1000 x 600 less the menu) the duel rows must fit the duel panel's
+// view: both scores, the other device's on the right included, stay in sight.
+TEST_F(ComparePageTest, DuelRowsFitThePanelInTheSmallestWindow) {
+    service.compareResults = compareRows(3);
+    // Enough rows for the list's scroll bar to take its part of the panel.
+    for (int i = 0; i < 6; ++i) {
+        service.duelResults.push_back(duelRow("gl_cascade", 35.42, 38.74 + i, 11.8, 12.9));
+    }
+    service.duelResults.push_back(duelRow("vk_cascade", -1, 2500));
+    setBestResults({bestResult("gl_cascade", 35.42, 11.8)});
+    page.resize(1000, 520);
+    page.show();
+    QTest::mouseClick(deviceRows()[1], Qt::LeftButton);
+    QTest::qWait(100);
+    QWidget* view = child<ScrollWidget>("duelScrollWidget")->findChild<QScrollArea*>()->viewport();
+    const auto duels = child<QWidget>("duelScrollWidget")->findChildren<DuelWidget*>();
+    ASSERT_EQ(duels.size(), 7);
+    for (DuelWidget* duel : duels) {
+        for (const char* name : {"otherScoreLabel", "indicatorLabelRight", "yourScoreLabel"}) {
+            auto* part = duel->findChild<QLabel*>(QString::fromLatin1(name));
+            if (part->isVisibleTo(duel)) {
+                EXPECT_LT(part->mapTo(view, part->rect().topRight()).x(), view->width()) << name;
+            }
+        }
+    }
 }
 
 TEST_F(ComparePageTest, DeviceClickOpensTheDuelAndCloseBringsTheTestsBack) {

@@ -7,12 +7,15 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <ui/CompareWidget.h>
 #include <ui/DuelWidget.h>
@@ -40,6 +43,21 @@ protected:
                                               const QString& subtitle = QStringLiteral("OpenGL")) {
         return std::unique_ptr<CompareWidget>(CompareWidget::create(
             QStringLiteral("Device A"), subtitle, score, maxScore, fps, QStringLiteral("Frames"), QIcon(), nullptr));
+    }
+
+    // Duel rows of these (own, other) scores, one under the other in the shown window.
+    static std::vector<DuelWidget*> shownDuelRows(QWidget& window, const std::vector<std::pair<double, double>>& scores) {
+        window.resize(900, 120 * static_cast<int>(scores.size()));
+        auto* column = new QVBoxLayout(&window);
+        std::vector<DuelWidget*> rows;
+        for (const auto& [your, other] : scores) {
+            rows.push_back(DuelWidget::create(QStringLiteral("gl_cascade"), QIcon(), your, 0.0, other, 0.0,
+                                              QStringLiteral("Frames"), &window));
+            column->addWidget(rows.back());
+        }
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        return rows;
     }
 
     // The colour of the bar's top pixel row at x, where no label lies over it.
@@ -249,16 +267,11 @@ TEST_F(CompareRowsTest, DuelArrowTextsFitTheirArrows) {
         {1, 98765432.1, "x98765432.10"}, {1000, 0, "N/A"},
     };
     QWidget window;
-    window.resize(900, 400);
-    auto* column = new QVBoxLayout(&window);
-    std::vector<DuelWidget*> rows;
+    std::vector<std::pair<double, double>> scores;
     for (const Case& c : cases) {
-        rows.push_back(DuelWidget::create(QStringLiteral("gl_cascade"), QIcon(), c.your, 0.0, c.other, 0.0,
-                                          QStringLiteral("Frames"), &window));
-        column->addWidget(rows.back());
+        scores.emplace_back(c.your, c.other);
     }
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::vector<DuelWidget*> rows = shownDuelRows(window, scores);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const char* name = cases[i].your > cases[i].other ? "indicatorLabelLeft" : "indicatorLabelRight";
         QLabel* indicator = label(*rows[i], name);
@@ -266,6 +279,45 @@ TEST_F(CompareRowsTest, DuelArrowTextsFitTheirArrows) {
         const int needed = QFontMetrics(indicator->font()).horizontalAdvance(indicator->text());
         EXPECT_LE(needed, indicator->contentsRect().width()) << cases[i].text;
         EXPECT_GE(indicator->width(), 58) << cases[i].text << ": never narrower than the arrow picture";
+    }
+}
+
+// The lead is white text on the arrow picture: where the text lies the picture must be drawn, or
+// the white digits vanish on the white panel. The picture named in the arrow's sheet is stretched
+// over the arrow as its border image is; the text's box is centred as the label centres it.
+TEST_F(CompareRowsTest, DuelLeadTextLiesOnItsArrowPicture) {
+    struct Case {
+        double your;
+        double other;
+        const char* arrow;
+    };
+    const Case cases[] = {{54.08, 38.74, "indicatorLabelLeft"}, {38.74, 54.08, "indicatorLabelRight"},
+                          {9990, 1000, "indicatorLabelLeft"}, {1, 98765432.1, "indicatorLabelRight"}};
+    QWidget window;
+    std::vector<std::pair<double, double>> scores;
+    for (const Case& c : cases) {
+        scores.emplace_back(c.your, c.other);
+    }
+    const std::vector<DuelWidget*> rows = shownDuelRows(window, scores);
+    const QRegularExpression pictureName(QStringLiteral("url\\((:/[^)]+)\\)"));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QLabel* indicator = label(*rows[i], cases[i].arrow);
+        const QString picture = pictureName.match(indicator->styleSheet()).captured(1);
+        const QImage arrow =
+            QImage(picture).scaled(indicator->size(), Qt::IgnoreAspectRatio).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(arrow.isNull()) << picture.toStdString();
+        const QFontMetrics metrics(indicator->font());
+        const QSize textSize(metrics.horizontalAdvance(indicator->text()), metrics.ascent() + metrics.descent());
+        QRect text(QPoint(), textSize);
+        text.moveCenter(indicator->contentsRect().center());
+        int covered = 0;
+        for (int y = text.top(); y <= text.bottom(); ++y) {
+            for (int x = text.left(); x <= text.right(); ++x) {
+                covered += arrow.valid(x, y) && qAlpha(arrow.pixel(x, y)) > 128 ? 1 : 0;
+            }
+        }
+        const double share = double(covered) / (textSize.width() * textSize.height());
+        EXPECT_GE(share, 0.97) << indicator->text().toStdString() << " on " << picture.toStdString();
     }
 }
 

@@ -159,6 +159,58 @@ TEST_F(InfoPageTest, ALongValueKeepsTheColumnsOfTheOtherRows) {
     }
 }
 
+// In the smallest window, beside an open detail, a row of four long feature names must not widen
+// the list past its view: every row, and the open arrow of every row that has one, stays inside,
+// and the features row keeps the column line of the others.
+TEST_F(InfoPageTest, FeatureNamesKeepEveryRowInsideTheNarrowList) {
+    loadEnglish({{QStringLiteral("f1"), QStringLiteral("Accelerometer sensor")},
+                 {QStringLiteral("f2"), QStringLiteral("Bluetooth low energy")},
+                 {QStringLiteral("f3"), QStringLiteral("Front-facing camera")},
+                 {QStringLiteral("f4"), QStringLiteral("Wireless networking")}});
+    service.systemInfoAttributes = {attribute(1, "f1", integer(0)), attribute(2, "f2", integer(0)),
+                                    attribute(3, "f3", integer(1)), attribute(4, "f4", integer(0))};
+    page.resize(1000, 520);
+    setItems({item(1, "cpu", "AMD EPYC", "Number of cores: 8", true, "{}"),
+              item(2, "features", "", "", false, "{\"f\":1}")});
+    QTest::mouseClick(row(0), Qt::LeftButton, {}, part<QWidget>(row(0), "infoPanel")->geometry().center());
+    ASSERT_TRUE(detailShown());
+    QTest::qWait(100);
+    QWidget* view = page.findChild<ScrollWidget*>(QStringLiteral("systemInfoScrollWidget"))
+                        ->findChild<QScrollArea*>()
+                        ->viewport();
+    for (int i = 0; i < 2; ++i) {
+        InfoWidget* item = row(i);
+        EXPECT_LE(item->mapTo(view, item->rect().topRight()).x(), view->width()) << "row " << i;
+        QWidget* arrow = part<QWidget>(item, "openArrowLabel");
+        if (arrow->isVisibleTo(item)) {
+            EXPECT_LE(arrow->mapTo(view, arrow->rect().topRight()).x(), view->width()) << "arrow of row " << i;
+        }
+    }
+    EXPECT_EQ(part<QWidget>(row(1), "verticalLine")->x(), part<QWidget>(row(0), "verticalLine")->x());
+}
+
+// A close text longer than the bar's 70-pixel buttons widens both, the invisible counterweight too,
+// so no language's text is cut and the title stays centred.
+TEST_F(InfoPageTest, DetailCloseTextFitsItsButtonInEveryLanguage) {
+    setItems({item(1, "cpu", "AMD EPYC", "Number of cores: 8", true, "{}")});
+    QTest::mouseClick(row(0), Qt::LeftButton, {}, part<QWidget>(row(0), "infoPanel")->geometry().center());
+    ASSERT_TRUE(detailShown());
+    for (const char* close : {"Close", "Schlie\u00dfen", "Fermer la fen\u00eatre"}) {
+        std::map<QString, QString> texts = infoTexts();
+        texts[QStringLiteral("Close")] = QString::fromUtf8(close);
+        loadEnglish(texts);
+        page.localize();
+        QTest::qWait(50);
+        auto* button = page.findChild<QPushButton*>(QStringLiteral("detailCloseButton"));
+        auto* counterweight = page.findChild<QPushButton*>(QStringLiteral("detailHiddenButton"));
+        EXPECT_EQ(button->text(), QString::fromUtf8(close));
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << close;
+        EXPECT_GE(button->width(), 70) << close;
+        EXPECT_EQ(counterweight->width(), button->width()) << close;
+    }
+    loadEnglish(infoTexts());
+}
+
 TEST_F(InfoPageTest, SixFeaturesGiveTwoRowsWithTheNewestOnTop) {
     service.systemInfoAttributes = {
         attribute(1, "feature_1", integer(1)), attribute(2, "f2", integer(0)), attribute(3, "f3", integer(1)),

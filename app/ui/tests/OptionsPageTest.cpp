@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -22,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <ui/Dictionary.h>
@@ -461,6 +463,86 @@ TEST_F(OptionsPageTest, PanelsTakeThePlaceOfTheRightPanel) {
         }
         EXPECT_TRUE(shown("settingPanel"));
     }
+}
+
+// In the smallest main window (1000 x 600 less the 80-pixel menu) the settings column and the
+// follow-us panel are taller than the page: their rows keep their heights and their order instead
+// of being squeezed over each other, and the last one can be scrolled into view.
+TEST_F(OptionsPageTest, ColumnsScrollInTheSmallestWindow) {
+    withService();
+    // Inside the window the page gets the space left to it, whatever its layout would ask for.
+    struct Host {
+        explicit Host(QWidget* hosted) : page(hosted) {}
+        ~Host() { page->setParent(nullptr); }
+        QWidget window;
+        QWidget* page;
+    } host(page.get());
+    page->setParent(&host.window);
+    page->setGeometry(0, 0, 1000, 520);
+    host.window.resize(1000, 520);
+    host.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
+    struct Case {
+        const char* open;  // the button that shows the column, or none
+        const char* column;
+        std::vector<const char*> rows;
+    };
+    const Case cases[] = {
+        {nullptr,
+         "settingPanel",
+         {"userLineEdit", "passLineEdit", "loginButton", "rememberCheckButton", "informationLabel", "followUsButton",
+          "readLicenseButton", "clearResultHistoryButton", "readPrivacyButton"}},
+        {"followUsButton",
+         "followUsContentWidget",
+         {"logoWidget", "whatIsThisProductLabel", "socialWidget", "productLinkButton", "orgLinkButton",
+          "contactusButton", "orgLogoWidget"}},
+    };
+    for (const Case& c : cases) {
+        if (c.open != nullptr) {
+            button(c.open)->click();
+            QTest::qWait(50);
+        }
+        auto* column = child(c.column);
+        int previousBottom = -1;
+        for (const char* name : c.rows) {
+            QWidget* row = child(name);
+            const QRect box(row->mapTo(column, QPoint(0, 0)), row->size());
+            EXPECT_GE(row->height(), row->minimumSizeHint().height() - 1) << name << " is squeezed";
+            EXPECT_GE(box.top(), previousBottom) << name << " overlaps the row above it";
+            previousBottom = box.bottom();
+        }
+        QWidget* last = child(c.rows.back());
+        QScrollArea* area = nullptr;
+        for (QWidget* parent = last->parentWidget(); parent != nullptr && area == nullptr;
+             parent = parent->parentWidget()) {
+            area = qobject_cast<QScrollArea*>(parent);
+        }
+        ASSERT_NE(area, nullptr) << c.column << " does not scroll";
+        area->ensureWidgetVisible(last, 0, 0);
+        const QRect onPage(last->mapTo(page.get(), QPoint(0, 0)), last->size());
+        EXPECT_TRUE(area->viewport()->geometry().translated(area->mapTo(page.get(), QPoint(0, 0))).contains(onPage))
+            << c.rows.back() << " cannot be reached";
+    }
+}
+
+// The panels' close texts set the width of their buttons and of the invisible counterweights, so a
+// longer word is not cut and the title stays centred.
+TEST_F(OptionsPageTest, PanelCloseTextsFitTheirButtons) {
+    withService();
+    showPage();
+    QtUI::Dictionary::instance().setLanguage(QStringLiteral("de"));
+    page->localize();
+    for (const auto& [open, close, counterweight] :
+         {std::tuple{"followUsButton", "followUsCloseButton", "followUsHiddenButton"},
+          std::tuple{"registerButton", "registerCloseButton", "registerHiddenButton"}}) {
+        button(open)->click();
+        QTest::qWait(50);
+        QPushButton* closeButton = button(close);
+        EXPECT_NE(closeButton->text(), QStringLiteral("Close")) << "the German dictionary is loaded";
+        EXPECT_GE(closeButton->width(), closeButton->fontMetrics().horizontalAdvance(closeButton->text())) << close;
+        EXPECT_EQ(button(counterweight)->width(), closeButton->width()) << counterweight;
+    }
+    QtUI::Dictionary::instance().setLanguage(QStringLiteral("en"));
 }
 
 TEST_F(OptionsPageTest, ClearHistoryOnlyAfterOk) {

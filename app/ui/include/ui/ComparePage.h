@@ -55,6 +55,7 @@ private slots:
     void onCompareScrollWidgetResized(QSize size);
 
 private:
+    void showNoTest();
     // True for a best-results row that holds a result of the own device (a score above 0).
     static bool hasOwnResult(const QModelIndex& index);
     void appendCompareRows();

@@ -269,8 +269,10 @@ std::vector<Picture> buildPictures() {
     }});
     list.push_back(duelArrow(QStringLiteral("blue_arrow_left"), kBlue, {{48, 8}, {48, 56}, {10, 32}}));
     list.push_back(duelArrow(QStringLiteral("blue_arrow_right"), kBlue, {{10, 8}, {10, 56}, {48, 32}}));
-    list.push_back(duelArrow(QStringLiteral("red_arrow"), kRed, {{7, 14}, {51, 14}, {29, 52}}));
-    list.push_back(duelArrow(QStringLiteral("green_arrow"), kGreen, {{7, 50}, {51, 50}, {29, 12}}));
+    // The leading side's arrows carry the lead as white text across their middle band (y 20 to 44),
+    // so that band is filled from edge to edge.
+    list.push_back(duelArrow(QStringLiteral("red_arrow"), kRed, {{2, 3}, {56, 3}, {56, 44}, {29, 61}, {2, 44}}));
+    list.push_back(duelArrow(QStringLiteral("green_arrow"), kGreen, {{29, 3}, {56, 20}, {56, 61}, {2, 61}, {2, 20}}));
 
     list.push_back({QStringLiteral("cpu"), {40, 40}, false, [](QPainter& p) { chip(p, {10, 10, 20, 20}, kBrown); }});
     list.push_back({QStringLiteral("support"), {14, 14}, false, [](QPainter& p) {
