@@ -49,7 +49,7 @@ constexpr double kDescriptionLines = 1.75;
 // title: the lines of some scripts' fonts (Japanese) are higher than those of Latin ones.
 constexpr text_fit::PixelSizes kDescriptionSizes{14, 13};
 // Check and result cells share one width so that they line up under the group headers' titles.
-constexpr int kCellMinimumWidth = 110;
+constexpr int kCellMinimumWidth = form_parts::kRowCellWidth;
 // Between a result cell's texts and its edges, as the description panel keeps around its own.
 constexpr int kCellMargin = 5;
 

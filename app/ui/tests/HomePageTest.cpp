@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -434,6 +436,37 @@ TEST_F(HomePageTest, DescribedRowIsMarkedAndThePanelsKeepTheirWidths) {
     EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width()) << "the long name is elided";
     emit scroll->descriptionClicked(list()->index(2, 0));
     EXPECT_FALSE(second->isHighlighted()) << "closed again";
+}
+
+// A group header's check box stands over the check boxes of its tests, whether the list is short or
+// long enough to show its scroll bar.
+TEST_F(HomePageTest, GroupHeaderCheckBoxStandsOverTheTestsCheckBoxes) {
+    constexpr int kTolerance = 2;
+    for (const int tests : {2, 20}) {
+        SCOPED_TRACE(tests);
+        std::vector<list_fixtures::TestRow> rows;
+        for (int i = 0; i < tests; ++i) {
+            rows.push_back(testRow("gl_" + std::to_string(i), "g1"));
+        }
+        load({}, rows);
+        page.resize(1169, 789);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        if (!widget("testSelectionPanel")->isVisible()) {
+            button("selectButton")->click();
+        }
+        auto* scroll = child<ItemScrollWidget>(&page, "testSelectScrollWidget");
+        QCoreApplication::processEvents();
+        auto* header = qobject_cast<GroupWidget*>(scroll->itemAt(0));
+        auto* test = qobject_cast<TestWidget*>(scroll->itemAt(1));
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(test, nullptr);
+        auto* scrollBar = scroll->findChild<QScrollArea*>()->verticalScrollBar();
+        EXPECT_EQ(scrollBar->isVisible(), tests > 2);
+        auto centreX = [scroll](QWidget* box) { return box->mapTo(scroll, box->rect().center()).x(); };
+        EXPECT_NEAR(centreX(child<QLabel>(header, "checkLabel")), centreX(child<QLabel>(test, "onscreenCheckLabel")),
+                    kTolerance);
+    }
 }
 
 } // namespace
