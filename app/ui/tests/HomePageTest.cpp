@@ -469,4 +469,41 @@ TEST_F(HomePageTest, GroupHeaderCheckBoxStandsOverTheTestsCheckBoxes) {
     }
 }
 
+// With the interface selector open beside the test selection in the narrowest window, the list is
+// narrower than a row at its design widths: the rows' texts give way, and every check box stays
+// inside the list, where it can be seen and clicked.
+TEST_F(HomePageTest, ChecksStayInsideANarrowSelectionList) {
+    auto* selector = new ApiSelector(&service, nullptr);
+    page.setApiSelector(selector);
+    page.resize(1000, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    button("apiSelectButton")->click();
+    button("selectButton")->click();
+    button("apiSelectButton")->click();
+    ASSERT_TRUE(selector->isVisible());
+    for (const int tests : {2, 12}) {
+        SCOPED_TRACE(tests);
+        std::vector<list_fixtures::TestRow> rows;
+        for (int i = 0; i < tests; ++i) {
+            rows.push_back(testRow("gl_" + std::to_string(i) + "_with_a_long_name_of_its_own", "g1"));
+        }
+        load({configurationRow(0, "GPU", "GL|VULKAN", true)}, rows);
+        QCoreApplication::processEvents();
+        auto* scroll = child<ItemScrollWidget>(&page, "testSelectScrollWidget");
+        auto* area = scroll->findChild<QScrollArea*>();
+        EXPECT_EQ(area->verticalScrollBar()->isVisible(), tests > 2);
+        const QRect inside(area->viewport()->mapTo(&page, QPoint(0, 0)), area->viewport()->size());
+        for (int row = 2; row <= 3; ++row) {
+            auto* test = qobject_cast<TestWidget*>(scroll->itemAt(row));
+            ASSERT_NE(test, nullptr);
+            const QWidget* box = child<QLabel>(test, "onscreenCheckLabel");
+            const QRect shown(box->mapTo(&page, QPoint(0, 0)), box->size());
+            EXPECT_TRUE(inside.contains(shown)) << "row " << row << ": check box at " << shown.x() << ".."
+                                                << shown.right() << ", list at " << inside.x() << ".."
+                                                << inside.right();
+        }
+    }
+}
+
 } // namespace
