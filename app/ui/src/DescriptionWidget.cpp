@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -125,6 +126,12 @@ struct DescriptionWidget::Form {
 
 DescriptionWidget::DescriptionWidget(QWidget* parent) : QWidget(parent), ui(std::make_unique<Form>()) {
     ui->setupUi(this);
+    // The page's share for the panel may be narrower than the picture: the panel asks for the room
+    // of its picture and scroll bar, so neither the picture nor the text is cut off at its edge.
+    QScrollBar* scrollBar = ui->descriptionScrollArea->verticalScrollBar();
+    scrollBar->ensurePolished();
+    ui->descriptionScrollArea->setMinimumWidth(ui->descriptionScrollAreaWidgetContents->minimumSizeHint().width() +
+                                               scrollBar->sizeHint().width());
     connect(ui->descriptionCloseButton, &QPushButton::clicked, this, &DescriptionWidget::closeClicked);
     localize();
 }

@@ -506,4 +506,27 @@ TEST_F(HomePageTest, ChecksStayInsideANarrowSelectionList) {
     }
 }
 
+// In the narrowest window the description panel beside the list still shows its whole picture and
+// its text: nothing of it runs past the panel's right edge.
+TEST_F(HomePageTest, DescriptionFitsItsPanelInTheNarrowestWindow) {
+    load({}, {testRow("gl_a", "g1")});
+    page.resize(1000, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    button("selectButton")->click();
+    emit child<ItemScrollWidget>(&page, "testSelectScrollWidget")->descriptionClicked(list()->index(1, 0));
+    QCoreApplication::processEvents();
+    QWidget* panel = widget("descriptionPanel");
+    ASSERT_TRUE(panel->isVisible());
+    const QWidget* viewport = child<QScrollArea>(panel, "descriptionScrollArea")->viewport();
+    const QRect shown(viewport->mapTo(&page, QPoint(0, 0)), viewport->size());
+    for (const char* name : {"testPictureLabel", "descriptionLabel"}) {
+        const QWidget* part = child<QLabel>(panel, name);
+        const QRect area(part->mapTo(&page, QPoint(0, 0)), part->size());
+        EXPECT_LE(area.right(), shown.right()) << name;
+        EXPECT_GE(area.left(), shown.left()) << name;
+    }
+    EXPECT_LE(panel->geometry().right(), page.rect().right());
+}
+
 } // namespace
