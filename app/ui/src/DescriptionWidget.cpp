@@ -126,12 +126,12 @@ struct DescriptionWidget::Form {
 
 DescriptionWidget::DescriptionWidget(QWidget* parent) : QWidget(parent), ui(std::make_unique<Form>()) {
     ui->setupUi(this);
-    // The page's share for the panel may be narrower than the picture: the panel asks for the room
-    // of its picture and scroll bar, so neither the picture nor the text is cut off at its edge.
+    // The page's share for the panel may be narrower than the picture: the panel keeps the room of
+    // its picture and scroll bar, so neither the picture nor the text is cut off at its edge. A
+    // minimum of its own holds in any layout, also one that shares by stretch alone.
     QScrollBar* scrollBar = ui->descriptionScrollArea->verticalScrollBar();
     scrollBar->ensurePolished();
-    ui->descriptionScrollArea->setMinimumWidth(ui->descriptionScrollAreaWidgetContents->minimumSizeHint().width() +
-                                               scrollBar->sizeHint().width());
+    setMinimumWidth(ui->descriptionScrollAreaWidgetContents->minimumSizeHint().width() + scrollBar->sizeHint().width());
     connect(ui->descriptionCloseButton, &QPushButton::clicked, this, &DescriptionWidget::closeClicked);
     localize();
 }

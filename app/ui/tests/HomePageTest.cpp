@@ -519,14 +519,15 @@ TEST_F(HomePageTest, DescriptionFitsItsPanelInTheNarrowestWindow) {
     QWidget* panel = widget("descriptionPanel");
     ASSERT_TRUE(panel->isVisible());
     const QWidget* viewport = child<QScrollArea>(panel, "descriptionScrollArea")->viewport();
-    const QRect shown(viewport->mapTo(&page, QPoint(0, 0)), viewport->size());
+    const QRect shown =
+        QRect(viewport->mapTo(&page, QPoint(0, 0)), viewport->size()) &
+        QRect(panel->mapTo(&page, QPoint(0, 0)), panel->size()) & page.rect();
     for (const char* name : {"testPictureLabel", "descriptionLabel"}) {
         const QWidget* part = child<QLabel>(panel, name);
         const QRect area(part->mapTo(&page, QPoint(0, 0)), part->size());
         EXPECT_LE(area.right(), shown.right()) << name;
         EXPECT_GE(area.left(), shown.left()) << name;
     }
-    EXPECT_LE(panel->geometry().right(), page.rect().right());
 }
 
 } // namespace

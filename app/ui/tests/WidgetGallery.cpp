@@ -138,7 +138,7 @@ ListPage::ListPage() {
     row->addWidget(&home.list, 1);
     description = new DescriptionWidget(this);
     // The panel at its narrowest, as a small window gives it: the picture and the scroll bar's room.
-    description->setFixedWidth(description->minimumSizeHint().width());
+    description->setFixedWidth(description->minimumWidth());
     row->addWidget(description);
     home.load({configurationRow(0, "Discrete Card", "GL", true), configurationRow(1, "Integrated Chip", "GL", false)},
               {testRow("a1", "high", 1), testRow("a2", "high", 0), testRow("b1", "low", 0, true, true),
