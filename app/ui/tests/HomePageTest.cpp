@@ -530,4 +530,34 @@ TEST_F(HomePageTest, DescriptionFitsItsPanelInTheNarrowestWindow) {
     }
 }
 
+// The selection's title stands between its top bar's buttons: a title longer than that room (a
+// narrow list beside the open interface selector) is elided, not cut off at the label's edge.
+TEST_F(HomePageTest, SelectionTitleFitsBetweenItsButtons) {
+    auto english = ui_testing::shellEnglish();
+    english[QStringLiteral("SelectTests")] = QStringLiteral("Choose the tests of this benchmark run");
+    english[QStringLiteral("Start")] = QStringLiteral("Start");
+    english[QStringLiteral("Close")] = QStringLiteral("Close");
+    ui_testing::loadEnglish(english);
+    page.localize();
+    auto* selector = new ApiSelector(&service, nullptr);
+    page.setApiSelector(selector);
+    load({configurationRow(0, "GPU", "GL", true)}, {testRow("gl_a", "g1")});
+    page.show();
+    button("apiSelectButton")->click();
+    button("selectButton")->click();
+    auto* title = child<QLabel>(&page, "selectorTitleLabel");
+    for (const bool selectorOpen : {false, true}) {
+        SCOPED_TRACE(selectorOpen);
+        if (selectorOpen) {
+            button("apiSelectButton")->click();
+        }
+        page.resize(1000, 600);
+        QCoreApplication::processEvents();
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+        EXPECT_LE(button("selectorCloseButton")->geometry().right(), title->geometry().left());
+        EXPECT_LE(title->geometry().right(), button("selectorStartButton")->geometry().left());
+        EXPECT_EQ(title->text().endsWith(QChar(0x2026)), selectorOpen) << title->text().toStdString();
+    }
+}
+
 } // namespace
