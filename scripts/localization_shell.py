@@ -52,21 +52,25 @@ SHELL = {
     "SyncLotDialogTitle": {"en": "Data synchronization", "de": "Datenabgleich", "ja": "データ同期",
                            "zh-TW": "資料同步", "zh": "数据同步"},
     "SyncLotDialogBody": {"en": "The benchmark needs to download %s of test data. Do you want to continue?",
-                          "de": "Der Benchmark muss %s Testdaten herunterladen. Möchten Sie fortfahren?"},
+                          "de": "Der Benchmark muss %s Testdaten herunterladen. Möchten Sie fortfahren?",
+                          "ja": "ベンチマークは %s のテストデータをダウンロードする必要があります。続行しますか？"},
     "SyncronizingLoadingString": {"en": "Synchronizing files %1$s%% (%2$s / %3$s MB)",
-                                  "de": "Dateien werden abgeglichen %1$s%% (%2$s / %3$s MB)"},
+                                  "de": "Dateien werden abgeglichen %1$s%% (%2$s / %3$s MB)",
+                                  "ja": "ファイルを同期しています %1$s%% (%2$s / %3$s MB)"},
     "SyncronizingLoadingStringKB": {"en": "Synchronizing files %1$s%% (%2$s / %3$s kB)",
-                                    "de": "Dateien werden abgeglichen %1$s%% (%2$s / %3$s kB)"},
+                                    "de": "Dateien werden abgeglichen %1$s%% (%2$s / %3$s kB)",
+                                    "ja": "ファイルを同期しています %1$s%% (%2$s / %3$s kB)"},
     "SyncQuestionStatus": {"en": "%s of test data to download", "de": "%s Testdaten herunterzuladen",
                            "es-AR": "%s de datos de pruebas por descargar", "ja": "ダウンロードするテストデータ: %s",
                            "pt-BR": "%s de dados de teste para baixar", "ru": "Нужно загрузить %s данных тестов",
                            "zh-TW": "需下載 %s 的測試資料", "zh": "需下载 %s 的测试数据"},
     # Loading screen and benchmark page.
-    "IsLoading": {"en": "%s is loading", "de": "%s wird geladen"},
+    "IsLoading": {"en": "%s is loading", "de": "%s wird geladen", "ja": "%s を読み込んでいます"},
     "TestLoading": {"en": "This test will display a mosaic render of the %s scene while computing high "
                           "resolution frames offscreen.",
                     "de": "Dieser Test zeigt ein Mosaik der Szene %s, während er hochauflösende Bilder "
-                          "außerhalb des Bildschirms berechnet."},
+                          "außerhalb des Bildschirms berechnet.",
+                    "ja": "このテストでは、高解像度のフレームを画面外で計算しながら、%s シーンのモザイク描画を表示します。"},
     # Home page and test rows.
     "StartAll": {"en": "Start all", "de": "Alle starten", "es-AR": "Iniciar todo", "ja": "すべて開始",
                  "pt-BR": "Iniciar tudo", "ru": "Запустить все", "zh-TW": "全部開始", "zh": "全部开始"},
@@ -82,7 +86,9 @@ SHELL = {
     "StabilityTestBody": {"en": "This test runs alone and drains the battery: unplug the charger and keep the "
                                 "window in front until it ends. Start it now?",
                           "de": "Dieser Test läuft allein und entlädt den Akku: Trennen Sie das Ladegerät und "
-                                "lassen Sie das Fenster bis zum Ende im Vordergrund. Jetzt starten?"},
+                                "lassen Sie das Fenster bis zum Ende im Vordergrund. Jetzt starten?",
+                          "ja": "このテストは単独で実行され、バッテリーを消費します。充電器を外し、終了するまでウィンドウを"
+                                "前面に表示したままにしてください。今すぐ開始しますか？"},
     "NoTestSelectedTitle": {"en": "No test selected", "de": "Kein Test ausgewählt", "es-AR": "Ninguna prueba elegida",
                             "ja": "テストが選択されていません", "pt-BR": "Nenhum teste selecionado",
                             "ru": "Тесты не выбраны", "zh-TW": "未選擇測試", "zh": "未选择测试"},

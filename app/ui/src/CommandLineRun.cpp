@@ -14,7 +14,11 @@ CommandLineRun::Step CommandLineRun::next(const QStringList& listed, int shownAp
                 step.tests << pending.takeFirst();
             }
             apisWithout.clear();
+            searchStart.reset();
             return step;
+        }
+        if (!searchStart) {
+            searchStart = shownApi;
         }
         apisWithout.insert(shownApi);
         const auto untried = std::find_if(offeredApis.begin(), offeredApis.end(),
@@ -26,6 +30,11 @@ CommandLineRun::Step CommandLineRun::next(const QStringList& listed, int shownAp
         step.unlisted << pending.takeFirst();
         apisWithout.clear();
     }
+    // Nothing was found since the search began: the selector shows its interface again.
+    if (searchStart && *searchStart != shownApi) {
+        step.api = *searchStart;
+    }
+    searchStart.reset();
     return step;
 }
 

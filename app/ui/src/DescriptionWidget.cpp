@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -152,6 +153,12 @@ struct DescriptionWidget::Form {
 
 DescriptionWidget::DescriptionWidget(QWidget* parent) : QWidget(parent), ui(std::make_unique<Form>()) {
     ui->setupUi(this);
+    // The page's share for the panel may be narrower than the picture: the panel keeps the room of
+    // its picture and scroll bar, so neither the picture nor the text is cut off at its edge. A
+    // minimum of its own holds in any layout, also one that shares by stretch alone.
+    QScrollBar* scrollBar = ui->descriptionScrollArea->verticalScrollBar();
+    scrollBar->ensurePolished();
+    setMinimumWidth(ui->descriptionScrollAreaWidgetContents->minimumSizeHint().width() + scrollBar->sizeHint().width());
     connect(ui->descriptionCloseButton, &QPushButton::clicked, this, &DescriptionWidget::closeClicked);
     localize();
 }

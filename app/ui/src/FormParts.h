@@ -13,6 +13,10 @@
 
 namespace form_parts {
 
+// The width of a test row's check and result cells; the group headers' column titles and check box
+// stand over them.
+constexpr int kRowCellWidth = 110;
+
 template <typename Widget>
 Widget* named(Widget* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));

@@ -28,8 +28,8 @@ const char* const kStyleSheet =
     "QLabel#onscreenLabel,#offscreenLabel { color: #fff; }\n"
     "QLabel#checkLabel { border-image: url(:/group_checkbox_check.png) 0 0 0 0 stretch stretch; }\n";
 
-// The width of a test row's check and result cells, so that the column titles stand above them.
-constexpr int kColumnTitleMinimumWidth = 110;
+// Between the check box and the title's right edge when the column titles stand there.
+constexpr int kCheckRightMargin = 21;
 
 const char* const kCheckSheet = "QLabel#checkLabel { border-image: url(:/%1) 0 0 0 0 stretch stretch; }";
 
@@ -38,6 +38,7 @@ const char* const kCheckSheet = "QLabel#checkLabel { border-image: url(:/%1) 0 0
 struct GroupWidget::Form {
     QWidget* mainWidget = nullptr;
     QWidget* groupWidget = nullptr;
+    QHBoxLayout* title = nullptr;
     QLabel* groupLabel = nullptr;
     QLabel* checkLabel = nullptr;
     QLabel* verticalLine0 = nullptr;
@@ -68,7 +69,7 @@ struct GroupWidget::Form {
         titleBox->setContentsMargins(0, defaults.top(), 0, defaults.bottom());
         auto* titleWidget = named(new QWidget(groupWidget), "widget");
         titleWidget->setMinimumSize(0, 0);
-        auto* title = boxLayout(new QHBoxLayout(titleWidget), "horizontalLayout_3", 0, 14, 0, 21, 0);
+        title = boxLayout(new QHBoxLayout(titleWidget), "horizontalLayout_3", 0, 14, 0, kCheckRightMargin, 0);
         groupLabel = named(new QLabel(QStringLiteral("Group name"), titleWidget), "groupLabel");
         groupLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         groupLabel->setMargin(0);
@@ -91,8 +92,8 @@ struct GroupWidget::Form {
         onscreenLabel->setAlignment(Qt::AlignCenter);
         offscreenLabel = named(new QLabel(QStringLiteral("Offscreen"), onOffscreenWidget), "offscreenLabel");
         offscreenLabel->setAlignment(Qt::AlignCenter);
-        onscreenLabel->setMinimumWidth(kColumnTitleMinimumWidth);
-        offscreenLabel->setMinimumWidth(kColumnTitleMinimumWidth);
+        onscreenLabel->setMinimumWidth(form_parts::kRowCellWidth);
+        offscreenLabel->setMinimumWidth(form_parts::kRowCellWidth);
         columns->addWidget(onscreenLabel);
         columns->addWidget(verticalLine(onOffscreenWidget, "verticalLine1"));
         columns->addWidget(offscreenLabel);
@@ -108,6 +109,12 @@ GroupWidget::GroupWidget(const QString& titleKey, bool checkable, bool secondCol
     ui->checkLabel->setVisible(checkable);
     ui->onOffscreenWidget->setVisible(secondColumn);
     ui->verticalLine0->setVisible(secondColumn);
+    if (!secondColumn) {
+        // The header's right edge is the tests' check cell's: the box stands centred over theirs.
+        QMargins margins = ui->title->contentsMargins();
+        margins.setRight((form_parts::kRowCellWidth - ui->checkLabel->width()) / 2);
+        ui->title->setContentsMargins(margins);
+    }
     localize();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/HomePage.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,6 +97,7 @@ struct HomePage::Form {
     QLabel* versionLabel = nullptr;
     QWidget* testSelectionPanel = nullptr;
     QPushButton* selectorCloseButton = nullptr;
+    QWidget* topBar = nullptr;
     QLabel* selectorTitleLabel = nullptr;
     QPushButton* selectorStartButton = nullptr;
     ItemScrollWidget* testSelectScrollWidget = nullptr;
@@ -178,7 +180,7 @@ struct HomePage::Form {
         auto* selectionLayout = new QVBoxLayout(testSelectionPanel);
         noMargins(selectionLayout, "verticalLayout_4");
         selectionLayout->setContentsMargins(1, 0, 0, 0);
-        auto* topBar = named<QWidget>("topBar", testSelectionPanel);
+        topBar = named<QWidget>("topBar", testSelectionPanel);
         topBar->setAttribute(Qt::WA_StyledBackground);
         topBar->setFixedHeight(44);
         auto* topBarLayout = new QHBoxLayout(topBar);
@@ -235,7 +237,27 @@ HomePage::HomePage(QWidget* parent)
     connect(ui->descriptionPanel, &DescriptionWidget::closeClicked, this, &HomePage::onCloseDescription);
     connect(groupModel.get(), &GroupProxyModel::setGroupData, this, &HomePage::onSetGroupData);
     ui->testSelectScrollWidget->setModel(listModel.get());
+    ui->topBar->installEventFilter(this);
     localize();
+}
+
+bool HomePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->topBar && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        showSelectorTitle();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomePage::showSelectorTitle() {
+    // The title takes the bar's room between its buttons and no more: beside the open interface
+    // selector in a small window the list is narrow, and a long title is elided there.
+    const QString text = translated("SelectTests");
+    QLabel* label = ui->selectorTitleLabel;
+    const int spacings = 4 * ui->topBar->layout()->spacing();
+    const int room =
+        ui->topBar->width() - ui->selectorCloseButton->width() - ui->selectorStartButton->width() - spacings;
+    label->setText(ui->topBar->isVisible() && room > 0 ? label->fontMetrics().elidedText(text, Qt::ElideRight, room)
+                                                       : text);
 }
 
 HomePage::~HomePage() = default;
@@ -278,8 +300,8 @@ void HomePage::localize() {
     nameRoundButtons();
     ui->selectorCloseButton->setText(translated("Close"));
     ui->selectorStartButton->setText(translated("Start"));
-    ui->selectorTitleLabel->setText(translated("SelectTests"));
     form_parts::fitTopBarButtons({ui->selectorCloseButton, ui->selectorStartButton});
+    showSelectorTitle();
     ui->descriptionPanel->localize();
 }
 

@@ -429,8 +429,10 @@ void MainWindow::runTestsAsked() {
     if (step.api != 0) {
         // As a user's choice: the selector restarts the service, whose list comes back here.
         const auto chosen = std::find_if(offeredApis.begin(), offeredApis.end(), [&](int api) { return api == step.api; });
-        hexrt::log::Logger::log(hexrt::log::Info, "Choosing %s for the tests asked for on the command line",
-                                apiDisplayName(step.api).toStdString());
+        const char* const choice = commandLineRun.isDone()
+                                       ? "Choosing %s again after the tests asked for on the command line"
+                                       : "Choosing %s for the tests asked for on the command line";
+        hexrt::log::Logger::log(hexrt::log::Info, choice, apiDisplayName(step.api).toStdString());
         apis->setData(apis->index(int(chosen - offeredApis.begin()), 0), true, Qt::CheckStateRole);
         return;
     }

@@ -49,7 +49,11 @@ constexpr double kDescriptionLines = 1.75;
 // title: the lines of some scripts' fonts (Japanese) are higher than those of Latin ones.
 constexpr text_fit::PixelSizes kDescriptionSizes{14, 13};
 // Check and result cells share one width so that they line up under the group headers' titles.
-constexpr int kCellMinimumWidth = 110;
+constexpr int kCellMinimumWidth = form_parts::kRowCellWidth;
+// The title and the description give way to the cells in a list narrower than a row's design width
+// (the interface selector beside the list in a small window): they are elided down to this, so the
+// check boxes stay inside the list.
+constexpr int kTextMinimumWidth = 48;
 // Between a result cell's texts and its edges, as the description panel keeps around its own.
 constexpr int kCellMargin = 5;
 
@@ -99,12 +103,12 @@ struct TestWidget::Form {
         texts = boxLayout(new QVBoxLayout(), "verticalLayout", 0);
         titleLabel = named(new QLabel(QStringLiteral("TITLE"), descriptionPanel), "titleLabel");
         titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        titleLabel->setMinimumWidth(166);
+        titleLabel->setMinimumWidth(kTextMinimumWidth);
         titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         titleLabel->setWordWrap(false);
         descriptionLabel = named(new QLabel(descriptionPanel), "descriptionLabel");
         descriptionLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        descriptionLabel->setMinimumWidth(167);
+        descriptionLabel->setMinimumWidth(kTextMinimumWidth);
         descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         descriptionLabel->setWordWrap(true);
         descriptionLabel->setScaledContents(false);

@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -434,6 +436,128 @@ TEST_F(HomePageTest, DescribedRowIsMarkedAndThePanelsKeepTheirWidths) {
     EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width()) << "the long name is elided";
     emit scroll->descriptionClicked(list()->index(2, 0));
     EXPECT_FALSE(second->isHighlighted()) << "closed again";
+}
+
+// A group header's check box stands over the check boxes of its tests, whether the list is short or
+// long enough to show its scroll bar.
+TEST_F(HomePageTest, GroupHeaderCheckBoxStandsOverTheTestsCheckBoxes) {
+    constexpr int kTolerance = 2;
+    for (const int tests : {2, 20}) {
+        SCOPED_TRACE(tests);
+        std::vector<list_fixtures::TestRow> rows;
+        for (int i = 0; i < tests; ++i) {
+            rows.push_back(testRow("gl_" + std::to_string(i), "g1"));
+        }
+        load({}, rows);
+        page.resize(1169, 789);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        if (!widget("testSelectionPanel")->isVisible()) {
+            button("selectButton")->click();
+        }
+        auto* scroll = child<ItemScrollWidget>(&page, "testSelectScrollWidget");
+        QCoreApplication::processEvents();
+        auto* header = qobject_cast<GroupWidget*>(scroll->itemAt(0));
+        auto* test = qobject_cast<TestWidget*>(scroll->itemAt(1));
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(test, nullptr);
+        auto* scrollBar = scroll->findChild<QScrollArea*>()->verticalScrollBar();
+        EXPECT_EQ(scrollBar->isVisible(), tests > 2);
+        auto centreX = [scroll](QWidget* box) { return box->mapTo(scroll, box->rect().center()).x(); };
+        EXPECT_NEAR(centreX(child<QLabel>(header, "checkLabel")), centreX(child<QLabel>(test, "onscreenCheckLabel")),
+                    kTolerance);
+    }
+}
+
+// With the interface selector open beside the test selection in the narrowest window, the list is
+// narrower than a row at its design widths: the rows' texts give way, and every check box stays
+// inside the list, where it can be seen and clicked.
+TEST_F(HomePageTest, ChecksStayInsideANarrowSelectionList) {
+    auto* selector = new ApiSelector(&service, nullptr);
+    page.setApiSelector(selector);
+    page.resize(1000, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    button("apiSelectButton")->click();
+    button("selectButton")->click();
+    button("apiSelectButton")->click();
+    ASSERT_TRUE(selector->isVisible());
+    for (const int tests : {2, 12}) {
+        SCOPED_TRACE(tests);
+        std::vector<list_fixtures::TestRow> rows;
+        for (int i = 0; i < tests; ++i) {
+            rows.push_back(testRow("gl_" + std::to_string(i) + "_with_a_long_name_of_its_own", "g1"));
+        }
+        load({configurationRow(0, "GPU", "GL|VULKAN", true)}, rows);
+        QCoreApplication::processEvents();
+        auto* scroll = child<ItemScrollWidget>(&page, "testSelectScrollWidget");
+        auto* area = scroll->findChild<QScrollArea*>();
+        EXPECT_EQ(area->verticalScrollBar()->isVisible(), tests > 2);
+        const QRect inside(area->viewport()->mapTo(&page, QPoint(0, 0)), area->viewport()->size());
+        for (int row = 2; row <= 3; ++row) {
+            auto* test = qobject_cast<TestWidget*>(scroll->itemAt(row));
+            ASSERT_NE(test, nullptr);
+            const QWidget* box = child<QLabel>(test, "onscreenCheckLabel");
+            const QRect shown(box->mapTo(&page, QPoint(0, 0)), box->size());
+            EXPECT_TRUE(inside.contains(shown)) << "row " << row << ": check box at " << shown.x() << ".."
+                                                << shown.right() << ", list at " << inside.x() << ".."
+                                                << inside.right();
+        }
+    }
+}
+
+// In the narrowest window the description panel beside the list still shows its whole picture and
+// its text: nothing of it runs past the panel's right edge.
+TEST_F(HomePageTest, DescriptionFitsItsPanelInTheNarrowestWindow) {
+    load({}, {testRow("gl_a", "g1")});
+    page.resize(1000, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    button("selectButton")->click();
+    emit child<ItemScrollWidget>(&page, "testSelectScrollWidget")->descriptionClicked(list()->index(1, 0));
+    QCoreApplication::processEvents();
+    QWidget* panel = widget("descriptionPanel");
+    ASSERT_TRUE(panel->isVisible());
+    const QWidget* viewport = child<QScrollArea>(panel, "descriptionScrollArea")->viewport();
+    const QRect shown =
+        QRect(viewport->mapTo(&page, QPoint(0, 0)), viewport->size()) &
+        QRect(panel->mapTo(&page, QPoint(0, 0)), panel->size()) & page.rect();
+    for (const char* name : {"testPictureLabel", "descriptionLabel"}) {
+        const QWidget* part = child<QLabel>(panel, name);
+        const QRect area(part->mapTo(&page, QPoint(0, 0)), part->size());
+        EXPECT_LE(area.right(), shown.right()) << name;
+        EXPECT_GE(area.left(), shown.left()) << name;
+    }
+}
+
+// The selection's title stands between its top bar's buttons: a title longer than that room (a
+// narrow list beside the open interface selector) is elided, not cut off at the label's edge.
+TEST_F(HomePageTest, SelectionTitleFitsBetweenItsButtons) {
+    auto english = ui_testing::shellEnglish();
+    english[QStringLiteral("SelectTests")] = QStringLiteral("Choose the tests of this benchmark run");
+    english[QStringLiteral("Start")] = QStringLiteral("Start");
+    english[QStringLiteral("Close")] = QStringLiteral("Close");
+    ui_testing::loadEnglish(english);
+    page.localize();
+    auto* selector = new ApiSelector(&service, nullptr);
+    page.setApiSelector(selector);
+    load({configurationRow(0, "GPU", "GL", true)}, {testRow("gl_a", "g1")});
+    page.show();
+    button("apiSelectButton")->click();
+    button("selectButton")->click();
+    auto* title = child<QLabel>(&page, "selectorTitleLabel");
+    for (const bool selectorOpen : {false, true}) {
+        SCOPED_TRACE(selectorOpen);
+        if (selectorOpen) {
+            button("apiSelectButton")->click();
+        }
+        page.resize(1000, 600);
+        QCoreApplication::processEvents();
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+        EXPECT_LE(button("selectorCloseButton")->geometry().right(), title->geometry().left());
+        EXPECT_LE(title->geometry().right(), button("selectorStartButton")->geometry().left());
+        EXPECT_EQ(title->text().endsWith(QChar(0x2026)), selectorOpen) << title->text().toStdString();
+    }
 }
 
 } // namespace

@@ -444,24 +444,31 @@ TEST(MainWindowCommandLineTest, AskedTestsRunUnderTheInterfaceThatListsThem) {
         return FixtureRow<TestColumns>{{integer(1), text(id), text(""), text(""), text(""), integer(1), integer(1),
                                         text("group"), text(""), text(""), integer(0), text("")}};
     };
-    // Each run as the interface the service was last started with, then the tests selected.
+    // Each run as the interface the service was last started with, then the tests selected; and
+    // the interface the selector shows at the end: a search for a test that no interface lists
+    // ends where it began.
     struct Case {
         const char* name;
         QStringList asked;
         std::vector<std::string> runs;
         const char* refused;
+        std::string endsOn;
     };
     const std::string gl = std::to_string(tfw::ApiDefinition::GL);
     const std::string vulkan = std::to_string(tfw::ApiDefinition::VULKAN);
     const Case cases[] = {
-        {"a Vulkan test", {"vulkan_5_normal"}, {vulkan + ": vulkan_5_normal"}, nullptr},
+        {"a Vulkan test", {"vulkan_5_normal"}, {vulkan + ": vulkan_5_normal"}, nullptr, vulkan},
         {"OpenGL, then Vulkan", {"gl_5_normal", "gl_5_high", "vulkan_5_normal"},
-         {gl + ": gl_5_high gl_5_normal", vulkan + ": vulkan_5_normal"}, nullptr},
+         {gl + ": gl_5_high gl_5_normal", vulkan + ": vulkan_5_normal"}, nullptr, vulkan},
         {"Vulkan, then OpenGL", {"vulkan_5_normal", "gl_5_normal"},
-         {vulkan + ": vulkan_5_normal", gl + ": gl_5_normal"}, nullptr},
-        {"an unknown test", {"not_a_test"}, {}, "not_a_test"},
+         {vulkan + ": vulkan_5_normal", gl + ": gl_5_normal"}, nullptr, gl},
+        {"an unknown test", {"not_a_test"}, {}, "not_a_test", gl},
+        {"two unknown tests", {"not_a_test", "nor_this"}, {}, "not_a_test", gl},
+        {"OpenGL, then an unknown test", {"gl_5_normal", "not_a_test"}, {gl + ": gl_5_normal"}, "not_a_test", gl},
+        {"Vulkan, then an unknown test", {"vulkan_5_normal", "not_a_test"}, {vulkan + ": vulkan_5_normal"},
+         "not_a_test", vulkan},
         {"an unknown test, then a Vulkan one", {"not_a_test", "vulkan_5_normal"}, {vulkan + ": vulkan_5_normal"},
-         "not_a_test"},
+         "not_a_test", vulkan},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -513,6 +520,13 @@ TEST(MainWindowCommandLineTest, AskedTestsRunUnderTheInterfaceThatListsThem) {
                 std::string("No graphics interface lists the tests asked for on the command line: ") + c.refused;
             EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(hexrt::log::Error, refusal) == 1; }, 5000));
         }
+        std::string lastStarted = "none";
+        for (const std::string& call : service.calls()) {
+            if (call.rfind("start ", 0) == 0) {
+                lastStarted = call.substr(6, call.find(' ', 6) - 6);
+            }
+        }
+        EXPECT_EQ(lastStarted, c.endsOn);
         // Once the asked tests have run (or none could), a later list runs nothing.
         window.setBenchmarkService(&service);
         QCoreApplication::processEvents();

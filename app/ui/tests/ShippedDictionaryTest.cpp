@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <iterator>
+
 #include <ui/Dictionary.h>
 
 namespace {
@@ -98,6 +100,29 @@ TEST_F(ShippedDictionary, GermanTranslatesAndFallsBackToEnglish) {
     const QString english = dictionary.lookup(QStringLiteral("LicenseDialogBody"));
     dictionary.setLanguage(QStringLiteral("de_DE"));
     EXPECT_EQ(dictionary.lookup(QStringLiteral("LicenseDialogBody")), english);
+}
+
+// The start of a run speaks one language in Japanese: the synchronisation question and its
+// progress, the loading screen and the battery test's confirmation are translated like the
+// buttons beside them, not shown in English.
+TEST_F(ShippedDictionary, JapaneseTranslatesTheStartOfARun) {
+    const char* const keys[] = {"SyncLotDialogBody", "SyncronizingLoadingString", "SyncronizingLoadingStringKB",
+                                "SyncQuestionStatus", "IsLoading", "TestLoading", "StabilityTestBody"};
+    dictionary.setLanguage(QStringLiteral("en_US"));
+    QStringList english;
+    for (const char* key : keys) {
+        english << dictionary.lookup(QString::fromLatin1(key));
+    }
+    dictionary.setLanguage(QStringLiteral("ja_JP"));
+    ASSERT_EQ(dictionary.language(), QStringLiteral("ja"));
+    for (int i = 0; i < int(std::size(keys)); ++i) {
+        const QString japanese = dictionary.lookup(QString::fromLatin1(keys[i]));
+        EXPECT_NE(japanese, english[i]) << keys[i] << " is the English text";
+        // The markers the window fills stay as they are.
+        for (const QString& marker : {QStringLiteral("%s"), QStringLiteral("%1$s"), QStringLiteral("%3$s")}) {
+            EXPECT_EQ(japanese.contains(marker), english[i].contains(marker)) << keys[i] << " " << marker.toStdString();
+        }
+    }
 }
 
 // Every shipped file holds every key the pages look up in its own entries, not through the English

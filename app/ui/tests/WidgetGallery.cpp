@@ -137,7 +137,8 @@ ListPage::ListPage() {
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(&home.list, 1);
     description = new DescriptionWidget(this);
-    description->setFixedWidth(400);
+    // The panel at its narrowest, as a small window gives it: the picture and the scroll bar's room.
+    description->setFixedWidth(description->minimumWidth());
     row->addWidget(description);
     home.load({configurationRow(0, "Discrete Card", "GL", true), configurationRow(1, "Integrated Chip", "GL", false)},
               {testRow("a1", "high", 1), testRow("a2", "high", 0), testRow("b1", "low", 0, true, true),

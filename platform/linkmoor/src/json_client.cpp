@@ -88,14 +88,14 @@ Status JsonClient::post(const std::string& path, const hexrt::JsonValue& body, c
             return timedOut();
         }
         return failure(STATUS_NETWORK_ERROR, path,
-                       hexrt::FormatStrHelper::run("Cannot reach the community service at %s: %s", where,
+                       hexrt::FormatStrHelper::run("Cannot reach the community service at %s (%s).", where,
                                                    e.displayText()));
     } catch (const std::exception& e) {
         if (watch.release()) {
             return timedOut();
         }
         return failure(STATUS_NETWORK_ERROR, path,
-                       hexrt::FormatStrHelper::run("Cannot reach the community service at %s: %s", where, e.what()));
+                       hexrt::FormatStrHelper::run("Cannot reach the community service at %s (%s).", where, e.what()));
     }
     if (watch.release()) {
         return timedOut();

@@ -112,7 +112,8 @@ TEST(Offline, ServiceNotRunning) {
     linkmoor::testing::writeClientSettings(app.path(), url, 2000);
     storeSession(app.path());
     ASSERT_TRUE(linkmoor::Services::instance()->initialize(app.path(), app.path(), linkmoor::Proxy()));
-    expectEveryCallFails(linkmoor::STATUS_NETWORK_ERROR, url);
+    // The address stands apart from the reason: the message box links it without what follows.
+    expectEveryCallFails(linkmoor::STATUS_NETWORK_ERROR, url + " ");
     EXPECT_EQ(linkmoor::Services::instance()->getStoredUserName(), "") << "logout ends the local session anyway";
 }
 

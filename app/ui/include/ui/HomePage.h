@@ -42,6 +42,9 @@ public:
 public slots:
     void localize();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void onStartButtonClicked();
     void onTestSelectButtonClicked();
@@ -59,6 +62,8 @@ private:
     // The round buttons' texts for the state of the test selection: open, they start the chosen
     // tests and close it; closed, they start all tests and open it.
     void nameRoundButtons();
+    // The selection's title, elided to the room between its top bar's buttons.
+    void showSelectorTitle();
 
     struct Form;
     std::unique_ptr<Form> ui;
