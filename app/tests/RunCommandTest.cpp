@@ -157,8 +157,15 @@ TEST(RunCommand, TheTreeShipsItsTestLibrariesWhereTheProgramLoadsThem) {
 
 // The default port is held, so the embedded service takes a free one and the program goes there.
 TEST(RunCommand, FirstStartSynchronisesThenEachStartOpensTheHomePage) {
+    // Another program's service on this machine may hold the port for a while; it must be this
+    // test's, else that service could let it go while the run starts and the check means nothing.
     QTcpServer holder;
-    holder.listen(QHostAddress::LocalHost, 47110);  // already held by another service when this fails
+    QElapsedTimer waited;
+    waited.start();
+    while (!holder.listen(QHostAddress::LocalHost, 47110) && waited.elapsed() < 120000) {
+        QTest::qWait(500);
+    }
+    ASSERT_TRUE(holder.isListening()) << "port 47110 stayed held by another process for 120 s";
     QTemporaryDir root;
     PrivateDisplay display;
     ASSERT_FALSE(display.name.isEmpty());
