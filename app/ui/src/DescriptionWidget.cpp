@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -54,31 +53,6 @@ QSpacerItem* expandingSpacer() {
     return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
 }
 
-// Keeps the test's picture 360 pixels wide where the panel has room and as wide as the panel's
-// view less the picture row's margins where it has not, so that the picture never makes the
-// contents wider than the view, which would cut the description at the panel's right edge.
-class PictureWidthFollower : public QObject {
-public:
-    static constexpr int kWidth = 360;
-    static constexpr int kRowMargins = 1 + 10 + 10;
-
-    PictureWidthFollower(QLabel* picture, QWidget* view) : QObject(view), picture(picture) {
-        view->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) {
-            const int room = static_cast<QWidget*>(watched)->width() - kRowMargins;
-            picture->setFixedWidth(std::clamp(room, 0, kWidth));
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QLabel* picture;
-};
-
 } // namespace
 
 struct DescriptionWidget::Form {
@@ -129,7 +103,7 @@ struct DescriptionWidget::Form {
         auto* texts = boxLayout(new QVBoxLayout(), "verticalLayout_3", 0);
         auto* pictureRow = boxLayout(new QHBoxLayout(), "horizontalLayout_3", 0, 10, 10, 10, 0);
         testPictureLabel = named(new QLabel(descriptionScrollAreaWidgetContents), "testPictureLabel");
-        testPictureLabel->setFixedWidth(PictureWidthFollower::kWidth);
+        testPictureLabel->setFixedWidth(360);
         testPictureLabel->setMinimumHeight(0);
         testPictureLabel->setMaximumHeight(211);
         testPictureLabel->setScaledContents(true);
@@ -146,7 +120,6 @@ struct DescriptionWidget::Form {
         texts->addWidget(descriptionLabel);
         contents->addLayout(texts);
         descriptionScrollArea->setWidget(descriptionScrollAreaWidgetContents);
-        new PictureWidthFollower(testPictureLabel, descriptionScrollArea->viewport());
         column->addWidget(descriptionScrollArea);
     }
 };

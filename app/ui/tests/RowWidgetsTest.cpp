@@ -524,30 +524,6 @@ TEST_F(RowsTest, GroupClickTogglesOnlyWhenCheckable) {
 
 // --- Description panel ---
 
-// Beside a list in a small window the panel gets less than its picture's 360 pixels: the picture
-// then shrinks with the panel and the description wraps inside the panel instead of running past
-// its right edge. With room to spare the picture stays 360 pixels wide.
-TEST_F(RowsTest, DescriptionPanelFitsItsPictureAndTextToANarrowPanel) {
-    for (const int width : {480, 340, 240}) {
-        SCOPED_TRACE(width);
-        QWidget window;
-        window.resize(width, 600);
-        auto* panel = new DescriptionWidget(&window);
-        panel->setGeometry(0, 0, width, 600);
-        panel->setDescription(QStringLiteral("gl_5_high_desc"), {QStringLiteral("2560")});
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
-        auto* picture = child<QLabel>(*panel, "testPictureLabel");
-        auto* text = child<QLabel>(*panel, "descriptionLabel");
-        for (QLabel* label : {picture, text}) {
-            EXPECT_LE(label->mapTo(panel, label->rect().topRight()).x(), width) << label->objectName().toStdString();
-        }
-        const int expectedWidth = std::min(360, width - 21);
-        EXPECT_NEAR(picture->width(), expectedWidth, 2);
-    }
-}
-
 TEST_F(RowsTest, DescriptionPanelShowsKeysAndClosesOnlyFromItsButton) {
     DescriptionWidget panel;
     EXPECT_EQ(child<QLabel>(panel, "descriptionTitleLabel")->text(), QStringLiteral("Test Name"));
