@@ -436,14 +436,30 @@ void MainWindow::runTestsAsked() {
         apis->setData(apis->index(int(chosen - offeredApis.begin()), 0), true, Qt::CheckStateRole);
         return;
     }
-    if (step.tests.isEmpty()) {
+    // A listed test that cannot run here (its row says why) is reported and left out: a run of
+    // none would store an empty session.
+    QStringList runnable;
+    for (const QString& testId : step.tests) {
+        const QModelIndex row = testModel.index(int(listed.indexOf(testId)), 0);
+        if (testModel.flags(row) & Qt::ItemIsEnabled) {
+            runnable << testId;
+        } else {
+            hexrt::log::Logger::log(hexrt::log::Error, "The test %s asked for on the command line cannot run here: %s",
+                                    testId.toStdString(),
+                                    Dictionary::translate(row.data(IncompatibilityTextRole).toString()).toStdString());
+        }
+    }
+    if (runnable.isEmpty()) {
+        if (!step.tests.isEmpty()) {
+            QMetaObject::invokeMethod(this, "runTestsAsked", Qt::QueuedConnection);
+        }
         return;
     }
     for (const QString& testId : listed) {
-        service->setTestSelection(testId.toUtf8().constData(), step.tests.contains(testId));
+        service->setTestSelection(testId.toUtf8().constData(), runnable.contains(testId));
     }
     hexrt::log::Logger::log(hexrt::log::Info, "Running the tests asked for on the command line: %s",
-                            step.tests.join(QStringLiteral(", ")).toStdString());
+                            runnable.join(QStringLiteral(", ")).toStdString());
     isRunningCommandLineTests = true;
     service->runSelectedTests();
 }

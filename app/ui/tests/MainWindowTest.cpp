@@ -417,6 +417,54 @@ TEST_F(MainWindowTest, TestsAskedAtStartAreTheOnlySelectionAndRunOnceInitialised
     EXPECT_EQ(service.count("runSelectedTests"), 0u) << "a later initialisation (a restart) runs nothing again";
 }
 
+// A test asked for at start that its list holds but cannot run here (a disabled row, for example
+// because its test library is not installed) is reported with its row's reason and left out of
+// the run; when none of them can run, nothing runs and no empty session is stored.
+TEST_F(MainWindowTest, TestsAskedAtStartThatCannotRunAreReportedAndLeftOut) {
+    using ui_testing::FixtureRow;
+    using ui_testing::TestColumns;
+    using ui_testing::integer;
+    using ui_testing::text;
+    auto row = [](const char* id, int enabled) {
+        return FixtureRow<TestColumns>{{integer(1), text(id), text(""), text(""), text(enabled ? "" : "Not installed"),
+                                        integer(enabled), integer(0), text("group"), text(""), text(""), integer(0),
+                                        text("GL")}};
+    };
+    const struct {
+        const char* name;
+        QStringList asked;
+        std::vector<std::string> selection;
+    } cases[] = {
+        {"one of two", {"gl_5_normal", "gl_5_high"},
+         {"setTestSelection gl_5_high 1", "setTestSelection gl_5_normal 0", "runSelectedTests"}},
+        {"the only one", {"gl_5_normal"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadRecordingService asked;
+        asked.config[12] = "/nonexistent/synchronized";
+        asked.tests = {row("gl_5_high", 1), row("gl_5_normal", 0)};
+        asked.configurations = {FixtureRow<ui_testing::ConfigurationColumns>{
+            {integer(0), text("GPU"), text(""), text(""), text(""), integer(1), integer(1), text("GL")}}};
+        ui_testing::LogCapture log;
+        QtUI::MainWindow askedWindow;
+        askedWindow.runAtStart(c.asked);
+        askedWindow.setBenchmarkService(&asked);
+        askedWindow.setBenchmarkService(&asked);
+        askedWindow.initializationFinished();
+        const std::string refusal = "The test gl_5_normal asked for on the command line cannot run here: Not installed";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(hexrt::log::Error, refusal) == 1; }, 5000));
+        QCoreApplication::processEvents();
+        std::vector<std::string> selection;
+        for (const std::string& call : asked.calls()) {
+            if (call.rfind("setTestSelection", 0) == 0 || call == "runSelectedTests") {
+                selection.push_back(call);
+            }
+        }
+        EXPECT_EQ(selection, c.selection);
+    }
+}
+
 // Lists the OpenGL or the Vulkan tests, as the service started for that interface does.
 class ListsByInterfaceService : public ThreadRecordingService {
 public:

@@ -99,6 +99,9 @@ void FileMirrorHttp::downloadFile(MirrorSession& connection, const FileEntry& en
         request.set("Range", "bytes=" + std::to_string(offset) + "-");
     }
     connection.sendRequest(request);
+    if (!connection.awaitAnswer()) {
+        return;
+    }
     HTTPResponse response;
     std::istream& stream = connection.receiveResponse(response);
     ResponseBody raw(connection, stream, response, receiveBuffer);

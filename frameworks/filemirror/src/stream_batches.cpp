@@ -151,6 +151,9 @@ void FileMirrorHttp::downloadBatch(const StreamBatch& batch, MirrorSession& conn
     request.set("Range", "bytes=" + std::to_string(batch.first) + "-" + std::to_string(batch.end - 1));
     hexrt::log::Logger::log(hexrt::log::Info, "Sending request: %s [%s-%s]", streamPath, batch.first, batch.end);
     connection.sendRequest(request);
+    if (!connection.awaitAnswer()) {
+        return;
+    }
     HTTPResponse response;
     std::istream& stream = connection.receiveResponse(response);
 

@@ -66,7 +66,7 @@ SyncStatus FileMirrorHttp::sync() {
 void FileMirrorHttp::syncFromStream() {
     hexrt::log::Logger::log(hexrt::log::Info, "syncing from stream");
     const std::vector<StreamBatch> batches = makeBatches(files);
-    MirrorSession connection(sourceUri.getHost(), sourceUri.getPort());
+    MirrorSession connection(sourceUri.getHost(), sourceUri.getPort(), cancelled);
     connection.setTimeout(Poco::Timespan(30, 0));
     connection.setKeepAlive(true);
     for (const StreamBatch& batch : batches) {
@@ -79,7 +79,7 @@ void FileMirrorHttp::syncFromStream() {
 
 void FileMirrorHttp::syncPerFile() {
     hexrt::log::Logger::log(hexrt::log::Info, "syncing per file");
-    MirrorSession connection(sourceUri.getHost(), sourceUri.getPort());
+    MirrorSession connection(sourceUri.getHost(), sourceUri.getPort(), cancelled);
     connection.setKeepAlive(true);
     for (const FileEntry& entry : files) {
         if (cancelled) {

@@ -1,6 +1,7 @@
 // Per-file downloads: resume, restarts, range answers and checksums.
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,34 @@ TEST_F(PerFileTest, CancelKeepsThePartialFileForTheNextRun) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].range, "bytes=8192-");
     expectMirrored();
+}
+
+// A server that falls silent mid-body: the cancel from another thread ends the wait for its next
+// bytes, so the sync returns as cancelled instead of failing at the receive time-out, and keeps
+// what arrived.
+TEST_F(PerFileTest, CancelEndsTheWaitOnASilentServer) {
+    const TestFile big{"big.bin", patternBytes(60000, 6)};
+    publish({big});
+    server.change("/m/content/big.bin", [](ServedFile& file) { file.pauseAt = {8192}; });
+    std::promise<void> synced;
+    const std::shared_future<void> syncEnded = synced.get_future().share();
+    // Silent until the sync has returned; the limit lies far beyond the client's receive time-out.
+    server.setPauseHandler([syncEnded](const std::string&, std::int64_t) { syncEnded.wait_for(std::chrono::minutes(3)); });
+    auto mirror = newMirror();
+    ASSERT_EQ(mirror->connect().status.code, 0);
+    mirror->checkLocalFiles();
+    SyncStatus status;
+    std::thread syncing([&] {
+        status = mirror->sync();
+        synced.set_value();
+    });
+    EXPECT_TRUE(waitFor([&] { return mirror->getProgress().fileDone >= 8192; }));
+    mirror->cancel();
+    syncing.join();
+    EXPECT_EQ(status.code, 1) << status.message;
+    EXPECT_EQ(status.message, "user cancelled");
+    EXPECT_EQ(fs::file_size(partialOf(big)), 8192u);
+    EXPECT_FALSE(fs::exists(target / "big.bin"));
 }
 
 TEST_F(PerFileTest, ServerIgnoringTheRangeRestartsTheFile) {

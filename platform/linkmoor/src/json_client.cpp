@@ -33,6 +33,9 @@ std::string readAnswer(std::istream& in) {
     return text;
 }
 
+// The address stands apart from the reason, so that a message box that links addresses links exactly it.
+const char* const kUnreachable = "Cannot reach the community service at %s (%s).";
+
 // Logs the failure (the request's path, never its body) and answers it as a status.
 Status failure(std::int32_t code, const std::string& path, const std::string& text) {
     hexrt::log::Logger::log(hexrt::log::Warning, "linkmoor: %s: %s", path, text);
@@ -88,14 +91,13 @@ Status JsonClient::post(const std::string& path, const hexrt::JsonValue& body, c
             return timedOut();
         }
         return failure(STATUS_NETWORK_ERROR, path,
-                       hexrt::FormatStrHelper::run("Cannot reach the community service at %s (%s).", where,
-                                                   e.displayText()));
+                       hexrt::FormatStrHelper::run(kUnreachable, where, e.displayText()));
     } catch (const std::exception& e) {
         if (watch.release()) {
             return timedOut();
         }
         return failure(STATUS_NETWORK_ERROR, path,
-                       hexrt::FormatStrHelper::run("Cannot reach the community service at %s (%s).", where, e.what()));
+                       hexrt::FormatStrHelper::run(kUnreachable, where, e.what()));
     }
     if (watch.release()) {
         return timedOut();

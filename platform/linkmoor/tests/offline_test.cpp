@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <stdexcept>
 #include <vector>
 
@@ -66,7 +67,14 @@ void storeSession(const std::string& folder) {
     ASSERT_TRUE(store.save({"ann", "0123456789abcdef"}));
 }
 
-void expectEveryCallFails(int code, const std::string& textPart) {
+// The first web address in the text as the program's message box finds it to make a link.
+std::string linkedAddress(const std::string& text) {
+    std::smatch match;
+    return std::regex_search(text, match, std::regex("https?://\\S*")) ? match.str() : std::string();
+}
+
+// With `serviceUrl` given, the message names the service so that its link leads there.
+void expectEveryCallFails(int code, const std::string& textPart, const std::string& serviceUrl = {}) {
     linkmoor::Services* services = linkmoor::Services::instance();
     for (const Call& call : everyCall()) {
         const auto start = std::chrono::steady_clock::now();
@@ -74,6 +82,9 @@ void expectEveryCallFails(int code, const std::string& textPart) {
         const auto elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(status.code(), code) << call.name << ": " << status.toString();
         EXPECT_NE(status.toString().find(textPart), std::string::npos) << call.name << ": " << status.toString();
+        if (!serviceUrl.empty()) {
+            EXPECT_EQ(linkedAddress(status.toString()), serviceUrl) << call.name << ": " << status.toString();
+        }
         // Generous: the point is that no call hangs.
         EXPECT_LT(elapsed, std::chrono::seconds(10)) << call.name;
     }
@@ -112,8 +123,7 @@ TEST(Offline, ServiceNotRunning) {
     linkmoor::testing::writeClientSettings(app.path(), url, 2000);
     storeSession(app.path());
     ASSERT_TRUE(linkmoor::Services::instance()->initialize(app.path(), app.path(), linkmoor::Proxy()));
-    // The address stands apart from the reason: the message box links it without what follows.
-    expectEveryCallFails(linkmoor::STATUS_NETWORK_ERROR, url + " ");
+    expectEveryCallFails(linkmoor::STATUS_NETWORK_ERROR, "Cannot reach the community service", url);
     EXPECT_EQ(linkmoor::Services::instance()->getStoredUserName(), "") << "logout ends the local session anyway";
 }
 
@@ -121,11 +131,11 @@ TEST(Offline, ServiceThatNeverAnswers) {
     // Connections complete in the listen queue, but nobody reads or answers.
     Poco::Net::ServerSocket silent(Poco::Net::SocketAddress("127.0.0.1", 0), 64);
     TemporaryFolder app("linkmoor-app");
-    linkmoor::testing::writeClientSettings(app.path(), "http://127.0.0.1:" + std::to_string(silent.address().port()),
-                                           200);
+    const std::string url = "http://127.0.0.1:" + std::to_string(silent.address().port());
+    linkmoor::testing::writeClientSettings(app.path(), url, 200);
     storeSession(app.path());
     ASSERT_TRUE(linkmoor::Services::instance()->initialize(app.path(), app.path(), linkmoor::Proxy()));
-    expectEveryCallFails(linkmoor::STATUS_NETWORK_ERROR, "did not answer within 200 ms");
+    expectEveryCallFails(linkmoor::STATUS_NETWORK_ERROR, "did not answer within 200 ms", url);
 }
 
 // Answers every connection slowly: `head` one byte at a time, then `body` blocks without end.
