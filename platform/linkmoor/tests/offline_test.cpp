@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <stdexcept>
 #include <vector>
 
@@ -67,10 +67,18 @@ void storeSession(const std::string& folder) {
     ASSERT_TRUE(store.save({"ann", "0123456789abcdef"}));
 }
 
-// The first web address in the text as the program's message box finds it to make a link.
+// The first web address in the text as the program's message box finds it to make a link (its
+// pattern "https?://\\S*": the scheme, then everything up to white space).
 std::string linkedAddress(const std::string& text) {
-    std::smatch match;
-    return std::regex_search(text, match, std::regex("https?://\\S*")) ? match.str() : std::string();
+    size_t start = std::string::npos;
+    for (const char* scheme : {"http://", "https://"}) {
+        start = std::min(start, text.find(scheme));
+    }
+    if (start == std::string::npos) {
+        return std::string();
+    }
+    const size_t end = text.find_first_of(" \t\n\r\f\v", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 // With `serviceUrl` given, the message names the service so that its link leads there.
