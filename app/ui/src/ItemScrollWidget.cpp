@@ -7,6 +7,7 @@
 #include <QLayout>
 
 #include <algorithm>
+#include <memory>
 
 #include "ui/CursorListModel.h"
 #include "ui/DeviceWidget.h"
@@ -89,6 +90,7 @@ void ItemScrollWidget::modelReset() {
     }
     const BatchUpdate batch(*this);
     removeRows();
+    fitResultColumn();
     for (int row = 0; row < model_->rowCount(); ++row) {
         const QModelIndex index = model_->index(row, 0);
         if (index.data(DeviceRowRole).toBool()) {
@@ -186,11 +188,10 @@ void ItemScrollWidget::fillTestRow(TestWidget* row, const QModelIndex& index) {
     row->setCheckPanelVisible(choosable);
     row->setResultPanelVisible(!choosable);
     row->setOnscreenChecked(isChecked(c0));
-    row->setOnscreenResult(c0.data(MajorRole).toString(), c0.data(MinorRole).toString());
     row->setOffscreenCheckVisible(isUserCheckable(c1));
     row->setOffscreenChecked(isChecked(c1));
-    row->setOffscreenResultVisible(!isUserCheckable(c1) && c1.data(Qt::DisplayRole).isValid());
-    row->setOffscreenResult(c1.data(MajorRole).toString(), c1.data(MinorRole).toString());
+    fillResults(row, c0);
+    row->setResultCellWidth(resultCellWidth);
     // A row whose icon path is unchanged keeps its icon.
     const QVariant iconSource = c0.data(IconTextRole);
     if (!iconSource.isValid() || iconSource != row->property(kIconSourceProperty)) {
@@ -198,6 +199,49 @@ void ItemScrollWidget::fillTestRow(TestWidget* row, const QModelIndex& index) {
         row->setProperty(kIconSourceProperty, iconSource);
     }
     row->setIncompatibility(c0.data(IncompatibilityTextRole).toString());
+}
+
+void ItemScrollWidget::fillResults(TestWidget* row, const QModelIndex& c0) {
+    const QModelIndex c1 = c0.sibling(c0.row(), 1);
+    row->setOnscreenResult(c0.data(MajorRole).toString(), c0.data(MinorRole).toString());
+    row->setOffscreenResultVisible(!isUserCheckable(c1) && c1.data(Qt::DisplayRole).isValid());
+    row->setOffscreenResult(c1.data(MajorRole).toString(), c1.data(MinorRole).toString());
+}
+
+int ItemScrollWidget::widestResultCell() {
+    // A row that is never shown measures each test row's results in turn, with the rows' look.
+    std::unique_ptr<TestWidget> probe;
+    int widest = 0;
+    for (int position = 0; position < model_->rowCount(); ++position) {
+        const QModelIndex c0 = model_->index(position, 0);
+        if (c0.data(DeviceRowRole).toBool() || c0.data(GroupRowRole).toBool() || isUserCheckable(c0)) {
+            continue;
+        }
+        if (!probe) {
+            probe = std::make_unique<TestWidget>(QString(), QString(), QStringList(), TestWidget::Kind::Selection,
+                                                 contentsWidget());
+            probe->setOnscreenArrowVisible(false);
+            probe->setOffscreenArrowVisible(false);
+            probe->setCheckPanelVisible(false);
+            probe->setResultPanelVisible(true);
+        }
+        fillResults(probe.get(), c0);
+        widest = std::max(widest, probe->resultTextWidth());
+    }
+    return widest;
+}
+
+void ItemScrollWidget::fitResultColumn() {
+    const int widest = model_ ? widestResultCell() : 0;
+    if (widest == resultCellWidth) {
+        return;
+    }
+    resultCellWidth = widest;
+    for (int position = 0; position < count(); ++position) {
+        if (auto* test = qobject_cast<TestWidget*>(widgetAt(position))) {
+            test->setResultCellWidth(resultCellWidth);
+        }
+    }
 }
 
 void ItemScrollWidget::fillGroupRow(GroupWidget* row, const QModelIndex& index) {
@@ -224,6 +268,7 @@ void ItemScrollWidget::onDataChanged(const QModelIndex& topLeft, const QModelInd
     if (!model_ || !topLeft.isValid() || !bottomRight.isValid()) {
         return;
     }
+    fitResultColumn();
     // Only rows that both the model and the list still have.
     const int last = std::min({bottomRight.row(), model_->rowCount() - 1, count() - 1});
     for (int position = std::max(topLeft.row(), 0); position <= last; ++position) {

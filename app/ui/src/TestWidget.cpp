@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ElidedLabel.h"
@@ -56,6 +57,9 @@ constexpr int kCellMinimumWidth = form_parts::kRowCellWidth;
 constexpr int kTextMinimumWidth = 48;
 // Between a result cell's texts and its edges, as the description panel keeps around its own.
 constexpr int kCellMargin = 5;
+// A list's result cells share one width, at most this: a longer renderer name is elided rather
+// than narrowing every description.
+constexpr int kResultCellMaximumWidth = 2 * form_parts::kRowCellWidth;
 
 } // namespace
 
@@ -313,6 +317,26 @@ void TestWidget::setResult(bool onScreenCell, const QString& major, const QStrin
     const bool twoLines = !minor.isEmpty();
     majorLabel->setAlignment(twoLines ? Qt::AlignHCenter | Qt::AlignBottom : Qt::AlignCenter);
     minorLabel->setVisible(twoLines);
+}
+
+int TestWidget::resultTextWidth() const {
+    ensurePolished();
+    int width = 0;
+    for (const QWidget* cell : {ui->onscreenResultWidget, ui->offscreenResultWidget}) {
+        if (!cell->isHidden()) {
+            // A shown row's layouts follow new texts in a later turn of the event loop; a row that
+            // is not shown brings the cell's up to date here, its inner column's size hint with it.
+            cell->layout()->activate();
+            width = std::max(width, cell->layout()->sizeHint().width());
+        }
+    }
+    return width;
+}
+
+void TestWidget::setResultCellWidth(int width) {
+    const int fixed = std::clamp(width, kCellMinimumWidth, kResultCellMaximumWidth);
+    ui->onscreenResultWidget->setFixedWidth(fixed);
+    ui->offscreenResultWidget->setFixedWidth(fixed);
 }
 
 void TestWidget::setCheckPanelVisible(bool visible) {

@@ -273,6 +273,97 @@ TEST(ItemListRefreshTest, OnlyRowsThatExistAreRefreshed) {
     EXPECT_EQ(list.count(), 3) << "inserted rows wait for the next reset";
 }
 
+// A widget's layout hands a new size on to its parent's in a turn of the event loop of its own.
+void settleLayouts() {
+    for (int turn = 0; turn < 8; ++turn) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// The result cells' and description arrows' places in each row of a shown list, in the list's
+// coordinates.
+std::vector<std::vector<int>> resultColumns(ItemScrollWidget& list, bool offscreen) {
+    std::vector<std::vector<int>> rows;
+    for (int i = 0; i < list.count(); ++i) {
+        QWidget* row = list.itemAt(i);
+        std::vector<const char*> names{"openArrowLabel", "onscreenResultWidget"};
+        if (offscreen) {
+            names.push_back("offscreenResultWidget");
+        }
+        std::vector<int> places;
+        for (const char* name : names) {
+            auto* part = row->findChild<QWidget*>(QString::fromLatin1(name));
+            places.push_back(part->mapTo(&list, QPoint(0, 0)).x());
+            places.push_back(part->mapTo(&list, QPoint(part->width(), 0)).x());
+        }
+        rows.push_back(places);
+    }
+    return rows;
+}
+
+// A row's score, renderer name or second column never moves its result column: rows with and
+// without a result share the places of their cells and arrows, also after a result changes, and
+// the score itself is never cut.
+TEST(ItemListResultColumnTest, RowsWithAndWithoutAResultLineUp) {
+    ui_testing::loadEnglish({{QStringLiteral("Results_NA"), QStringLiteral("N/A")}});
+    const QString renderer = QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)");
+    const QString fps = QStringLiteral("(14.6723 Fps)\n");
+    struct Case {
+        const char* name;
+        QString minor;
+        int columns;
+    };
+    const Case cases[] = {
+        {"renderer", fps + renderer, 1},
+        {"long renderer", fps + renderer + QLatin1Char(' ') + renderer + QLatin1Char(' ') + renderer, 1},
+        {"on and off screen", fps + renderer, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStandardItemModel model(0, c.columns);
+        auto addRow = [&model, &c](const QString& major, const QString& minor) {
+            QList<QStandardItem*> cells;
+            for (int column = 0; column < c.columns; ++column) {
+                auto* cell = new QStandardItem(QStringLiteral("Scene %1").arg(model.rowCount()));
+                cell->setData(major, MajorRole);
+                cell->setData(minor, MinorRole);
+                cells.append(cell);
+            }
+            model.appendRow(cells);
+        };
+        for (int i = 0; i < 6; ++i) {
+            addRow(QStringLiteral("Results_NA"), QString());
+        }
+        // Below the view at first: built as the list asks for it.
+        addRow(QStringLiteral("44.017 Frames"), c.minor);
+        ItemScrollWidget list;
+        list.setModel(&model);
+        list.resize(900, 300);
+        list.show();
+        settleLayouts();
+        auto expectOneColumn = [&list, &c](const char* step) {
+            SCOPED_TRACE(step);
+            const std::vector<std::vector<int>> rows = resultColumns(list, c.columns == 2);
+            for (std::size_t i = 1; i < rows.size(); ++i) {
+                for (std::size_t edge = 0; edge < rows[0].size(); ++edge) {
+                    EXPECT_NEAR(rows[i][edge], rows[0][edge], 1) << "row " << i << ", edge " << edge;
+                }
+            }
+            for (const int i : {0, 6}) {
+                auto* score = list.itemAt(i)->findChild<QLabel*>(QStringLiteral("onscreenMajorLabel"));
+                EXPECT_GE(score->contentsRect().width(), score->fontMetrics().horizontalAdvance(score->text()))
+                    << "row " << i;
+            }
+        };
+        expectOneColumn("shown");
+        // A row without a result gets one, longer than the others'.
+        model.item(0)->setData(QStringLiteral("1234.56789 Frames"), MajorRole);
+        model.item(0)->setData(c.minor + QLatin1Char(' ') + renderer, MinorRole);
+        settleLayouts();
+        expectOneColumn("after a change");
+    }
+}
+
 // --- Device selector ---
 
 class SelectorCallBack : public IDeviceSelectorCallBack {

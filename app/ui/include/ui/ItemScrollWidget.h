@@ -8,7 +8,8 @@
 // and test rows, each kind of one fixed height, are built as they come into view (or when itemAt
 // asks for them) and hold their place with a blank of their height until then. A click changes
 // the row widget at once; the list then writes it to the model in a later turn of the event loop
-// and sets the row back when the model refuses.
+// and sets the row back when the model refuses. The result cells of all test rows take the width
+// of the widest one, so that the rows' columns line up.
 //
 // Threads: user-interface thread only.
 // Ownership: the model is not owned and must outlive the list or be replaced first; the list owns
@@ -76,6 +77,13 @@ private:
     void fillGroupRow(GroupWidget* row, const QModelIndex& index);
     QWidget* newTestRow(const QModelIndex& index);
     void fillTestRow(TestWidget* row, const QModelIndex& index);
+    // The two result cells of the test row whose column 0 is `c0`.
+    void fillResults(TestWidget* row, const QModelIndex& c0);
+    // The widest result cell that the model's result rows ask for.
+    int widestResultCell();
+    // Gives every test row's result cells the widest one's width, so that the column lines up
+    // however long a row's score or renderer name is.
+    void fitResultColumn();
     // Builds the row in place of its blank, unless the model has no such row any more.
     void buildRow(int position);
     // Builds the blank rows that the viewport shows, so that none is painted as a blank.
@@ -85,4 +93,5 @@ private:
 
     QPointer<QAbstractItemModel> model_;
     QHash<QString, QIcon> icons;
+    int resultCellWidth = 0;
 };

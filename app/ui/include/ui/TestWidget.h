@@ -46,6 +46,13 @@ public:
     void setOnscreenResult(const QString& major, const QString& minor);
     void setOffscreenResult(const QString& major, const QString& minor);
 
+    // The width that the shown result cells' texts ask for, the wider cell's, with its margins and
+    // arrow.
+    int resultTextWidth() const;
+    // Gives both result cells one fixed width, within the cells' least and most, so that the
+    // result columns of a list's rows line up; longer texts are elided.
+    void setResultCellWidth(int width);
+
     void setCheckPanelVisible(bool visible);
     void setResultPanelVisible(bool visible);
     void setOffscreenCheckVisible(bool visible);
