@@ -108,11 +108,13 @@ run_release_program() {
   return "$status"
 }
 
-# Runs the command under a private X server when no display is set.
+# Runs the command under a private X server when no display is set. The server never resets:
+# by default an X server resets when its last client leaves, and a client that connects during
+# the reset is refused, which ends a program that starts at that moment.
 with_display() {
   if [ -n "${DISPLAY:-}" ]; then
     "$@"
   else
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"
   fi
 }

@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     QProcess display;
     display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                           QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     QByteArray displayName;
     for (int i = 0; i < 100 && displayName.isEmpty() && display.state() != QProcess::NotRunning; ++i) {
         display.waitForReadyRead(200);

@@ -19,6 +19,7 @@
 #include <linkmoor/testing/community_process.h>
 
 #include "PrivateDisplay.h"
+#include "ProgramReport.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ public:
         }
         return process.exitCode();
     }
+    std::string report() { return programReport(process, output, logPath()); }
     QString readLog() const {
         QFile file(logPath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -174,16 +176,16 @@ TEST(Program, SignalsEndItCleanlyOnTheSplashScreen) {
             previous.write("line of an earlier run\n");
         }
         run.start();
-        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty()) << number;
+        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty()) << number << run.report();
         run.signal(number);
-        EXPECT_EQ(run.waitForExit(), 0) << number << "\n" << run.output.toStdString();
+        EXPECT_EQ(run.waitForExit(), 0) << number << run.report();
         const QString log = run.readLog();
         expectWholeLines(log);
         EXPECT_FALSE(log.contains(QStringLiteral("earlier run")));
         EXPECT_TRUE(log.contains(QStringLiteral(" I Application started\n"))) << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("Signal %1 received, closing").arg(number)));
         EXPECT_TRUE(log.endsWith(QStringLiteral(" I Application finished\n"))) << log.toStdString();
-        EXPECT_FALSE(run.output.contains(QStringLiteral("ERROR: AddressSanitizer"))) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains(QStringLiteral("ERROR: AddressSanitizer"))) << run.report();
     }
 }
 
@@ -191,14 +193,14 @@ TEST(Program, WithoutANetworkServiceItShowsTheErrorAndEndsAfterIt) {
     PrivateDisplay display;
     ProgramRun run(display.name);
     run.start();
-    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$")).isEmpty()) << run.process.readAll().toStdString();
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$")).isEmpty()) << run.report();
     // The box may take the focus a little after it shows: press until the program ends.
     for (int attempt = 0; attempt < 15 && run.process.state() == QProcess::Running; ++attempt) {
         QTest::qWait(500);
         run.press(QStringLiteral("^Network error$"), "Return");
         run.process.waitForFinished(1500);
     }
-    EXPECT_EQ(run.waitForExit(30000), 0) << run.output.toStdString();
+    EXPECT_EQ(run.waitForExit(30000), 0) << run.report();
     EXPECT_TRUE(run.readLog().contains(QStringLiteral("Cannot reach the community service")));
 }
 
@@ -206,9 +208,9 @@ TEST(Program, ASignalWhileABoxIsOpenEndsItCleanly) {
     PrivateDisplay display;
     ProgramRun run(display.name);
     run.start();
-    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$")).isEmpty());
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$")).isEmpty()) << run.report();
     run.signal(SIGTERM);
-    EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+    EXPECT_EQ(run.waitForExit(), 0) << run.report();
     EXPECT_TRUE(run.readLog().endsWith(QStringLiteral(" I Application finished\n")));
 }
 
@@ -216,13 +218,13 @@ TEST(Program, AMissingBaseFolderShowsTheServiceErrorAsABox) {
     PrivateDisplay display;
     ProgramRun run(display.name);
     run.start({QStringLiteral("--basepath"), run.base + QStringLiteral("/no/such/folder")});
-    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty());
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty()) << run.report();
     // The service's first report comes as a box (here its network error), the program running.
-    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$")).isEmpty());
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$")).isEmpty()) << run.report();
     QTest::qWait(1000);
     EXPECT_EQ(run.process.state(), QProcess::Running);
     run.signal(SIGTERM);
-    EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+    EXPECT_EQ(run.waitForExit(), 0) << run.report();
 }
 
 TEST(Program, AnUnwritableDataFolderLeavesOneMessage) {
@@ -233,12 +235,12 @@ TEST(Program, AnUnwritableDataFolderLeavesOneMessage) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     run.start();
-    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty());
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty()) << run.report();
     QTest::qWait(2000);
     run.signal(SIGTERM);
-    EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
-    EXPECT_EQ(run.output.count(QStringLiteral("Cannot open the log file ") + run.logPath()), 1) << run.output.toStdString();
-    EXPECT_FALSE(run.output.contains(QStringLiteral("QIODevice::write"))) << run.output.toStdString();
+    EXPECT_EQ(run.waitForExit(), 0) << run.report();
+    EXPECT_EQ(run.output.count(QStringLiteral("Cannot open the log file ") + run.logPath()), 1) << run.report();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("QIODevice::write"))) << run.report();
 }
 
 } // namespace
@@ -300,12 +302,12 @@ TEST(Program, SynchronisesOnFirstStartThenShowsTheWindowAndAsksBeforeClosing) {
         ASSERT_FALSE(splash.isEmpty());
         run.screenshot(splash, QStringLiteral("program_splash.png"));
         const QString question = QStringLiteral("^(SyncLotDialogTitle|Data synchronization)$");
-        ASSERT_FALSE(run.waitForWindow(question).isEmpty()) << run.readLog().toStdString();
+        ASSERT_FALSE(run.waitForWindow(question).isEmpty()) << run.report();
         run.screenshot(run.windows(question).last(), QStringLiteral("program_sync_question.png"));
         run.press(question, "Return");
 
         const QString window = run.waitForWindow(QStringLiteral("^Vantrel$"));
-        ASSERT_FALSE(window.isEmpty()) << run.readLog().toStdString();
+        ASSERT_FALSE(window.isEmpty()) << run.report();
         EXPECT_TRUE(run.windows(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty()) << "the splash screen went";
         const WindowGeometry geometry = geometryOf(run, window);
         EXPECT_EQ(geometry.size, QSize(1280, 768));
@@ -315,18 +317,18 @@ TEST(Program, SynchronisesOnFirstStartThenShowsTheWindowAndAsksBeforeClosing) {
 
         // Escape asks; "No" (the box's own Escape) keeps the program.
         run.press(QStringLiteral("^Vantrel$"), "Escape");
-        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Close$"), 10000).isEmpty());
+        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Close$"), 10000).isEmpty()) << run.report();
         run.press(QStringLiteral("^Close$"), "Escape");
-        ASSERT_TRUE(waitUntilGone(run, QStringLiteral("^Close$")));
+        ASSERT_TRUE(waitUntilGone(run, QStringLiteral("^Close$"))) << run.report();
         QTest::qWait(500);
         EXPECT_EQ(run.process.state(), QProcess::Running);
         EXPECT_FALSE(run.windows(QStringLiteral("^Vantrel$")).isEmpty());
 
         // Escape and "Yes" end it.
         run.press(QStringLiteral("^Vantrel$"), "Escape");
-        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Close$"), 10000).isEmpty());
+        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Close$"), 10000).isEmpty()) << run.report();
         run.press(QStringLiteral("^Close$"), "Return");
-        EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+        EXPECT_EQ(run.waitForExit(), 0) << run.report();
         const QString log = run.readLog();
         expectWholeLines(log);
         EXPECT_TRUE(log.contains(QStringLiteral("BenchmarkService Stop")));
@@ -338,13 +340,13 @@ TEST(Program, SynchronisesOnFirstStartThenShowsTheWindowAndAsksBeforeClosing) {
         ProgramRun run(display.name, url, root.path());
         run.start();
         const QString window = run.waitForWindow(QStringLiteral("^Vantrel$"));
-        ASSERT_FALSE(window.isEmpty()) << run.readLog().toStdString();
+        ASSERT_FALSE(window.isEmpty()) << run.report();
         EXPECT_TRUE(run.windows(QStringLiteral("^(SyncLotDialogTitle|Data synchronization)$")).isEmpty());
         const WindowGeometry geometry = geometryOf(run, window);
         EXPECT_EQ(geometry.size, QSize(1180, 620));
         EXPECT_EQ(geometry.position, QPoint(50, 50));
         run.signal(SIGTERM);
-        EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+        EXPECT_EQ(run.waitForExit(), 0) << run.report();
     }
 }
 
@@ -426,7 +428,7 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
         run.press(question, "Return");
     }
     const QString window = run.waitForWindow(QStringLiteral("^Vantrel$"));
-    ASSERT_FALSE(window.isEmpty()) << run.readLog().toStdString();
+    ASSERT_FALSE(window.isEmpty()) << run.report();
 
     // Once the configurations arrived the selector chose OpenGL and restarted the service once.
     const auto restartedWith = [](const char* api) {
@@ -434,8 +436,8 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
             return log.contains(QStringLiteral("API selector restarts the service with %1").arg(QString::fromLatin1(api)));
         };
     };
-    ASSERT_TRUE(waitForLog(run, restartedWith("OpenGL (1)"))) << run.readLog().toStdString();
-    ASSERT_TRUE(waitForLog(run, [](const QString& log) { return log.count(QStringLiteral("BenchmarkService Start")) == 2; }));
+    ASSERT_TRUE(waitForLog(run, restartedWith("OpenGL (1)"))) << run.report();
+    ASSERT_TRUE(waitForLog(run, [](const QString& log) { return log.count(QStringLiteral("BenchmarkService Start")) == 2; })) << run.report();
     QString log = run.readLog();
     const int restart = int(log.indexOf(QStringLiteral("API selector restarts")));
     EXPECT_EQ(log.count(QStringLiteral("BenchmarkService Stop")), 1) << log.toStdString();
@@ -446,8 +448,8 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
     run.screenshot(window, QStringLiteral("program_home_opengl.png"));
 
     clickAt(run, window, kVulkanRow);
-    EXPECT_TRUE(waitForLog(run, restartedWith("Vulkan (128)"))) << run.readLog().toStdString();
-    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.count(QStringLiteral("BenchmarkService Start")) == 3; }));
+    EXPECT_TRUE(waitForLog(run, restartedWith("Vulkan (128)"))) << run.report();
+    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.count(QStringLiteral("BenchmarkService Start")) == 3; })) << run.report();
     QTest::qWait(1000);
     run.screenshot(window, QStringLiteral("program_home_vulkan.png"));
     // "Select" closes the selector and brings the start buttons.
@@ -460,7 +462,7 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
     run.screenshot(window, QStringLiteral("program_home_selection.png"));
     // Unticking the group unticks its tests.
     clickAt(run, window, kGroupTick);
-    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing setGroupSelection")); }));
+    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing setGroupSelection")); })) << run.report();
     QTest::qWait(1000);
     run.screenshot(window, QStringLiteral("program_home_group_unticked.png"));
 
@@ -471,7 +473,7 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
     typeAt(run, window, kPasswordField, "not registered");
     run.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(answerBox(run, QStringLiteral("^Login failed$"), QStringLiteral("program_login_failed.png")))
-        << run.readLog().toStdString();
+        << run.report();
     // The password field is empty and has the focus: a typed character lands there.
     run.xdotool({QStringLiteral("type"), QStringLiteral("x")});
     QTest::qWait(300);
@@ -484,25 +486,25 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
     run.screenshot(window, QStringLiteral("program_registration.png"));
     run.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(answerBox(run, QStringLiteral("^Successful registration$"), QStringLiteral("program_registered.png")))
-        << run.readLog().toStdString();
+        << run.report();
     QTest::qWait(1500);
     run.screenshot(window, QStringLiteral("program_logged_in.png"));
 
     // In the logged-in column: clear the history, read both documents, log out.
     clickAt(run, window, kLoggedInClearHistory);
-    EXPECT_TRUE(answerBox(run, QStringLiteral("^Clear History$"), QStringLiteral("program_clear_history.png")));
-    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing clearResults")); }));
+    EXPECT_TRUE(answerBox(run, QStringLiteral("^Clear History$"), QStringLiteral("program_clear_history.png"))) << run.report();
+    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing clearResults")); })) << run.report();
     clickAt(run, window, kLoggedInReadLicense);
-    EXPECT_TRUE(answerBox(run, QStringLiteral("^End-user licence agreement$"), QStringLiteral("program_licence.png")));
+    EXPECT_TRUE(answerBox(run, QStringLiteral("^End-user licence agreement$"), QStringLiteral("program_licence.png"))) << run.report();
     clickAt(run, window, kLoggedInReadTerms);
     const QString terms = QStringLiteral("^Terms of use and privacy$");
-    ASSERT_FALSE(run.waitForWindow(terms, 20000).isEmpty());
+    ASSERT_FALSE(run.waitForWindow(terms, 20000).isEmpty()) << run.report();
     QTest::qWait(300);
     run.screenshot(run.windows(terms).last(), QStringLiteral("program_terms.png"));
     run.press(terms, "Escape");
-    EXPECT_TRUE(waitUntilGone(run, terms));
+    EXPECT_TRUE(waitUntilGone(run, terms)) << run.report();
     clickAt(run, window, kLogoutButton);
-    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing logout")); }));
+    EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing logout")); })) << run.report();
     QTest::qWait(500);
 
     // Registering the taken name again: the box, then the name field is selected for retyping.
@@ -511,13 +513,13 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
     typeAt(run, window, kRegisterFields[2], "correct horse");
     run.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(answerBox(run, QStringLiteral("^User name taken$"), QStringLiteral("program_name_taken.png")))
-        << run.readLog().toStdString();
+        << run.report();
     run.xdotool({QStringLiteral("type"), QStringLiteral("z")});
     QTest::qWait(300);
     run.screenshot(window, QStringLiteral("program_name_taken_focus.png"));
 
     run.signal(SIGTERM);
-    EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+    EXPECT_EQ(run.waitForExit(), 0) << run.report();
     log = run.readLog();
     EXPECT_FALSE(log.contains(QStringLiteral("correct horse"))) << "no password in the log";
     EXPECT_FALSE(log.contains(QStringLiteral("not registered"))) << "no password in the log";

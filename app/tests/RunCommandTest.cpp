@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "PrivateDisplay.h"
+#include "ProgramReport.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ public:
         output += QString::fromLocal8Bit(process.readAll());
         return output;
     }
+    std::string report() { return programReport(process, output, appFolder() + QStringLiteral("/vantrel.log")); }
     QString programLog() const {
         QFile file(appFolder() + QStringLiteral("/vantrel.log"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -172,15 +174,15 @@ TEST(RunCommand, FirstStartSynchronisesThenEachStartOpensTheHomePage) {
     {
         RunCommand run(display.name, root.path());
         run.start();
-        ASSERT_FALSE(run.waitForWindow(kQuestion).isEmpty()) << run.readOutput().toStdString();
+        ASSERT_FALSE(run.waitForWindow(kQuestion).isEmpty()) << run.report();
         const int port = servicePort(run.readOutput());
         EXPECT_GT(port, 0);
         EXPECT_NE(port, 47110);
         run.press(kQuestion, "Return");
-        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel$")).isEmpty()) << run.programLog().toStdString();
+        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel$")).isEmpty()) << run.report();
         EXPECT_TRUE(run.windows(QStringLiteral("^(Network error|Internal error|Database error|Download failed)$")).isEmpty());
         run.quit();
-        EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+        EXPECT_EQ(run.waitForExit(), 0) << run.report();
         const QString log = run.programLog();
         EXPECT_TRUE(log.contains(QStringLiteral("Plugin path: ") + kTree + QStringLiteral("/bin/plugins\n")))
             << log.toStdString();
@@ -195,10 +197,10 @@ TEST(RunCommand, FirstStartSynchronisesThenEachStartOpensTheHomePage) {
     {
         RunCommand run(display.name, root.path());
         run.start();
-        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel$")).isEmpty()) << run.readOutput().toStdString();
+        ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel$")).isEmpty()) << run.report();
         EXPECT_TRUE(run.windows(kQuestion).isEmpty());
         run.quit();
-        EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+        EXPECT_EQ(run.waitForExit(), 0) << run.report();
     }
 }
 
@@ -208,7 +210,7 @@ TEST(RunCommand, AServiceThatCannotStartEndsTheRunWithOneLine) {
     RunCommand run(display.name, root.path());
     ASSERT_TRUE(run.blockServiceDataFolder());
     run.start();
-    EXPECT_EQ(run.waitForExit(), 1);
+    EXPECT_EQ(run.waitForExit(), 1) << run.report();
     const QString expected = QStringLiteral("run: the community service did not start: cannot prepare the data folder ") +
                              run.appFolder() + QStringLiteral("/community (log: ") + run.appFolder() +
                              QStringLiteral("/community.log)\n");
@@ -222,12 +224,12 @@ TEST(RunCommand, AGivenServiceAddressStartsNoEmbeddedService) {
     ASSERT_TRUE(run.blockServiceDataFolder());
     run.setEnvironment(QStringLiteral("LINKMOOR_SERVICE_URL"), QStringLiteral("http://127.0.0.1:1"));
     run.start();
-    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$"), 120000).isEmpty()) << run.readOutput().toStdString();
+    ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$"), 120000).isEmpty()) << run.report();
     for (int attempt = 0; attempt < 15 && run.process.state() == QProcess::Running; ++attempt) {
         run.press(QStringLiteral("^Network error$"), "Return");
         run.process.waitForFinished(1500);
     }
-    EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+    EXPECT_EQ(run.waitForExit(), 0) << run.report();
     EXPECT_FALSE(run.output.contains(QStringLiteral("run: community service")));
     EXPECT_TRUE(run.programLog().contains(QStringLiteral("http://127.0.0.1:1")));
 }

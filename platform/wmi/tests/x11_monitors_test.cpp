@@ -17,7 +17,8 @@ namespace {
 
 using namespace wmi;
 
-// A virtual frame buffer of one 1280 x 720 screen, ended with the test.
+// A virtual frame buffer of one 1280 x 720 screen, ended with the test. It never resets, so a
+// client that connects just after another left is not refused.
 class PrivateXServer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -29,7 +30,7 @@ protected:
             ::close(ready[0]);
             const std::string fd = std::to_string(ready[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
+                "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(ready[1]);
