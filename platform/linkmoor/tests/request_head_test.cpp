@@ -84,7 +84,10 @@ TEST(RequestHead, WhatRfc9112RefusesIsRefusedAndNothingAfterItRuns) {
         const std::string request = c.request + kSmuggledReport;
         socket.sendBytes(request.data(), static_cast<int>(request.size()));
         const std::vector<Answer> answers = answersUntilClosed(socket);
-        ASSERT_FALSE(answers.empty()) << c.name << ": no answer";
+        if (answers.empty()) {
+            ADD_FAILURE() << c.name << ": no answer";
+            continue;
+        }
         EXPECT_EQ(answers[0].status, c.status) << c.name << "\n" << answers[0].head;
         EXPECT_NE(answers[0].head.find("Connection: Close"), std::string::npos) << c.name << "\n" << answers[0].head;
         EXPECT_EQ(answers.size(), 1u) << c.name << ": bytes after the refused head were answered as a request";
