@@ -35,9 +35,7 @@ private:
         --depth_;
         return true;
     }
-    bool isFreeOfNul(const string_t& text) {
-        return text.find('\0') == string_t::npos || fail(BodyFault::HoldsNul);
-    }
+    bool isFreeOfNul(const string_t& text) { return text.find('\0') == string_t::npos || fail(BodyFault::HoldsNul); }
     bool fail(BodyFault fault) {
         fault_ = fault;
         return false;

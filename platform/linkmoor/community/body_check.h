@@ -9,14 +9,14 @@
 namespace community {
 
 struct BodyLimits {
-    std::size_t maxValues = 10000;  // every value, members' and elements' included
-    std::size_t maxDepth = 32;      // arrays and objects inside one another
+    std::size_t maxValues = 10000; // every value, members' and elements' included
+    std::size_t maxDepth = 32;     // arrays and objects inside one another
 };
 
 enum class BodyFault {
     None,
     NotJson,
-    HoldsNul,     // a text or member name holds U+0000
+    HoldsNul, // a text or member name holds U+0000
     TooManyValues,
     TooDeep,
 };

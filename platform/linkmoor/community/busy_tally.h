@@ -13,10 +13,10 @@ public:
     using Clock = std::chrono::steady_clock;
 
     enum Reason {
-        ConnectionLimit,  // no idle connection gave way to a new one
-        RequestQueue,     // too many requests wait for a thread
-        MirrorSlots,      // every slot for large mirror answers is taken
-        RequestMemory,    // the requests in flight hold their limit of memory
+        ConnectionLimit, // no idle connection gave way to a new one
+        RequestQueue,    // too many requests wait for a thread
+        MirrorSlots,     // every slot for large mirror answers is taken
+        RequestMemory,   // the requests in flight hold their limit of memory
         kReasons
     };
 
@@ -33,7 +33,7 @@ public:
 
 private:
     std::chrono::milliseconds period_;
-    Clock::time_point periodStart_;  // the logging thread's own
+    Clock::time_point periodStart_; // the logging thread's own
     std::array<std::atomic<long>, kReasons> counts_{};
 };
 

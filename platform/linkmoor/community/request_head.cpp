@@ -20,9 +20,7 @@ bool isTokenCharacter(unsigned char c) {
 }
 
 // Visible characters, blanks, tabs and bytes past ASCII; never CR, LF, NUL or another control.
-bool isValueCharacter(unsigned char c) {
-    return c == '\t' || (c >= 0x20 && c != 0x7f);
-}
+bool isValueCharacter(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7f); }
 
 // No NUL, CR or LF; other bytes of an unknown path are answered 404 with the path escaped.
 bool isRequestLine(std::string_view line) {
@@ -50,7 +48,7 @@ bool isWellFormedHead(std::string_view bytes) {
     for (;;) {
         const std::size_t end = bytes.find("\r\n", at);
         if (end == std::string_view::npos) {
-            return false;  // the head does not end here
+            return false; // the head does not end here
         }
         const std::string_view line = bytes.substr(at, end - at);
         at = end + 2;
@@ -67,7 +65,7 @@ bool isWellFormedHead(std::string_view bytes) {
         }
         std::string_view name;
         if (!readField(line, name)) {
-            return false;  // also a folded line, whose first character is a blank
+            return false; // also a folded line, whose first character is a blank
         }
         if (Poco::icompare(std::string(name), "Host") == 0 && ++hosts > 1) {
             return false;

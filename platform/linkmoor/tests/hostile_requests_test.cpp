@@ -413,12 +413,10 @@ Answer loginFrom(const CommunityProcess& service, const std::string& source, con
 
 TEST(HostileRequests, FailedLoginsAtOtherNamesDoNotLockTheUsersClientOut) {
     CommunityProcess service({"", kFastHashing});
-    for (const char* user : {"dee", "eli"}) {
-        ASSERT_EQ(post(service, "/v1/register",
-                       std::string(R"({"user": ")") + user + R"(", "email": ")" + user + R"(@example.org", "password": ")" +
-                           user + R"(-password"})")
-                      .status,
-                  200);
+    for (const std::string user : {"dee", "eli"}) {
+        const std::string account = R"({"user": ")" + user + R"(", "email": ")" + user + R"(@example.org", )" +
+                                    R"("password": ")" + user + R"(-password"})";
+        ASSERT_EQ(post(service, "/v1/register", account).status, 200) << user;
     }
     // Wrong guesses at many names from the address of the user's own client.
     for (int i = 0; i < 80; ++i) {

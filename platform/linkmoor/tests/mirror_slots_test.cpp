@@ -29,7 +29,7 @@ std::string getText(const std::string& path, const std::string& method = "GET") 
 TEST(MirrorSlots, StalledLargeDownloadsHoldNoManifestOrSmallFileBack) {
     TemporaryFolder mirror("community-mirror");
     TemporaryFolder data("community-data");
-    constexpr std::size_t kLargeBytes = 48u << 20;  // far more than the sockets' buffers hold
+    constexpr std::size_t kLargeBytes = 48u << 20; // far more than the sockets' buffers hold
     std::ofstream(mirror.file("large.bin"), std::ios::binary) << std::string(kLargeBytes, 'x');
     std::ofstream(mirror.file("small.txt"), std::ios::binary) << std::string(64 * 1024, 's');
     // Bytes that do not compress, so that the stream file is large too.
@@ -52,7 +52,7 @@ TEST(MirrorSlots, StalledLargeDownloadsHoldNoManifestOrSmallFileBack) {
         socket.sendBytes(get.data(), static_cast<int>(get.size()));
         char block[4096];
         ASSERT_GT(socket.receiveBytes(block, sizeof block), 0);
-        stalled.push_back(socket);  // and never read again
+        stalled.push_back(socket); // and never read again
     }
     const struct {
         const char* name;

@@ -57,8 +57,8 @@ TEST(ReportIds, AreUniquePerSenderAndKind) {
          0},
         {"an anonymous begin report with id Y", "/v1/tests/begin", report("description", "anonymous begin Y", "Y"),
          anonymous, 200, 0},
-        {"an anonymous end report with id Y", "/v1/tests/end", report("result", "anonymous end Y", "Y"), anonymous,
-         200, 0},
+        {"an anonymous end report with id Y", "/v1/tests/end", report("result", "anonymous end Y", "Y"), anonymous, 200,
+         0},
         {"another anonymous end report with id Y", "/v1/tests/end", report("result", "anonymous other Y", "Y"),
          anonymous, 409, 2048},
     };
@@ -67,9 +67,12 @@ TEST(ReportIds, AreUniquePerSenderAndKind) {
         EXPECT_EQ(answer.status, step.status) << step.name << "\n" << answer.body;
         EXPECT_EQ(answer.json["code"].numberD(-1), step.code) << step.name << "\n" << answer.body;
     }
-    const StoredReports expected = {{"end", "alice R"},           {"end", "bob R"},
-                                    {"begin", "alice begin R"},   {"end", "anonymous R"},
-                                    {"begin", "anonymous begin Y"}, {"end", "anonymous end Y"}};
+    const StoredReports expected = {{"end", "alice R"},
+                                    {"end", "bob R"},
+                                    {"begin", "alice begin R"},
+                                    {"end", "anonymous R"},
+                                    {"begin", "anonymous begin Y"},
+                                    {"end", "anonymous end Y"}};
     EXPECT_EQ(service.storedReports(), expected);
 }
 
@@ -125,8 +128,7 @@ TEST(ReportIds, AStoreFromBeforeOpensWithItsReportsAndIds) {
         EXPECT_EQ(store.reportBodies("end"), (std::vector<std::string>{"ann old", "without an id"})) << opening;
         EXPECT_EQ(store.reportBodies("begin"), (std::vector<std::string>{"anonymous old"})) << opening;
         EXPECT_EQ(store.addReport("end", 1, "ann old", "old-1"), ReportStorage::Repeated) << opening;
-        EXPECT_EQ(store.addReport("begin", std::nullopt, "anonymous old", "old-2"), ReportStorage::Repeated)
-            << opening;
+        EXPECT_EQ(store.addReport("begin", std::nullopt, "anonymous old", "old-2"), ReportStorage::Repeated) << opening;
         EXPECT_EQ(store.addReport("end", 1, "ann changed", "old-1"), ReportStorage::IdTaken) << opening;
         EXPECT_TRUE(store.findUser("ann")) << opening;
     }

@@ -94,7 +94,8 @@ TEST(RequestHead, WhatRfc9112RefusesIsRefusedAndNothingAfterItRuns) {
     }
     EXPECT_TRUE(service.storedReports().empty());
     EXPECT_NE(service.output().find("refused POST /v1/handshake: 403"), std::string::npos)
-        << "a request without a Host is logged\n" << service.output();
+        << "a request without a Host is logged\n"
+        << service.output();
 }
 
 TEST(RequestHead, WhatRfc9112AllowsIsServed) {

@@ -60,7 +60,8 @@ private:
 std::string deviceOf(int members, int depth) {
     std::string device = R"({"device": {)";
     for (int i = 0; i < members; ++i) {
-        device += (i ? ",\"m" : "\"m") + std::to_string(i) + "\": " + std::string(static_cast<std::size_t>(depth), '[') +
+        device += (i ? ",\"m" : "\"m") + std::to_string(i) +
+                  "\": " + std::string(static_cast<std::size_t>(depth), '[') +
                   std::string(static_cast<std::size_t>(depth), ']');
     }
     return device + "}}";

@@ -241,8 +241,8 @@ TEST_F(WaitingConnections, TurnedAwayRequestsAreCountedInTheLog) {
     ASSERT_NE(busy, lines.end()) << "no line counts the 503s";
     EXPECT_NE(busy->find("3 requests answered 503"), std::string::npos) << *busy;
     EXPECT_NE(busy->find("connection limit 3"), std::string::npos) << *busy;
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.find("503") != std::string::npos; }), 1)
-        << "one line for them all";
+    const auto mentions503 = [](const std::string& line) { return line.find("503") != std::string::npos; };
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), mentions503), 1) << "one line for them all";
 }
 
 } // namespace
