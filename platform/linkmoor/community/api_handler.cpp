@@ -12,6 +12,7 @@
 #include <Poco/Net/HTTPServerResponse.h>
 
 #include "account_rules.h"
+#include "body_check.h"
 #include "connection_guard.h"
 #include "credentials.h"
 #include "header_fields.h"
@@ -34,7 +35,25 @@ enum Code {
     REFUSED = 32,
     BAD_REQUEST = 64,
     SERVER_ERROR = 128,
+    REPORT_ID_TAKEN = 2048,
 };
+
+const BodyLimits kBodyLimits;
+
+std::string faultMessage(BodyFault fault) {
+    switch (fault) {
+    case BodyFault::HoldsNul:
+        return "The request holds a NUL character.";
+    case BodyFault::TooManyValues:
+        return "The request holds more than " + std::to_string(kBodyLimits.maxValues) + " values.";
+    case BodyFault::TooDeep:
+        return "The request nests deeper than " + std::to_string(kBodyLimits.maxDepth) + " levels.";
+    case BodyFault::NotJson:
+    case BodyFault::None:
+        break;
+    }
+    return "The request is not a JSON object.";
+}
 
 HTTPResponse::HTTPStatus httpStatusOf(const hexrt::JsonValue& answer) {
     const auto code = static_cast<int>(answer["code"].numberD(SERVER_ERROR));
@@ -42,7 +61,7 @@ HTTPResponse::HTTPStatus httpStatusOf(const hexrt::JsonValue& answer) {
     if (code == INVALID_CREDENTIALS) return HTTPResponse::HTTP_UNAUTHORIZED;
     if (code == OUTDATED || code == REFUSED) return HTTPResponse::HTTP_FORBIDDEN;
     if (code == SERVER_ERROR) return HTTPResponse::HTTP_INTERNAL_SERVER_ERROR;
-    if ((code & ~(4 | 8)) == 0) return HTTPResponse::HTTP_CONFLICT;
+    if ((code & ~(4 | 8)) == 0 || code == REPORT_ID_TAKEN) return HTTPResponse::HTTP_CONFLICT;
     return HTTPResponse::HTTP_BAD_REQUEST;
 }
 
@@ -88,29 +107,6 @@ bool isWellFormedAuthorization(const Poco::Net::HTTPServerRequest& request) {
     return value.size() > prefix.size() && value.compare(0, prefix.size(), prefix) == 0 &&
            std::all_of(value.begin() + static_cast<std::ptrdiff_t>(prefix.size()), value.end(),
                        [](unsigned char c) { return c > 0x20 && c < 0x7f; });
-}
-
-// A NUL in any text or member name: it would cut the text where the service stores or compares it.
-bool holdsNul(const hexrt::JsonValue& value) {
-    if (value.isString()) {
-        return value.text().find('\0') != std::string::npos;
-    }
-    if (value.isArray()) {
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            if (holdsNul(value[i])) {
-                return true;
-            }
-        }
-        return false;
-    }
-    if (value.isObject()) {
-        for (const auto& [name, member] : value.members()) {
-            if (name.find('\0') != std::string::npos || holdsNul(member)) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 class Api {
@@ -172,8 +168,7 @@ public:
 
     hexrt::JsonValue login() const {
         const std::string user = body_["user"].stringD("");
-        const std::string source = request_.clientAddress().host().toString();
-        const std::chrono::seconds wait = context_.logins->begin(user, source);
+        const std::chrono::seconds wait = context_.logins->begin(user);
         if (wait.count() > 0) {
             hexrt::JsonValue answer = answerOf(INVALID_CREDENTIALS, "Too many failed logins; please try again in " +
                                                                         std::to_string(wait.count()) + " seconds.");
@@ -182,9 +177,9 @@ public:
         }
         hexrt::JsonValue answer = openSession(user, body_["password"].stringD(""));
         if (static_cast<int>(answer["code"].numberD(SERVER_ERROR)) == OK) {
-            context_.logins->succeeded(user, source);
+            context_.logins->succeeded(user);
         } else {
-            context_.logins->failed(user, source);
+            context_.logins->failed(user);
         }
         return answer;
     }
@@ -219,7 +214,10 @@ public:
                 return answerOf(INVALID_CREDENTIALS, "The session has ended; please log in again.");
             }
         }
-        context_.store->addReport(kind, user, text.text(), reportId.stringD(""));
+        if (context_.store->addReport(kind, user, text.text(), reportId.stringD("")) == ReportStorage::IdTaken) {
+            return answerOf(REPORT_ID_TAKEN, std::string("Another ") + kind +
+                                                 " report of this sender was stored with the report id.");
+        }
         return answerOf(OK, "");
     }
 
@@ -302,53 +300,68 @@ std::optional<std::pair<hexrt::JsonValue, HTTPResponse::HTTPStatus>> refusalBefo
 
 } // namespace
 
+// The answer to a request whose body may be read: reads it, checks it and carries it out.
+hexrt::JsonValue ApiHandler::answerToBody(Poco::Net::HTTPServerRequest& request,
+                                          Poco::Net::HTTPServerResponse& response, const std::string& path) const {
+    const std::optional<std::string> text = readBody(request.stream(), request.getContentLength64());
+    if (!text) {
+        response.setKeepAlive(false);
+        return answerOf(BAD_REQUEST, "The request ended before its Content-Length.");
+    }
+    requestIsRead();
+    if (const BodyFault fault = checkBody(*text, kBodyLimits); fault != BodyFault::None) {
+        return answerOf(BAD_REQUEST, faultMessage(fault));
+    }
+    hexrt::JsonValue body;
+    hexrt::Result parsed;
+    if (!body.fromString(*text, parsed) || !body.isObject()) {
+        return answerOf(BAD_REQUEST, "The request is not a JSON object.");
+    }
+    if (!isWellFormedAuthorization(request)) {
+        return answerOf(INVALID_CREDENTIALS, "The Authorization is not \"Bearer <session>\".");
+    }
+    const Api api(context_, request, body);
+    if (path == "/v1/handshake") {
+        return api.handshake();
+    }
+    if (path == "/v1/device") {
+        return api.device();
+    }
+    if (path == "/v1/register") {
+        return api.registerUser();
+    }
+    if (path == "/v1/login") {
+        return api.login();
+    }
+    if (path == "/v1/logout") {
+        return api.logout();
+    }
+    if (path == "/v1/tests/begin") {
+        return api.report("begin", "description", context_.config.refuseTestBegin);
+    }
+    return api.report("end", "result", context_.config.refuseTestEnd);
+}
+
 void ApiHandler::handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
     const std::string path = request.getURI();
     hexrt::JsonValue answer;
     HTTPResponse::HTTPStatus status = HTTPResponse::HTTP_OK;
+    // Held until the answer is sent: the body, its values and the answer live until then.
+    RequestMemory::Hold memory;
     try {
         if (auto refusal = refusalBeforeBody(request, path)) {
             answer = refusal->first;
             status = refusal->second;
             // An unread body would be taken for the next request.
             response.setKeepAlive(false);
+        } else if (!(memory = context_.requestMemory->reserve(
+                         RequestMemory::costOf(request.getContentLength64(), kBodyLimits.maxValues)))) {
+            context_.busy->add(BusyTally::RequestMemory);
+            response.setKeepAlive(false);
+            sendBusy(response);
+            return;
         } else {
-            const std::optional<std::string> text = readBody(request.stream(), request.getContentLength64());
-            if (text) {
-                requestIsRead();
-            } else {
-                response.setKeepAlive(false);
-            }
-            hexrt::JsonValue body;
-            hexrt::Result parsed;
-            if (!text) {
-                answer = answerOf(BAD_REQUEST, "The request ended before its Content-Length.");
-            } else if (text->find('\0') != std::string::npos) {
-                answer = answerOf(BAD_REQUEST, "The request holds a NUL character.");
-            } else if (!body.fromString(*text, parsed) || !body.isObject()) {
-                answer = answerOf(BAD_REQUEST, "The request is not a JSON object.");
-            } else if (holdsNul(body)) {
-                answer = answerOf(BAD_REQUEST, "The request holds a NUL character.");
-            } else if (!isWellFormedAuthorization(request)) {
-                answer = answerOf(INVALID_CREDENTIALS, "The Authorization is not \"Bearer <session>\".");
-            } else {
-                const Api api(context_, request, body);
-                if (path == "/v1/handshake") {
-                    answer = api.handshake();
-                } else if (path == "/v1/device") {
-                    answer = api.device();
-                } else if (path == "/v1/register") {
-                    answer = api.registerUser();
-                } else if (path == "/v1/login") {
-                    answer = api.login();
-                } else if (path == "/v1/logout") {
-                    answer = api.logout();
-                } else if (path == "/v1/tests/begin") {
-                    answer = api.report("begin", "description", context_.config.refuseTestBegin);
-                } else {
-                    answer = api.report("end", "result", context_.config.refuseTestEnd);
-                }
-            }
+            answer = answerToBody(request, response, path);
             status = httpStatusOf(answer);
         }
     } catch (const std::exception& e) {
@@ -358,6 +371,7 @@ void ApiHandler::handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net:
     }
     hexrt::log::Logger::log(hexrt::log::Info, "%s %s: %s", escapedForLog(request.getMethod()), escapedForLog(path),
                             answer["code"].number());
+    answerBegins();
     sendJson(response, answer, status);
 }
 

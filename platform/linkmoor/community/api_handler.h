@@ -2,6 +2,8 @@
 // The JSON requests under "/v1/": handshake, device, accounts and test reports. The protocol is
 // described in PROTOCOL.md beside this file.
 
+#include <string>
+
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPResponse.h>
 
@@ -15,6 +17,9 @@ public:
     void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override;
 
 private:
+    hexrt::JsonValue answerToBody(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
+                                  const std::string& path) const;
+
     const CommunityContext& context_;
 };
 

@@ -1,8 +1,6 @@
 #include "community_server.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -24,11 +22,11 @@
 #include "api_handler.h"
 #include "connection_watcher.h"
 #include "deadline_watch.h"
-#include "header_fields.h"
 #include "hexrt/log.h"
 #include "log_text.h"
 #include "mirror_handler.h"
 #include "origin_check.h"
+#include "request_head.h"
 
 namespace fs = std::filesystem;
 using Poco::Net::HTTPResponse;
@@ -57,13 +55,6 @@ struct CurrentRequest {
     CurrentRequest& operator=(const CurrentRequest&) = delete;
 };
 
-void sendBusy(Poco::Net::HTTPServerResponse& response) {
-    response.setStatusAndReason(HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
-    response.set("Retry-After", "1");
-    response.setContentLength(0);
-    response.send();
-}
-
 // Answers that do not read the request's body end the connection: its bytes are never taken for
 // the next request.
 class RefusingHandler : public Poco::Net::HTTPRequestHandler {
@@ -73,10 +64,6 @@ public:
         hexrt::log::Logger::log(hexrt::log::Warning, "refused %s %s: %s", escapedForLog(request.getMethod()),
                                 escapedForLog(request.getURI()), static_cast<int>(status_));
         response.setKeepAlive(false);
-        if (status_ == HTTPResponse::HTTP_SERVICE_UNAVAILABLE) {
-            sendBusy(response);
-            return;
-        }
         response.setStatusAndReason(status_);
         response.setContentLength(0);
         response.send();
@@ -86,16 +73,30 @@ private:
     HTTPResponse::HTTPStatus status_;
 };
 
+// A request turned away because the service is busy; the busy tally counts it.
+class BusyHandler : public Poco::Net::HTTPRequestHandler {
+public:
+    void handleRequest(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse& response) override {
+        response.setKeepAlive(false);
+        sendBusy(response);
+    }
+};
+
 bool hasBody(const Poco::Net::HTTPRequest& request) {
     return request.getChunkedTransferEncoding() || (request.hasContentLength() && request.getContentLength64() != 0);
 }
 
-// Mirror answers hold a slot for as long as their handler lives.
+// A mirror answer, with the catalog it began with. A large answer holds one of the slots (counted
+// by `active`) for as long as its handler lives.
 class MirrorSlotHandler : public Poco::Net::HTTPRequestHandler {
 public:
-    MirrorSlotHandler(std::shared_ptr<const MirrorCatalog> catalog, std::atomic<int>& active)
+    MirrorSlotHandler(std::shared_ptr<const MirrorCatalog> catalog, std::atomic<int>* active)
         : catalog_(std::move(catalog)), inner_(*catalog_), active_(active) {}
-    ~MirrorSlotHandler() override { --active_; }
+    ~MirrorSlotHandler() override {
+        if (active_) {
+            --*active_;
+        }
+    }
     void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override {
         // Mirror requests have no body; one that comes with a body is answered and ends the connection.
         if (hasBody(request)) {
@@ -110,7 +111,7 @@ public:
 private:
     std::shared_ptr<const MirrorCatalog> catalog_;  // the catalog of the whole answer
     MirrorHandler inner_;
-    std::atomic<int>& active_;
+    std::atomic<int>* active_;  // null for a small answer, which holds no slot
 };
 
 } // namespace
@@ -121,18 +122,24 @@ public:
 
     Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest& request) override {
         // Only pages of this machine may talk to the service: a foreign Host is DNS rebinding, a
-        // foreign Origin a web page the user happens to have open.
-        if (!isLoopbackHost(request.getHost()) ||
+        // foreign Origin a web page the user happens to have open. A request without a Host names none.
+        if (!isLoopbackHost(request.get(Poco::Net::HTTPRequest::HOST, "")) ||
             (request.has("Origin") && !isLoopbackOrigin(request.get("Origin")))) {
             return new RefusingHandler(HTTPResponse::HTTP_FORBIDDEN);
         }
         const std::string& uri = request.getURI();
         if (uri.compare(0, 8, "/mirror/") == 0) {
+            std::shared_ptr<const MirrorCatalog> catalog = context_.mirror->current();
+            // The manifests and small files are never held back by large downloads.
+            if (!MirrorHandler(*catalog).isLargeAnswer(request)) {
+                return new MirrorSlotHandler(std::move(catalog), nullptr);
+            }
             if (++activeMirror_ > limits_.maxMirrorTransfers) {
                 --activeMirror_;
-                return new RefusingHandler(HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+                context_.busy->add(BusyTally::MirrorSlots);
+                return new BusyHandler();
             }
-            return new MirrorSlotHandler(context_.mirror->current(), activeMirror_);
+            return new MirrorSlotHandler(std::move(catalog), &activeMirror_);
         }
         return new ApiHandler(context_);
     }
@@ -210,20 +217,6 @@ void sendMalformed(ConnectionSession& session) {
     response.send() << text;
 }
 
-// A request whose length is not one non-negative number cannot be framed.
-bool isFramed(const Poco::Net::HTTPRequest& request) {
-    const std::vector<std::string> lengths = fieldValues(request, Poco::Net::HTTPMessage::CONTENT_LENGTH);
-    if (lengths.empty()) {
-        return true;
-    }
-    if (lengths.size() > 1) {
-        return false;
-    }
-    const std::string& text = lengths.front();
-    return !text.empty() && text.size() <= 18 &&
-           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
 // Serves the request whose head the watcher has read, on a worker thread, under the request's
 // deadlines; then gives the connection back to the watcher when it may take another.
 class RequestServing {
@@ -257,7 +250,12 @@ private:
         const CurrentRequest current(state);
         Poco::Net::HTTPServerResponseImpl response(session);
         std::unique_ptr<Poco::Net::HTTPServerRequestImpl> request;
-        // The head is among the bytes read ahead; parsing it never waits for the client.
+        // The head is among the bytes read ahead; parsing it never waits for the client. What the
+        // parser would take leniently is refused before it looks.
+        if (!isWellFormedHead(connection.readAhead().readAhead())) {
+            sendMalformed(session);
+            return false;
+        }
         connection.readAhead().setAheadOnly(true);
         try {
             request = std::make_unique<Poco::Net::HTTPServerRequestImpl>(response, session, hub_.params.get());
@@ -353,8 +351,21 @@ CommunityConfig configOf(const ServerOptions& options) {
 void requestIsRead() {
     if (currentRequest) {
         currentRequest->bodyIsRead = true;
+        currentRequest->deadline.move(Clock::now() + currentRequest->limits.longAnswerDeadline);
+    }
+}
+
+void answerBegins() {
+    if (currentRequest) {
         currentRequest->deadline.move(Clock::now() + currentRequest->limits.answerDeadline);
     }
+}
+
+void sendBusy(Poco::Net::HTTPServerResponse& response) {
+    response.setStatusAndReason(HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+    response.set("Retry-After", "1");
+    response.setContentLength(0);
+    response.send();
 }
 
 void longAnswerBegins() {
@@ -364,7 +375,7 @@ void longAnswerBegins() {
 }
 
 CommunityServer::CommunityServer(const ServerOptions& options)
-    : limits_(options.limits) {
+    : limits_(options.limits), requestMemory_(options.limits.requestMemoryBytes), busy_(options.limits.busyLogPeriod) {
     if (options.dataDir.empty()) {
         throw std::runtime_error("no data folder given");
     }
@@ -381,6 +392,8 @@ CommunityServer::CommunityServer(const ServerOptions& options)
     context_.store = store_.get();
     context_.logins = &logins_;
     context_.mirror = mirror_.get();
+    context_.requestMemory = &requestMemory_;
+    context_.busy = &busy_;
 
     // Without SO_REUSEPORT: a second service on a port in use fails instead of sharing it.
     Poco::Net::ServerSocket socket;
@@ -396,7 +409,7 @@ CommunityServer::CommunityServer(const ServerOptions& options)
     params->setKeepAlive(true);
     params->setTimeout(Poco::Timespan(std::chrono::microseconds(limits_.requestDeadline).count()));
     hub_ = std::make_unique<ConnectionHub>(params, new Router(context_, limits_), limits_);
-    watcher_ = std::make_unique<ConnectionWatcher>(socket, limits_, queue_, hub_->answered);
+    watcher_ = std::make_unique<ConnectionWatcher>(socket, limits_, queue_, hub_->answered, busy_);
     hub_->watcher = watcher_.get();
     for (int i = 0; i < limits_.maxThreads; ++i) {
         workers_.emplace_back([this] {

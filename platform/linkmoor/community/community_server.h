@@ -40,12 +40,16 @@ public:
     CommunityServer& operator=(const CommunityServer&) = delete;
 
     std::uint16_t port() const { return port_; }
+    // What the API requests in flight hold, by the service's own accounting.
+    const RequestMemory& requestMemory() const { return requestMemory_; }
 
 private:
     ConnectionLimits limits_;
     std::unique_ptr<DataFolderLock> lock_;  // released last
     std::unique_ptr<CommunityStore> store_;
     LoginThrottle logins_;
+    RequestMemory requestMemory_;
+    BusyTally busy_;  // counted by the handlers and the watcher, logged by the watcher
     std::unique_ptr<ServedMirror> mirror_;
     CommunityContext context_;
     std::unique_ptr<ConnectionHub> hub_;

@@ -32,14 +32,32 @@ CREATE TABLE IF NOT EXISTS reports(
     user_id INTEGER REFERENCES users(id),
     body TEXT NOT NULL,
     received TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
-CREATE TABLE IF NOT EXISTS report_ids(
-    report_id TEXT PRIMARY KEY,
-    report INTEGER NOT NULL REFERENCES reports(id));
+CREATE TABLE IF NOT EXISTS report_keys(
+    sender INTEGER NOT NULL,
+    kind TEXT NOT NULL,
+    report_id TEXT NOT NULL,
+    report INTEGER NOT NULL REFERENCES reports(id),
+    PRIMARY KEY(sender, kind, report_id));
 CREATE TABLE IF NOT EXISTS devices(
     id INTEGER PRIMARY KEY,
     body TEXT NOT NULL,
     received TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
 )";
+
+// Stores made before report ids were kept per sender held them in one table for everyone. Their
+// ids move to the sender and kind of the report that each names; as such ids were unique, they
+// stay so.
+const char* const kMigration = R"(
+INSERT INTO report_keys(sender, kind, report_id, report)
+    SELECT coalesce(reports.user_id, 0), reports.kind, report_ids.report_id, report_ids.report
+    FROM report_ids JOIN reports ON reports.id = report_ids.report;
+DROP TABLE report_ids;
+)";
+
+// The sender of a report in report_keys: the user's id, 0 (never a user's) for anonymous reports.
+std::int64_t senderOf(std::optional<std::int64_t> userId) {
+    return userId.value_or(0);
+}
 
 // One prepared statement, finalized when it goes out of scope.
 class Statement {
@@ -116,15 +134,43 @@ CommunityStore::CommunityStore(const std::string& path, std::int64_t sessionLife
         throw std::runtime_error("cannot open the database " + path + ": " + message);
     }
     sqlite3_busy_timeout(db_, 2000);
+    try {
+        openSchema(path);
+    } catch (...) {
+        sqlite3_close(db_);
+        throw;
+    }
+}
+
+void CommunityStore::openSchema(const std::string& path) {
     char* error = nullptr;
     // WAL with NORMAL syncs at checkpoints only; a committed transaction is in the log before
-    // the call returns, so killing the process loses nothing that was answered.
-    const std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") + kSchema;
+    // the call returns, so killing the process loses nothing that was answered. The schema and
+    // any migration are one transaction: a store is opened as it was or as it is now.
+    const std::string setup =
+        std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; BEGIN IMMEDIATE;") + kSchema;
     if (sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : "unknown error";
         sqlite3_free(error);
-        sqlite3_close(db_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw std::runtime_error("cannot create the schema of " + path + ": " + message);
+    }
+    try {
+        bool isOld = false;
+        {
+            Statement old(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'report_ids'");
+            isOld = old.step();
+        }
+        if (isOld && sqlite3_exec(db_, kMigration, nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string message = error ? error : "unknown error";
+            sqlite3_free(error);
+            throw std::runtime_error("cannot move the report ids of " + path + ": " + message);
+        }
+        Statement commit(db_, "COMMIT");
+        commit.step();
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
 
@@ -200,13 +246,14 @@ void CommunityStore::removeSession(const std::string& tokenDigest) {
     remove.bind(1, tokenDigest).step();
 }
 
-void CommunityStore::addReport(const std::string& kind, std::optional<std::int64_t> userId, const std::string& body,
-                               const std::string& reportId) {
+ReportStorage CommunityStore::addReport(const std::string& kind, std::optional<std::int64_t> userId,
+                                       const std::string& body, const std::string& reportId) {
     std::lock_guard lock(mutex_);
     if (!reportId.empty()) {
-        Statement known(db_, "SELECT 1 FROM report_ids WHERE report_id = ?1");
-        if (known.bind(1, reportId).step()) {
-            return;
+        Statement known(db_, "SELECT reports.body FROM report_keys JOIN reports ON reports.id = report_keys.report "
+                             "WHERE report_keys.sender = ?1 AND report_keys.kind = ?2 AND report_keys.report_id = ?3");
+        if (known.bind(1, senderOf(userId)).bind(2, kind).bind(3, reportId).step()) {
+            return known.text(0) == body ? ReportStorage::Repeated : ReportStorage::IdTaken;
         }
     }
     Statement begin(db_, "BEGIN IMMEDIATE");
@@ -221,8 +268,9 @@ void CommunityStore::addReport(const std::string& kind, std::optional<std::int64
         }
         insert.bind(3, body).step();
         if (!reportId.empty()) {
-            Statement remember(db_, "INSERT INTO report_ids(report_id, report) VALUES(?1, ?2)");
-            remember.bind(1, reportId).bind(2, static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_))).step();
+            Statement remember(db_, "INSERT INTO report_keys(sender, kind, report_id, report) VALUES(?1, ?2, ?3, ?4)");
+            remember.bind(1, senderOf(userId)).bind(2, kind).bind(3, reportId);
+            remember.bind(4, static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_))).step();
         }
         Statement commit(db_, "COMMIT");
         commit.step();
@@ -230,6 +278,7 @@ void CommunityStore::addReport(const std::string& kind, std::optional<std::int64
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    return ReportStorage::Stored;
 }
 
 void CommunityStore::addDevice(const std::string& body) {

@@ -14,6 +14,13 @@ struct sqlite3;
 
 namespace community {
 
+// What became of a report that was handed to the store.
+enum class ReportStorage {
+    Stored,
+    Repeated,  // the sender's report of that kind and id was stored before with the same text
+    IdTaken,   // the sender's report of that kind and id was stored before with another text
+};
+
 struct UserRecord {
     std::int64_t id = 0;
     std::string name;
@@ -43,16 +50,18 @@ public:
     std::optional<std::int64_t> sessionUser(const std::string& tokenDigest);
     void removeSession(const std::string& tokenDigest);
 
-    // kind: "begin" or "end"; body: the report's text as received. A non-empty `reportId` that
-    // was stored before stores nothing again (a retried report).
-    void addReport(const std::string& kind, std::optional<std::int64_t> userId, const std::string& body,
-                   const std::string& reportId = {});
+    // kind: "begin" or "end"; body: the report's text as received; no user: an anonymous sender.
+    // A non-empty `reportId` names one report of its sender and kind: the same id again stores
+    // nothing, a repeat when the text is the same, else a clash.
+    ReportStorage addReport(const std::string& kind, std::optional<std::int64_t> userId, const std::string& body,
+                            const std::string& reportId = {});
     void addDevice(const std::string& body);
     // The bodies of the stored reports of that kind, oldest first, and the id of the newest (0: none).
     std::vector<std::string> reportBodies(const std::string& kind);
     std::int64_t newestReport(const std::string& kind);
 
 private:
+    void openSchema(const std::string& path);
     int takenBitsLocked(const std::string& name, const std::string& email);
 
     std::mutex mutex_;

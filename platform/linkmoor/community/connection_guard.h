@@ -4,6 +4,11 @@
 // head is complete.
 
 #include <chrono>
+#include <cstddef>
+
+namespace Poco::Net {
+class HTTPServerResponse;
+}
 
 namespace community {
 
@@ -19,13 +24,20 @@ struct ConnectionLimits {
     int maxThreads = 64;            // workers
     int maxQueuedConnections = 32;  // requests waiting for a worker beyond which new ones may get 503
     int maxConnections = 512;       // open at once; beyond it the oldest idle one is closed, else 503
-    int maxMirrorTransfers = 8;     // mirror answers at once; the other threads stay for the API
+    int maxMirrorTransfers = 8;     // large mirror answers at once; the other threads stay for the API
+    std::size_t requestMemoryBytes = std::size_t{64} << 20;  // held by the API requests in flight together
+    std::chrono::milliseconds busyLogPeriod{std::chrono::minutes(1)};  // one line of 503 counts per period
 };
 
 // Called by a handler once it has read the request's whole body: the connection may take another
-// request after the answer, and sending the answer has the answer deadline.
+// request after the answer. The work until the answer has the long answer's deadline.
 void requestIsRead();
+// Called by a handler before it sends an API answer: sending it has the answer deadline.
+void answerBegins();
 // Called by a handler before it sends a long answer (a mirror file): the long answer's deadline.
 void longAnswerBegins();
+
+// Answers 503 with "Retry-After: 1" and no body.
+void sendBusy(Poco::Net::HTTPServerResponse& response);
 
 } // namespace community

@@ -53,8 +53,8 @@ bool isRetryable(int error) {
 } // namespace
 
 ConnectionWatcher::ConnectionWatcher(const Poco::Net::ServerSocket& listening, const ConnectionLimits& limits,
-                                     ConnectionQueue& queue, const std::atomic<long>& answered)
-    : listening_(listening), limits_(limits), queue_(queue), answered_(answered),
+                                     ConnectionQueue& queue, const std::atomic<long>& answered, BusyTally& busy)
+    : listening_(listening), limits_(limits), queue_(queue), answered_(answered), busy_(busy),
       wakeDescriptor_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (wakeDescriptor_ < 0) {
         throw std::runtime_error(std::string("cannot watch the connections: ") + std::strerror(errno));
@@ -142,8 +142,10 @@ void ConnectionWatcher::run() {
         if ((polled[0].revents & POLLIN) != 0) {
             acceptWaiting(now);
         }
+        busy_.logIfDue(now);
     }
     waiting_.clear();
+    busy_.logIfDue(Clock::now(), true);
 }
 
 // A connection back from a worker: its next request may have come with the last one.
@@ -198,15 +200,14 @@ void ConnectionWatcher::acceptWaiting(Clock::time_point now) {
         auto connection = std::make_unique<Connection>(descriptor, open_);
         try {
             connection->socket().setNoDelay(true);
-            connection->socket().setSendTimeout(
-                Poco::Timespan(std::chrono::microseconds(limits_.sendStall).count()));
+            connection->readAhead().setSendStall(limits_.sendStall);
         } catch (const Poco::Exception& e) {
             hexrt::log::Logger::log(hexrt::log::Warning, "accept: %s", e.displayText());
             continue;
         }
         connection->deadline = now + limits_.requestDeadline;
         if (open_ > limits_.maxConnections && !closeOldestIdle()) {
-            refuse(std::move(connection), now);
+            refuse(std::move(connection), now, BusyTally::ConnectionLimit);
         } else {
             waiting_.push_back(std::move(connection));
         }
@@ -216,14 +217,16 @@ void ConnectionWatcher::acceptWaiting(Clock::time_point now) {
 void ConnectionWatcher::handOver(std::unique_ptr<Connection> connection, Clock::time_point now) {
     connection->lastRequestAt = now;
     if (isQueueTooLong(now)) {
-        refuse(std::move(connection), now);
+        refuse(std::move(connection), now, BusyTally::RequestQueue);
         return;
     }
     queue_.push(std::move(connection));
 }
 
 // Answers 503 without a worker, then reads what the client still sends until it closes.
-void ConnectionWatcher::refuse(std::unique_ptr<Connection> connection, Clock::time_point now) {
+void ConnectionWatcher::refuse(std::unique_ptr<Connection> connection, Clock::time_point now,
+                               BusyTally::Reason reason) {
+    busy_.add(reason);
     static const std::string kBusy =
         "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     ::send(connection->descriptor(), kBusy.data(), kBusy.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -263,12 +266,13 @@ bool ConnectionWatcher::isQueueTooLong(Clock::time_point now) {
 }
 
 int ConnectionWatcher::pollTimeoutMs(Clock::time_point now) const {
-    Clock::time_point next = acceptPausedUntil_ > now ? acceptPausedUntil_ : Clock::time_point::max();
+    // Woken at least once a period, so that the busy counts are logged.
+    Clock::time_point next = busy_.periodEnd();
+    if (acceptPausedUntil_ > now) {
+        next = std::min(next, acceptPausedUntil_);
+    }
     for (const std::unique_ptr<Connection>& connection : waiting_) {
         next = std::min(next, connection->deadline);
-    }
-    if (next == Clock::time_point::max()) {
-        return -1;
     }
     if (next <= now) {
         return 0;

@@ -15,6 +15,7 @@
 
 #include <Poco/Net/ServerSocket.h>
 
+#include "busy_tally.h"
 #include "connection_guard.h"
 #include "connection_queue.h"
 
@@ -28,8 +29,9 @@ public:
     static constexpr int kLongestQueue = 256;
 
     // Starts watching `listening`; `answered` counts the requests that the workers have answered.
+    // The watcher counts its own 503s in `busy` and logs its counts.
     ConnectionWatcher(const Poco::Net::ServerSocket& listening, const ConnectionLimits& limits, ConnectionQueue& queue,
-                      const std::atomic<long>& answered);
+                      const std::atomic<long>& answered, BusyTally& busy);
     ~ConnectionWatcher();
     ConnectionWatcher(const ConnectionWatcher&) = delete;
     ConnectionWatcher& operator=(const ConnectionWatcher&) = delete;
@@ -48,7 +50,7 @@ private:
     void receive(std::unique_ptr<Connection>& connection, Clock::time_point now);
     void acceptWaiting(Clock::time_point now);
     void handOver(std::unique_ptr<Connection> connection, Clock::time_point now);
-    void refuse(std::unique_ptr<Connection> connection, Clock::time_point now);
+    void refuse(std::unique_ptr<Connection> connection, Clock::time_point now, BusyTally::Reason reason);
     bool closeOldestIdle();
     bool isQueueTooLong(Clock::time_point now);
     int pollTimeoutMs(Clock::time_point now) const;
@@ -58,6 +60,7 @@ private:
     const ConnectionLimits& limits_;
     ConnectionQueue& queue_;
     const std::atomic<long>& answered_;
+    BusyTally& busy_;
     std::atomic<int> open_{0};  // every open connection, also those with the workers
     int wakeDescriptor_ = -1;
 

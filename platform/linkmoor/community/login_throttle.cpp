@@ -7,7 +7,7 @@ namespace community {
 
 namespace {
 
-// Unknown names and many addresses must not grow the tables without bound.
+// Unknown names must not grow the table without bound.
 constexpr std::size_t kMaxEntries = 100000;
 
 std::string keyOf(const std::string& user) {
@@ -22,24 +22,13 @@ std::chrono::seconds ceilSeconds(LoginThrottle::Clock::duration duration) {
 
 } // namespace
 
-void LoginThrottle::forgetOldFailures(Source& source, Clock::time_point now) const {
-    while (!source.failures.empty() && source.failures.front() + limits_.window <= now) {
-        source.failures.pop_front();
-    }
-}
-
-std::chrono::seconds LoginThrottle::begin(const std::string& user, const std::string& source, Clock::time_point now) {
+std::chrono::seconds LoginThrottle::begin(const std::string& user, Clock::time_point now) {
     std::lock_guard lock(mutex_);
+    // An account that waits keeps its count: spraying other names does not end its wait.
     if (accounts_.size() > kMaxEntries) {
-        std::erase_if(accounts_, [](const auto& entry) { return entry.second.running == 0; });
-    }
-    if (sources_.size() > kMaxEntries) {
-        sources_.clear();
-    }
-    Source& from = sources_[source];
-    forgetOldFailures(from, now);
-    if (static_cast<int>(from.failures.size()) >= limits_.failuresPerSource) {
-        return ceilSeconds(from.failures.front() + limits_.window - now);
+        std::erase_if(accounts_, [now](const auto& entry) {
+            return entry.second.running == 0 && entry.second.blockedUntil <= now;
+        });
     }
     Account& account = accounts_[keyOf(user)];
     if (account.blockedUntil > now) {
@@ -53,9 +42,8 @@ std::chrono::seconds LoginThrottle::begin(const std::string& user, const std::st
     return std::chrono::seconds(0);
 }
 
-void LoginThrottle::failed(const std::string& user, const std::string& source, Clock::time_point now) {
+void LoginThrottle::failed(const std::string& user, Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    sources_[source].failures.push_back(now);
     Account& account = accounts_[keyOf(user)];
     account.running = std::max(0, account.running - 1);
     account.failures += 1;
@@ -66,7 +54,7 @@ void LoginThrottle::failed(const std::string& user, const std::string& source, C
     }
 }
 
-void LoginThrottle::succeeded(const std::string& user, const std::string& source) {
+void LoginThrottle::succeeded(const std::string& user) {
     std::lock_guard lock(mutex_);
     const auto found = accounts_.find(keyOf(user));
     if (found != accounts_.end()) {
@@ -76,10 +64,6 @@ void LoginThrottle::succeeded(const std::string& user, const std::string& source
         if (found->second.running == 0) {
             accounts_.erase(found);
         }
-    }
-    const auto from = sources_.find(source);
-    if (from != sources_.end() && from->second.failures.empty()) {
-        sources_.erase(from);
     }
 }
 

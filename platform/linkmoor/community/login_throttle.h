@@ -1,12 +1,12 @@
 #pragma once
-// Back-off after failed logins, per account and per source address, so passwords cannot be
-// guessed at speed. An account's attempt counts from when it begins: logins of one account that
-// run at once are held to the same count as logins one after the other. Safe to call from the
-// server's threads.
+// Back-off after failed logins, per account, so passwords cannot be guessed at speed. An
+// account's attempt counts from when it begins: logins of one account that run at once are held
+// to the same count as logins one after the other. There is no limit per source address: the
+// service listens on loopback only, where every process of the machine may pick any address of
+// the loopback range, so such a limit would be dodged by a guesser and would hold back the
+// user's own client. Safe to call from the server's threads.
 
 #include <chrono>
-#include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,19 +20,16 @@ public:
     struct Limits {
         int freeFailuresPerAccount = 5; // then the account waits 1 s, 2 s, 4 s … per failure
         std::chrono::seconds longestWait{300};
-        int failuresPerSource = 50; // failures from one address within `window`
-        std::chrono::seconds window{10};
     };
 
     LoginThrottle() = default;
     explicit LoginThrottle(const Limits& limits) : limits_(limits) {}
 
-    // Zero when a login of `user` from `source` may be tried now; it then counts as a failure of
-    // the account until succeeded or failed is called for it. Else how long it must wait.
-    std::chrono::seconds begin(const std::string& user, const std::string& source,
-                               Clock::time_point now = Clock::now());
-    void failed(const std::string& user, const std::string& source, Clock::time_point now = Clock::now());
-    void succeeded(const std::string& user, const std::string& source);
+    // Zero when a login of `user` may be tried now; it then counts as a failure of the account
+    // until succeeded or failed is called for it. Else how long it must wait.
+    std::chrono::seconds begin(const std::string& user, Clock::time_point now = Clock::now());
+    void failed(const std::string& user, Clock::time_point now = Clock::now());
+    void succeeded(const std::string& user);
 
 private:
     struct Account {
@@ -40,16 +37,10 @@ private:
         int running = 0; // attempts begun and not yet ended
         Clock::time_point blockedUntil;
     };
-    struct Source {
-        std::deque<Clock::time_point> failures; // within the window
-    };
-
-    void forgetOldFailures(Source& source, Clock::time_point now) const;
 
     Limits limits_;
     std::mutex mutex_;
     std::map<std::string, Account> accounts_; // by lower-case name
-    std::map<std::string, Source> sources_;   // by address
 };
 
 } // namespace community

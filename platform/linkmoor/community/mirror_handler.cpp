@@ -41,6 +41,11 @@ bool hasDotDotSegment(const std::string& path) {
     return false;
 }
 
+// The request's path below "/mirror/"; empty when the request names none.
+std::string mirrorNameOf(const std::string& path) {
+    return path.compare(0, kPrefix.size(), kPrefix) == 0 ? path.substr(kPrefix.size()) : std::string();
+}
+
 void sendStatus(HTTPResponse::HTTPStatus status, Poco::Net::HTTPServerResponse& response) {
     response.setStatusAndReason(status);
     response.setContentLength(0);
@@ -139,6 +144,24 @@ void sendFileBytes(const std::string& filePath, const FileIdentity& identity,
 
 } // namespace
 
+bool MirrorHandler::isLargeAnswer(const Poco::Net::HTTPServerRequest& request) const {
+    if (request.getMethod() != Poco::Net::HTTPRequest::HTTP_GET) {
+        return false;
+    }
+    std::string name;
+    try {
+        name = mirrorNameOf(Poco::URI(request.getURI()).getPath());
+    } catch (const Poco::Exception&) {
+        return false;  // answered 400
+    }
+    if (name == MirrorCatalog::kStreamName) {
+        return catalog_.streamSizeBytes() > kSmallAnswerBytes;
+    }
+    const MirrorFile* file =
+        name.compare(0, kContent.size(), kContent) == 0 ? catalog_.find(name.substr(kContent.size())) : nullptr;
+    return file && file->sizeBytes > kSmallAnswerBytes;
+}
+
 void MirrorHandler::handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
     std::string path;
     try {
@@ -157,7 +180,7 @@ void MirrorHandler::handleRequest(Poco::Net::HTTPServerRequest& request, Poco::N
         sendStatus(HTTPResponse::HTTP_METHOD_NOT_ALLOWED, response);
         return;
     }
-    const std::string name = path.compare(0, kPrefix.size(), kPrefix) == 0 ? path.substr(kPrefix.size()) : "";
+    const std::string name = mirrorNameOf(path);
     try {
         if (name == "manifest.json") {
             sendText(catalog_.manifest(), "application/json", response);

@@ -1,7 +1,9 @@
 #pragma once
 // The socket of a connection whose next request has been partly read already, by the thread that
-// watches the waiting connections: the bytes read ahead come first, then the socket's own.
+// watches the waiting connections: the bytes read ahead come first, then the socket's own. Sending
+// ends with a time-out once the peer has taken no byte for the send stall.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -27,13 +29,21 @@ public:
     // ahead does not hold all that the reader needed.
     bool hasRunDry() const { return hasRunDry_; }
 
+    // How long a send waits at most for the peer to take a byte; 5 s until set.
+    void setSendStall(std::chrono::milliseconds stall) { sendStall_ = stall; }
+
     using StreamSocketImpl::receiveBytes;
     int receiveBytes(void* buffer, int length, int flags = 0) override;
+    // Sends every byte; throws Poco::TimeoutException when no byte moved for the send stall. The
+    // socket's own send time-out would restart with every byte that moves.
+    using StreamSocketImpl::sendBytes;
+    int sendBytes(const void* buffer, int length, int flags = 0) override;
 
 private:
     std::string ahead_;
     bool isAheadOnly_ = false;
     bool hasRunDry_ = false;
+    std::chrono::milliseconds sendStall_{5000};
 };
 
 } // namespace community

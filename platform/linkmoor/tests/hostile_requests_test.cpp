@@ -411,21 +411,28 @@ Answer loginFrom(const CommunityProcess& service, const std::string& source, con
     return readAnswer(socket);
 }
 
-TEST(HostileRequests, OneSourceCannotLockEveryAccountOut) {
+TEST(HostileRequests, FailedLoginsAtOtherNamesDoNotLockTheUsersClientOut) {
     CommunityProcess service({"", kFastHashing});
-    ASSERT_EQ(
-        post(service, "/v1/register", R"({"user": "dee", "email": "dee@example.org", "password": "dee-password"})")
-            .status,
-        200);
-    // Wrong guesses at many names from one address, until that address must wait.
-    int status = 401;
-    for (int i = 0; i < 80 && status == 401; ++i) {
-        status = loginFrom(service, "127.0.0.1",
-                           R"({"user": "ghost)" + std::to_string(i) + R"(", "password": "wrong-guess"})").status;
+    for (const std::string user : {"dee", "eli"}) {
+        const std::string account = R"({"user": ")" + user + R"(", "email": ")" + user + R"(@example.org", )" +
+                                    R"("password": ")" + user + R"(-password"})";
+        ASSERT_EQ(post(service, "/v1/register", account).status, 200) << user;
     }
-    EXPECT_EQ(status, 429) << "the guessing address is held back";
-    EXPECT_EQ(loginFrom(service, "127.0.0.2", R"({"user": "dee", "password": "dee-password"})").status, 200)
-        << "another address logs in";
+    // Wrong guesses at many names from the address of the user's own client.
+    for (int i = 0; i < 80; ++i) {
+        const Answer guess = loginFrom(service, "127.0.0.1",
+                                       R"({"user": "ghost)" + std::to_string(i) + R"(", "password": "wrong-guess"})");
+        ASSERT_EQ(guess.status, 401) << i << ": failures at other names hold back no name";
+    }
+    EXPECT_EQ(loginFrom(service, "127.0.0.1", R"({"user": "dee", "password": "dee-password"})").status, 200)
+        << "the user's own client logs in";
+
+    // An account's back-off holds whichever loopback address the guesses come from.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(loginFrom(service, "127.0.0.2", R"({"user": "eli", "password": "wrong-guess"})").status, 401) << i;
+    }
+    EXPECT_EQ(loginFrom(service, "127.0.0.1", R"({"user": "eli", "password": "eli-password"})").status, 429);
+    EXPECT_EQ(loginFrom(service, "127.0.0.3", R"({"user": "eli", "password": "eli-password"})").status, 429);
 }
 
 TEST(HostileRequests, StalledMirrorReadersAreCut) {
@@ -443,14 +450,14 @@ TEST(HostileRequests, StalledMirrorReadersAreCut) {
         ASSERT_GT(socket.receiveBytes(block, sizeof block), 0);
         stalled.push_back(socket);  // and never read again
     }
-    // Every slot is held until the stalled answers are cut.
+    // Every slot for large answers is held until the stalled answers are cut.
     const auto start = Clock::now();
-    Answer manifest;
+    Answer large;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        manifest = roundTrip(service, "GET /mirror/manifest.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    } while (manifest.status == 503 && secondsSince(start) < 60);
-    EXPECT_EQ(manifest.status, 200) << "a stalled reader frees its slot";
+        large = roundTrip(service, get);
+    } while (large.status == 503 && secondsSince(start) < 60);
+    EXPECT_EQ(large.status, 200) << "a stalled reader frees its slot";
 
     // The cut answer ends short of the file.
     std::size_t received = 0;

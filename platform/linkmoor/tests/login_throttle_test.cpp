@@ -16,44 +16,55 @@ const LoginThrottle::Clock::time_point kStart{};
 TEST(LoginThrottle, FreeFailuresThenEachAttemptWaitsLonger) {
     LoginThrottle throttle;
     for (int i = 0; i < 5; ++i) {
-        ASSERT_EQ(throttle.begin("Ann", "127.0.0.1", kStart), 0s) << i;
-        throttle.failed("Ann", "127.0.0.1", kStart);
+        ASSERT_EQ(throttle.begin("Ann", kStart), 0s) << i;
+        throttle.failed("Ann", kStart);
     }
-    EXPECT_EQ(throttle.begin("ann", "127.0.0.1", kStart), 1s) << "names compare without case";
-    ASSERT_EQ(throttle.begin("ann", "127.0.0.1", kStart + 1s), 0s);
-    throttle.failed("ann", "127.0.0.1", kStart + 1s);
-    EXPECT_EQ(throttle.begin("ann", "127.0.0.1", kStart + 1s), 2s);
-    ASSERT_EQ(throttle.begin("ann", "127.0.0.1", kStart + 3s), 0s);
-    throttle.succeeded("ann", "127.0.0.1");
-    EXPECT_EQ(throttle.begin("ann", "127.0.0.1", kStart + 3s), 0s) << "a success clears the account";
+    EXPECT_EQ(throttle.begin("ann", kStart), 1s) << "names compare without case";
+    ASSERT_EQ(throttle.begin("ann", kStart + 1s), 0s);
+    throttle.failed("ann", kStart + 1s);
+    EXPECT_EQ(throttle.begin("ann", kStart + 1s), 2s);
+    ASSERT_EQ(throttle.begin("ann", kStart + 3s), 0s);
+    throttle.succeeded("ann");
+    EXPECT_EQ(throttle.begin("ann", kStart + 3s), 0s) << "a success clears the account";
 }
 
 TEST(LoginThrottle, AttemptsCountFromWhenTheyBegin) {
     LoginThrottle throttle;
     for (int i = 0; i < 5; ++i) {
-        ASSERT_EQ(throttle.begin("bo", "127.0.0.1", kStart), 0s) << i;
+        ASSERT_EQ(throttle.begin("bo", kStart), 0s) << i;
     }
-    EXPECT_EQ(throttle.begin("bo", "127.0.0.1", kStart), 1s) << "five are being checked";
+    EXPECT_EQ(throttle.begin("bo", kStart), 1s) << "five are being checked";
     for (int i = 0; i < 5; ++i) {
-        throttle.failed("bo", "127.0.0.1", kStart);
+        throttle.failed("bo", kStart);
     }
-    EXPECT_EQ(throttle.begin("bo", "127.0.0.1", kStart), 1s);
-    ASSERT_EQ(throttle.begin("bo", "127.0.0.1", kStart + 1s), 0s);
-    EXPECT_EQ(throttle.begin("bo", "127.0.0.1", kStart + 1s), 1s) << "past the free ones, one at a time";
+    EXPECT_EQ(throttle.begin("bo", kStart), 1s);
+    ASSERT_EQ(throttle.begin("bo", kStart + 1s), 0s);
+    EXPECT_EQ(throttle.begin("bo", kStart + 1s), 1s) << "past the free ones, one at a time";
 }
 
-TEST(LoginThrottle, ASourceThatFailsOftenWaitsAlone) {
-    LoginThrottle::Limits limits;
-    limits.failuresPerSource = 3;
-    LoginThrottle throttle(limits);
-    for (int i = 0; i < 3; ++i) {
+TEST(LoginThrottle, FailuresAtOtherNamesHoldNoAccountBack) {
+    LoginThrottle throttle;
+    for (int i = 0; i < 200; ++i) {
         const std::string user = "ghost" + std::to_string(i);
-        ASSERT_EQ(throttle.begin(user, "127.0.0.1", kStart), 0s);
-        throttle.failed(user, "127.0.0.1", kStart);
+        ASSERT_EQ(throttle.begin(user, kStart), 0s) << user;
+        throttle.failed(user, kStart);
     }
-    EXPECT_EQ(throttle.begin("cy", "127.0.0.1", kStart + 1s), 9s);
-    EXPECT_EQ(throttle.begin("cy", "127.0.0.2", kStart + 1s), 0s) << "another address";
-    EXPECT_EQ(throttle.begin("dee", "127.0.0.1", kStart + 10s), 0s) << "the window has passed";
+    EXPECT_EQ(throttle.begin("cy", kStart), 0s);
+}
+
+TEST(LoginThrottle, AWaitingAccountKeepsItsWaitWhenTheTableIsPruned) {
+    LoginThrottle throttle;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(throttle.begin("dee", kStart), 0s);
+        throttle.failed("dee", kStart);
+    }
+    // Past the table's bound of names; each unknown name fails once.
+    for (int i = 0; i < 100002; ++i) {
+        const std::string user = "spray" + std::to_string(i);
+        throttle.begin(user, kStart);
+        throttle.failed(user, kStart);
+    }
+    EXPECT_EQ(throttle.begin("dee", kStart), 1s);
 }
 
 } // namespace

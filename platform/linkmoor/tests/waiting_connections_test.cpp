@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include <Poco/Net/StreamSocket.h>
 
 #include "community_server.h"
+#include "hexrt/log.h"
 #include "linkmoor/testing/community_process.h"
 #include "raw_http.h"
 
@@ -39,6 +43,7 @@ protected:
         server_ = std::make_unique<community::CommunityServer>(options);
     }
     const community::CommunityServer& service() const { return *server_; }
+    void stop() { server_.reset(); }
 
 private:
     TemporaryFolder data_{"community-data"};
@@ -195,6 +200,49 @@ TEST_F(WaitingConnections, AtTheConnectionLimitTheOldestIdleConnectionGivesWay) 
     for (Poco::Net::StreamSocket& socket : fresh) {
         EXPECT_TRUE(isWaiting(socket));
     }
+}
+
+// The lines of the log, as they come.
+class LogLines : public hexrt::log::Sink {
+public:
+    void output(const hexrt::log::Message& message) override {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(message.text());
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+TEST_F(WaitingConnections, TurnedAwayRequestsAreCountedInTheLog) {
+    const std::shared_ptr<hexrt::log::Logger> previous = hexrt::log::Logger::theGlobal();
+    const auto logger = std::make_shared<hexrt::log::Logger>();
+    const auto log = std::make_shared<LogLines>();
+    logger->addSink(log);
+    hexrt::log::Logger::setTheGlobal(logger);
+    community::ConnectionLimits limits;
+    limits.maxConnections = 2;
+    start(limits);
+    // Neither has sent a request, so neither is idle and gives way.
+    std::vector<Poco::Net::StreamSocket> held = {connectTo(service()), connectTo(service())};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(roundTrip(service(), kHandshake).status, 503) << i;
+    }
+    stop();  // the counts of the period so far are logged
+    hexrt::log::Logger::setTheGlobal(previous);
+    const std::vector<std::string> lines = log->lines();
+    const auto busy = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) { return line.rfind("busy: ", 0) == 0; });
+    ASSERT_NE(busy, lines.end()) << "no line counts the 503s";
+    EXPECT_NE(busy->find("3 requests answered 503"), std::string::npos) << *busy;
+    EXPECT_NE(busy->find("connection limit 3"), std::string::npos) << *busy;
+    const auto mentions503 = [](const std::string& line) { return line.find("503") != std::string::npos; };
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), mentions503), 1) << "one line for them all";
 }
 
 } // namespace

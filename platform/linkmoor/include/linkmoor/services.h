@@ -13,7 +13,7 @@
 namespace linkmoor {
 
 // Status codes. Bits 1 to 16 are the service's answers that callers test bit by bit; the client's
-// own failures use higher bits so that they never read as one of those.
+// own failures (256 to 1024) use higher bits so that they never read as one of those.
 enum StatusCode : std::int32_t {
     STATUS_OK = 0,
     STATUS_INVALID_CREDENTIALS = 1,
@@ -27,6 +27,7 @@ enum StatusCode : std::int32_t {
     STATUS_NETWORK_ERROR = 256,   // no connection, or no answer within the time-out
     STATUS_PROTOCOL_ERROR = 512,  // an answer that is not the protocol's JSON
     STATUS_UNAVAILABLE = 1024,    // not initialised, badly configured, or reporting switched off
+    STATUS_REPORT_ID_TAKEN = 2048,  // the service holds another report of this sender, kind and id
 };
 
 class Status {
