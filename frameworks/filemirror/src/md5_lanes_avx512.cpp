@@ -11,12 +11,16 @@
 
 #include "md5_rounds.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f")
 // GCC 12's intrinsics pass an "undefined" register, initialised from itself, as the unused merge
 // source of the unmasked forms, which -Wmaybe-uninitialized reports where they are inlined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace filemirror::md5 {
 
@@ -154,5 +158,9 @@ void compressLanesAvx512(Md5State* states, const unsigned char* const* data, std
 
 } // namespace filemirror::md5
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+#endif

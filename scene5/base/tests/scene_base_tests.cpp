@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -194,8 +198,17 @@ TEST_F(SceneTest, InitAndResizeFitBothCamerasToTheViewport)
 
 TEST_F(SceneTest, UpdateCameraIgnoresANullCamera)
 {
-    scene->UpdateCamera(nullptr, 100, 100);
-    SUCCEED();
+    ASSERT_EQ(scene->Init(), QXC::QXC_OK);
+    const float freeAspect = scene->freeCamera->aspect;
+    const float animationAspect = scene->animationCamera->aspect;
+    ASSERT_NE(animationAspect, 2.0f);
+    scene->UpdateCamera(nullptr, 100, 50);
+    EXPECT_EQ(scene->freeCamera->aspect, freeAspect);
+    EXPECT_EQ(scene->animationCamera->aspect, animationAspect);
+    // The same call with a camera fits that camera alone.
+    scene->UpdateCamera(scene->animationCamera, 100, 50);
+    EXPECT_EQ(scene->animationCamera->aspect, 2.0f);
+    EXPECT_EQ(scene->freeCamera->aspect, freeAspect);
 }
 
 TEST_F(SceneTest, RenderRunsTheSchedulerAndSubmitsExactlyTheLastBuffer)
@@ -236,10 +249,17 @@ TEST_F(SceneTest, DestroyingAnAnimatedSceneReleasesItsAnimatedCamera)
     ASSERT_EQ(scene->Init(), QXC::QXC_OK);
     scene->Animate();
     EXPECT_EQ(scene->activeCamera, scene->animationCamera);
-    // LeakSanitizer reports the camera at exit if the scene leaves it behind, and a second delete
-    // would fail under AddressSanitizer.
+    // AddressSanitizer keeps freed memory poisoned for a while, so the camera's address tells
+    // whether the scene freed it; a second delete would fail under AddressSanitizer, and
+    // LeakSanitizer reports a camera left behind at exit.
+    const QXC::Camera* camera = scene->animationCamera;
     scene.reset();
-    SUCCEED();
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_TRUE(__asan_address_is_poisoned(camera)) << "the scene frees its animated camera";
+#else
+    (void)camera;
+    GTEST_SKIP() << "needs AddressSanitizer to see the camera freed";
+#endif
 }
 
 }  // namespace

@@ -10,13 +10,14 @@
 
 #include <hexrt/log.h>
 
+#include <chrono>
 #include <utility>
 
 using hexrt::log::Logger;
 
 namespace {
 
-constexpr Poco::Timestamp::TimeVal kLoadingScreenMicroseconds = 2000000;
+constexpr std::chrono::milliseconds kLoadingScreenMinimum{2000};
 
 } // namespace
 
@@ -124,7 +125,7 @@ void BenchmarkServiceImpl::startTest(const TestItem& item, const tfw::Graphics& 
                                      const tfw::Descriptor& descriptor) {
     postToInterface([this, item, graphics, descriptor] {
         state_ = STATE_TEST_STARTING;
-        batteryTimer_.stop();
+        batteryTimer_->stop();
         const std::string picture = config_.testImageDir + "/" + item.getTestInfo().testName + "_loading.png";
         const std::string testId = item.getTestId();
         callback_->testStarting(testId.c_str(), picture.c_str(), &graphics, &descriptor);
@@ -136,21 +137,20 @@ void BenchmarkServiceImpl::testLoaded() {
 }
 
 void BenchmarkServiceImpl::applyLoadingRule() {
-    const Poco::Timestamp::TimeVal remaining =
-        loadRequestTime_ + kLoadingScreenMicroseconds - Poco::Timestamp().epochMicroseconds();
-    if (remaining > 0) {
-        loadingTimer_.stop();
-        loadingTimer_.setStartInterval(static_cast<long>(remaining / 1000));
-        loadingTimer_.start(loadingTimerCallback_);
+    const auto remaining = loadRequestTime_ + kLoadingScreenMinimum - clock_->now();
+    if (remaining > remaining.zero()) {
+        // Rounded up: the screen never goes before its minimum.
+        loadingTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(remaining), std::chrono::milliseconds(0),
+                             [this] { onLoadingTimer(); });
     } else {
         callback_->testLoaded();
     }
 }
 
-void BenchmarkServiceImpl::onLoadingTimer(Poco::Timer&) {
+void BenchmarkServiceImpl::onLoadingTimer() {
     callbackQueue_.post([this] {
         state_ = STATE_TEST_LOADED;
-        loadingTimer_.stop();
+        loadingTimer_->stop();
         callback_->testLoaded();
     });
     callback_->requestProcessEvents();

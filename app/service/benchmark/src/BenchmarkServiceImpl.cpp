@@ -19,17 +19,16 @@ using hexrt::log::Logger;
 
 namespace {
 
-constexpr long kBatteryIntervalMs = 5000;
+constexpr std::chrono::milliseconds kBatteryInterval{5000};
 
 } // namespace
 
 BenchmarkServiceImpl::BenchmarkServiceImpl(BenchmarkServiceCallback* callback, tfw::RuntimeInfo* runtime,
                                            BenchmarkServiceParts parts)
     : callback_(callback),
-      loadingTimer_(0, 0),
-      loadingTimerCallback_(*this, &BenchmarkServiceImpl::onLoadingTimer),
-      batteryTimer_(0, 0),
-      batteryTimerCallback_(*this, &BenchmarkServiceImpl::onBatteryTimer),
+      clock_(parts.clock ? std::move(parts.clock) : systemServiceClock()),
+      loadingTimer_(clock_->makeTimer()),
+      batteryTimer_(clock_->makeTimer()),
       runtimeInfo_(runtime) {
     dataGateway_ = parts.dataGateway ? std::move(parts.dataGateway) : std::make_unique<CommunityDataGateway>();
     networkGateway_ = parts.makeNetworkGateway ? parts.makeNetworkGateway(&config_)
@@ -50,8 +49,8 @@ BenchmarkServiceImpl::~BenchmarkServiceImpl() {
     // Destroyed before initialisation reported, the service is still in state 0 with a running
     // command thread; it must end before the queues go.
     commandQueue_.stop();
-    loadingTimer_.stop();
-    batteryTimer_.stop();
+    loadingTimer_->stop();
+    batteryTimer_->stop();
 }
 
 void BenchmarkServiceImpl::destroy() { delete this; }
@@ -94,8 +93,8 @@ void BenchmarkServiceImpl::stop() {
         backgroundTasks_->suspendCaches();
     });
     commandQueue_.stop();
-    loadingTimer_.stop();
-    batteryTimer_.stop();
+    loadingTimer_->stop();
+    batteryTimer_->stop();
     state_ = STATE_STOPPED;
 }
 
@@ -155,7 +154,7 @@ void BenchmarkServiceImpl::runSelectedTests() {
 }
 
 void BenchmarkServiceImpl::loadTest(GraphicsContext* context, int width, int height) {
-    loadRequestTime_ = Poco::Timestamp().epochMicroseconds();
+    loadRequestTime_ = clock_->now();
     dispatch("loadTest", [this, context, width, height] { backgroundTasks_->loadTest(context, width, height); });
 }
 
@@ -173,7 +172,7 @@ bool BenchmarkServiceImpl::cancelForTestControl(const char* operation) {
         return false;
     }
     backgroundTasks_->cancel();
-    loadingTimer_.stop();
+    loadingTimer_->stop();
     return true;
 }
 
@@ -244,11 +243,9 @@ void BenchmarkServiceImpl::setHideDesktopDevices(bool hide) {
 }
 
 void BenchmarkServiceImpl::restartBatteryTimer() {
-    batteryTimer_.stop();
-    batteryTimer_.setPeriodicInterval(kBatteryIntervalMs);
-    batteryTimer_.start(batteryTimerCallback_);
+    batteryTimer_->start(kBatteryInterval, kBatteryInterval, [this] { onBatteryTimer(); });
 }
 
-void BenchmarkServiceImpl::onBatteryTimer(Poco::Timer&) {
+void BenchmarkServiceImpl::onBatteryTimer() {
     dispatch("", [this] { backgroundTasks_->refreshBattery(); });
 }

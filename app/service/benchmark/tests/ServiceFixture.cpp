@@ -148,6 +148,7 @@ void ServiceTest::makeService(bool realNetwork) {
     auto runner = std::make_unique<SlowLoadRunner>();
     runner_ = runner.get();
     parts.testRunner = std::move(runner);
+    parts.clock = clock_;
     service_ = std::make_unique<BenchmarkServiceImpl>(&driver_, &runtime_, std::move(parts));
     driver_.attach(service_.get());
     onUi([this](BenchmarkServiceImpl& service) {

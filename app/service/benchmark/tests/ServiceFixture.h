@@ -18,6 +18,7 @@
 #include <database/CommunityDataGateway.h>
 #include <hexrt/log.h>
 #include <service/testing/HeadlessDriver.h>
+#include <service/testing/ManualClock.h>
 #include <linkmoor/testing/community_process.h>
 #include <network/NetworkGateway.h>
 #include <service/TestRunner.h>
@@ -156,6 +157,8 @@ protected:
     std::function<void(tfw::Descriptor&)> adjustDescriptor_;
     // The device the service is made with.
     std::function<std::unique_ptr<ScriptedSystemInfoGateway>()> makeSystemInfo_ = glDeviceWithBattery;
+    // The service's clock when set; the system clock otherwise.
+    std::shared_ptr<ManualClock> clock_;
     std::unique_ptr<BenchmarkServiceImpl> service_;
 };
 

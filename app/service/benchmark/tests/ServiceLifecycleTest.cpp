@@ -7,7 +7,6 @@
 #include <localization/Dictionary.h>
 #include <runtime/LinuxRuntimeInfo.h>
 
-#include <Poco/Timer.h>
 
 #include <condition_variable>
 #include <stdexcept>
@@ -139,8 +138,7 @@ TEST_F(ServiceLifecycleTest, ABatteryTickQueuedAfterTheStopCommandNeverRuns) {
     while (log_->count(Info, "Dispatching stop") == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
     }
-    Poco::Timer timer;
-    service_->onBatteryTimer(timer);
+    service_->onBatteryTimer();
     {
         std::lock_guard<std::mutex> guard(mutex);
         holding = false;

@@ -9,7 +9,6 @@
 #include <testlists/TestInfo.h>
 #include <tfw/descriptor.h>
 
-#include <thread>
 
 namespace benchsvc_test {
 namespace {
@@ -35,7 +34,10 @@ void announce(BenchmarkServiceImpl& service, const std::string& testName = "gl_5
 
 class ServiceStateTest : public ServiceTest {
 protected:
-    ServiceStateTest() { makeService(); }
+    ServiceStateTest() {
+        clock_ = std::make_shared<ManualClock>();
+        makeService();
+    }
 
     // Runs the report from the test thread and waits until the user-interface thread has run it.
     void report(const std::function<void(BenchmarkServiceImpl&)>& what) {
@@ -185,33 +187,48 @@ TEST_F(ServiceStateTest, LogoutOnCloseAndHiddenDesktopDevicesLogTheirFlagAsANumb
     EXPECT_EQ(log_->count(Info, "Dispatching setHideDesktopDevices"), 1u);
 }
 
-// A test loaded 500 ms after its load request: the loading screen stays up 1.5 s longer, and the
-// loading timer releases it in state 7.
+// A test loaded 500 ms after its load request: the loading screen stays up until 2 s after the
+// request, when the loading timer releases it in state 7.
 TEST_F(ServiceStateTest, AQuickLoadKeepsTheLoadingScreenUpForTwoSeconds) {
     report([](auto& s) { s.finishInitialization(0); });
     report([](auto& s) { announce(s); });
-    const auto requested = std::chrono::steady_clock::now();
     onUi([](auto& s) { s.loadTest(nullptr, 640, 360); });
-    std::this_thread::sleep_for(500ms);
+    clock_->advance(500ms);
     report([](auto& s) { s.testLoaded(); });
-    std::this_thread::sleep_for(500ms);
+    clock_->advance(1499ms);
+    onUi([](auto& s) { s.processEvents(); });
     EXPECT_EQ(driver_.count("testLoaded"), 0u);
     EXPECT_EQ(state(), State::STATE_TEST_STARTING);
 
-    ASSERT_TRUE(driver_.waitFor("testLoaded", 10s));
-    EXPECT_GE(std::chrono::steady_clock::now() - requested, 1900ms);
+    clock_->advance(1ms);
+    ASSERT_TRUE(driver_.waitFor("testLoaded", 10s)) << "the user-interface thread runs the timer's task";
+    EXPECT_EQ(driver_.count("testLoaded"), 1u);
     EXPECT_EQ(state(), State::STATE_TEST_LOADED);
     EXPECT_EQ(log_->count(Info, "Dispatching loadTest"), 1u);
 }
 
-TEST_F(ServiceStateTest, ASlowLoadIsShownAtOnce) {
+TEST_F(ServiceStateTest, TheBatteryTimerRunsWhileNoTestRuns) {
+    EXPECT_EQ(clock_->pendingTimers(), 0u);
     report([](auto& s) { s.finishInitialization(0); });
+    EXPECT_EQ(clock_->pendingTimers(), 1u);
     report([](auto& s) { announce(s); });
-    onUi([](auto& s) { s.loadTest(nullptr, 640, 360); });
-    std::this_thread::sleep_for(3s);
-    report([](auto& s) { s.testLoaded(); });
-    EXPECT_EQ(driver_.count("testLoaded"), 1u);
-    EXPECT_EQ(state(), State::STATE_TEST_STARTING);
+    EXPECT_EQ(clock_->pendingTimers(), 0u);
+}
+
+TEST_F(ServiceStateTest, ALoadOfTwoSecondsOrMoreIsShownAtOnce) {
+    for (const auto loadTime : {2000ms, 3000ms}) {
+        SCOPED_TRACE(loadTime.count());
+        destroyService();
+        makeService();
+        report([](auto& s) { s.finishInitialization(0); });
+        report([](auto& s) { announce(s); });
+        const std::size_t shown = driver_.count("testLoaded");
+        onUi([](auto& s) { s.loadTest(nullptr, 640, 360); });
+        clock_->advance(loadTime);
+        report([](auto& s) { s.testLoaded(); });
+        EXPECT_EQ(driver_.count("testLoaded"), shown + 1);
+        EXPECT_EQ(state(), State::STATE_TEST_STARTING);
+    }
 }
 
 TEST_F(ServiceStateTest, StoppingTheTestsWhileTheLoadingScreenIsUpReleasesNothing) {
@@ -219,8 +236,12 @@ TEST_F(ServiceStateTest, StoppingTheTestsWhileTheLoadingScreenIsUpReleasesNothin
     report([](auto& s) { announce(s); });
     onUi([](auto& s) { s.loadTest(nullptr, 640, 360); });
     report([](auto& s) { s.testLoaded(); });
+    EXPECT_EQ(clock_->pendingTimers(), 1u) << "the loading timer";
     onUi([](auto& s) { s.stopTests(); });
-    EXPECT_FALSE(driver_.waitFor("testLoaded", 2500ms));
+    EXPECT_EQ(clock_->pendingTimers(), 0u);
+    clock_->advance(2500ms);
+    onUi([](auto& s) { s.processEvents(); });
+    EXPECT_EQ(driver_.count("testLoaded"), 0u);
     EXPECT_EQ(log_->count(Info, "Dispatching prepareNextTest"), 1u);
 }
 

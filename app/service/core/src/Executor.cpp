@@ -11,8 +11,8 @@ struct Executor::State {
     explicit State(Executor& owner) : runnable(owner, &Executor::run) {}
 
     std::deque<Task> tasks;  // guarded by mutex
-    // Written by start before the thread starts and afterwards only by the stop task on the
-    // worker; read only by the worker.
+    // Set by the worker as it begins and cleared by the stop task, which runs on it: no other
+    // thread touches it, so a start that fails because a worker runs cannot race with it.
     bool running = false;
     Poco::Thread thread;
     Poco::RunnableAdapter<Executor> runnable;
@@ -31,7 +31,6 @@ void Executor::post(Task task) {
 }
 
 void Executor::start() {
-    state_->running = true;
     state_->thread.start(state_->runnable);
 }
 
@@ -54,6 +53,7 @@ void Executor::drain() {
 }
 
 void Executor::run() {
+    state_->running = true;
     while (state_->running) {
         Task task;
         {

@@ -68,10 +68,15 @@ TEST(Executor, StopRunsWhatIsAheadAndDropsWhatIsBehind) {
     EXPECT_EQ(journal.labels(), (std::vector<int>{1, 2}));
 }
 
-TEST(Executor, DrainOnEmptyQueueReturnsAtOnce) {
+TEST(Executor, DrainOnEmptyQueueReturnsAtOnceAndLeavesTheQueueUsable) {
     Executor executor;
+    Journal journal;
     executor.drain();
-    SUCCEED();
+    EXPECT_TRUE(journal.labels().empty());
+    executor.post([&] { journal.add(1); });
+    executor.drain();
+    executor.drain();
+    EXPECT_EQ(journal.labels(), (std::vector<int>{1})) << "a task runs once, at the first drain after it";
 }
 
 TEST(Executor, TaskPostedDuringDrainRunsInTheSameDrainAfterQueuedOnes) {

@@ -7,15 +7,12 @@
 //
 // Threads: the BenchmarkService operations, the callback tasks, the state and the timers' control
 // run on the user-interface thread; the BackgroundTaskCallback operations on the command thread
-// (they only copy, post and request processing); the timer callbacks on Poco's pool threads.
+// (they only copy, post and request processing); the timer callbacks on the clock's threads.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <Poco/Timer.h>
-#include <Poco/Timestamp.h>
 
 #include <catalogue/CursorCache.h>
 #include <catalogue/SystemInfoGateway.h>
@@ -25,6 +22,7 @@
 #include <service/BackgroundTaskCallback.h>
 #include <service/BenchmarkService.h>
 #include <service/Executor.h>
+#include <service/ServiceClock.h>
 #include <service/ServiceConfig.h>
 #include <service/TestRunner.h>
 
@@ -44,6 +42,8 @@ struct BenchmarkServiceParts {
     std::function<std::unique_ptr<NetworkGateway>(const ServiceConfig*)> makeNetworkGateway;
     std::unique_ptr<SystemInfoGateway> systemInfoGateway;
     std::unique_ptr<TestRunner> testRunner;
+    // The time and timers of the loading screen's minimum and the battery check.
+    std::shared_ptr<ServiceClock> clock;
 };
 
 class BenchmarkServiceImpl : public BenchmarkService, public BackgroundTaskCallback {
@@ -130,8 +130,8 @@ public:
     // which logs "Executing %s" and runs it inside the command error handling.
     void dispatch(const std::string& name, std::function<void()> work);
     // Timer threads.
-    void onLoadingTimer(Poco::Timer& timer);
-    void onBatteryTimer(Poco::Timer& timer);
+    void onLoadingTimer();
+    void onBatteryTimer();
 
     // User-interface thread.
     std::int32_t getState() const { return state_; }
@@ -155,11 +155,10 @@ private:
     Executor callbackQueue_;
     bool logoutOnClose_ = false;
     std::int32_t state_ = STATE_STOPPED;
-    Poco::Timer loadingTimer_;
-    Poco::TimerCallback<BenchmarkServiceImpl> loadingTimerCallback_;
-    Poco::Timer batteryTimer_;
-    Poco::TimerCallback<BenchmarkServiceImpl> batteryTimerCallback_;
-    Poco::Timestamp::TimeVal loadRequestTime_ = 0;
+    std::shared_ptr<ServiceClock> clock_;
+    std::unique_ptr<ServiceTimer> loadingTimer_;
+    std::unique_ptr<ServiceTimer> batteryTimer_;
+    ServiceClock::TimePoint loadRequestTime_;
     ServiceConfig config_;
     tfw::RuntimeInfo* runtimeInfo_;
     std::unique_ptr<DataGateway> dataGateway_;

@@ -1,0 +1,262 @@
+layout(early_fragment_tests) in;
+
+
+layout(push_constant) uniform uniformObject1_push
+{
+   layout( offset = 0 ) uniform highp vec4 velocity_min_max_scale_factor;
+} qxs_push_constant_;
+
+
+
+
+
+
+
+const highp float kPi = 3.14159265;
+
+highp vec3 EncodeNormal(highp vec3 n)
+{
+   return n*0.5+0.5;
+}
+
+highp vec3 DecodeNormal(highp vec3 texel)
+{
+   return normalize(texel*2.0-1.0);
+}
+
+
+highp float LinearDepth(highp float depth, highp vec4 parameters)
+{
+   return parameters.y/(depth-parameters.x);
+}
+
+
+highp float NdcDepth(highp float depth)
+{
+   
+   
+   
+   return depth;
+}
+
+
+
+highp vec3 WorldPosition(highp vec2 ndc, highp float depth, highp mat4 inverse_view_projection)
+{
+   highp vec4 p = inverse_view_projection*vec4(ndc,NdcDepth(depth),1.0);
+   return p.xyz/p.w;
+}
+
+highp float Saturate(highp float x)
+{
+   return clamp(x,0.0,1.0);
+}
+
+
+
+highp vec3 DirectBrdf(highp vec3 albedo, highp vec3 f0, highp float roughness, highp vec3 n, highp vec3 v, highp vec3 l)
+{
+   highp float n_dot_l = Saturate(dot(n,l));
+   highp vec3 h = normalize(v+l);
+   highp float n_dot_v = max(dot(n,v),0.001);
+   highp float n_dot_h = Saturate(dot(n,h));
+   highp float v_dot_h = Saturate(dot(v,h));
+   highp float a = max(roughness*roughness,0.002);
+   highp float a2 = a*a;
+   highp float d = n_dot_h*n_dot_h*(a2-1.0)+1.0;
+   highp float distribution = a2/(kPi*d*d);
+   highp float k = a*0.5;
+   highp float visibility = 0.25/((n_dot_l*(1.0-k)+k)*(n_dot_v*(1.0-k)+k));
+   highp vec3 fresnel = f0+(vec3(1.0,1.0,1.0)-f0)*pow(1.0-v_dot_h,5.0);
+   highp vec3 diffuse = albedo*(vec3(1.0,1.0,1.0)-f0)/kPi;
+   return (diffuse+fresnel*(distribution*visibility))*n_dot_l;
+}
+
+
+highp vec2 ScreenUv(highp vec2 ndc)
+{
+   
+   
+   
+   return ndc*0.5+0.5;
+}
+
+
+
+
+highp vec3 DecodeSky(highp vec4 texel)
+{
+   
+   
+   
+   
+   
+   return texel.xyz;
+}
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+layout( location = 0 ) in highp vec4 v_clip_current;
+layout( location = 1 ) in highp vec4 v_clip_previous;
+
+
+highp vec2 Velocity()
+{
+   highp vec2 motion = (v_clip_current.xy/v_clip_current.w-v_clip_previous.xy/v_clip_previous.w)*0.5;
+   highp float size = length(motion);
+   if (qxs_push_constant_.velocity_min_max_scale_factor.w < 0.5 || size < qxs_push_constant_.velocity_min_max_scale_factor.x)
+      return vec2(0.0,0.0);
+   
+   return motion*(min(size,qxs_push_constant_.velocity_min_max_scale_factor.y)/size);
+}
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+layout( location = 2 ) in highp vec2 v_uv;
+layout( location = 3 ) in highp vec3 v_normal;
+
+
+
+layout( location = 0 ) out highp vec4 out_color;
+layout( location = 1 ) out highp vec4 out_normal;
+layout( location = 2 ) out highp vec4 out_specular;
+layout( location = 3 ) out highp vec4 out_velocity;
+layout( binding = 0, set = 1 ) uniform highp sampler2D color_texture;
+layout( binding = 1, set = 1 ) uniform highp sampler2D specular_texture;
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+highp vec3 DebugColor(highp vec3 albedo)
+{
+   highp vec3 color = albedo;
+   
+   
+   
+   
+   
+   
+   
+   
+   
+   
+   
+   
+   
+   
+   
+   return color;
+}
+
+void main()
+{
+   highp vec4 albedo = texture(color_texture,v_uv);
+   
+   
+   
+   
+   highp vec3 normal = normalize(v_normal);
+   
+   
+   
+   
+   
+   
+   
+   
+   
+   
+   out_color = vec4(DebugColor(albedo.xyz),1.0);
+   out_normal = vec4(EncodeNormal(normal),1.0);
+   out_specular = texture(specular_texture,v_uv);
+   out_velocity = vec4(Velocity(),0.0,0.0);
+}
+
