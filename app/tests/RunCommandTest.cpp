@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "PrivateDisplay.h"
+#include "ui/ExitStatus.h"
 
 namespace {
 
@@ -227,7 +228,8 @@ TEST(RunCommand, AGivenServiceAddressStartsNoEmbeddedService) {
         run.press(QStringLiteral("^Network error$"), "Return");
         run.process.waitForFinished(1500);
     }
-    EXPECT_EQ(run.waitForExit(), 0) << run.output.toStdString();
+    // The run command ends with the program's status.
+    EXPECT_EQ(run.waitForExit(), QtUI::kExitNetworkError) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(QStringLiteral("run: community service")));
     EXPECT_TRUE(run.programLog().contains(QStringLiteral("http://127.0.0.1:1")));
 }

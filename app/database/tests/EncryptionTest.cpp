@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <regex>
 
 #include "DamagedFile.h"
 #include "DatabaseFixture.h"
@@ -16,6 +16,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// "<path>.damaged-" followed by eight digits, "-" and six digits.
+bool isDamagedName(const std::string& name, const std::string& path) {
+    const std::string prefix = path + ".damaged-";
+    const std::string stamp = name.substr(std::min(prefix.size(), name.size()));
+    if (name.rfind(prefix, 0) != 0 || stamp.size() != 15 || stamp[8] != '-') {
+        return false;
+    }
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        if (i != 8 && (stamp[i] < '0' || stamp[i] > '9')) {
+            return false;
+        }
+    }
+    return true;
+}
 
 class EncryptionTest : public ::testing::Test {
 protected:
@@ -263,7 +278,6 @@ TEST_F(EncryptionTest, DamagedFileIsMovedAsideWholeAndANewStoreMade) {
              writeFile(path + "-journal", std::string(512, '\x11'));
          }},
     };
-    const std::regex movedName(".*/results\\.sqlite\\.damaged-[0-9]{8}-[0-9]{6}");
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder here;
@@ -275,7 +289,7 @@ TEST_F(EncryptionTest, DamagedFileIsMovedAsideWholeAndANewStoreMade) {
         CommunityDataGateway gateway;
         ASSERT_NO_THROW(gateway.open(here.path()));
         const std::string moved = gateway.damagedFileMovedTo();
-        EXPECT_TRUE(std::regex_match(moved, movedName)) << moved;
+        EXPECT_TRUE(isDamagedName(moved, path)) << moved;
         EXPECT_EQ(readHeader(moved, 1 << 20), damaged);
         EXPECT_EQ(fs::exists(moved + "-journal"), hadJournal);
         EXPECT_FALSE(fs::exists(path + "-journal"));
@@ -333,7 +347,7 @@ TEST_F(EncryptionTest, BusyFileIsNeverMoved) {
 TEST_F(EncryptionTest, SecondDamagedFileOfTheSameSecondGetsItsOwnName) {
     const std::time_t when = 1797508800;
     const std::string first = damagedFileName(resultsPath(), when);
-    EXPECT_TRUE(std::regex_match(first, std::regex(".*/results\\.sqlite\\.damaged-[0-9]{8}-[0-9]{6}"))) << first;
+    EXPECT_TRUE(isDamagedName(first, resultsPath())) << first;
     writeFile(first, "x");
     EXPECT_EQ(damagedFileName(resultsPath(), when), first + "-2");
     writeFile(first + "-2", "x");
