@@ -14,7 +14,9 @@
 #include <runtime/LinuxRuntimeInfo.h>
 #include <ui/ApplicationSetup.h>
 #include <ui/Dictionary.h>
+#include <ui/ExitStatus.h>
 #include <ui/MainWindow.h>
+#include <ui/PrivateData.h>
 #include <ui/QFileSink.h>
 #include <ui/QuitOnSignals.h>
 
@@ -35,13 +37,16 @@ int main(int argc, char** argv) {
         std::fputs(QtUI::commandLineHelp(), stdout);
         return 0;
     }
+    QtUI::makeNewFilesPrivate();
     // Never destroyed: logging stays possible until the process ends.
     static QtUI::ApplicationLogger* const applicationLogger = new QtUI::ApplicationLogger;
-    int exitCode = 0;
+    int exitCode = QtUI::kExitNormal;
     try {
         QApplication application(argc, argv);
         QtUI::setupApplication();
         QDir().mkpath(QtUI::dataFolder());
+        QtUI::tightenToOwner(QtUI::dataFolder());
+        QtUI::tightenToOwner(QtUI::cacheFolder());
         std::setlocale(LC_NUMERIC, "C");
         QtUI::Dictionary::instance().load(QStringLiteral(":/localization"));
         QtUI::Dictionary::instance().load(QtUI::synchronizedFolder() + QStringLiteral("/localization"));
@@ -70,13 +75,17 @@ int main(int argc, char** argv) {
         window.setBenchmarkService(service.get());
         window.setWindowTitle(QString::fromLatin1(QtUI::ApplicationConstants::displayName));
         window.showSplash();
-        exitCode = application.exec();
+        const int loopStatus = application.exec();
+        exitCode = loopStatus != QtUI::kExitNormal ? loopStatus : window.exitStatus();
 
         service.reset();
+        if (exitCode != QtUI::kExitNormal) {
+            Logger::log(hexrt::log::Info, "Exit status %s", exitCode);
+        }
         Logger::log(hexrt::log::Info, "Application finished");
     } catch (const std::exception& error) {
         Logger::log(hexrt::log::Error, "%s", error.what());
-        exitCode = 1;
+        exitCode = QtUI::kExitInternalError;
     }
     applicationLogger->fileSink->close();
 #if defined(__SANITIZE_ADDRESS__)

@@ -60,6 +60,22 @@ MESSAGES = {
                                       "Не удалось создать тест. Проверьте, установлены ли библиотеки тестов.",
                                       "無法建立測試。請確認已安裝測試程式庫。",
                                       "无法创建测试。请检查是否已安装测试库。"],
+    "DamagedResultsTitle": ["Results file damaged", "Ergebnisdatei beschädigt", "Archivo de resultados dañado",
+                            "結果ファイルが破損しています", "Arquivo de resultados danificado", "Файл результатов повреждён",
+                            "結果檔案已損毀", "结果文件已损坏"],
+    "DamagedResultsBody": ["The results file could not be read and was moved to %s. A new, empty results file is "
+                           "used from now on.",
+                           "Die Ergebnisdatei konnte nicht gelesen werden und wurde nach %s verschoben. Ab jetzt wird "
+                           "eine neue, leere Ergebnisdatei verwendet.",
+                           "No se pudo leer el archivo de resultados y se movió a %s. A partir de ahora se usa un "
+                           "archivo de resultados nuevo y vacío.",
+                           "結果ファイルを読み込めなかったため、%s に移動しました。今後は新しい空の結果ファイルを使用します。",
+                           "Não foi possível ler o arquivo de resultados, e ele foi movido para %s. A partir de agora "
+                           "é usado um novo arquivo de resultados vazio.",
+                           "Не удалось прочитать файл результатов, он перемещён в %s. Теперь используется новый "
+                           "пустой файл результатов.",
+                           "無法讀取結果檔案，已將其移至 %s。今後將使用新的空白結果檔案。",
+                           "无法读取结果文件，已将其移动到 %s。今后将使用新的空结果文件。"],
     "DatabaseErrorTitle": ["Database error", "Datenbankfehler", "Error de base de datos", "データベースエラー",
                            "Erro no banco de dados", "Ошибка базы данных", "資料庫錯誤", "数据库错误"],
     "DatabaseErrorBody": ["The results database could not be read or written.",

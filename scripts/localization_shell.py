@@ -8,7 +8,8 @@ gets the English text, so every file keeps the same keys.
 MESSAGE_TITLES = {
     "AlreadyRunning": "AlreadyRunningTitle", "BatteryConnected": "BatteryConnectedTitle",
     "BenchmarkError": "BenchmarkErrorTitle", "STATUS_CANNOT_CREATE_TEST": "STATUS_CANNOT_CREATE_TESTTitle",
-    "DatabaseError": "DatabaseErrorTitle", "EmailTakenDialog": "EmailTakenDialogTitle",
+    "DamagedResults": "DamagedResultsTitle", "DatabaseError": "DatabaseErrorTitle",
+    "EmailTakenDialog": "EmailTakenDialogTitle",
     "FocusLost": "FocusLostTitle", "InternalError": "InternalErrorTitle",
     "InvalidCredentials": "InvalidCredentialsTitle", "InvalidEmailDialog": "InvalidEmailDialogTitle",
     "NetworkError": "NetworkErrorTitle", "OutdatedDialog": "OutdatedDialogTitle",

@@ -16,6 +16,7 @@
 
 #include "PrivateDisplay.h"
 #include "ProgramReport.h"
+#include "ui/ExitStatus.h"
 
 namespace {
 
@@ -229,7 +230,8 @@ TEST(RunCommand, AGivenServiceAddressStartsNoEmbeddedService) {
         run.press(QStringLiteral("^Network error$"), "Return");
         run.process.waitForFinished(1500);
     }
-    EXPECT_EQ(run.waitForExit(), 0) << run.report();
+    // The run command ends with the program's status.
+    EXPECT_EQ(run.waitForExit(), QtUI::kExitNetworkError) << run.report();
     EXPECT_FALSE(run.output.contains(QStringLiteral("run: community service")));
     EXPECT_TRUE(run.programLog().contains(QStringLiteral("http://127.0.0.1:1")));
 }

@@ -15,12 +15,11 @@ void VSyncComponent::AfterFrame() {
 }
 
 void VSyncComponent::FillResult(tfw::ResultGroup& group) {
-    // Only a run that was really held to the refresh rate is marked.
-    if (vsyncSeconds_.Seconds() == 0) {
-        return;
-    }
-    group.flags.push_back(kLimitedFlag);
-    if (!group.results.empty()) {
+    const bool heldToRefreshRate = vsyncSeconds_.Seconds() > 0;
+    group.flags.push_back(heldToRefreshRate ? kMaxedFlag : kLimitedFlag);
+    // The flag is given to every run; only a run that was really held to the refresh rate is
+    // marked as limited by it.
+    if (heldToRefreshRate && !group.results.empty()) {
         group.results.back().gfx_result.is_vsync_limited = true;
     }
 }

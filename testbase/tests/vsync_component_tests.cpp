@@ -20,7 +20,7 @@ TEST(VSyncComponent, NeedsTheClock) {
     EXPECT_FALSE(owner.InitAll());
 }
 
-TEST(VSyncComponent, FlagOnlyWhenASecondWasHeldToTheRefreshRate) {
+TEST(VSyncComponent, EveryRunHasOneFlagAndOnlyAHeldRunIsLimited) {
     // Frame times repeating `pattern`.
     const auto repeat = [](std::vector<double> pattern) {
         return [pattern](uint32_t frame) { return pattern[frame % pattern.size()]; };
@@ -29,7 +29,7 @@ TEST(VSyncComponent, FlagOnlyWhenASecondWasHeldToTheRefreshRate) {
         const char* name;
         std::function<double(uint32_t)> frameMs;
         int frames;
-        bool limited;
+        bool held;
     };
     const Case kCases[] = {
         {"16 and 17 ms past 1000 ms", repeat({16, 17}), 61, true},  // 30 pairs are 990 ms; frame 61 passes 1000
@@ -55,8 +55,8 @@ TEST(VSyncComponent, FlagOnlyWhenASecondWasHeldToTheRefreshRate) {
         ASSERT_TRUE(owner.InitAll());
         owner.Run(c.frameMs);
         const tfw::ResultGroup group = owner.FillResult();
-        EXPECT_EQ(group.flags, c.limited ? std::vector<std::string>{"VSYNC_LIMITED"} : std::vector<std::string>{});
-        EXPECT_EQ(group.results.back().gfx_result.is_vsync_limited, c.limited);
+        EXPECT_EQ(group.flags, std::vector<std::string>{c.held ? "VSYNC_MAXED" : "VSYNC_LIMITED"});
+        EXPECT_EQ(group.results.back().gfx_result.is_vsync_limited, c.held);
     }
 }
 

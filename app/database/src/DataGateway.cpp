@@ -108,6 +108,14 @@ void DataGateway::open(const std::string& folder) {
     migrate();
 }
 
+std::string DataGateway::damagedFileMovedTo() const {
+    return {};
+}
+
+void DataGateway::closeConnection() {
+    d->connection.reset();
+}
+
 void DataGateway::openConnection(const std::string& path) {
     sqlite3* handle = nullptr;
     // Serialized: the user-interface thread may query the connection the command thread uses.

@@ -37,10 +37,10 @@ ResultsFileKind probeResultsFile(const std::string& path) {
     if (!fs::exists(status)) {
         return ResultsFileKind::Missing;
     }
-    std::ifstream file;
-    if (fs::is_regular_file(status)) {
-        file.open(path, std::ios::in | std::ios::binary);
+    if (!fs::is_regular_file(status)) {
+        throw DatabaseException("The results database " + path + " is not a file", SQLITE_NOTADB);
     }
+    std::ifstream file(path, std::ios::in | std::ios::binary);
     char header[kHeaderSize] = {};
     if (file.is_open()) {
         file.read(header, kHeaderSize);

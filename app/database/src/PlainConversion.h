@@ -7,7 +7,8 @@
 enum class ResultsFileKind { Missing, Empty, Plain, Encrypted };
 
 // Reads the file's first bytes (read-only). Raises DatabaseException when the file cannot be read
-// or is shorter than the six-byte header.
+// (SQLITE_CANTOPEN), or is not a regular file or is shorter than the six-byte header
+// (SQLITE_NOTADB).
 ResultsFileKind probeResultsFile(const std::string& path);
 
 // True when the file opens with the key and passes SQLite's quick check.

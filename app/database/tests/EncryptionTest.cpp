@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 
+#include "DamagedFile.h"
 #include "DatabaseFixture.h"
 #include "PlainConversion.h"
 #include "database/CommunityDataGateway.h"
@@ -12,6 +16,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// "<path>.damaged-" followed by eight digits, "-" and six digits.
+bool isDamagedName(const std::string& name, const std::string& path) {
+    const std::string prefix = path + ".damaged-";
+    const std::string stamp = name.substr(std::min(prefix.size(), name.size()));
+    if (name.rfind(prefix, 0) != 0 || stamp.size() != 15 || stamp[8] != '-') {
+        return false;
+    }
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        if (i != 8 && (stamp[i] < '0' || stamp[i] > '9')) {
+            return false;
+        }
+    }
+    return true;
+}
 
 class EncryptionTest : public ::testing::Test {
 protected:
@@ -75,16 +94,30 @@ TEST_F(EncryptionTest, NewDatabaseIsEncryptedWithTheDefaultKey) {
     expectFilled(reopened);
 }
 
-TEST_F(EncryptionTest, WrongKeyFailsWithCode26) {
-    CommunityDataGateway(CommunityDataGateway::kDefaultKey).open(folder.path());
-    CommunityDataGateway other("another key");
-    try {
-        other.open(folder.path());
-        FAIL();
-    } catch (const DatabaseException& e) {
-        EXPECT_EQ(e.code(), SQLITE_NOTADB);
-        EXPECT_STREQ(e.what(), "file is encrypted or is not a database");
+// A file of another key is set aside, not lost: under its name again it opens with its key.
+TEST_F(EncryptionTest, WrongKeySetsTheFileAsideForItsOwnKey) {
+    {
+        CommunityDataGateway gateway;
+        gateway.open(folder.path());
+        fill(gateway);
     }
+    const std::string written = readHeader(resultsPath(), 1 << 20);
+    std::string moved;
+    {
+        CommunityDataGateway other("another key");
+        other.open(folder.path());
+        moved = other.damagedFileMovedTo();
+        EXPECT_TRUE(other.loadSessions().empty());
+    }
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(readHeader(moved, 1 << 20), written);
+    EXPECT_TRUE(opensWithKey(resultsPath(), "another key"));
+
+    fs::rename(moved, resultsPath());
+    CommunityDataGateway own;
+    own.open(folder.path());
+    EXPECT_EQ(own.damagedFileMovedTo(), "");
+    expectFilled(own);
 }
 
 TEST_F(EncryptionTest, KeySettingChoosesThePassphrase) {
@@ -93,7 +126,7 @@ TEST_F(EncryptionTest, KeySettingChoosesThePassphrase) {
         gateway.open(folder.path());
         fill(gateway);
     }
-    EXPECT_THROW(CommunityDataGateway().open(folder.path()), DatabaseException);
+    EXPECT_FALSE(opensWithKey(resultsPath(), CommunityDataGateway::kDefaultKey));
     CommunityDataGateway gateway("s3cret 'quoted'");
     gateway.open(folder.path());
     expectFilled(gateway);
@@ -209,26 +242,128 @@ TEST_F(EncryptionTest, EmptyFileBecomesANewEncryptedDatabase) {
     EXPECT_FALSE(isPlain(resultsPath()));
 }
 
-TEST_F(EncryptionTest, ShortOrUnreadableFileIsAnError) {
-    writeFile(resultsPath(), "SQL");
-    try {
-        CommunityDataGateway().open(folder.path());
-        FAIL();
-    } catch (const DatabaseException& e) {
-        EXPECT_EQ(e.code(), SQLITE_NOTADB);
-        EXPECT_NE(std::string(e.what()).find("shorter than its header"), std::string::npos);
-    }
-    EXPECT_EQ(readHeader(resultsPath(), 16), "SQL");
+// Whatever stands at the results path and cannot be read as a results database is moved aside
+// whole, byte for byte, and the program gets a new empty store.
+TEST_F(EncryptionTest, DamagedFileIsMovedAsideWholeAndANewStoreMade) {
+    const auto storeOfKey = [](const std::string& folderPath, const std::string& key) {
+        CommunityDataGateway gateway(key);
+        gateway.open(folderPath);
+        for (int session = 1; session <= 40; ++session) {
+            gateway.storeSession(makeSession(session));
+            gateway.storeResult(makeSession(session), makeGroup({{"gl_a", session}, {"gl_b", session * 2.0}}));
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folderPath, const std::string& path)> make;
+    };
+    const Case kCases[] = {
+        {"garbage", [](const std::string&, const std::string& path) { writeFile(path, std::string(8192, '\x5a')); }},
+        {"shorter than its header", [](const std::string&, const std::string& path) { writeFile(path, "SQL"); }},
+        {"plain header, garbage after it",
+         [](const std::string&, const std::string& path) {
+             writeFile(path, std::string("SQLite format 3", 16) + std::string(8176, '\x01'));
+         }},
+        {"truncated",
+         [&](const std::string& folderPath, const std::string& path) {
+             storeOfKey(folderPath, CommunityDataGateway::kDefaultKey);
+             fs::resize_file(path, fs::file_size(path) / 2);
+         }},
+        {"written with another key",
+         [&](const std::string& folderPath, const std::string&) { storeOfKey(folderPath, "another key"); }},
+        // Left beside the new store, the journal would be played into it.
+        {"a journal beside a file shorter than its header",
+         [](const std::string&, const std::string& path) {
+             writeFile(path, "SQL");
+             writeFile(path + "-journal", std::string(512, '\x11'));
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder here;
+        const std::string path = here.file("results.sqlite");
+        c.make(here.path(), path);
+        const std::string damaged = readHeader(path, 1 << 20);
+        const bool hadJournal = fs::exists(path + "-journal");
 
-    fs::remove(resultsPath());
+        CommunityDataGateway gateway;
+        ASSERT_NO_THROW(gateway.open(here.path()));
+        const std::string moved = gateway.damagedFileMovedTo();
+        EXPECT_TRUE(isDamagedName(moved, path)) << moved;
+        EXPECT_EQ(readHeader(moved, 1 << 20), damaged);
+        EXPECT_EQ(fs::exists(moved + "-journal"), hadJournal);
+        EXPECT_FALSE(fs::exists(path + "-journal"));
+        EXPECT_FALSE(fs::exists(here.file("encrypted.sqlite")));
+
+        EXPECT_TRUE(gateway.loadSessions().empty());
+        EXPECT_EQ(gateway.getMetadata("version", -1), 4);
+        gateway.storeSession(makeSession(7));
+        EXPECT_FALSE(isPlain(path));
+        EXPECT_TRUE(opensWithKey(path, CommunityDataGateway::kDefaultKey));
+
+        // The next start finds a sound store and moves nothing.
+        CommunityDataGateway again;
+        again.open(here.path());
+        EXPECT_EQ(again.damagedFileMovedTo(), "");
+        EXPECT_EQ(again.loadSessions().size(), 1u);
+    }
+}
+
+TEST_F(EncryptionTest, DirectoryAtTheResultsPathIsMovedAsideWithItsContent) {
     fs::create_directory(resultsPath());
+    writeFile(folder.file("results.sqlite/kept.txt"), "kept");
+    CommunityDataGateway gateway;
+    gateway.open(folder.path());
+    const std::string moved = gateway.damagedFileMovedTo();
+    ASSERT_FALSE(moved.empty());
+    EXPECT_TRUE(fs::is_directory(moved));
+    EXPECT_EQ(readHeader(moved + "/kept.txt", 100), "kept");
+    EXPECT_TRUE(fs::is_regular_file(resultsPath()));
+    EXPECT_TRUE(gateway.loadSessions().empty());
+}
+
+// A file that another connection holds is sound: the error comes out and the file stays.
+TEST_F(EncryptionTest, BusyFileIsNeverMoved) {
+    {
+        CommunityDataGateway gateway;
+        gateway.open(folder.path());
+        fill(gateway);
+    }
+    RawDatabase holder(resultsPath(), CommunityDataGateway::kDefaultKey);
+    holder.exec("BEGIN EXCLUSIVE");
     try {
         CommunityDataGateway().open(folder.path());
         FAIL();
     } catch (const DatabaseException& e) {
-        EXPECT_EQ(e.code(), SQLITE_CANTOPEN);
-        EXPECT_EQ(std::string(e.what()), "Cannot read the results database " + resultsPath());
+        EXPECT_EQ(e.code(), SQLITE_BUSY) << e.what();
     }
+    holder.exec("COMMIT");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    CommunityDataGateway gateway;
+    gateway.open(folder.path());
+    expectFilled(gateway);
+}
+
+TEST_F(EncryptionTest, SecondDamagedFileOfTheSameSecondGetsItsOwnName) {
+    const std::time_t when = 1797508800;
+    const std::string first = damagedFileName(resultsPath(), when);
+    EXPECT_TRUE(isDamagedName(first, resultsPath())) << first;
+    writeFile(first, "x");
+    EXPECT_EQ(damagedFileName(resultsPath(), when), first + "-2");
+    writeFile(first + "-2", "x");
+    EXPECT_EQ(damagedFileName(resultsPath(), when), first + "-3");
+}
+
+TEST_F(EncryptionTest, DamagedCompareFileIsReplacedByAnEmptyOne) {
+    CommunityDataGateway gateway;
+    gateway.open(folder.path());
+    fill(gateway);
+    const std::string compare = folder.file("top-results.sqlite");
+    writeFile(compare, std::string(4096, '\x5a'));
+    ASSERT_NO_THROW(gateway.attachCompareDatabase(compare));
+    EXPECT_EQ(fs::file_size(compare), 0u);
+    EXPECT_TRUE(gateway.loadDuelResults("gl", "Alpha Phone").empty());
+    expectFilled(gateway);
 }
 
 TEST_F(EncryptionTest, PlainCompareDatabaseIsReadWhileResultsStayEncrypted) {

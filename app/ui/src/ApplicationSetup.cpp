@@ -217,7 +217,16 @@ const char* commandLineHelp() {
            "  -h, --help                  shows this text and quits\n"
            "\n"
            "Environment:\n"
-           "  LINKMOOR_SERVICE_URL        the community service to connect to\n";
+           "  LINKMOOR_SERVICE_URL        the community service to connect to\n"
+           "\n"
+           "Exit status:\n"
+           "  0  quit by the user, or by SIGTERM or SIGINT\n"
+           "  1  internal error: an unexpected error ended the program\n"
+           "  2  network error: the community service cannot be reached or refused\n"
+           "     this version\n"
+           "  3  data error: the test data could not be synchronised\n"
+           "  4  store error: the results store cannot be opened or written\n"
+           "  5  the synchronisation of the test data was declined\n";
 }
 
 } // namespace QtUI

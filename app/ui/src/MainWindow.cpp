@@ -326,6 +326,16 @@ void MainWindow::showMessage(const char* id, const char* message, bool closeAfte
     } else if (title == QLatin1String("BatteryConnected")) {
         title = QStringLiteral("BatteryConnectedTitle");
         body = QStringLiteral("BatteryConnectedBody");
+    } else if (title == QLatin1String("DamagedResults")) {
+        // The message is the path the damaged file was moved to.
+        body = Dictionary::translate(QStringLiteral("DamagedResultsBody"));
+        body = body.contains(QStringLiteral("%1")) ? body.arg(QString::fromUtf8(message))
+                                                   : body + QLatin1Char('\n') + QString::fromUtf8(message);
+    }
+    // Decided before the box shows: a signal that ends the program while it is up does not turn
+    // the failure into a normal quit.
+    if (closeAfter && programExitStatus == kExitNormal) {
+        programExitStatus = exitStatusOfFatalMessage(QString::fromUtf8(id));
     }
     showMessageBox(title, body, QStringLiteral("OK"), QMessageBox::NoIcon);
     if (closeAfter) {
@@ -363,6 +373,10 @@ void MainWindow::askSynchronization(std::int64_t bytes) {
     if (showMessageBox(title, body, QStringLiteral("OK"), QStringLiteral("Cancel"), QMessageBox::NoIcon)) {
         service->acceptSynchronization();
     } else {
+        // A signal closes the box too, and its quit is a normal one.
+        if (!quitConfirmed && programExitStatus == kExitNormal) {
+            programExitStatus = kExitSynchronizationRefused;
+        }
         service->stop();
         QCoreApplication::quit();
     }

@@ -15,11 +15,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
+#include <utility>
 #include <thread>
 
 #include <testfw/GraphicsContext.h>
 #include <tfw/api_definition.h>
 #include <tfw/descriptor.h>
+#include <ui/ExitStatus.h>
 #include <ui/MainWindow.h>
 #include <ui/testing/LogCapture.h>
 #include <ui/testing/ModalWatcher.h>
@@ -217,6 +220,9 @@ TEST_F(MainWindowTest, MessagesAreTitledByTheirIdentifier) {
         {"BatteryConnected", "ignored", "Unplug charger", "This test cannot be started with the battery charger plugged in."},
         {"NetworkError", "Cannot reach <server>", "NetworkError", "Cannot reach &lt;server&gt;"},
         {"InvalidCredentials", "Wrong password", "InvalidCredentials", "Wrong password"},
+        {"DamagedResults", "/home/u/results.sqlite.damaged-20261217-134512", "Results file damaged",
+         "The results file could not be read and was moved to /home/u/results.sqlite.damaged-20261217-134512. A new, "
+         "empty results file is used from now on."},
     };
     showWindow();
     for (const Case& c : cases) {
@@ -262,11 +268,36 @@ TEST_F(MainWindowTest, FatalMessageClosesAfterItsBoxWithoutAsking) {
             next->close();
         }, 1000);
     });
+    EXPECT_EQ(window->exitStatus(), QtUI::kExitNormal);
     window->showMessage("InternalError", "The application will close.", true);
     QTest::qWait(1200);
     EXPECT_EQ(boxes, 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(service.count("stop"), 1u);
+    EXPECT_EQ(window->exitStatus(), QtUI::kExitInternalError);
+}
+
+TEST_F(MainWindowTest, MessagesThatAreNotFatalLeaveTheExitStatusNormal) {
+    showWindow();
+    onNextModal([](QWidget* box) { box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click(); });
+    window->showMessage("NetworkError", "Cannot log in", false);
+    EXPECT_EQ(window->exitStatus(), QtUI::kExitNormal);
+}
+
+TEST(ExitStatus, OneStatusPerKindOfFatalMessage) {
+    const std::pair<const char*, QtUI::ExitStatus> cases[] = {
+        {"NetworkError", QtUI::kExitNetworkError},  {"OutdatedDialog", QtUI::kExitNetworkError},
+        {"SyncErrorDialog", QtUI::kExitDataError},  {"DatabaseError", QtUI::kExitStoreError},
+        {"InternalError", QtUI::kExitInternalError}, {"SomethingNew", QtUI::kExitInternalError},
+    };
+    for (const auto& [id, status] : cases) {
+        EXPECT_EQ(QtUI::exitStatusOfFatalMessage(QString::fromLatin1(id)), status) << id;
+    }
+    // Distinct and non-zero, and a declined synchronisation is none of them.
+    const std::set<int> statuses = {QtUI::kExitInternalError, QtUI::kExitNetworkError, QtUI::kExitDataError,
+                                    QtUI::kExitStoreError, QtUI::kExitSynchronizationRefused};
+    EXPECT_EQ(statuses.size(), 5u);
+    EXPECT_EQ(statuses.count(QtUI::kExitNormal), 0u);
 }
 
 TEST_F(MainWindowTest, SynchronisationQuestionShowsTheSize) {
@@ -318,6 +349,7 @@ TEST_F(MainWindowTest, RefusingSynchronisationStopsAndQuits) {
     EXPECT_TRUE(quit);
     EXPECT_EQ(service.count("stop"), 1u);
     EXPECT_EQ(service.count("acceptSynchronization"), 0u);
+    EXPECT_EQ(window->exitStatus(), QtUI::kExitSynchronizationRefused);
     QTest::qWait(100);
     EXPECT_TRUE(nestedLoopRuns());
 }

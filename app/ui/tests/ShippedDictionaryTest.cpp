@@ -37,7 +37,7 @@ const char* const kShellKeys[] = {
     "AlreadyRunning", "BatteryConnected", "BenchmarkError", "STATUS_CANNOT_CREATE_TEST", "DatabaseError",
     "EmailTakenDialog", "FocusLost", "InternalError", "InvalidCredentials", "InvalidEmailDialog", "NetworkError",
     "OutdatedDialog", "PrimaryScreen", "SyncErrorDialog", "UsernameTakenDialog", "NetworkErrorTitle",
-    "NetworkErrorBody"};
+    "NetworkErrorBody", "DamagedResults", "DamagedResultsTitle", "DamagedResultsBody"};
 
 class ShippedDictionary : public ::testing::Test {
 protected:
@@ -122,6 +122,21 @@ TEST_F(ShippedDictionary, JapaneseTranslatesTheStartOfARun) {
         for (const QString& marker : {QStringLiteral("%s"), QStringLiteral("%1$s"), QStringLiteral("%3$s")}) {
             EXPECT_EQ(japanese.contains(marker), english[i].contains(marker)) << keys[i] << " " << marker.toStdString();
         }
+    }
+}
+
+// The window puts the moved file's path at the marker (read as "%1"): every language has it once,
+// in a text of its own.
+TEST_F(ShippedDictionary, EveryLanguageNamesTheMovedResultsFile) {
+    dictionary.setLanguage(QStringLiteral("en_US"));
+    const QString english = dictionary.lookup(QStringLiteral("DamagedResultsBody"));
+    EXPECT_EQ(english.count(QStringLiteral("%1")), 1);
+    for (const char* language : {"de_DE", "es_AR", "ja_JP", "pt_BR", "ru_RU", "zh_CN"}) {
+        dictionary.setLanguage(QString::fromLatin1(language));
+        const QString body = dictionary.lookup(QStringLiteral("DamagedResultsBody"));
+        EXPECT_EQ(body.count(QStringLiteral("%1")), 1) << language;
+        EXPECT_NE(body, english) << language;
+        EXPECT_NE(dictionary.lookup(QStringLiteral("DamagedResults")), QStringLiteral("Results file damaged")) << language;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "hexrt/json.h"
 #include "hexrt/log.h"
 #include "hexrt/require.h"
+#include "mirror_session.h"
 #include "request_paths.h"
 #include "target_paths.h"
 
@@ -87,7 +88,8 @@ SyncInfo FileMirrorHttp::connect() {
     result.target = targetPath.native();
     try {
         resetProgress();
-        Poco::Net::HTTPClientSession session(sourceUri.getHost(), sourceUri.getPort());
+        // Waits for the server in slices, so that a cancel ends a wait on a silent server at once.
+        MirrorSession session(sourceUri.getHost(), sourceUri.getPort(), cancelled);
         std::string requestPath = sourceUri.getPathAndQuery();
         if (requestPath.empty()) {
             requestPath = "/";
@@ -96,6 +98,10 @@ SyncInfo FileMirrorHttp::connect() {
                                        Poco::Net::HTTPMessage::HTTP_1_1);
         setUserAgent(request);
         session.sendRequest(request);
+        if (!session.awaitAnswer()) {
+            result.status = SyncStatus(1, "User cancelled");
+            return finishConnect(result);
+        }
         Poco::Net::HTTPResponse response;
         std::istream& body = session.receiveResponse(response);
 
@@ -214,7 +220,8 @@ SyncInfo FileMirrorHttp::connect() {
             files.push_back(std::move(entry));
         }
     } catch (const std::exception& error) {
-        result.status = SyncStatus(-1, error.what());
+        // A cancel in the middle of the answer's header leaves it incomplete.
+        result.status = cancelled ? SyncStatus(1, "User cancelled") : SyncStatus(-1, error.what());
     }
     return finishConnect(result);
 }

@@ -1,6 +1,13 @@
 // Fetching and reading the manifest.
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <gtest/gtest.h>
+
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/StreamSocket.h>
 
 #include "test_support.h"
 
@@ -147,6 +154,55 @@ TEST_F(ConnectTest, RefusedConnectionIsAnError) {
     EXPECT_EQ(info.status.code, -1);
     EXPECT_FALSE(info.status.message.empty());
     EXPECT_EQ(mirror->sync().message, "not connected");
+}
+
+// A cancel from another thread while the server says nothing ends connect as cancelled, whether
+// the server never answers or falls silent in the middle of the manifest. Without the cancel
+// either wait would last the client's receive time-out and end as a failure.
+TEST_F(ConnectTest, CancelEndsTheWaitOnASilentServer) {
+    {
+        SCOPED_TRACE("no answer at all");
+        Poco::Net::ServerSocket listener(Poco::Net::SocketAddress("127.0.0.1", 0));
+        mirror = makeMirror("http://127.0.0.1:" + std::to_string(listener.address().port()) + "/m/manifest.json",
+                            target.path());
+        SyncInfo info;
+        std::thread connecting([&] { info = mirror->connect(); });
+        Poco::Net::StreamSocket accepted = listener.acceptConnection();
+        char request[256];
+        EXPECT_GT(accepted.receiveBytes(request, sizeof request), 0) << "the request was sent";
+        mirror->cancel();
+        connecting.join();
+        EXPECT_EQ(info.status.code, 1) << info.status.message;
+        EXPECT_EQ(info.status.message, "User cancelled");
+        EXPECT_EQ(info.filesToFetch, 0);
+    }
+    {
+        SCOPED_TRACE("silent after the first bytes of the manifest");
+        ServedFile manifest;
+        manifest.content = manifestWith(R"("version": 4, )", entry("a.txt"));
+        manifest.pauseAt = {10};
+        server.serve("/m/manifest.json", manifest);
+        std::promise<void> paused;
+        std::promise<void> connected;
+        const std::shared_future<void> connectEnded = connected.get_future().share();
+        // Silent until connect has returned; the limit lies far beyond the client's receive time-out.
+        server.setPauseHandler([&paused, connectEnded](const std::string&, std::int64_t) {
+            paused.set_value();
+            connectEnded.wait_for(std::chrono::minutes(3));
+        });
+        mirror = makeMirror(server.url("/m/manifest.json"), target.path());
+        SyncInfo info;
+        std::thread connecting([&] {
+            info = mirror->connect();
+            connected.set_value();
+        });
+        paused.get_future().wait();
+        mirror->cancel();
+        connecting.join();
+        EXPECT_EQ(info.status.code, 1) << info.status.message;
+        EXPECT_EQ(info.status.message, "User cancelled");
+        EXPECT_EQ(info.filesToFetch, 0);
+    }
 }
 
 TEST_F(ConnectTest, ManifestPathAndQueryArePercentEncoded) {

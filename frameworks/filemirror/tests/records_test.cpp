@@ -128,7 +128,9 @@ TEST(FileMirror, NewMirrorHasZeroProgressAndCancelSticks) {
     const SyncInfo connected = mirror->connect();
     EXPECT_EQ(connected.status.code, 1);
     EXPECT_EQ(connected.status.message, "User cancelled");
-    EXPECT_EQ(server.requestsFor("/m/manifest.json").size(), 1u) << "the request is still sent";
+    // Sent, though connect does not wait for the server to take it.
+    EXPECT_TRUE(waitFor([&] { return server.requestsFor("/m/manifest.json").size() == 1u; }))
+        << "the request is still sent";
     EXPECT_EQ(mirror->getProgress().doneBytes, 0) << "no byte of the body is appended";
     EXPECT_TRUE(mirror->isCancelled());
     mirror->checkLocalFiles();

@@ -12,6 +12,7 @@ class TimeComponent;
 class VSyncComponent : public TestComponent {
 public:
     static constexpr const char* kName = "VSyncComponent";
+    static constexpr const char* kMaxedFlag = "VSYNC_MAXED";
     static constexpr const char* kLimitedFlag = "VSYNC_LIMITED";
 
     explicit VSyncComponent(ComponentOwner* owner) : TestComponent(kName, owner) {}
@@ -19,8 +20,8 @@ public:
     // False without the owner's "TimeComponent".
     bool Init() override;
     void AfterFrame() override;
-    // With at least one vsync second: the group's flag "VSYNC_LIMITED" and is_vsync_limited of
-    // the last result; otherwise nothing.
+    // One flag for the group: "VSYNC_MAXED" with at least one vsync second, else "VSYNC_LIMITED".
+    // With at least one vsync second also is_vsync_limited of the last result.
     void FillResult(tfw::ResultGroup& group) override;
 
 private:

@@ -34,6 +34,9 @@ public:
 
     // Opens (creating when missing) "<folder>/results.sqlite" and upgrades its schema.
     virtual void open(const std::string& folder);
+    // Where the last open moved a damaged results file; empty when it moved none. This gateway
+    // never moves one.
+    virtual std::string damagedFileMovedTo() const;
 
     virtual void setMetadata(const std::string& key, std::int32_t number);
     // The stored number, or `fallback` when the key is absent or cannot be read.
@@ -77,6 +80,8 @@ public:
 
     // Opens the file (read-write, created when missing), replacing the current connection.
     virtual void openConnection(const std::string& path);
+    // Lets go of the connection; nothing can be read until the next open.
+    void closeConnection();
     // Creates and upgrades the schema to kSchemaVersion; a newer stored version is left alone.
     virtual void migrate();
 

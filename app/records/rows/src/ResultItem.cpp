@@ -86,7 +86,8 @@ std::string ResultItem::getMajorText() const {
     case tfw::Result::FAILED:
         return "STATUS_FAILED";
     case tfw::Result::OK:
-        return streamText(row->score) + " " + getPrimaryUnit() + (m_group.flags.empty() ? "" : "*");
+        // Every scene run carries a vsync flag; only a run held to the refresh rate is marked.
+        return streamText(row->score) + " " + getPrimaryUnit() + (row->gfx_result.is_vsync_limited ? "*" : "");
     }
     return "Results_NA";
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <database/DataGateway.h>
+#include <database/DatabaseException.h>
 #include <network/NetworkGateway.h>
 #include <service/BackgroundTaskCallback.h>
 #include <service/ServiceConfig.h>
@@ -36,6 +37,19 @@ void BackgroundTasks::Private::publishDictionary() {
     dictionary->loadDirectory(configuration.synchronizedDir + "/localization");
     dictionary->setLanguage(configuration.locale);
     callback.setDictionary(dictionary);
+}
+
+void BackgroundTasks::Private::openResultsDatabase() {
+    try {
+        database.open(configuration.dataDir);
+    } catch (const DatabaseException& error) {
+        throw FatalBenchmarkException(sysinf::messages::kDatabaseError, "Cannot open the results database in " +
+                                                                            configuration.dataDir + ": " + error.what());
+    }
+    const std::string movedTo = database.damagedFileMovedTo();
+    if (!movedTo.empty()) {
+        callback.reportError(BenchmarkException(sysinf::messages::kDamagedResults, movedTo));
+    }
 }
 
 // A compare file that was never synchronised is attached as an empty database, which SQLite

@@ -32,6 +32,9 @@ struct BackgroundTasks::Private : SessionSource {
     // The compiled-in texts, then those of the synchronised localisation folder, in the
     // configured language.
     void publishDictionary();
+    // Opens the results database of the data folder; the user is told where a damaged one was
+    // moved. A database that cannot be opened is a fatal "DatabaseError".
+    void openResultsDatabase();
     void attachCompareDatabase();
 
     BackgroundTaskCallback& callback;

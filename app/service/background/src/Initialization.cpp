@@ -71,7 +71,7 @@ void BackgroundTasks::initialize(std::int32_t apiMask, std::int32_t computeApiMa
         d->deviceItems = d->systemInfo.getSystemInfoItems(config.resourcePrefix);
         nameUnnamedDevice(properties);
         setApplicationProperties(properties, config);
-        d->database.open(config.dataDir);
+        d->openResultsDatabase();
     } else {
         properties = d->systemInfo.getProperties();
     }

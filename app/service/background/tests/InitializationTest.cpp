@@ -6,6 +6,9 @@
 #include <service/BenchmarkException.h>
 #include <testlists/SyncFlags.h>
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
 #include "BackgroundFixture.h"
 
 namespace background_test {
@@ -226,6 +229,52 @@ TEST_F(BackgroundTest, ACompareFolderThatCannotBeMadeStopsWithOneMessage) {
     EXPECT_EQ(raised.text, "Cannot create the folder of the compare data " + synchronized_.path() +
                                "/compare: Not a directory");
     EXPECT_TRUE(journal_.withPrefix("attachCompareDatabase").empty());
+    EXPECT_TRUE(journal_.withPrefix("finishInitialization").empty());
+}
+
+// A results file that is no database costs only that file: it is moved aside, the user is told
+// once, and the start goes on with a new store.
+TEST_F(BackgroundTest, ADamagedResultsFileIsMovedAsideAndReportedOnce) {
+    startApplication();
+    config_.syncAssets = false;
+    const std::string store = config_.dataDir + "/results.sqlite";
+    netgw_test::writeFile(store, std::string(5000, '\x5a'));
+    app_->tasks.initialize(tfw::ApiDefinition::NOT_DEFINED, tfw::ApiDefinition::NOT_DEFINED);
+    EXPECT_EQ(journal_.withPrefix("reportError"), std::vector<std::string>{"reportError DamagedResults"});
+    EXPECT_EQ(journal_.withPrefix("finishInitialization"), std::vector<std::string>{"finishInitialization 0"});
+    const std::string moved = app_->database.damagedFileMovedTo();
+    EXPECT_EQ(moved.rfind(store + ".damaged-", 0), 0u) << moved;
+    EXPECT_EQ(fs::file_size(moved), 5000u);
+    EXPECT_TRUE(app_->database.loadSessions().empty());
+
+    journal_.clear();
+    app_ = restart();
+    app_->tasks.initialize(tfw::ApiDefinition::NOT_DEFINED, tfw::ApiDefinition::NOT_DEFINED);
+    EXPECT_TRUE(journal_.withPrefix("reportError").empty());
+    EXPECT_EQ(journal_.withPrefix("finishInitialization"), std::vector<std::string>{"finishInitialization 0"});
+}
+
+// A store that another connection holds is sound but cannot be opened now: a fatal store error,
+// and the file stays.
+TEST_F(BackgroundTest, AResultsFileHeldElsewhereIsAFatalDatabaseError) {
+    startApplication();
+    config_.syncAssets = false;
+    const std::string store = config_.dataDir + "/results.sqlite";
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &holder, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    const std::string key = CommunityDataGateway::kDefaultKey;
+    sqlite3_key(holder, key.data(), static_cast<int>(key.size()));
+    ASSERT_EQ(sqlite3_exec(holder, "CREATE TABLE kept (x); BEGIN EXCLUSIVE; INSERT INTO kept VALUES (1);", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    const Raised raised =
+        raisedBy([&] { app_->tasks.initialize(tfw::ApiDefinition::NOT_DEFINED, tfw::ApiDefinition::NOT_DEFINED); });
+    sqlite3_close_v2(holder);
+    EXPECT_TRUE(raised.fatal);
+    EXPECT_EQ(raised.id, "DatabaseError");
+    EXPECT_EQ(raised.text, "Cannot open the results database in " + config_.dataDir + ": database is locked");
+    EXPECT_EQ(app_->database.damagedFileMovedTo(), "");
+    EXPECT_TRUE(journal_.withPrefix("reportError").empty());
     EXPECT_TRUE(journal_.withPrefix("finishInitialization").empty());
 }
 

@@ -28,6 +28,11 @@ tfw::Result result(tfw::Result::Status status, double score = 0.0, double fps = 
     return row;
 }
 
+tfw::Result heldToRefreshRate(tfw::Result row) {
+    row.gfx_result.is_vsync_limited = true;
+    return row;
+}
+
 ResultItem item(std::vector<tfw::Result> results, const std::string& configuration = "", std::vector<std::string> flags = {}) {
     tfw::ResultGroup group;
     group.id = 17;
@@ -66,7 +71,8 @@ TEST(ResultItem, TextsByStatus) {
         {"incompatible", item({result(tfw::Result::INCOMPATIBLE, 0, -1, "NO_API")}, "X"), 2, "STATUS_FAILED", "NO_API"},
         {"cancelled", item({result(tfw::Result::CANCELLED, 5, 30)}, "X"), 3, "STATUS_CANCELLED", ""},
         {"ok with fps and configuration", item({result(tfw::Result::OK, 1234.5678, 59.94)}, "X"), 1, "1234.57 frames", "(59.94 Fps)\nX"},
-        {"ok flagged", item({result(tfw::Result::OK, 1234.5678, 59.94)}, "", {"offscreen"}), 1, "1234.57 frames*", "(59.94 Fps)"},
+        {"ok held to the refresh rate", item({heldToRefreshRate(result(tfw::Result::OK, 1234.5678, 59.94))}, "", {"VSYNC_MAXED"}), 1, "1234.57 frames*", "(59.94 Fps)"},
+        {"ok not held, with its vsync flag", item({result(tfw::Result::OK, 1234.5678, 59.94)}, "", {"VSYNC_LIMITED"}), 1, "1234.57 frames", "(59.94 Fps)"},
         {"ok large score", item({result(tfw::Result::OK, 1234567, 0)}), 1, "1.23457e+06 frames", "(0 Fps)"},
         {"ok without fps", item({result(tfw::Result::OK, 10, -1)}, "X"), 1, "10 frames", "X"},
         {"ok with nothing", item({result(tfw::Result::OK, 10, -1)}), 1, "10 frames", ""},

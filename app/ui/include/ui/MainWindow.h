@@ -22,6 +22,7 @@
 #include "ui/CommandLineRun.h"
 #include "ui/ComparePage.h"
 #include "ui/CursorListModel.h"
+#include "ui/ExitStatus.h"
 #include "ui/HomePage.h"
 #include "ui/InfoPage.h"
 #include "ui/OptionsPage.h"
@@ -51,6 +52,10 @@ public:
     // until one lists them (see CommandLineRun). Tests that no interface lists are dropped with
     // an error in the log; tests that are listed but cannot run here are skipped as there.
     void runAtStart(const QStringList& testIds) { commandLineRun = CommandLineRun(testIds); }
+    // What the program ends with: kExitNormal unless a fatal message was shown (its kind, also
+    // when a signal ends the program while the message is up) or the user declined the
+    // synchronisation.
+    ExitStatus exitStatus() const { return programExitStatus; }
     // The thread that last asked for event processing; none before the first request.
     QThread* lastServiceThread() const { return serviceThread.load(); }
 
@@ -90,6 +95,8 @@ private:
     // Written by whichever thread asks for event processing.
     std::atomic<QThread*> serviceThread{nullptr};
     bool quitConfirmed = false;
+    // The first failure the program will end with.
+    ExitStatus programExitStatus = kExitNormal;
     // The size the service asked to synchronise (0 before any question): the progress counts it
     // while the service reports no total, and the bar ends full when the synchronisation is done.
     std::int64_t bytesToSynchronize = 0;

@@ -42,6 +42,10 @@ const std::map<QString, QString>& shellEnglish() {
         {QStringLiteral("SyncLotDialogBody"),
          QStringLiteral("The benchmark will now synchronize the application data with the server. This requires "
                         "downloading %s. Do you allow this?")},
+        {QStringLiteral("DamagedResults"), QStringLiteral("Results file damaged")},
+        {QStringLiteral("DamagedResultsBody"),
+         QStringLiteral("The results file could not be read and was moved to %s. A new, empty results file is used "
+                        "from now on.")},
         {QStringLiteral("BatteryConnectedTitle"), QStringLiteral("Unplug charger")},
         {QStringLiteral("BatteryConnectedBody"),
          QStringLiteral("This test cannot be started with the battery charger plugged in.")},

@@ -183,6 +183,8 @@ std::string BuildResultText(const std::vector<TestResultRecord>& records, const 
     }
     for (const TestResultRecord& record : records) {
         group.results.push_back(ResultOfRecord(record, facts, description));
+        // Either flag says that vsync seconds were counted: the run was held to the refresh rate.
+        group.results.back().gfx_result.is_vsync_limited = !flag.empty();
         if (!record.iterationTexts.empty()) {
             AppendBatteryCharts(record, group);
         }

@@ -147,6 +147,29 @@ TEST(ResultBuilder, VsyncFlag) {
     EXPECT_EQ(ORQ::VsyncFlag({Record("msec"), Record("MB/s", 1)}, 28, 30000), "VSYNC_MAXED");
 }
 
+// Either vsync flag comes only with counted vsync seconds: each result of such a run is marked as
+// held to the refresh rate, the results of a run without a flag are not.
+TEST(ResultBuilder, ResultsOfAFlaggedRunAreVsyncLimited) {
+    struct Case {
+        const char* name;
+        std::int32_t vsyncSeconds;
+        bool limited;
+    };
+    const Case kCases[] = {{"maxed", 28, true}, {"limited", 20, true}, {"no vsync second", 0, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RunFacts facts = Facts();
+        facts.vsyncSeconds = c.vsyncSeconds;
+        RunSamples samples;
+        const hexrt::JsonValue group = Parse(ORQ::BuildResultText({Record("frames"), Record("msec")}, facts, samples));
+        EXPECT_EQ(group["flags"].size(), c.limited ? 1u : 0u);
+        ASSERT_EQ(group["results"].size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(group["results"][i]["gfx_result"]["is_vsync_limited"].booleanD(false), c.limited) << i;
+        }
+    }
+}
+
 TEST(ResultBuilder, StatusErrorTextAndScore) {
     struct Case {
         const char* name;

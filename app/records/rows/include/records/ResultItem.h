@@ -39,7 +39,8 @@ public:
 
     // 0 without a result; OK 1, INCOMPATIBLE and FAILED 2, CANCELLED 3.
     std::int64_t getStatus() const;
-    // "Results_NA", a status key, or the score with its unit ("1234.57 frames", "*" when flagged).
+    // "Results_NA", a status key, or the score with its unit ("1234.57 frames", "*" when the
+    // result was held to the display's refresh rate).
     std::string getMajorText() const;
     // The error text of a failed result, or "(fps Fps)" and the configuration of an OK one.
     std::string getMinorText() const;

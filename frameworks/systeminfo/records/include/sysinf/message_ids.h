@@ -12,6 +12,8 @@ inline const std::string kBatteryConnected = "BatteryConnected";
 inline const std::string kBenchmarkError = "BenchmarkError";
 // A plain dictionary key; also the error text of a result whose test could not be created.
 inline const std::string kCannotCreateTest = "STATUS_CANNOT_CREATE_TEST";
+// Not an error: a damaged results file was moved aside; the message text is its new path.
+inline const std::string kDamagedResults = "DamagedResults";
 inline const std::string kDatabaseError = "DatabaseError";
 inline const std::string kEmailTakenDialog = "EmailTakenDialog";
 inline const std::string kFocusLost = "FocusLost";
