@@ -23,12 +23,20 @@
 using hexrt::log::Logger;
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
 #include <sanitizer/lsan_interface.h>
 
 // The graphics drivers' compiler installs its own signal stack on the service's command thread;
 // the sanitizer must not unmap that stack as its own when the thread ends.
 extern "C" const char* __asan_default_options() {
     return "use_sigaltstack=0";
+}
+
+// Lavapipe, which the Vulkan loader opens for the device record and a test and closes again,
+// stays loaded: the leak check names a closed library's allocations by no module, so the
+// suppressions of the system's drivers could not match them.
+void keepTheVulkanDriverForTheLeakCheck() {
+    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
 }
 #endif
 
@@ -38,6 +46,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     QtUI::makeNewFilesPrivate();
+#if defined(__SANITIZE_ADDRESS__)
+    keepTheVulkanDriverForTheLeakCheck();
+#endif
     // Never destroyed: logging stays possible until the process ends.
     static QtUI::ApplicationLogger* const applicationLogger = new QtUI::ApplicationLogger;
     int exitCode = QtUI::kExitNormal;
