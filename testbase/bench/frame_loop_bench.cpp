@@ -9,6 +9,7 @@
 
 #include "ngl/testing/recording_backend.h"
 #include "orq/test_base_gfx.h"
+#include "orq_testing/empty_scene.h"
 #include "orq_testing/fake_host.h"
 #include "tfw/descriptor.h"
 
@@ -17,22 +18,6 @@ namespace {
 constexpr uint32_t kFrames = 20000;
 constexpr int kRuns = 7;
 constexpr double kFrameBudgetNs = 16.0e6;
-
-class EmptyScene : public ORQ::TestBaseGFX {
-public:
-    NGL_statistics* GetPipelineStatistics() override { return nullptr; }
-    QXC::QXC_Status InitScene() override { return QXC::QXC_OK; }
-    QXC::QXC_Status WarmUp() override { return QXC::QXC_OK; }
-    void Update() override {}
-    void Render() override {}
-    void HandleCameraInput(ORQ::InputComponent*, float) override {}
-    void CreateScene(uint32_t& perFrame, uint32_t& frames) override { perFrame = frames = 1; }
-    void SetCommandBuffers(const std::vector<uint32_t>& ids) override { last_ = ids.back(); }
-    uint32_t GetLastCommandBuffer() override { return last_; }
-
-private:
-    uint32_t last_ = 0;
-};
 
 // What a frame of the empty loop does: calls the empty scene operations through the virtual
 // table, as the frame loop does, so that only the harness's own work differs.
@@ -72,7 +57,7 @@ int main() {
     for (int run = 0; run < kRuns; ++run) {
         ngl::testing::RecordingBackend recorder;
         orq_testing::FakeHostContext host;
-        EmptyScene scene;
+        orq_testing::EmptyScene scene;
         scene.setContext(&host);
         scene.setConfig(Config());
         if (!scene.init()) {

@@ -1,5 +1,6 @@
 #include "orq/input_component.h"
 
+#include "ngl/ngl_enums.h"
 #include "testfw/InputSource.h"
 
 namespace ORQ {
@@ -37,7 +38,7 @@ void InputComponent::BeginFrame() {
             }
             break;
         case tfw::InputEvent::RESIZED:
-            GetOwner()->CustomAction(0, kWindowResizedAction);
+            GetOwner()->CustomAction(0, NGL_ACTION_WINDOW_CHANGED);
             break;
         default:
             break;

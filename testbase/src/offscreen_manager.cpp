@@ -188,7 +188,7 @@ void OffScreenManagerComponent::Finish(bool gl) {
     End(forceFinishJob_);
     EndCommandBuffer(commandBuffer_);
     SubmitCommandBuffer(commandBuffer_);
-    CustomAction(forceFinishJob_, -2);
+    CustomAction(forceFinishJob_, NGL_ACTION_FINISH_JOB);
 }
 
 } // namespace ORQ

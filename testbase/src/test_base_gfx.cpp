@@ -170,7 +170,7 @@ bool TestBaseGFX::init() {
         return FailInit(screenManager_->GetError());
     }
     PlatformLog("Warm up ready");
-    CustomAction(0, -1);
+    CustomAction(0, NGL_ACTION_END_FRAME);
     ORQ_REQUIRE(ctx_->swapBuffers(), "init");
 
     const int32_t elapsedMs = static_cast<int32_t>(timer.elapsed().wall * 1000.0);
@@ -255,7 +255,7 @@ void TestBaseGFX::run() {
             component->EndFrame();
         }
         if (screenManager_->NeedsSwap()) {
-            CustomAction(0, -1);
+            CustomAction(0, NGL_ACTION_END_FRAME);
             ORQ_REQUIRE(ctx_->swapBuffers(), "run");
         }
         ++frameCount_;
@@ -268,7 +268,7 @@ void TestBaseGFX::run() {
     screenManager_->SetCommandBuffer(GetLastCommandBuffer());
     screenManager_->FinishFrames();
     if (screenManager_->NeedsSwap()) {
-        CustomAction(0, -1);
+        CustomAction(0, NGL_ACTION_END_FRAME);
         ORQ_REQUIRE(ctx_->swapBuffers(), "run");
     }
     const int type = ctx_->type();

@@ -421,7 +421,7 @@ TEST_P(ScreenManagerOnVulkan, OnScreenFrameFillsTheResizedWindow) {
     for (const auto& [width, height] : {std::pair{160, 100}, std::pair{64, 48}}) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         ASSERT_TRUE(context->ResizeWindow(width, height));
-        ::CustomAction(0, ORQ::InputComponent::kWindowResizedAction);
+        ::CustomAction(0, NGL_ACTION_WINDOW_CHANGED);
         windowHeight = read[3] = height;
         read[2] = width;
         Frame();

@@ -362,7 +362,7 @@ void MainWindow::askSynchronization(std::int64_t bytes) {
         body = body.arg(downloadSizeText(bytes));
     }
     const QString title = Dictionary::translate(QStringLiteral("SyncLotDialogTitle"));
-    // The splash screen under the question says what it waits for, no longer the connection.
+    // The splash screen under the question says what it waits for: the size to synchronise.
     bytesToSynchronize = bytes;
     bytesSynchronized = 0;
     QString status = Dictionary::translate(QStringLiteral("SyncQuestionStatus"));

@@ -186,7 +186,7 @@ TEST_F(ComparePageTest, FirstTestIsSelectedAndFillsTheOwnRow) {
     EXPECT_TRUE(child<QWidget>("testListWidget")->isVisibleTo(&page));
 }
 
-// Issue 99, 4: a best-results row without a result of the own device ("Results_NA", score 0) is
+// A best-results row without a result of the own device ("Results_NA", score 0) is
 // not listed, and the first test with a result is the one selected.
 TEST_F(ComparePageTest, ListsOnlyTestsWithAResult) {
     service.compareResults = compareRows(3);

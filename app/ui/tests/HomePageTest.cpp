@@ -330,7 +330,7 @@ TEST(ApiModelTest, PassesTheModelTesterAndAnswersItsRoles) {
     EXPECT_EQ(changed[0][1].toModelIndex().row(), 1);
 }
 
-// Issue 99, 1: the header of a group whose tests cannot run (the battery tests without a battery)
+// The header of a group whose tests cannot run (the battery tests without a battery)
 // is disabled like its tests; neither a click nor a write on it changes any selection.
 TEST_F(HomePageTest, UnavailableGroupHeaderIsDisabledAndSelectsNothing) {
     load({configurationRow(0, "GPU", "GL", true)},
@@ -359,7 +359,7 @@ TEST_F(HomePageTest, UnavailableGroupHeaderIsDisabledAndSelectsNothing) {
     EXPECT_EQ(service.calls(), std::vector<std::string>{"setGroupSelection group_high_level 0"});
 }
 
-// Issue 99, 2: "Start" with no test chosen runs nothing and says why.
+// "Start" with no test chosen runs nothing and says why.
 TEST_F(HomePageTest, StartWithoutASelectedTestSaysSoAndRunsNothing) {
     if (!ui_testing::onXcb()) {
         GTEST_SKIP() << "needs the xcb platform";
@@ -384,7 +384,7 @@ TEST_F(HomePageTest, StartWithoutASelectedTestSaysSoAndRunsNothing) {
     EXPECT_EQ(service.calls(), std::vector<std::string>{"runSelectedTests"});
 }
 
-// Issue 99, 3: a disabled (unavailable) test still opens its description panel, where its whole
+// A disabled (unavailable) test still opens its description panel, where its whole
 // description can be read.
 TEST_F(HomePageTest, UnavailableTestOpensItsDescription) {
     load({}, {testRow("gl_battery", "group_battery", 0, false, true)});
@@ -406,7 +406,7 @@ TEST_F(HomePageTest, UnavailableTestOpensItsDescription) {
     EXPECT_EQ(service.count("setTestSelection gl_battery 1"), 0u);
 }
 
-// Issue 99, 9: the row whose description is shown is marked; the list and the panel keep their
+// The row whose description is shown is marked; the list and the panel keep their
 // widths whatever the length of the test's name.
 TEST_F(HomePageTest, DescribedRowIsMarkedAndThePanelsKeepTheirWidths) {
     const std::string longName(160, 'W');

@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, SynchronisationQuestionShowsTheSize) {
     EXPECT_EQ(service.count("stop"), 0u);
 }
 
-// Issue 99, 6: under the question the splash screen names the size, no longer the connection;
+// Under the question the splash screen names the size to synchronise, not the connection;
 // the progress counts this synchronisation's bytes (in kB below 1 MB), also when the service
 // reports no total, and ends full.
 TEST_F(MainWindowTest, SynchronisationProgressCountsThisSynchronisation) {

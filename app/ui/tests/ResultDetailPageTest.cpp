@@ -82,7 +82,7 @@ TEST_F(ResultDetailPageTest, ValueRowsBecomeLinesAndRowsWithoutMajorBecomeCharts
     EXPECT_EQ(qobject_cast<ChartWidget*>(layout("chartLayout")->itemAt(0)->widget())->parentWidget(), &page);
 }
 
-// Issue 99, 7: a score reads with the results list's precision, six significant digits.
+// A score reads with the results list's precision, six significant digits.
 TEST_F(ResultDetailPageTest, ScoresReadWithSixSignificantDigits) {
     show({valueRow("gl_manhattan", real(94.8719229040795), "frames"), valueRow("gl_big", real(1234567.0), "points")});
     EXPECT_EQ(valueLines(), (QStringList{QStringLiteral("Manhattan: <FONT color=\"#4699B8\">94.8719 frames</FONT>"),

@@ -1,6 +1,8 @@
 // Shared behaviour of the six base classes.
 #include "ngl/ngl_objects.h"
 
+#include <cstring>
+
 #include "current_instance.h"
 
 NGL_instance::NGL_instance(ngl::Backend backend) : m_backend(backend)
@@ -57,6 +59,39 @@ void NGL_job::ClearRenderers()
     m_current_renderer = nullptr;
     m_renderers.clear();
     m_failed_states.clear();
+}
+
+void NGL_job::ForgetAppliedState()
+{
+    std::fill_n(reinterpret_cast<int32_t*>(&m_applied_state), sizeof m_applied_state / sizeof(int32_t), -1);
+}
+
+uint32_t NGL_state_difference(const NGL_pipeline_state& requested, const NGL_pipeline_state& applied,
+                              int32_t depth_write_bits)
+{
+    auto differs = [](const int32_t* a, const int32_t* b, size_t n) { return std::memcmp(a, b, n * sizeof(int32_t)) != 0; };
+    uint32_t bits = 0;
+    if (requested.m_layout_sum != applied.m_layout_sum || requested.m_shader_code != applied.m_shader_code)
+        bits |= NGL_RENDERER_DIFFERS;
+    if (requested.m_subpass != applied.m_subpass)
+        bits |= NGL_SUBPASS_DIFFERS;
+    if (requested.m_primitive != applied.m_primitive)
+        bits |= NGL_PRIMITIVE_DIFFERS;
+    if (requested.m_cull_mode != applied.m_cull_mode)
+        bits |= NGL_CULL_DIFFERS;
+    if (differs(requested.m_blend, applied.m_blend, 8))
+        bits |= NGL_BLEND_DIFFERS;
+    if (differs(requested.m_color_mask, applied.m_color_mask, 8))
+        bits |= NGL_COLOR_MASK_DIFFERS;
+    if (requested.m_depth_func != applied.m_depth_func)
+        bits |= NGL_DEPTH_FUNC_DIFFERS;
+    if ((requested.m_depth_write & depth_write_bits) != (applied.m_depth_write & depth_write_bits))
+        bits |= NGL_DEPTH_WRITE_DIFFERS;
+    if (differs(requested.m_viewport, applied.m_viewport, 4))
+        bits |= NGL_VIEWPORT_DIFFERS;
+    if (differs(requested.m_scissor, applied.m_scissor, 4))
+        bits |= NGL_SCISSOR_DIFFERS;
+    return bits;
 }
 
 NGL_texture::~NGL_texture() = default;

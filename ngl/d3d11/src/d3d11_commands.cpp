@@ -11,51 +11,9 @@ namespace D3D11 {
 
 namespace {
 
-// Difference-mask bits between the requested and the applied pipeline state.
-enum StateBit : uint32_t
-{
-    kRendererKey = 1,
-    kSubpass = 2,
-    kPrimitive = 4,
-    kCullMode = 8,
-    kBlendFunc = 16,
-    kColorMask = 32,
-    kDepthFunc = 64,
-    kDepthWrite = 128,
-    kViewport = 256,
-    kScissor = 512,
-};
-
 constexpr UINT kSamplerSlots = D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT;
 constexpr UINT kConstantBufferSlots = D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT;
 constexpr UINT kUnorderedAccessSlots = D3D11_PS_CS_UAV_REGISTER_COUNT;
-
-uint32_t Difference(const NGL_pipeline_state& requested, const NGL_pipeline_state& applied)
-{
-    auto differs = [](const int32_t* a, const int32_t* b, size_t n) { return std::memcmp(a, b, n * sizeof(int32_t)) != 0; };
-    uint32_t mask = 0;
-    if (requested.m_layout_sum != applied.m_layout_sum || requested.m_shader_code != applied.m_shader_code)
-        mask |= kRendererKey;
-    if (requested.m_subpass != applied.m_subpass)
-        mask |= kSubpass;
-    if (requested.m_primitive != applied.m_primitive)
-        mask |= kPrimitive;
-    if (requested.m_cull_mode != applied.m_cull_mode)
-        mask |= kCullMode;
-    if (differs(requested.m_blend, applied.m_blend, 8))
-        mask |= kBlendFunc;
-    if (differs(requested.m_color_mask, applied.m_color_mask, 8))
-        mask |= kColorMask;
-    if (requested.m_depth_func != applied.m_depth_func)
-        mask |= kDepthFunc;
-    if (requested.m_depth_write != applied.m_depth_write)
-        mask |= kDepthWrite;
-    if (differs(requested.m_viewport, applied.m_viewport, 4))
-        mask |= kViewport;
-    if (differs(requested.m_scissor, applied.m_scissor, 4))
-        mask |= kScissor;
-    return mask;
-}
 
 D3D11_PRIMITIVE_TOPOLOGY Topology(int32_t primitive)
 {
@@ -300,9 +258,8 @@ void UploadUniforms(D3D11_instance& instance, D3D11_job& job, D3D11_renderer& re
 // be built.
 bool SwitchRenderer(D3D11_instance& instance, D3D11_job& job, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers)
 {
-    D3D11_renderer* renderer = job.FindRenderer();
-    if (!renderer)
-        renderer = job.CreateRenderer(vertex_buffer_count, vertex_buffers);
+    D3D11_renderer* renderer = job.FindOrBuildRenderer<D3D11_renderer>(
+        job.SubpassName(), [&] { return job.CreateRenderer(vertex_buffer_count, vertex_buffers); });
     if (!renderer)
         return false;
     if (job.m_current_renderer)
@@ -340,29 +297,29 @@ bool BindForDraw(D3D11_job& job, NGL_primitive primitive, uint32_t shader_code, 
     }
     requested.m_layout_sum = layout_sum;
 
-    const uint32_t mask = Difference(requested, job.m_applied_state);
-    if (mask & (kViewport | kDepthFunc)) {
+    const uint32_t mask = NGL_state_difference(requested, job.m_applied_state);
+    if (mask & (NGL_VIEWPORT_DIFFERS | NGL_DEPTH_FUNC_DIFFERS)) {
         const int32_t* v = requested.m_viewport;
         const float min_depth = requested.m_depth_func == NGL_DEPTH_TO_FAR ? 1.0f : 0.0f;
         const D3D11_VIEWPORT viewport{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
                                       static_cast<float>(v[3]), min_depth, 1.0f};
         context->RSSetViewports(1, &viewport);
     }
-    if (mask & kScissor) {
+    if (mask & NGL_SCISSOR_DIFFERS) {
         const int32_t* s = requested.m_scissor;
         const D3D11_RECT rect{s[0], s[1], s[0] + s[2], s[1] + s[3]};
         context->RSSetScissorRects(1, &rect);
     }
-    if ((mask & kRendererKey) && !SwitchRenderer(instance, job, vertex_buffer_count, vertex_buffers))
+    if ((mask & NGL_RENDERER_DIFFERS) && !SwitchRenderer(instance, job, vertex_buffer_count, vertex_buffers))
         return false;
     auto* renderer = static_cast<D3D11_renderer*>(job.m_current_renderer);
     if (!renderer)
         return false;
-    if (mask & (kCullMode | kDepthFunc))
+    if (mask & (NGL_CULL_DIFFERS | NGL_DEPTH_FUNC_DIFFERS))
         context->RSSetState(instance.RasterizerState(requested.m_cull_mode, requested.m_depth_func));
-    if (mask & (kBlendFunc | kColorMask))
+    if (mask & (NGL_BLEND_DIFFERS | NGL_COLOR_MASK_DIFFERS))
         context->OMSetBlendState(instance.BlendState(requested), nullptr, D3D11_DEFAULT_SAMPLE_MASK);
-    if (mask & (kDepthFunc | kDepthWrite))
+    if (mask & (NGL_DEPTH_FUNC_DIFFERS | NGL_DEPTH_WRITE_DIFFERS))
         context->OMSetDepthStencilState(instance.DepthStencilState(requested.m_depth_func, requested.m_depth_write), 0);
     topology = Topology(primitive);
     UploadUniforms(instance, job, *renderer, values);
@@ -399,7 +356,7 @@ bool BindForDispatch(D3D11_job& job, uint32_t shader_code, const void** values)
     NGL_pipeline_state& requested = job.m_requested_state;
     requested.m_shader_code = static_cast<int32_t>(shader_code);
     requested.m_layout_sum = 0;
-    if ((Difference(requested, job.m_applied_state) & kRendererKey) && !SwitchRenderer(instance, job, 0, nullptr))
+    if ((NGL_state_difference(requested, job.m_applied_state) & NGL_RENDERER_DIFFERS) && !SwitchRenderer(instance, job, 0, nullptr))
         return false;
     auto* renderer = static_cast<D3D11_renderer*>(job.m_current_renderer);
     if (!renderer)
@@ -547,10 +504,11 @@ bool DispatchIndirect(uint32_t id, uint32_t shader_code, uint32_t, uint32_t, uin
 void CustomAction(uint32_t, int32_t action)
 {
     static const float kColors[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    if (action < 200 || action > 202)
+    if (action < NGL_ACTION_CLEAR_COLOR_RED || action > NGL_ACTION_CLEAR_COLOR_BLUE)
         return;
+    const float* color = kColors[action - NGL_ACTION_CLEAR_COLOR_RED];
     if (D3D11_texture* screen = Instance()->m_textures.Find(0))
-        std::copy(kColors[action - 200], kColors[action - 200] + 3, screen->m_descriptor.m_clear_value);
+        std::copy(color, color + 3, screen->m_descriptor.m_clear_value);
 }
 
 }  // namespace D3D11

@@ -18,22 +18,6 @@ const std::string& D3D11_job::SubpassName() const
     return Name();
 }
 
-D3D11_renderer* D3D11_job::FindRenderer() const
-{
-    for (const auto& renderer : m_renderers) {
-        if (renderer->m_layout_sum == m_requested_state.m_layout_sum &&
-            renderer->m_shader_code == m_requested_state.m_shader_code)
-            return static_cast<D3D11_renderer*>(renderer.get());
-    }
-    return nullptr;
-}
-
-void D3D11_job::ForgetAppliedState()
-{
-    static_assert(sizeof(NGL_pipeline_state) == 31 * sizeof(int32_t));
-    std::memset(static_cast<void*>(&m_applied_state), 0xff, sizeof m_applied_state);
-}
-
 NGL_renderer* D3D11_job::CreateRenderer()
 {
     return CreateRenderer(0, nullptr);
@@ -145,8 +129,7 @@ void DeleteRenderers(uint32_t id)
     D3D11_job* job = Instance()->m_jobs.Find(id);
     if (!job)
         return;
-    job->m_renderers.clear();
-    job->m_current_renderer = nullptr;
+    job->ClearRenderers();
     job->ForgetAppliedState();
 }
 

@@ -53,15 +53,11 @@ struct D3D11_job : NGL_job
     // Builds the renderer for the requested state and the draw's vertex buffers through the
     // shader callback; null when there is no callback or a stage does not compile.
     D3D11_renderer* CreateRenderer(uint32_t vertex_buffer_count, const uint32_t* vertex_buffers);
-    // The first renderer built for the requested state's key, or null.
-    D3D11_renderer* FindRenderer() const;
 
     // Rebuilt by GenJob and when ResizeTexture resizes an attachment.
     void BuildSubpasses();
     void BuildRenderArea();
 
-    // Every field of the applied state becomes -1, so that the next bind applies everything.
-    void ForgetAppliedState();
     bool IsCompute() const { return m_descriptor.m_kind != 0; }
     const std::string& SubpassName() const;
 

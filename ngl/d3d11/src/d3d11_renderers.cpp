@@ -25,17 +25,6 @@ int32_t NglStage(int32_t compiler_stage)
     }
 }
 
-bool FitsComponents(int32_t format, int32_t components)
-{
-    switch (components) {
-    case 1: return format == NGL_R32_FLOAT;
-    case 2: return format == NGL_R32_G32_FLOAT;
-    case 3: return format == NGL_R32_G32_B32_FLOAT;
-    case 4: return format == NGL_R32_G32_B32_A32_FLOAT || format == NGL_R8_G8_B8_A8_UINT;
-    default: return false;
-    }
-}
-
 DXGI_FORMAT AttribFormat(NGL_format format)
 {
     const DXGI_FORMAT converted = ngl::DxgiVertexFormat(format);
@@ -57,7 +46,8 @@ bool MatchInputs(const std::vector<D3D11_reflection>& inputs, uint32_t count, co
             if (!buffer)
                 continue;
             for (const NGL_vertex_attrib& attrib : buffer->m_attribs) {
-                if (attrib.m_semantic != input.m_name || !FitsComponents(attrib.m_format, input.m_format))
+                if (attrib.m_semantic != input.m_name ||
+                    !ngl::VertexFormatFeeds(attrib.m_format, static_cast<uint32_t>(input.m_format)))
                     continue;
                 elements.push_back({attrib.m_semantic.c_str(), 0, AttribFormat(attrib.m_format), j, attrib.m_offset,
                                     D3D11_INPUT_PER_VERTEX_DATA, 0});

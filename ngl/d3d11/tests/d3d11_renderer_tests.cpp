@@ -91,7 +91,7 @@ TEST_F(D3D11RendererTest, CompilerErrorsAreLoggedWithoutTheHarmlessWarnings)
     EXPECT_TRUE(LoggedLines().empty());
 }
 
-TEST_F(D3D11RendererTest, AFailedCompileDrawsNothingAndTheNextDrawTriesAgain)
+TEST_F(D3D11RendererTest, AFailedCompileIsBuiltOnceAndAgainOnlyAfterDeleteRenderers)
 {
     m_shaders.programs[5] = {kPlainVertexShader, "float4 fragment_main() : SV_Target { return undefined_value; }", "", {}};
     const uint32_t job = ScreenJob();
@@ -101,7 +101,19 @@ TEST_F(D3D11RendererTest, AFailedCompileDrawsNothingAndTheNextDrawTriesAgain)
     EXPECT_TRUE(Logged("Info: program 5"));
     EXPECT_TRUE(Instance().m_jobs.Find(job)->m_renderers.empty());
 
+    // Later draws of the key, in this job start and the next, build nothing and draw nothing.
     m_shaders.programs[5].pixel = "float4 fragment_main() : SV_Target { return float4(0, 0, 0, 1); }";
+    Begin(job, 0);
+    for (int draw = 0; draw < 3; ++draw)
+        Draw(job, NGL_TRIANGLES, 5, 1, &m_vertices, m_indices, NGL_CULL_NONE, nullptr);
+    End(job);
+    DrawOnce(job, 5, nullptr);
+    EXPECT_EQ(m_shaders.calls, 1);
+    EXPECT_TRUE(Records().empty());
+    EXPECT_TRUE(LoggedContaining("Error: no renderer for shader code 5 in main"));
+
+    // Deleting the renderers (a shader reload) forgets the failure.
+    DeleteRenderers(job);
     DrawOnce(job, 5, nullptr);
     EXPECT_EQ(m_shaders.calls, 2);
     EXPECT_EQ(Records().size(), 1u);

@@ -76,19 +76,16 @@ int32_t GetInteger(NGL_property property)
     }
 }
 
-constexpr int32_t kEndOfFrame = -1;
-constexpr int32_t kWindowChanged = 235173;
-
 // End of frame and window changes belong to the system buffers; other codes belong to the job.
 void CustomAction(uint32_t id, int32_t action)
 {
     D3D12_backend* instance = Instance();
     if (!instance)
         return;
-    if (action == kEndOfFrame) {
+    if (action == NGL_ACTION_END_FRAME) {
         instance->m_system_buffers->Present();
         instance->m_resources->ReleaseRetired();
-    } else if (action == kWindowChanged) {
+    } else if (action == NGL_ACTION_WINDOW_CHANGED) {
         instance->m_system_buffers->Resize();
     } else if (D3D12_job* job = instance->m_jobs.Find(id)) {
         job->CustomAction(action);

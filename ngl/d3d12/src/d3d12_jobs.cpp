@@ -58,19 +58,15 @@ void D3D12_job::Begin(D3D12_command_context& context)
 
 void D3D12_job::DeleteRenderers()
 {
-    m_renderer_map.clear();
-    m_renderers.clear();
-    m_current_renderer = nullptr;
+    ClearRenderers();
     m_current_pipeline = nullptr;
 }
 
-D3D12_renderer* D3D12_job::BindRenderer(uint64_t key)
+D3D12_renderer* D3D12_job::BindRenderer()
 {
     m_changed = false;
-    auto found = m_renderer_map.find(key);
-    if (found == m_renderer_map.end())
-        found = m_renderer_map.emplace(key, CreateRenderer()).first;
-    auto* renderer = static_cast<D3D12_renderer*>(found->second);
+    auto* renderer = FindOrBuildRenderer<D3D12_renderer>(
+        SubpassName(), [&] { return static_cast<D3D12_renderer*>(CreateRenderer()); });
     if (!renderer)
         return nullptr;
     ID3D12GraphicsCommandList* list = m_context->List();
@@ -287,7 +283,7 @@ bool D3D12_compute_job::Dispatch(uint32_t shader_code, uint32_t x, uint32_t y, u
     m_requested_state.m_shader_code = static_cast<int32_t>(shader_code);
     m_applied_state = m_requested_state;
     m_state_valid = true;
-    D3D12_renderer* renderer = BindRenderer(shader_code);
+    D3D12_renderer* renderer = BindRenderer();
     if (!renderer)
         return false;
     BindUniforms(*renderer, values);
@@ -520,11 +516,11 @@ void D3D12_graphics_job::TransitionAttachments()
 void D3D12_graphics_job::CustomAction(int32_t code)
 {
     static const float kColors[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
-    if (code < 203 || code > 205 || !m_context || !m_context->Recording())
+    if (code < NGL_ACTION_CLEAR_NOW_RED || code > NGL_ACTION_CLEAR_NOW_BLUE || !m_context || !m_context->Recording())
         return;
     const D3D12_CPU_DESCRIPTOR_HANDLE handle =
         m_backend.m_heaps->m_color_attachment_heap.GetCPUHandle(m_backend.m_system_buffers->CurrentRenderTargetIndex());
-    m_context->List()->ClearRenderTargetView(handle, kColors[code - 203], 0, nullptr);
+    m_context->List()->ClearRenderTargetView(handle, kColors[code - NGL_ACTION_CLEAR_NOW_RED], 0, nullptr);
 }
 
 void D3D12_graphics_job::UpdateTargetFormats()
@@ -580,28 +576,17 @@ void D3D12_graphics_job::UpdatePipeline(NGL_primitive primitive, uint32_t shader
 
     uint32_t bits = 0xFFFFFFFF;
     if (m_state_valid) {
-        bits = 0;
-        auto differs = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) != 0; };
-        if (requested.m_subpass != applied.m_subpass) {
-            bits |= 2;
+        bits = NGL_state_difference(requested, applied);
+        if (bits & NGL_SUBPASS_DIFFERS)
             UpdateTargetFormats();
-        }
-        if (requested.m_primitive != applied.m_primitive) bits |= 4;
-        if (requested.m_cull_mode != applied.m_cull_mode) bits |= 8;
-        if (differs(requested.m_blend, applied.m_blend)) bits |= 16;
-        if (differs(requested.m_color_mask, applied.m_color_mask)) bits |= 32;
-        if (requested.m_depth_func != applied.m_depth_func) bits |= 64;
-        if (requested.m_depth_write != applied.m_depth_write) bits |= 128;
-        if (differs(requested.m_viewport, applied.m_viewport)) bits |= 256;
-        if (differs(requested.m_scissor, applied.m_scissor)) bits |= 512;
     }
 
     ID3D12GraphicsCommandList* list = m_context->List();
-    if (bits & 4) {
+    if (bits & NGL_PRIMITIVE_DIFFERS) {
         d.PrimitiveTopologyType = D3D12_ConvertTopologyType(primitive);
         list->IASetPrimitiveTopology(D3D12_ConvertPrimitive(primitive));
     }
-    if (bits & 8) {
+    if (bits & NGL_CULL_DIFFERS) {
         switch (cull) {
         case NGL_CULL_BACK: d.RasterizerState.CullMode = D3D12_CULL_MODE_BACK; break;
         case NGL_CULL_FRONT: d.RasterizerState.CullMode = D3D12_CULL_MODE_FRONT; break;
@@ -609,14 +594,14 @@ void D3D12_graphics_job::UpdatePipeline(NGL_primitive primitive, uint32_t shader
         default: break;
         }
     }
-    if (bits & (16 | 32)) {
+    if (bits & (NGL_BLEND_DIFFERS | NGL_COLOR_MASK_DIFFERS)) {
         D3D12_ResetBlendDesc(d.BlendState);
         for (size_t i = 0; i < m_color_bindings.size() && i < 8; ++i)
             D3D12_ConvertBlendFunc(static_cast<NGL_blend_func>(requested.m_blend[i]),
                                    static_cast<uint32_t>(requested.m_color_mask[i]), d.BlendState.RenderTarget[i]);
     }
     const auto depth_func = static_cast<NGL_depth_func>(requested.m_depth_func);
-    if ((bits & (64 | 128)) && m_depth_binding.m_texture) {
+    if ((bits & (NGL_DEPTH_FUNC_DIFFERS | NGL_DEPTH_WRITE_DIFFERS)) && m_depth_binding.m_texture) {
         D3D12_ConvertDepthFunc(depth_func, static_cast<uint32_t>(requested.m_depth_write), d.DepthStencilState);
         if (depth_func == NGL_DEPTH_LESS_WITH_BIAS) {
             d.RasterizerState.DepthBiasClamp = 200.0f;
@@ -624,7 +609,7 @@ void D3D12_graphics_job::UpdatePipeline(NGL_primitive primitive, uint32_t shader
         }
         BindTargets(requested.m_depth_write == 0);
     }
-    if (bits & (64 | 256)) {
+    if (bits & (NGL_DEPTH_FUNC_DIFFERS | NGL_VIEWPORT_DIFFERS)) {
         float min_depth = 0.0f;
         float max_depth = 1.0f;
         D3D12_GetViewportDepthRange(depth_func, min_depth, max_depth);
@@ -633,7 +618,7 @@ void D3D12_graphics_job::UpdatePipeline(NGL_primitive primitive, uint32_t shader
                       min_depth, max_depth};
         list->RSSetViewports(1, &m_viewport);
     }
-    if (bits & 512) {
+    if (bits & NGL_SCISSOR_DIFFERS) {
         const int32_t* s = requested.m_scissor;
         m_scissor = {s[0], s[1], s[0] + s[2], s[1] + s[3]};
         list->RSSetScissorRects(1, &m_scissor);
@@ -650,8 +635,7 @@ void D3D12_graphics_job::Draw(NGL_primitive primitive, uint32_t shader_code, uin
         return;
     UpdatePipeline(primitive, shader_code, vertex_buffer_count, vertex_buffers, cull);
     m_draw_vertex_buffers.assign(vertex_buffers, vertex_buffers + vertex_buffer_count);
-    const uint64_t key = (uint64_t{shader_code} << 32) + static_cast<uint32_t>(m_requested_state.m_layout_sum);
-    D3D12_renderer* renderer = BindRenderer(key);
+    D3D12_renderer* renderer = BindRenderer();
     if (!renderer)
         return;
     BindUniforms(*renderer, values);

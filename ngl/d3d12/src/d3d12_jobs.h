@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -45,17 +44,15 @@ public:
     std::vector<uint32_t> m_draw_vertex_buffers;
 
 protected:
-    // The renderer of the key (built on first use; failures are kept as null), bound as current
-    // with its root signature when it is not, and its pipeline state for the description.
-    D3D12_renderer* BindRenderer(uint64_t key);
+    // The renderer of the requested key (built on first use; a failure is remembered), bound as
+    // current with its root signature when it is not, and its pipeline state for the description.
+    D3D12_renderer* BindRenderer();
     void BindUniforms(D3D12_renderer& renderer, const void** values);
 
 private:
     void UploadConstants(D3D12_renderer& renderer, const void** values, std::array<D3D12_allocation, 6>& table,
                          uint32_t group);
     void ResolveResourceUniforms(D3D12_renderer& renderer, const void** values, uint32_t group);
-
-    std::map<uint64_t, NGL_renderer*> m_renderer_map;
 };
 
 class D3D12_compute_job final : public D3D12_job

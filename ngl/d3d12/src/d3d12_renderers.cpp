@@ -6,6 +6,7 @@
 #include "d3d12_backend.h"
 #include "d3d12_conversions.h"
 #include "d3d12_jobs.h"
+#include "ngl/dxgi/dxgi_vertex_format.h"
 #include "ngl/ngl_table.h"
 
 namespace D3D12_backend {
@@ -21,18 +22,6 @@ std::string DescriptionKey(const Desc& desc)
 D3D12_SHADER_BYTECODE ByteCode(ID3DBlob* code)
 {
     return code ? D3D12_SHADER_BYTECODE{code->GetBufferPointer(), code->GetBufferSize()} : D3D12_SHADER_BYTECODE{};
-}
-
-// Whether an attribute of the format feeds an input of `components` components.
-bool FormatFits(NGL_format format, uint32_t components)
-{
-    switch (components) {
-    case 1: return format == NGL_R32_FLOAT;
-    case 2: return format == NGL_R32_G32_FLOAT;
-    case 3: return format == NGL_R32_G32_B32_FLOAT;
-    case 4: return format == NGL_R32_G32_B32_A32_FLOAT || format == NGL_R8_G8_B8_A8_UINT;
-    default: return false;
-    }
 }
 
 }  // namespace
@@ -113,7 +102,7 @@ void D3D12_graphics_renderer::ReflectInputLayout(const std::vector<uint32_t>& ve
             for (const NGL_vertex_attrib& attribute : buffer->m_attribs) {
                 if (attribute.m_semantic != name)
                     continue;
-                if (FormatFits(attribute.m_format, components)) {
+                if (ngl::VertexFormatFeeds(attribute.m_format, components)) {
                     m_semantic_names.push_back(name);
                     m_input_elements.push_back({nullptr, 0, D3D12_ConvertVertexFormat(attribute.m_format),
                                                 static_cast<UINT>(slot), attribute.m_offset,

@@ -11,53 +11,6 @@ namespace OGL4 {
 
 namespace {
 
-// Bits of the difference between the requested and the applied state.
-enum StateBits : uint32_t
-{
-    kRendererBit = 1u << 0,  // layout sum or shader code
-    kSubpassBit = 1u << 1,
-    kPrimitiveBit = 1u << 2,
-    kCullBit = 1u << 3,
-    kBlendBit = 1u << 4,
-    kMaskBit = 1u << 5,
-    kDepthFuncBit = 1u << 6,
-    kDepthWriteBit = 1u << 7,
-    kViewportBit = 1u << 8,
-    kScissorBit = 1u << 9,
-};
-
-uint32_t Difference(const NGL_pipeline_state& requested, const NGL_pipeline_state& applied)
-{
-    auto same = [](const int32_t* a, const int32_t* b, size_t n) { return std::equal(a, a + n, b); };
-    uint32_t bits = 0;
-    if (requested.m_layout_sum != applied.m_layout_sum || requested.m_shader_code != applied.m_shader_code)
-        bits |= kRendererBit;
-    if (requested.m_subpass != applied.m_subpass)
-        bits |= kSubpassBit;
-    if (requested.m_primitive != applied.m_primitive)
-        bits |= kPrimitiveBit;
-    if (requested.m_cull_mode != applied.m_cull_mode)
-        bits |= kCullBit;
-    if (!same(requested.m_blend, applied.m_blend, 8))
-        bits |= kBlendBit;
-    if (!same(requested.m_color_mask, applied.m_color_mask, 8))
-        bits |= kMaskBit;
-    if (requested.m_depth_func != applied.m_depth_func)
-        bits |= kDepthFuncBit;
-    if ((requested.m_depth_write & 0xFF) != (applied.m_depth_write & 0xFF))
-        bits |= kDepthWriteBit;
-    if (!same(requested.m_viewport, applied.m_viewport, 4))
-        bits |= kViewportBit;
-    if (!same(requested.m_scissor, applied.m_scissor, 4))
-        bits |= kScissorBit;
-    return bits;
-}
-
-void ForgetAppliedState(NGL_pipeline_state& applied)
-{
-    std::fill_n(reinterpret_cast<int32_t*>(&applied), sizeof applied / sizeof(int32_t), -1);
-}
-
 void BindFramebuffer(const OGL_subpass& subpass)
 {
     const GLuint framebuffer = subpass.m_framebuffer != 0 ? subpass.m_framebuffer : Instance()->m_current_default_framebuffer;
@@ -149,26 +102,12 @@ const std::string& SubpassName(const OGL_job& job)
     return job.m_current_subpass < job.m_subpasses.size() ? job.m_subpasses[job.m_current_subpass].m_name : job.Name();
 }
 
-bool SameKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b)
-{
-    return a.m_layout_sum == b.m_layout_sum && a.m_shader_code == b.m_shader_code;
-}
-
 // The renderer of the job for the requested key, built on first use; null when it cannot be,
 // then and at every later draw of the key without trying again.
 OGL_renderer* SelectRenderer(OGL_job& job, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers)
 {
-    const NGL_pipeline_state& state = job.m_requested_state;
-    for (const std::unique_ptr<NGL_renderer>& renderer : job.m_renderers) {
-        if (renderer->m_layout_sum == state.m_layout_sum && renderer->m_shader_code == state.m_shader_code)
-            return static_cast<OGL_renderer*>(renderer.get());
-    }
-    if (job.HasFailedBuild(SameKey))
-        return nullptr;
-    OGL_renderer* renderer = job.CreateRenderer(vertex_buffer_count, vertex_buffers);
-    if (!renderer)
-        job.RecordFailedBuild(SubpassName(job));
-    return renderer;
+    return job.FindOrBuildRenderer<OGL_renderer>(
+        SubpassName(job), [&] { return job.CreateRenderer(vertex_buffer_count, vertex_buffers); });
 }
 
 }  // namespace
@@ -228,14 +167,15 @@ bool OGL_job::PrepareDraw(NGL_primitive primitive, uint32_t shader_code, uint32_
     requested.m_cull_mode = cull;
     requested.m_primitive = primitive;
     requested.m_shader_code = static_cast<int32_t>(shader_code);
-    const uint32_t difference = Difference(requested, m_applied_state);
+    // Only the depth-write flag's low byte is OpenGL's depth mask.
+    const uint32_t difference = NGL_state_difference(requested, m_applied_state, 0xFF);
 
-    if (difference & kViewportBit)
+    if (difference & NGL_VIEWPORT_DIFFERS)
         glViewport(requested.m_viewport[0], requested.m_viewport[1], requested.m_viewport[2], requested.m_viewport[3]);
-    if (difference & kScissorBit)
+    if (difference & NGL_SCISSOR_DIFFERS)
         glScissor(requested.m_scissor[0], requested.m_scissor[1], requested.m_scissor[2], requested.m_scissor[3]);
     uint32_t group_mask = 1;
-    if ((difference & kRendererBit) || !m_current_renderer) {
+    if ((difference & NGL_RENDERER_DIFFERS) || !m_current_renderer) {
         OGL_renderer* renderer = SelectRenderer(*this, vertex_buffer_count, vertex_buffers);
         if (!renderer)
             return false;
@@ -246,19 +186,19 @@ bool OGL_job::PrepareDraw(NGL_primitive primitive, uint32_t shader_code, uint32_
     auto* renderer = static_cast<OGL_renderer*>(m_current_renderer);
     const OGL_subpass* subpass = m_current_subpass < m_subpasses.size() ? &m_subpasses[m_current_subpass] : nullptr;
     const bool has_depth = subpass && !subpass->m_depth_attachments.empty();
-    if (difference & kCullBit)
+    if (difference & NGL_CULL_DIFFERS)
         ApplyCull(requested.m_cull_mode);
-    if (subpass && (difference & kBlendBit)) {
+    if (subpass && (difference & NGL_BLEND_DIFFERS)) {
         for (uint32_t attachment : subpass->m_color_indices)
             ApplyBlend(requested.m_blend[std::min(attachment, 7u)]);
     }
-    if (subpass && (difference & kMaskBit)) {
+    if (subpass && (difference & NGL_COLOR_MASK_DIFFERS)) {
         for (uint32_t attachment : subpass->m_color_indices) {
             const int32_t bits = requested.m_color_mask[std::min(attachment, 7u)];
             glColorMask(bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1);
         }
     }
-    if (difference & kDepthFuncBit) {
+    if (difference & NGL_DEPTH_FUNC_DIFFERS) {
         if (m_applied_state.m_depth_func > 0) {
             if (m_applied_state.m_depth_func == NGL_DEPTH_TO_FAR)
                 glDepthRangef(0.0f, 1.0f);
@@ -270,7 +210,7 @@ bool OGL_job::PrepareDraw(NGL_primitive primitive, uint32_t shader_code, uint32_
         if (has_depth)
             ApplyDepthFunc(requested.m_depth_func);
     }
-    if ((difference & kDepthWriteBit) && has_depth)
+    if ((difference & NGL_DEPTH_WRITE_DIFFERS) && has_depth)
         glDepthMask((requested.m_depth_write & 0xFF) != 0);
     switch (primitive) {
     case NGL_POINTS: mode = GL_POINTS; break;
@@ -280,7 +220,7 @@ bool OGL_job::PrepareDraw(NGL_primitive primitive, uint32_t shader_code, uint32_
     case NGL_PATCH4:
     case NGL_PATCH16:
         mode = GL_PATCHES;
-        if (difference & kPrimitiveBit) {
+        if (difference & NGL_PRIMITIVE_DIFFERS) {
             const GLint vertices = primitive == NGL_PATCH3 ? 3 : primitive == NGL_PATCH4 ? 4 : 16;
             EntryPoints().glPatchParameteri(GL_PATCH_VERTICES, vertices);
         }
@@ -309,7 +249,7 @@ bool OGL_job::PrepareDispatch(uint32_t shader_code, const void** uniform_values)
     m_requested_state.m_layout_sum = 0;
     m_requested_state.m_shader_code = static_cast<int32_t>(shader_code);
     uint32_t group_mask = 1;
-    if ((Difference(m_requested_state, m_applied_state) & kRendererBit) || !m_current_renderer) {
+    if ((NGL_state_difference(m_requested_state, m_applied_state) & NGL_RENDERER_DIFFERS) || !m_current_renderer) {
         OGL_renderer* renderer = SelectRenderer(*this, 0, nullptr);
         if (!renderer)
             return false;
@@ -333,7 +273,7 @@ void Begin(uint32_t id, uint32_t command_buffer)
     if (job.m_is_started)
         NGL_log_callback("Error: job (%s) has already started!", job.Name().c_str());
     job.m_is_started = true;
-    ForgetAppliedState(job.m_applied_state);
+    job.ForgetAppliedState();
     if (job.m_descriptor.m_kind != 0 || job.m_subpasses.empty())
         return;
     job.m_current_subpass = 0;
@@ -518,33 +458,33 @@ void CustomAction(uint32_t id, int32_t action)
 {
     OGL_instance& instance = *Instance();
     switch (action) {
-    case -2: {
+    case NGL_ACTION_FINISH_JOB: {
         GLubyte pixel[4];
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         break;
     }
-    case 100:
+    case NGL_ACTION_UNBIND_PROGRAM:
         glUseProgram(0);
         glActiveTexture(GL_TEXTURE0);
         break;
-    case 101: glFinish(); break;
-    case 102:
+    case NGL_ACTION_FINISH: glFinish(); break;
+    case NGL_ACTION_GENERATE_MIPMAPS:
         if (const OGL_texture* texture = instance.m_textures.Find(id)) {
             glBindTexture(texture->m_target, texture->m_gl_name);
             glGenerateMipmap(texture->m_target);
             glBindTexture(texture->m_target, 0);
         }
         break;
-    case 200:
-    case 201:
-    case 202: {
+    case NGL_ACTION_CLEAR_COLOR_RED:
+    case NGL_ACTION_CLEAR_COLOR_GREEN:
+    case NGL_ACTION_CLEAR_COLOR_BLUE: {
         float* color = instance.m_textures.Find(0)->m_descriptor.m_clear_value;
         for (int channel = 0; channel < 3; ++channel)
-            color[channel] = channel == action - 200 ? 1.0f : 0.0f;
+            color[channel] = channel == action - NGL_ACTION_CLEAR_COLOR_RED ? 1.0f : 0.0f;
         break;
     }
-    case 300: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-    case 301: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    case NGL_ACTION_WIREFRAME_BEGIN: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
+    case NGL_ACTION_WIREFRAME_END: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
     default: break;
     }
 }

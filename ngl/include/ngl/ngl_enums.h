@@ -217,3 +217,22 @@ enum NGL_store_action : int32_t
     NGL_STORE_KEEP = 0,
     NGL_STORE_DISCARD = 1,
 };
+
+// The actions of CustomAction (slot 21). A back end does nothing for an action it does not name.
+enum NGL_custom_action : int32_t
+{
+    NGL_ACTION_END_FRAME = -1,  // presents the frame (Vulkan, Direct3D 12); the id is not read
+    NGL_ACTION_FINISH_JOB = -2,  // waits for the job's work (OpenGL reads one pixel back)
+    NGL_ACTION_UNBIND_PROGRAM = 100,  // OpenGL: no program, texture unit 0 active
+    NGL_ACTION_FINISH = 101,  // OpenGL: glFinish
+    NGL_ACTION_GENERATE_MIPMAPS = 102,  // OpenGL: the mip chain of the texture the id names
+    NGL_ACTION_CLEAR_COLOR_RED = 200,  // texture 0's clear colour red, green or blue, alpha kept
+    NGL_ACTION_CLEAR_COLOR_GREEN = 201,
+    NGL_ACTION_CLEAR_COLOR_BLUE = 202,
+    NGL_ACTION_CLEAR_NOW_RED = 203,  // Direct3D 12: clears the current back buffer at once
+    NGL_ACTION_CLEAR_NOW_GREEN = 204,
+    NGL_ACTION_CLEAR_NOW_BLUE = 205,
+    NGL_ACTION_WIREFRAME_BEGIN = 300,  // OpenGL: draws lines until NGL_ACTION_WIREFRAME_END
+    NGL_ACTION_WIREFRAME_END = 301,
+    NGL_ACTION_WINDOW_CHANGED = 235173,  // the host window changed size: the swap chain follows it
+};

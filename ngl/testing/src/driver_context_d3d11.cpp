@@ -5,6 +5,7 @@
 
 #include "d3d11_instance.h"
 #include "d3d11_jobs.h"
+#include "d3d11_renderers.h"
 #include "driver_context_d3d11.h"
 #include "ngl/d3d11/d3d11_backend.h"
 #include "ngl/ngl_table.h"
@@ -80,7 +81,7 @@ bool BuildReferenceRenderer(uint32_t job, uint32_t subpass, uint32_t shader_code
     requested.m_primitive = NGL_TRIANGLES;
     requested.m_cull_mode = NGL_CULL_NONE;
     record->m_current_subpass = subpass;
-    return record->FindRenderer() ||
+    return record->FindRenderer<D3D11::D3D11_renderer>() ||
            record->CreateRenderer(uint32_t(vertex_buffers.size()), vertex_buffers.data()) != nullptr;
 }
 

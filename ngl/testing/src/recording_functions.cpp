@@ -308,10 +308,8 @@ int32_t GetInteger(NGL_property property)
 void DeleteRenderers(uint32_t job)
 {
     Record(CallText(Slot::DeleteRenderers).Arg(job).Done());
-    if (RecordingJob* found = FindJob(job)) {
-        found->m_current_renderer = nullptr;
-        found->m_renderers.clear();
-    }
+    if (RecordingJob* found = FindJob(job))
+        found->ClearRenderers();
 }
 
 void CustomAction(uint32_t id, int32_t action)
@@ -451,6 +449,8 @@ NGL_renderer* RecordingJob::CreateRenderer()
     m_descriptor.m_load_shader_callback(m_descriptor, load.subpass, load.shader_code, load.sources, load.uniforms);
     renderer->m_uniforms = load.uniforms;
     m_recorder.RecordShaderLoad(std::move(load));
+    if (m_recorder.Settings().failing_shader_codes.count(renderer->m_shader_code))
+        return nullptr;
 
     m_renderers.push_back(std::move(renderer));
     return m_renderers.back().get();
@@ -458,14 +458,12 @@ NGL_renderer* RecordingJob::CreateRenderer()
 
 RecordingRenderer* RecordingJob::Renderer()
 {
-    for (const std::unique_ptr<NGL_renderer>& built : m_renderers) {
-        auto* renderer = static_cast<RecordingRenderer*>(built.get());
-        if (renderer->m_subpass == m_current_subpass && renderer->m_shader_code == m_requested_state.m_shader_code)
-            return renderer;
-    }
     if (!m_descriptor.m_load_shader_callback)
         return nullptr;
-    return static_cast<RecordingRenderer*>(CreateRenderer());
+    const std::vector<NGL_subpass>& subpasses = m_descriptor.m_subpasses;
+    const std::string& subpass_name = m_current_subpass < subpasses.size() ? subpasses[m_current_subpass].m_name : Name();
+    return FindOrBuildRenderer<RecordingRenderer>(
+        subpass_name, [this] { return static_cast<RecordingRenderer*>(CreateRenderer()); });
 }
 
 const Functions& RecordingFunctions()

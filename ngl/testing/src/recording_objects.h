@@ -10,8 +10,18 @@
 
 namespace ngl::testing {
 
+// Keyed by the subpass and the shader code.
 struct RecordingRenderer : NGL_renderer
 {
+    bool HasKey(const NGL_pipeline_state& requested) const
+    {
+        return static_cast<int32_t>(m_subpass) == requested.m_subpass && m_shader_code == requested.m_shader_code;
+    }
+    static bool SameKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b)
+    {
+        return a.m_subpass == b.m_subpass && a.m_shader_code == b.m_shader_code;
+    }
+
     uint32_t m_subpass = 0;
     std::vector<NGL_shader_uniform> m_uniforms;  // as the shader callback left them
 };
@@ -23,9 +33,11 @@ struct RecordingJob : NGL_job
     {
     }
 
-    // Calls the shader callback for the requested shader code in the current subpass.
+    // Calls the shader callback for the requested shader code in the current subpass; null for a
+    // shader code the settings name as failing.
     NGL_renderer* CreateRenderer() override;
-    // The renderer for the current subpass and the requested shader code, built on first use.
+    // The renderer for the current subpass and the requested shader code, built on first use;
+    // null without a shader callback or when it fails to build.
     RecordingRenderer* Renderer();
 
     const uint32_t m_id;

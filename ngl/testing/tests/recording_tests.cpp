@@ -258,6 +258,41 @@ TEST_F(RecordingTest, ShaderCallbackRunsOncePerJobSubpassAndShaderCode)
     }
 }
 
+TEST_F(RecordingTest, AFailingRendererIsBuiltOnceUntilItsRenderersAreDeleted)
+{
+    m_recorder.Settings().failing_shader_codes = {3};
+    Create();
+    const uint32_t job = GenJob(JobDescriptor({"geometry", "lighting"}));
+    for (int frame = 0; frame < 3; ++frame) {
+        Begin(job, 0);
+        Draw(job, NGL_TRIANGLES, 3, 0, nullptr, 0, NGL_CULL_NONE, nullptr);
+        Draw(job, NGL_TRIANGLES, 1, 0, nullptr, 0, NGL_CULL_NONE, nullptr);
+        Draw(job, NGL_TRIANGLES, 3, 0, nullptr, 0, NGL_CULL_NONE, nullptr);
+        EXPECT_FALSE(Dispatch(job, 3, 1, 1, 1, nullptr));
+        NextSubpass(job);
+        Draw(job, NGL_TRIANGLES, 3, 0, nullptr, 0, NGL_CULL_NONE, nullptr);  // another key
+        End(job);
+    }
+    const auto loads = [&] {
+        std::vector<std::pair<uint32_t, uint32_t>> subpass_and_code;
+        for (const auto& load : m_recorder.ShaderLoads())
+            subpass_and_code.emplace_back(load.subpass, load.shader_code);
+        return subpass_and_code;
+    };
+    using Loads = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(loads(), (Loads{{0, 3}, {0, 1}, {1, 3}}));
+    EXPECT_EQ(LoggedLines(), (Texts{"Error: no renderer for shader code 3 in geometry; its draws are skipped until its "
+                                    "renderers are deleted.\n",
+                                    "Error: no renderer for shader code 3 in lighting; its draws are skipped until its "
+                                    "renderers are deleted.\n"}));
+
+    DeleteRenderers(job);
+    Begin(job, 0);
+    Draw(job, NGL_TRIANGLES, 3, 0, nullptr, 0, NGL_CULL_NONE, nullptr);
+    End(job);
+    EXPECT_EQ(loads(), (Loads{{0, 3}, {0, 1}, {1, 3}, {0, 3}}));
+}
+
 TEST_F(RecordingTest, JobWithoutCallbackIsMadeAndReported)
 {
     Create();

@@ -11,9 +11,6 @@ namespace VULKAN {
 
 namespace {
 
-// The host's report that the window changed (the harness forwards a resize event).
-constexpr int32_t kWindowChanged = 235173;
-
 VK_command_buffer* Record(uint32_t n)
 {
     VK_instance* instance = Instance();
@@ -152,19 +149,19 @@ void CustomAction(uint32_t, int32_t action)
     VK_instance* instance = Instance();
     if (!instance)
         return;
-    if (action == -1) {
+    if (action == NGL_ACTION_END_FRAME) {
         instance->EndFrame();
         return;
     }
-    if (action == kWindowChanged) {
+    if (action == NGL_ACTION_WINDOW_CHANGED) {
         instance->m_surface_changed = true;
         return;
     }
-    if (action < 200 || action > 202)
+    if (action < NGL_ACTION_CLEAR_COLOR_RED || action > NGL_ACTION_CLEAR_COLOR_BLUE)
         return;
     float* clear = instance->m_textures.Find(0)->m_descriptor.m_clear_value;
     for (int channel = 0; channel < 3; ++channel)
-        clear[channel] = channel == action - 200 ? 1.0f : 0.0f;
+        clear[channel] = channel == action - NGL_ACTION_CLEAR_COLOR_RED ? 1.0f : 0.0f;
 }
 
 void Finish()

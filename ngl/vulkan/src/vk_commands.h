@@ -23,9 +23,9 @@ void Draw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t 
 // False when the job names no compute job or the renderer cannot be built or has no ring room.
 bool Dispatch(uint32_t job, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** uniform_values);
 
-// -1 ends the frame (id ignored); 235173 (the window changed) makes the swap chain follow the
-// window before the next acquisition; 200, 201, 202 set the screen's clear colour to red, green,
-// blue with its alpha unchanged; other actions do nothing.
+// NGL_ACTION_END_FRAME ends the frame (id ignored); NGL_ACTION_WINDOW_CHANGED makes the swap
+// chain follow the window before the next acquisition; the three NGL_ACTION_CLEAR_COLOR actions set
+// the screen's clear colour with its alpha unchanged; other actions do nothing.
 void CustomAction(uint32_t id, int32_t action);
 // Waits for the nine command buffers, the queue and the device.
 void Finish();

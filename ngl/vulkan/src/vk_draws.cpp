@@ -313,13 +313,10 @@ template <uint32_t size>
 [[gnu::noinline]] VK_renderer* FindOtherRenderer(VK_job& job, uint32_t vertex_buffer_count,
                                                  const uint32_t* vertex_buffers)
 {
-    VK_renderer* renderer = job.FindRenderer();
-    if (!renderer && !job.HasFailedBuild(SameRendererKey)) {
-        renderer = job.IsCompute() ? static_cast<VK_renderer*>(job.CreateRenderer())
-                                   : job.CreateRenderer(vertex_buffer_count, vertex_buffers);
-        if (!renderer)
-            job.RecordFailedBuild(job.CurrentSubpass().m_name);
-    }
+    VK_renderer* renderer = job.FindOrBuildRenderer<VK_renderer>(job.CurrentSubpass().m_name, [&] {
+        return job.IsCompute() ? static_cast<VK_renderer*>(job.CreateRenderer())
+                               : job.CreateRenderer(vertex_buffer_count, vertex_buffers);
+    });
     if (job.m_current_renderer && renderer)
         static_cast<VK_renderer*>(job.m_current_renderer)->m_next = renderer;
     return renderer;

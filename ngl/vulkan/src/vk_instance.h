@@ -169,8 +169,8 @@ struct VK_instance : NGL_instance
     uint32_t m_current_backbuffer = 0;
     uint32_t m_swapchain_length = 0;
     bool m_image_acquired = false;
-    // The swap chain answered suboptimal or the host reported a window change (CustomAction
-    // 235173): it follows the surface before the next acquisition.
+    // The swap chain answered suboptimal or the host reported a window change
+    // (NGL_ACTION_WINDOW_CHANGED): it follows the surface before the next acquisition.
     bool m_surface_changed = false;
 
     VkQueue m_queue = VK_NULL_HANDLE;

@@ -447,29 +447,6 @@ bool CreateGraphicsPipeline(VK_instance& instance, const VK_job& job, VK_rendere
                     "VULKAN::VK_job::CreateRenderer");
 }
 
-}  // namespace
-
-size_t RendererKeyHash(const NGL_pipeline_state& state)
-{
-    // FNV-1a's step over the key's 64-bit words.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&state);
-    uint64_t hash = 0xcbf29ce484222325ull;
-#pragma GCC unroll 16
-    for (size_t i = 0; i + 8 <= kRendererKeyBytes; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        hash = (hash ^ word) * 0x100000001b3ull;
-    }
-    if constexpr (kRendererKeyBytes % 8 != 0) {
-        uint32_t word;
-        std::memcpy(&word, bytes + kRendererKeyBytes - 4, 4);
-        hash = (hash ^ word) * 0x100000001b3ull;
-    }
-    return size_t(hash);
-}
-
-namespace {
-
 // The dynamic bindings of the set in binding-number order (the order of a bind's dynamic
 // offsets), each with the stage whose block it holds (the last stage sharing it, whose buffer
 // info a draw writes last), or -1.
@@ -760,13 +737,7 @@ NGL_renderer* VK_job::CreateRenderer()
 
 VK_renderer* VK_job::FindRenderer() const
 {
-    const size_t hash = RendererKeyHash(m_requested_state);
-    for (const std::unique_ptr<NGL_renderer>& renderer : m_renderers) {
-        auto& candidate = static_cast<VK_renderer&>(*renderer);
-        if (candidate.m_key_hash == hash && SameRendererKey(candidate.m_key, m_requested_state))
-            return &candidate;
-    }
-    return nullptr;
+    return NGL_job::FindRenderer<VK_renderer>();
 }
 
 VK_renderer* VK_job::CreateRenderer(uint32_t vertex_buffer_count, const uint32_t* vertex_buffers)
@@ -787,7 +758,6 @@ VK_renderer* VK_job::CreateRenderer(uint32_t vertex_buffer_count, const uint32_t
 
     auto renderer = std::make_unique<VK_renderer>();
     renderer->m_key = m_requested_state;
-    renderer->m_key_hash = RendererKeyHash(m_requested_state);
     renderer->m_layout_sum = m_requested_state.m_layout_sum;
     renderer->m_shader_code = m_requested_state.m_shader_code;
 

@@ -207,8 +207,12 @@ struct VK_renderer : NGL_renderer
     // renderer has none or they cannot be had.
     const VkDescriptorSet* NextDescriptorSets(uint32_t n);
 
+    // Whether the renderer was built for the requested state's key, and whether two states ask
+    // for the same renderer: their keys are equal.
+    bool HasKey(const NGL_pipeline_state& requested) const;
+    static bool SameKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b);
+
     NGL_pipeline_state m_key;  // compared from the layout sum through the depth-write flag
-    size_t m_key_hash = 0;  // RendererKeyHash of the key
     // The renderer of the same job that its draws last changed to from this one, tried first at
     // the next change: draws tend to change state in the same order frame after frame.
     VK_renderer* m_next = nullptr;
@@ -255,8 +259,16 @@ inline bool SameRendererKey(const NGL_pipeline_state& a, const NGL_pipeline_stat
 {
     return SameStateBytes<0, kRendererKeyBytes>(a, b);
 }
-// A hash of the key: equal keys give equal hashes.
-size_t RendererKeyHash(const NGL_pipeline_state& state);
+
+inline bool VK_renderer::HasKey(const NGL_pipeline_state& requested) const
+{
+    return SameRendererKey(m_key, requested);
+}
+
+inline bool VK_renderer::SameKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b)
+{
+    return SameRendererKey(a, b);
+}
 
 // Fills the renderer's uniform records, binding sets, push-constant ranges and pipeline layout
 // from the reflection and the uniform list; false after a log line when a layout cannot be made.

@@ -26,6 +26,7 @@
 #include "hexrt/json.h"
 #include "ngl/gl/gl_backend.h"
 #include "orq/test_base_gfx.h"
+#include "orq_testing/empty_scene.h"
 #include "tfw/descriptor.h"
 #include "vtrl/transitions.h"
 #include "vtrl/vtrl5.h"
@@ -49,23 +50,6 @@ public:
         Vtrl5::Update();
     }
     std::optional<Clock::time_point> firstFrame;
-};
-
-// The harness with a scene that records nothing.
-class EmptyScene : public ORQ::TestBaseGFX {
-public:
-    NGL_statistics* GetPipelineStatistics() override { return nullptr; }
-    QXC::QXC_Status InitScene() override { return QXC::QXC_OK; }
-    QXC::QXC_Status WarmUp() override { return QXC::QXC_OK; }
-    void Update() override {}
-    void Render() override {}
-    void HandleCameraInput(ORQ::InputComponent*, float) override {}
-    void CreateScene(uint32_t& perFrame, uint32_t& frames) override { perFrame = frames = 1; }
-    void SetCommandBuffers(const std::vector<uint32_t>& ids) override { last_ = ids.back(); }
-    uint32_t GetLastCommandBuffer() override { return last_; }
-
-private:
-    uint32_t last_ = 0;
 };
 
 // gl_5_normal's shipped description at the bench size, on a fixed time step for a fixed number
@@ -159,7 +143,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i <= runs && status == 0; ++i) {
         TimedVtrl5 test;
         const std::optional<Run> scene = Measure(test, host, *config, frames);
-        EmptyScene empty;
+        orq_testing::EmptyScene empty;
         const std::optional<Run> loop = scene ? Measure(empty, host, *config, frames) : std::nullopt;
         if (!scene || !loop) {
             status = 1;

@@ -282,7 +282,7 @@ TEST(QXSParser, WellFormedNestingCostsLinearProductions)
 
 TEST(QXSParser, UnclosedCallsCostProductionsInProportionToTheirText)
 {
-    // Each unclosed level used to multiply the alternatives tried below it.
+    // An unclosed level must not multiply the alternatives tried below it.
     auto runs = [](int depth) {
         std::string expression;
         for (int level = 0; level < depth; ++level)

@@ -145,6 +145,7 @@ QXC::QXC_Status Scene5::Init()
     SceneLog("Init materials...");
     if (const QXC::QXC_Status status = InitMaterials(); status != QXC::QXC_OK)
         return status;
+    ResolveMeshDraws();
 
     SceneLog("Init engine components...");
     InitEngineComponents();
@@ -389,6 +390,11 @@ QXC::QXC_Status Scene5::InitMaterials()
         }
     }
     return QXC::QXC_OK;
+}
+
+void Scene5::ResolveMeshDraws()
+{
+    m_mesh_list_pass.Resolve(m_upload_meshes);
 }
 
 void Scene5::InitEngineComponents()

@@ -1,23 +1,20 @@
-// Scene5's render stages: the mesh draws, the deferred light volumes and full-screen lighting
-// passes, the half-resolution depth chain, SSAO, the forward composites and the final image.
+// Scene5's render stages: the mesh lists (drawn by the mesh-list pass), the deferred light
+// volumes and full-screen lighting passes, the half-resolution depth chain, SSAO, the forward
+// composites and the final image.
 // Every draw gets a value list of the uniform table; slots a stage does not fill stay null.
 #include <algorithm>
 #include <cmath>
 
+#include "draw_values.h"
 #include "light_shadow_binding.h"
 #include "ngl/ngl_table.h"
 #include "qxc/camera.h"
 #include "qxc/light_shape.h"
 #include "qxc/mesh.h"
-#include "qxc/texture.h"
 #include "scene5/environment.h"
 #include "scene5/hdr_processor.h"
 #include "scene5/light.h"
-#include "scene5/material.h"
-#include "scene5/mesh.h"
-#include "scene5/mesh3.h"
 #include "scene5/scene5.h"
-#include "scene5/scene5_mesh.h"
 #include "scene5/scene_log.h"
 #include "scene5/shapes.h"
 #include "vtrl/transitions.h"
@@ -31,40 +28,19 @@ constexpr float kDegreesToRadians = 0.0174533f;
 // Transition states.
 constexpr int32_t kColorAttachment = NGL_COLOR_ATTACHMENT;
 constexpr int32_t kShaderRead = 6;
-// Material texture slots.
-constexpr int kColorSlot = 0;
-constexpr int kSpecularSlot = 2;
-constexpr int kNormalSlot = 3;
-constexpr int kEmissiveSlot = 4;
-constexpr int kAux0Slot = 5;
-constexpr int kAux1Slot = 6;
 
 // The uniform-table slots the stages fill, looked up once.
 struct StageSlots
 {
     int32_t view_pos = FindUniformSlot("view_pos");
     int32_t view_dir = FindUniformSlot("view_dir");
-    int32_t vp = FindUniformSlot("vp");
-    int32_t prev_vp = FindUniformSlot("prev_vp");
     int32_t view = FindUniformSlot("view");
     int32_t vp_inv = FindUniformSlot("vp_inv");
     int32_t depth_parameters = FindUniformSlot("depth_parameters");
     int32_t corners = FindUniformSlot("corners");
     int32_t model = FindUniformSlot("model");
-    int32_t mv = FindUniformSlot("mv");
     int32_t mvp = FindUniformSlot("mvp");
-    int32_t prev_mvp = FindUniformSlot("prev_mvp");
-    int32_t bones = FindUniformSlot("bones");
-    int32_t prev_bones = FindUniformSlot("prev_bones");
     int32_t color_texture = FindUniformSlot("color_texture");
-    int32_t normal_texture = FindUniformSlot("normal_texture");
-    int32_t specular_texture = FindUniformSlot("specular_texture");
-    int32_t emissive_texture = FindUniformSlot("emissive_texture");
-    int32_t emissive_intensity = FindUniformSlot("emissive_intensity");
-    int32_t aux_texture0 = FindUniformSlot("aux_texture0");
-    int32_t aux_texture1 = FindUniformSlot("aux_texture1");
-    int32_t alpha_test_threshold = FindUniformSlot("alpha_test_threshold");
-    int32_t dither_value = FindUniformSlot("dither_value");
     int32_t light_pos = FindUniformSlot("light_pos");
     int32_t light_dir = FindUniformSlot("light_dir");
     int32_t light_color = FindUniformSlot("light_color");
@@ -73,7 +49,6 @@ struct StageSlots
     int32_t shadow_map = FindUniformSlot("shadow_map");
     int32_t shadow_matrix = FindUniformSlot("shadow_matrix");
     int32_t shadow_light_pos = FindUniformSlot("shadow_light_pos");
-    int32_t fire_time = FindUniformSlot("fire_time");
     int32_t sao_projection_scale = FindUniformSlot("sao_projection_scale");
     int32_t ibl_diffuse_intensity = FindUniformSlot("ibl_diffuse_intensity");
     int32_t ibl_reflection_intensity = FindUniformSlot("ibl_reflection_intensity");
@@ -90,12 +65,6 @@ struct StageSlots
     int32_t color_correction = FindUniformSlot("color_correction");
     int32_t sharpen_filter = FindUniformSlot("sharpen_filter");
     int32_t tap_offsets = FindUniformSlot("tap_offsets");
-    int32_t min_ideal_max_texture_density = FindUniformSlot("min_ideal_max_texture_density");
-    int32_t mip_texture = FindUniformSlot("mip_texture");
-    int32_t orig_texture_size = FindUniformSlot("orig_texture_size");
-    int32_t debug_frusum_ids = FindUniformSlot("debug_frusum_ids");
-    int32_t debug_wireframe_mode = FindUniformSlot("debug_wireframe_mode");
-    int32_t debug_mesh_lod_index = FindUniformSlot("debug_mesh_lod_index");
     int32_t gbuffer_depth_texture = FindUniformSlot("gbuffer_depth_texture");
     int32_t gbuffer_normal_texture = FindUniformSlot("gbuffer_normal_texture");
     int32_t lighting_texture = FindUniformSlot("lighting_texture");
@@ -107,7 +76,6 @@ struct StageSlots
     int32_t lod_level = FindUniformSlot("lod_level");
     int32_t input_texture = FindUniformSlot("input_texture");
     int32_t input_texture_lod = FindUniformSlot("input_texture_lod");
-    int32_t velocity_min_max_scale_factor = FindUniformSlot("velocity_min_max_scale_factor");
 };
 
 const StageSlots& Slots()
@@ -115,25 +83,6 @@ const StageSlots& Slots()
     static const StageSlots slots;
     return slots;
 }
-
-// A draw's value list: every slot null until set.
-class DrawValues
-{
-public:
-    DrawValues() { m_values.fill(nullptr); }
-
-    DrawValues& Set(int32_t slot, const void* value)
-    {
-        if (slot >= 0)
-            m_values[static_cast<size_t>(slot)] = value;
-        return *this;
-    }
-    UniformValues& Values() { return m_values; }
-    const void** Data() { return m_values.data(); }
-
-private:
-    UniformValues m_values;
-};
 
 // {texture, level, layer, face}, as a texture-subresource slot reads it.
 struct TextureLevel
@@ -150,38 +99,10 @@ void DrawShape(uint32_t job, int32_t shader, const ShapeBuffers& shape, NGL_cull
            values.Data());
 }
 
-// b applied after a: the matrix of b · a.
-QXC::Matrix4x4 Then(const QXC::Matrix4x4& a, const QXC::Matrix4x4& b)
-{
-    QXC::Matrix4x4 out;
-    QXC::Matrix4x4::Multiply(out, a, b);
-    return out;
-}
-
-uint32_t TextureId(const QXC::Material& material, int slot)
-{
-    QXC::Texture* texture = material.textures[slot];
-    return texture ? texture->GetId() : 0;
-}
-
 bool IsDirect3D()
 {
     const int32_t api = ::GetInteger(NGL_API);
     return api == NGL_DIRECT3D_11 || api == NGL_DIRECT3D_12;
-}
-
-// Level 2 past the second distance, level 1 past the first, each only where the mesh has it.
-int LevelOfDetail(const QXC::Mesh& mesh, const QXC::Vector3& eye, const QXC::Vector4& lod_distances_squared)
-{
-    if (!mesh.geometryLevels[1] && !mesh.geometryLevels[2])
-        return 0;
-    const QXC::Vector3 d = mesh.box.GetCenter() - eye;
-    const float distance_squared = d.x * d.x + d.y * d.y + d.z * d.z;
-    if (mesh.geometryLevels[2] && distance_squared > lod_distances_squared.y)
-        return 2;
-    if (mesh.geometryLevels[1] && distance_squared > lod_distances_squared.x)
-        return 1;
-    return 0;
 }
 
 }  // namespace
@@ -189,98 +110,17 @@ int LevelOfDetail(const QXC::Mesh& mesh, const QXC::Vector3& eye, const QXC::Vec
 void Scene5::RenderMeshList(uint32_t job, const QXC::Camera& camera, const std::vector<QXC::Mesh*>& meshes,
                             int32_t shader_override)
 {
-    if (meshes.empty())
-        return;
-    const StageSlots& s = Slots();
-    const FrameConstants& frame = m_frame_constants;
-    const QXC::Vector4 view_pos(camera.eye, 1.0f);
-    QXC::Vector3 view_dir(-camera.view.m[8], -camera.view.m[9], -camera.view.m[10]);
-    view_dir.Normalize();
-    const QXC::Vector4 view_dir4(view_dir, 0.0f);
-    const QXC::Vector4 density(m_scale_values[0], m_scale_values[1], m_scale_values[2], 0.0f);
-    const float wireframe = m_wireframe_value;
-
-    DrawValues values;
-    values.Set(s.vp, &camera.viewProjection)
-        .Set(s.prev_vp, &frame.previous_view_projection)
-        .Set(s.view_pos, &view_pos)
-        .Set(s.view_dir, &view_dir4)
-        .Set(s.depth_parameters, &camera)
-        .Set(s.min_ideal_max_texture_density, &density)
-        .Set(s.debug_wireframe_mode, &wireframe)
-        .Set(s.velocity_min_max_scale_factor, GetVelocityParams())
-        .Set(s.mip_texture, &m_debug_mip_texture);
-
-    QXC::Matrix4x4 mv, mvp, prev_mvp;
-    float lod_index = 0.0f;
-    float texture_size[2] = {0.0f, 0.0f};
-    uint32_t textures[6] = {};
-    for (QXC::Mesh* mesh : meshes) {
-        QXC::Material* material = mesh->currentMaterial ? mesh->currentMaterial : mesh->materials[0];
-        if (!material)
-            continue;
-        const int level = LevelOfDetail(*mesh, camera.eye, frame.lod_distances_squared);
-        QXC::Mesh3* chosen = level == 0 ? mesh->geometry : mesh->geometryLevels[level];
-        auto* geometry = dynamic_cast<Mesh3*>(chosen);
-        if (!geometry)
-            continue;
-        lod_index = static_cast<float>(level);
-        values.Set(s.debug_mesh_lod_index, &lod_index);
-
-        const QXC::Matrix4x4& model = mesh->worldTransforms[0];
-        values.Set(s.model, &model);
-        if (material->materialType == QXC::MATERIAL_SKY) {
-            mvp = Then(model, camera.skyViewProjection);
-            prev_mvp = mvp;
-        } else {
-            mv = Then(model, camera.view);
-            mvp = Then(model, camera.viewProjection);
-            prev_mvp = Then(mesh->worldTransforms[1], frame.previous_view_projection);
-        }
-        values.Set(s.mv, &mv).Set(s.mvp, &mvp).Set(s.prev_mvp, &prev_mvp);
-
-        const struct
-        {
-            int32_t slot;
-            int texture_slot;
-        } kTextures[] = {{s.color_texture, kColorSlot},       {s.normal_texture, kNormalSlot},
-                         {s.specular_texture, kSpecularSlot}, {s.emissive_texture, kEmissiveSlot},
-                         {s.aux_texture0, kAux0Slot},         {s.aux_texture1, kAux1Slot}};
-        for (size_t i = 0; i < std::size(kTextures); ++i) {
-            textures[i] = TextureId(*material, kTextures[i].texture_slot);
-            if (textures[i] == 0)
-                textures[i] = kTextures[i].texture_slot == kNormalSlot ? m_flat_normal_texture : m_empty_slot_texture;
-            values.Set(kTextures[i].slot, textures[i] != 0 ? &textures[i] : nullptr);
-        }
-        values.Set(s.alpha_test_threshold, &material->alphaTestThreshold);
-        const QXC::Texture* color = material->textures[kColorSlot];
-        texture_size[0] = color ? static_cast<float>(color->width) : 0.0f;
-        texture_size[1] = color ? static_cast<float>(color->height) : 0.0f;
-        values.Set(s.orig_texture_size, texture_size);
-
-        values.Set(s.bones, geometry->skinPalette.empty() ? nullptr : geometry->skinPalette.data());
-        values.Set(s.prev_bones, geometry->secondSkinPalette.empty() ? nullptr : geometry->secondSkinPalette.data());
-        if (auto* scene_mesh = dynamic_cast<Scene5Mesh*>(mesh)) {
-            values.Set(s.emissive_intensity, &scene_mesh->emissive_intensity)
-                .Set(s.fire_time, &scene_mesh->fire_time)
-                .Set(s.dither_value, &scene_mesh->dither_fade);
-        }
-        if (IsRenderSwitchOn(RenderSwitches::kColorizeShadowCasters)) {
-            if (auto* marked = dynamic_cast<Mesh*>(mesh))
-                values.Set(s.debug_frusum_ids, marked->frustum_marks);
-        }
-
-        int32_t shader = shader_override;
-        if (shader < 0) {
-            auto* scene_material = dynamic_cast<Material*>(material);
-            if (!scene_material)
-                continue;
-            shader = scene_material->GetShaderCode(geometry->joints.empty() ? Material::kPlain : Material::kSkeletal);
-        }
-        const NGL_cull_mode cull = material->twoSided ? NGL_CULL_NONE : NGL_CULL_BACK;
-        ::Draw(job, NGL_TRIANGLES, static_cast<uint32_t>(shader), 1, &geometry->vertex_buffer, geometry->index_buffer,
-               cull, values.Data());
-    }
+    MeshListPass::Inputs inputs;
+    inputs.previous_view_projection = &m_frame_constants.previous_view_projection;
+    inputs.lod_distances_squared = m_frame_constants.lod_distances_squared;
+    inputs.texture_density = QXC::Vector4(m_scale_values[0], m_scale_values[1], m_scale_values[2], 0.0f);
+    inputs.wireframe_value = m_wireframe_value;
+    inputs.velocity_parameters = GetVelocityParams();
+    inputs.debug_mip_texture = &m_debug_mip_texture;
+    inputs.empty_slot_texture = m_empty_slot_texture;
+    inputs.flat_normal_texture = m_flat_normal_texture;
+    inputs.colorize_shadow_casters = IsRenderSwitchOn(RenderSwitches::kColorizeShadowCasters);
+    m_mesh_list_pass.Record(job, camera, meshes, shader_override, inputs);
 }
 
 void Scene5::RenderIrradianceVolumes(uint32_t job)

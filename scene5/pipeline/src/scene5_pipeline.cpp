@@ -271,7 +271,7 @@ void Scene5Pipeline::RecordGBuffer()
         RenderGBufferBuckets();
     }
     if (replace || overlay) {
-        ::CustomAction(0, kWireframeBegin);
+        ::CustomAction(0, NGL_ACTION_WIREFRAME_BEGIN);
         m_wireframe_value = 1.0f;
         Blend(m_main_job, NGL_BLEND_DISABLED);
         if (overlay) {
@@ -283,7 +283,7 @@ void Scene5Pipeline::RecordGBuffer()
         }
         RenderGBufferBuckets();
         m_wireframe_value = 0.0f;
-        ::CustomAction(0, kWireframeEnd);
+        ::CustomAction(0, NGL_ACTION_WIREFRAME_END);
     }
 }
 

@@ -876,6 +876,56 @@ TEST_F(StagesTest, MeshesChooseTheirLevelOfDetailShaderVariantAndCullMode)
     EXPECT_EQ(Draws()[0].cull, 2);
 }
 
+// The mesh draws read each mesh's geometry, kinds and material from the record resolved at load:
+// frames after it resolve nothing (no cast per mesh per frame), and only a mesh whose geometry
+// changed is resolved again.
+TEST_F(StagesTest, MeshDrawsResolveTheirMeshesOnceAtLoad)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    const VTRL::MeshDrawRecords& records = scene->GetMeshDrawRecords();
+    const std::set<QXC::Mesh*> uploaded(scene->m_upload_meshes.begin(), scene->m_upload_meshes.end());
+    ASSERT_FALSE(uploaded.empty());
+    // Init resolves the meshes it uploads; the warm-up's draws add the few others it draws.
+    EXPECT_GE(records.Size(), uploaded.size());
+    for (QXC::Mesh* mesh : uploaded)
+        EXPECT_GE(mesh->engineId, 0) << mesh->GetName();
+
+    Frame();
+    const uint64_t resolved = records.Resolutions();
+    for (int frame = 0; frame < 3; ++frame) {
+        Frame();
+        EXPECT_FALSE(Draws().empty());
+        EXPECT_EQ(records.Resolutions(), resolved) << "frame " << frame;
+    }
+
+    // Another geometry makes the mesh resolve again, once, and draw with it.
+    const auto without_levels = [](const QXC::Mesh* candidate) {
+        return dynamic_cast<VTRL::Mesh3*>(candidate->geometry) && !candidate->geometryLevels[1] &&
+               !candidate->geometryLevels[2];
+    };
+    QXC::Mesh* mesh = nullptr;
+    for (QXC::Mesh* candidate : scene->m_visible.buckets[0])
+        if (without_levels(candidate))
+            mesh = candidate;
+    ASSERT_NE(mesh, nullptr);
+    QXC::Mesh* other = nullptr;
+    for (QXC::Mesh* candidate : uploaded)
+        if (candidate->geometry != mesh->geometry && without_levels(candidate))
+            other = candidate;
+    ASSERT_NE(other, nullptr);
+    QXC::Mesh3* own = mesh->geometry;
+    mesh->geometry = other->geometry;
+    for (int draw = 0; draw < 2; ++draw) {
+        Draws().clear();
+        scene->RenderMeshList(scene->GetMainJob(), *scene->GetViewCamera(), {mesh});
+        ASSERT_EQ(Draws().size(), 1u);
+        EXPECT_EQ(Draws()[0].vertex_buffer, dynamic_cast<VTRL::Mesh3*>(other->geometry)->vertex_buffer);
+    }
+    EXPECT_EQ(records.Resolutions(), resolved + 1);
+    mesh->geometry = own;
+}
+
 TEST_F(StagesTest, SkyMeshesDrawWithoutTheViewTranslation)
 {
     Start();

@@ -18,8 +18,6 @@ public:
     static constexpr const char* kName = "InputComponent";
     static constexpr int kKeyCount = 512;
     static constexpr int kButtonCount = 3;
-    // CustomAction that tells the graphics layer the window was resized.
-    static constexpr int32_t kWindowResizedAction = 235173;
 
     explicit InputComponent(ComponentOwner* owner);
     ~InputComponent() override;

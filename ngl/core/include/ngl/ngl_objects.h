@@ -33,6 +33,26 @@ struct NGL_pipeline_state
 };
 static_assert(sizeof(NGL_pipeline_state) == 31 * sizeof(int32_t));
 
+// The parts in which a requested pipeline state differs from the applied one, as bits.
+enum NGL_state_difference_bit : uint32_t
+{
+    NGL_RENDERER_DIFFERS = 1u << 0,  // layout sum or shader code
+    NGL_SUBPASS_DIFFERS = 1u << 1,
+    NGL_PRIMITIVE_DIFFERS = 1u << 2,
+    NGL_CULL_DIFFERS = 1u << 3,
+    NGL_BLEND_DIFFERS = 1u << 4,
+    NGL_COLOR_MASK_DIFFERS = 1u << 5,
+    NGL_DEPTH_FUNC_DIFFERS = 1u << 6,
+    NGL_DEPTH_WRITE_DIFFERS = 1u << 7,
+    NGL_VIEWPORT_DIFFERS = 1u << 8,
+    NGL_SCISSOR_DIFFERS = 1u << 9,
+};
+
+// The NGL_state_difference_bit bits of the parts of requested that differ from applied. Only the
+// bits of m_depth_write inside depth_write_bits are compared.
+uint32_t NGL_state_difference(const NGL_pipeline_state& requested, const NGL_pipeline_state& applied,
+                              int32_t depth_write_bits = ~0);
+
 // The parts of a job's requested state written since its back end last applied them, as bits of
 // NGL_job::m_requested_changes.
 enum NGL_requested_change : uint32_t
@@ -70,6 +90,18 @@ struct NGL_renderer
     // derived classes.
     int32_t m_layout_sum = 0;
     int32_t m_shader_code = 0;
+
+    // Whether the renderer was built for the requested state's key. A back end whose renderers
+    // have another key declares its own HasKey and SameKey in its renderer class.
+    bool HasKey(const NGL_pipeline_state& requested) const
+    {
+        return m_layout_sum == requested.m_layout_sum && m_shader_code == requested.m_shader_code;
+    }
+    // Whether two states ask for the same renderer.
+    static bool SameKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b)
+    {
+        return a.m_layout_sum == b.m_layout_sum && a.m_shader_code == b.m_shader_code;
+    }
 };
 
 struct NGL_job
@@ -88,6 +120,32 @@ struct NGL_job
     // The first subpass's name, by which messages name the job.
     const std::string& Name() const;
 
+    // The renderer of m_renderers built for the requested state's key (Renderer::HasKey), or null.
+    template <typename Renderer>
+    Renderer* FindRenderer() const
+    {
+        for (const std::unique_ptr<NGL_renderer>& renderer : m_renderers) {
+            auto& candidate = static_cast<Renderer&>(*renderer);
+            if (candidate.HasKey(m_requested_state))
+                return &candidate;
+        }
+        return nullptr;
+    }
+    // The renderer for the requested state: the one found, else the one `build` adds to
+    // m_renderers. Null when it cannot be built, then and at every later request of the key until
+    // ClearRenderers, without calling build again; subpass_name names the job in the one log line.
+    template <typename Renderer, typename Build>
+    Renderer* FindOrBuildRenderer(const std::string& subpass_name, Build build)
+    {
+        if (Renderer* found = FindRenderer<Renderer>())
+            return found;
+        if (HasFailedBuild(&Renderer::SameKey))
+            return nullptr;
+        Renderer* built = build();
+        if (!built)
+            RecordFailedBuild(subpass_name);
+        return built;
+    }
     // Whether a renderer for the requested state failed to build before; `same` is the back
     // end's key comparison.
     template <typename Same>
@@ -100,6 +158,9 @@ struct NGL_job
     void RecordFailedBuild(const std::string& subpass_name);
     // Drops every renderer and every remembered failure: each key builds again at its next draw.
     void ClearRenderers();
+    // Sets every word of the applied state to -1, so that the next comparison with the requested
+    // state finds every part changed.
+    void ForgetAppliedState();
 
     NGL_job_descriptor m_descriptor;
     std::vector<std::unique_ptr<NGL_renderer>> m_renderers;

@@ -29,7 +29,7 @@
 //  17   ViewportScissor: x, y, width, height each; null leaves that one unchanged.
 //  18, 19 GetString, GetInteger: the instance's property; null and 0 outside codes 0-30.
 //  20   DeleteRenderers: the next draw builds them again.
-//  21   CustomAction: back-end specific codes (-1 end of frame, -2 finish the job's work, ...).
+//  21   CustomAction: the codes of NGL_custom_action, each back end acting on those it names.
 //  22   LineWidth (OpenGL only).
 //  23, 24 GetTextureContent (texture 0 is the system colour buffer), GetVertexBufferContent:
 //       read back into the vector, given the resource's current state.

@@ -3,41 +3,12 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include <mutex>
-#include <thread>
-
-#include <hexrt/log.h>
+#include "testfw/glfw/GlfwStartup.h"
 
 namespace testfw::host {
-namespace {
-
-void logGlfwError(int code, const char* description) {
-    hexrt::log::Logger::log(hexrt::log::Error, "GLFW error %d: %s", code, description);
-}
-
-// GLFW belongs to the thread that initialised it; true when that is the calling thread.
-bool glfwReadyOnThisThread() {
-    static std::once_flag once;
-    static std::thread::id owner;
-    static bool initialised = false;
-    std::call_once(once, [] {
-        owner = std::this_thread::get_id();
-        glfwSetErrorCallback(logGlfwError);
-        // Never terminated: an exit handler could run on another thread, and ending GLFW unloads
-        // the driver, whose leftovers the leak checker could then no longer attribute.
-        initialised = glfwInit() == GLFW_TRUE;
-    });
-    if (owner != std::this_thread::get_id()) {
-        hexrt::log::Logger::log(hexrt::log::Error, "GLFW is used on another thread");
-        return false;
-    }
-    return initialised;
-}
-
-} // namespace
 
 GlTestContext::GlTestContext(int width, int height) {
-    if (!glfwReadyOnThisThread())
+    if (!glfw::readyOnThisThread())
         return;
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);

@@ -20,6 +20,7 @@
 #include "qxc/matrix4x4.h"
 #include "qxc/vector.h"
 #include "scene5/gi2_data.h"
+#include "scene5/mesh_list_pass.h"
 #include "scene5/render_switches.h"
 #include "scene5/scene_base.h"
 #include "scene5/scene_shader_list.h"
@@ -262,6 +263,7 @@ public:
     // Switch 5, not while warming up: the visible shadow-casting lights' maps are needed this
     // frame; then the map of every shown shadow-casting light of every actor renders.
     void RenderShadowMaps(uint32_t command_buffer);
+    // The mesh draws, handed to the mesh-list pass with the frame's values.
     void RenderMeshList(uint32_t job, const QXC::Camera& camera, const std::vector<QXC::Mesh*>& meshes,
                         int32_t shader_override = -1);
     void RenderIrradianceVolumes(uint32_t job);
@@ -351,6 +353,9 @@ public:
     Scene5MeshFactory& Meshes() { return *m_mesh_factory; }
 
     const FrameConstants& GetFrameConstants() const { return m_frame_constants; }
+    // The mesh draws' records: Init resolves those of the meshes it uploads, a mesh drawn
+    // without one gets it at its first draw.
+    const MeshDrawRecords& GetMeshDrawRecords() const { return m_mesh_list_pass.Records(); }
     // Whether the frame has half-resolution transparent work (switch 11 or 19).
     bool HasTransparentWork() const { return m_has_transparent_work; }
 
@@ -418,6 +423,7 @@ private:
     void CreateJobs();
     QXC::QXC_Status UploadMeshes();
     QXC::QXC_Status InitMaterials();
+    void ResolveMeshDraws();
     void InitEngineComponents();
 
     // The shadow maps' shader registrations and reloads.
@@ -512,6 +518,7 @@ private:
     uint32_t m_probe_sh_binding[3] = {0, 0, 0};
     std::vector<QXC::Mesh*> m_extra_visible_meshes;
     int32_t m_selected_room = 0;
+    MeshListPass m_mesh_list_pass;
 };
 
 }  // namespace VTRL

@@ -27,9 +27,6 @@ public:
     // two lighting subpasses.
     static constexpr int kLightingRtIndex = 0;
     static constexpr int kLightingWeightRtIndex = 1;
-    // Custom actions around the wireframe draw.
-    static constexpr int32_t kWireframeBegin = 300;
-    static constexpr int32_t kWireframeEnd = 301;
 
     Scene5Pipeline() = default;
     ~Scene5Pipeline() override;

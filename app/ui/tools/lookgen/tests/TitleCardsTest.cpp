@@ -87,8 +87,8 @@ TextRows brightExtent(const QImage& card, int top, int bottom, int left) {
     return rows;
 }
 
-// The loading screen's panel covers the band's top, and the name used to run off the card's
-// bottom when it wrapped to two lines.
+// The loading screen's panel covers the band's top, and a name that wraps to two lines must stay
+// above the card's bottom.
 TEST(TitleCards, NamesOfAnyLengthStayInTheVisiblePartOfTheBand) {
     ensureFontApplication();
     QTemporaryDir folder;

@@ -1,42 +1,14 @@
 #include "testfw/glfw/GLFWGraphicsWindow.h"
 
+#include "testfw/glfw/GlfwStartup.h"
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
-
-#include <mutex>
-#include <thread>
 
 #include <hexrt/log.h>
 #include <hexrt/require.h>
 
 namespace {
-
-void glfwErrorCallback(int code, const char* description) {
-    hexrt::log::Logger::log(hexrt::log::Error, "GLFW error: %s: %s\n", code, description);
-}
-
-// Initialises GLFW once per process; true when it is ready and the calling thread owns it.
-bool glfwReadyOnThisThread() {
-    static std::once_flag once;
-    static std::thread::id owner;
-    static bool initialised = false;
-    std::call_once(once, [] {
-        owner = std::this_thread::get_id();
-        glfwSetErrorCallback(glfwErrorCallback);
-        initialised = glfwInit() == GLFW_TRUE;
-        if (!initialised)
-            return;
-        // Never terminated: an exit handler may run on another thread than GLFW's, and ending GLFW
-        // unloads the OpenGL driver, whose own leftovers the leak checker could no longer name.
-        // The process's end frees the windows and the display connection.
-        hexrt::log::Logger::log(hexrt::log::Info, "GLFW init");
-    });
-    if (owner != std::this_thread::get_id()) {
-        hexrt::log::Logger::log(hexrt::log::Error, "GLFW is owned by another thread");
-        return false;
-    }
-    return initialised;
-}
 
 // The last definition of that kind with a version, or null.
 const tfw::ApiDefinition* lastOfType(const std::vector<tfw::ApiDefinition>& apis, tfw::ApiDefinition::Type type) {
@@ -103,7 +75,7 @@ void GLFWGraphicsWindow::create(int width, int height, const std::string& title,
         glfwDestroyWindow(window_);
         window_ = nullptr;
     }
-    if (glfwReadyOnThisThread()) {
+    if (testfw::glfw::readyOnThisThread()) {
         GLFWmonitor* monitor = nullptr;
         if (width < 1 || height < 1) {
             monitor = glfwGetPrimaryMonitor();

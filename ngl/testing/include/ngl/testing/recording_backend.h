@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct RecordingSettings
     bool creates_system_color_texture = true;
     // Initialisation reports failure, so CreateContext returns false.
     bool fails_initialisation = false;
+    // Shader codes whose renderers fail to build after the shader callback ran.
+    std::set<int32_t> failing_shader_codes;
 };
 
 class RecordingBackend
