@@ -84,45 +84,6 @@ ngl::DiskCache& SpirvDiskCache()
     return cache;
 }
 
-// The words of every record, each preceded by its count.
-std::string Serialize(const VK_spirv_stages& stages)
-{
-    std::string bytes;
-    for (const std::vector<uint32_t>& words : stages.m_words) {
-        const uint64_t count = words.size();
-        bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
-        bytes.append(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint32_t));
-    }
-    return bytes;
-}
-
-// The stages of Serialize's bytes, reflected again; nothing for bytes of another shape.
-std::shared_ptr<const VK_spirv_stages> Deserialize(const std::string& bytes)
-{
-    auto stages = std::make_shared<VK_spirv_stages>();
-    size_t at = 0;
-    for (std::vector<uint32_t>& words : stages->m_words) {
-        uint64_t count = 0;
-        if (bytes.size() - at < sizeof count)
-            return nullptr;
-        std::memcpy(&count, bytes.data() + at, sizeof count);
-        at += sizeof count;
-        if ((bytes.size() - at) / sizeof(uint32_t) < count)
-            return nullptr;
-        words.resize(count);
-        std::memcpy(words.data(), bytes.data() + at, count * sizeof(uint32_t));
-        at += count * sizeof(uint32_t);
-    }
-    if (at != bytes.size())
-        return nullptr;
-    for (int stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
-        const std::vector<uint32_t>& words = stages->m_words[VK_compiler_stage_record[stage]];
-        if (!words.empty())
-            ReflectSpirv(words, stage, stages->m_lists);
-    }
-    return stages;
-}
-
 void PrintFailure(const NGL_shader_source* sources)
 {
     for (int record = 0; record < NGL_NUM_SHADER_TYPES; ++record) {
@@ -208,6 +169,45 @@ std::shared_ptr<const VK_spirv_stages> Compile(const NGL_shader_source* sources)
 
 }  // namespace
 
+std::string SerializeSpirvStages(const VK_spirv_stages& stages)
+{
+    std::string bytes;
+    for (const std::vector<uint32_t>& words : stages.m_words) {
+        const uint64_t count = words.size();
+        bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
+        if (!words.empty())
+            bytes.append(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint32_t));
+    }
+    return bytes;
+}
+
+std::shared_ptr<const VK_spirv_stages> DeserializeSpirvStages(const std::string& bytes)
+{
+    auto stages = std::make_shared<VK_spirv_stages>();
+    size_t at = 0;
+    for (std::vector<uint32_t>& words : stages->m_words) {
+        uint64_t count = 0;
+        if (bytes.size() - at < sizeof count)
+            return nullptr;
+        std::memcpy(&count, bytes.data() + at, sizeof count);
+        at += sizeof count;
+        if ((bytes.size() - at) / sizeof(uint32_t) < count)
+            return nullptr;
+        words.resize(count);
+        if (count != 0)
+            std::memcpy(words.data(), bytes.data() + at, count * sizeof(uint32_t));
+        at += count * sizeof(uint32_t);
+    }
+    if (at != bytes.size())
+        return nullptr;
+    for (int stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
+        const std::vector<uint32_t>& words = stages->m_words[VK_compiler_stage_record[stage]];
+        if (!words.empty())
+            ReflectSpirv(words, stage, stages->m_lists);
+    }
+    return stages;
+}
+
 std::shared_ptr<const VK_spirv_stages> CompileGLSLToSpirvCached(const NGL_shader_source* sources)
 {
     std::string key;
@@ -222,12 +222,12 @@ std::shared_ptr<const VK_spirv_stages> CompileGLSLToSpirvCached(const NGL_shader
     }
     std::shared_ptr<const VK_spirv_stages> compiled;
     if (const std::optional<std::string> stored = SpirvDiskCache().Load(key))
-        compiled = Deserialize(*stored);
+        compiled = DeserializeSpirvStages(*stored);
     if (!compiled) {
         compiled = Compile(sources);
         if (!compiled)
             return nullptr;
-        SpirvDiskCache().Store(key, Serialize(*compiled));
+        SpirvDiskCache().Store(key, SerializeSpirvStages(*compiled));
     }
     const std::lock_guard<std::mutex> lock(cache.m_mutex);
     // Another thread may have compiled the same code meanwhile: every caller gets the first.
