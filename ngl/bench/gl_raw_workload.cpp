@@ -104,6 +104,15 @@ void Mesh(GLuint array, GLuint vertices, GLuint indices, const void* vertex_data
 
 bool SetupRawGlWorkload()
 {
+    // Like the NGL job, the raw workload draws to a colour buffer alone.
+    GLint depth_type = GL_NONE, depth_bits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth_type);
+    if (depth_type != GL_NONE)
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth_bits);
+    if (depth_bits != 0) {
+        std::fprintf(stderr, "raw GL: the window has a depth buffer, which the NGL job lacks\n");
+        return false;
+    }
     g_raw = RawScene();
     g_raw.quad = Link(kGlQuadFragmentShader);
     g_raw.mesh = Link(kGlMeshFragmentShader);

@@ -142,6 +142,10 @@ bool RunOpenGl(uint32_t frames, uint32_t runs)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    // The NGL job has one colour attachment, the screen: neither window gets a depth or stencil
+    // buffer, so the depth changes of both versions test nothing and both shade the same fragments.
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
     GLFWwindow* const raw_window = GlWindow();
     const bool raw_ready = raw_window && bench::SetupRawGlWorkload();
     GLFWwindow* const ngl_window = raw_ready ? GlWindow() : nullptr;

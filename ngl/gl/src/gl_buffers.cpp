@@ -46,6 +46,7 @@ bool GenVertexBuffer(uint32_t& id, const NGL_vertex_descriptor& layout, uint32_t
     }
     OGL_vertex_buffer& buffer = *instance.m_vertex_buffers.Find(id);
     buffer.SetLayout(layout, vertex_count);
+    ++buffer.m_revision;
     Upload(buffer.m_gl_name, static_cast<GLsizeiptr>(buffer.m_size), data);
     instance.Label(GL_BUFFER, buffer.m_gl_name, "vertex_buffer");
     if (instance.m_statistics) {

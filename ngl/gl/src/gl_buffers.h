@@ -15,6 +15,7 @@ struct OGL_vertex_buffer : NGL_vertex_buffer
     ~OGL_vertex_buffer() override;
 
     GLuint m_gl_name = 0;
+    uint32_t m_revision = 0;  // counts the (re)builds, whose layout vertex array objects take
 };
 
 struct OGL_index_buffer : NGL_index_buffer

@@ -228,16 +228,6 @@ bool OGL_job::PrepareDraw(NGL_primitive primitive, uint32_t shader_code, uint32_
     default: NGL_log_callback("unknown primitive type\n"); break;
     }
     BindUniforms(*renderer, SubpassName(*this), group_mask, uniform_values);
-    for (const OGL_vertex_binding& binding : renderer->m_vertex_bindings) {
-        const OGL_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[binding.m_slot]);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer->m_gl_name);
-        for (const OGL_attribute_pointer& pointer : binding.m_pointers) {
-            glEnableVertexAttribArray(static_cast<GLuint>(pointer.m_location));
-            glVertexAttribPointer(static_cast<GLuint>(pointer.m_location), pointer.m_components, pointer.m_type,
-                                  pointer.m_normalised, static_cast<GLsizei>(buffer->m_stride),
-                                  reinterpret_cast<const void*>(static_cast<uintptr_t>(pointer.m_offset)));
-        }
-    }
     m_applied_state = requested;
     return true;
 }
@@ -317,6 +307,11 @@ void End(uint32_t id)
         return;
     if (job.m_current_subpass < job.m_subpasses.size())
         Invalidate(job.m_subpasses[job.m_current_subpass].m_discard_at_end);
+    OGL_instance& instance = *Instance();
+    if (instance.m_bound_vertex_array != instance.m_vertex_array) {
+        glBindVertexArray(instance.m_vertex_array);
+        instance.m_bound_vertex_array = instance.m_vertex_array;
+    }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
@@ -336,21 +331,27 @@ void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
 
 namespace {
 
-// The index buffer bound for a prepared draw; null, logged, for an unknown id.
-const OGL_index_buffer* BindIndices(uint32_t index_buffer)
+// Binds the current renderer's vertex array object for the draw's buffers; the index buffer,
+// or null, logged, for an unknown index or vertex buffer id.
+const OGL_index_buffer* BindVertexInputs(const OGL_job& job, const uint32_t* vertex_buffers, uint32_t index_buffer)
 {
-    const OGL_index_buffer* indices = Instance()->m_index_buffers.Find(index_buffer);
-    if (indices)
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->m_gl_name);
-    else
+    OGL_instance& instance = *Instance();
+    const OGL_index_buffer* indices = instance.m_index_buffers.Find(index_buffer);
+    if (!indices) {
         NGL_log_callback("OGL - Draw: Illegal index buffer id: %d!\n", index_buffer);
+        return nullptr;
+    }
+    auto& renderer = *static_cast<OGL_renderer*>(job.m_current_renderer);
+    const GLuint array = renderer.VertexArrayFor(vertex_buffers, index_buffer);
+    if (array == 0) {
+        NGL_log_callback("OGL - Draw: Illegal vertex buffer id in job (%s)!\n", job.Name().c_str());
+        return nullptr;
+    }
+    if (instance.m_bound_vertex_array != array) {
+        glBindVertexArray(array);
+        instance.m_bound_vertex_array = array;
+    }
     return indices;
-}
-
-void DisableVertexArrays(const OGL_job& job)
-{
-    if (job.m_current_renderer)
-        static_cast<const OGL_renderer*>(job.m_current_renderer)->DisableVertexArrays();
 }
 
 GLuint ArgumentBuffer(uint32_t id)
@@ -377,10 +378,9 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     OGL_job& job = *found;
     GLenum mode = GL_POINTS;
     if (job.PrepareDraw(primitive, shader_code, vertex_buffer_count, vertex_buffers, cull, uniform_values, mode)) {
-        if (const OGL_index_buffer* indices = BindIndices(index_buffer))
+        if (const OGL_index_buffer* indices = BindVertexInputs(job, vertex_buffers, index_buffer))
             glDrawElements(mode, static_cast<GLsizei>(indices->m_count), indices->m_gl_type, nullptr);
     }
-    DisableVertexArrays(job);
 }
 
 void DrawInstanced(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
@@ -393,11 +393,10 @@ void DrawInstanced(uint32_t id, NGL_primitive primitive, uint32_t shader_code, u
     OGL_job& job = *found;
     GLenum mode = GL_POINTS;
     if (job.PrepareDraw(primitive, shader_code, vertex_buffer_count, vertex_buffers, cull, uniform_values, mode)) {
-        if (const OGL_index_buffer* indices = BindIndices(index_buffer))
+        if (const OGL_index_buffer* indices = BindVertexInputs(job, vertex_buffers, index_buffer))
             glDrawElementsInstanced(mode, static_cast<GLsizei>(indices->m_count), indices->m_gl_type, nullptr,
                                     static_cast<GLsizei>(instance_count));
     }
-    DisableVertexArrays(job);
 }
 
 void DrawIndirect(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
@@ -410,14 +409,13 @@ void DrawIndirect(uint32_t id, NGL_primitive primitive, uint32_t shader_code, ui
     OGL_job& job = *found;
     GLenum mode = GL_POINTS;
     if (job.PrepareDraw(primitive, shader_code, vertex_buffer_count, vertex_buffers, cull, uniform_values, mode)) {
-        if (const OGL_index_buffer* indices = BindIndices(index_buffer)) {
+        if (const OGL_index_buffer* indices = BindVertexInputs(job, vertex_buffers, index_buffer)) {
             glBindBuffer(GL_DRAW_INDIRECT_BUFFER, ArgumentBuffer(argument_buffer));
             EntryPoints().glDrawElementsIndirect(mode, indices->m_gl_type,
                                                  reinterpret_cast<const void*>(static_cast<uintptr_t>(argument_offset)));
             glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
         }
     }
-    DisableVertexArrays(job);
 }
 
 bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** uniform_values)

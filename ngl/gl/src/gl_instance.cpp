@@ -158,6 +158,7 @@ void OGL_instance::Init(int32_t api, int32_t major, int32_t minor, bool enable_v
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGenVertexArrays(1, &m_vertex_array);
     glBindVertexArray(m_vertex_array);
+    m_bound_vertex_array = m_vertex_array;
     CheckGLError("OGL4::OGL_instance::Init", 3255);
 
     ReadExtensions();

@@ -47,7 +47,8 @@ struct OGL_instance : NGL_instance
     GLint m_max_fragment_uniform_vectors = 0;
     GLint m_max_texture_image_units = 0;
     std::string m_extensions;  // every extension name, each followed by one space on core contexts
-    GLuint m_vertex_array = 0;  // stays bound for the instance's life
+    GLuint m_vertex_array = 0;  // bound outside jobs; draws bind their renderers' own
+    GLuint m_bound_vertex_array = 0;  // as the back end last bound it
     GLuint m_current_default_framebuffer = 0;  // stands for texture 0; 0 is the window's framebuffer
     bool m_use_object_labels = false;
     bool m_debug_output_enabled = false;  // validation installed the callback

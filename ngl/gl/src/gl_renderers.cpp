@@ -99,6 +99,14 @@ OGL_attribute_pointer PointerFor(GLint location, const NGL_vertex_attrib& attrib
 
 OGL_renderer::~OGL_renderer()
 {
+    OGL_instance* instance = Instance();
+    for (const auto& [key, array] : m_vertex_arrays) {
+        if (instance && instance->m_bound_vertex_array == array.m_name) {
+            glBindVertexArray(instance->m_vertex_array);
+            instance->m_bound_vertex_array = instance->m_vertex_array;
+        }
+        glDeleteVertexArrays(1, &array.m_name);
+    }
     if (m_program != 0)
         glDeleteProgram(m_program);
 }
@@ -311,12 +319,44 @@ void OGL_renderer::Reflect(const std::vector<NGL_shader_uniform>& descriptions, 
     }
 }
 
+namespace {
+
+// Bytes of one element of a value uniform; 0 for the kinds that bind an object.
+size_t ValueBytes(int32_t kind)
+{
+    switch (kind) {
+    case NGL_FLOAT4X4: return 64;
+    case NGL_FLOAT4: case NGL_INT4: case NGL_UINT4: return 16;
+    case NGL_FLOAT2: case NGL_INT2: case NGL_UINT2: return 8;
+    case NGL_FLOAT: case NGL_INT: case NGL_UINT: return 4;
+    default: return 0;
+    }
+}
+
+// True when the value equals the one last sent; otherwise keeps it as the one sent.
+bool SameAsSent(std::vector<uint8_t>& sent, const void* value, size_t bytes)
+{
+    const auto* data = static_cast<const uint8_t*>(value);
+    if (sent.size() == bytes && std::equal(data, data + bytes, sent.begin()))
+        return true;
+    sent.assign(data, data + bytes);
+    return false;
+}
+
+}  // namespace
+
 void OGL_renderer::BindUniform(const OGL_uniform& uniform, const void* value)
 {
     const OGL_instance& instance = *Instance();
     const GLint location = uniform.m_location;
     const GLsizei count = uniform.m_array_size;
     const auto index = static_cast<size_t>(uniform.m_binding_index);
+    if (const size_t bytes = ValueBytes(uniform.m_kind) * static_cast<size_t>(std::max(count, 0)); bytes != 0) {
+        if (m_sent_values.size() <= index)
+            m_sent_values.resize(index + 1);
+        if (SameAsSent(m_sent_values[index], value, bytes))
+            return;
+    }
     const bool read_only = m_read_only[index];
     const auto* floats = static_cast<const GLfloat*>(value);
     const auto* ints = static_cast<const GLint*>(value);
@@ -400,12 +440,63 @@ void OGL_renderer::BindUniform(const OGL_uniform& uniform, const void* value)
     }
 }
 
-void OGL_renderer::DisableVertexArrays() const
+GLuint OGL_renderer::VertexArrayFor(const uint32_t* vertex_buffers, uint32_t index_buffer)
 {
-    for (const OGL_vertex_binding& binding : m_vertex_bindings) {
-        for (const OGL_attribute_pointer& pointer : binding.m_pointers)
-            glDisableVertexAttribArray(static_cast<GLuint>(pointer.m_location));
+    m_vertex_array_key.clear();
+    m_vertex_array_key.push_back(index_buffer);
+    for (const OGL_vertex_binding& binding : m_vertex_bindings)
+        m_vertex_array_key.push_back(vertex_buffers[binding.m_slot]);
+    OGL_vertex_array* array = m_last_vertex_array;
+    if (!array || *m_last_vertex_array_key != m_vertex_array_key) {
+        auto found = m_vertex_arrays.find(m_vertex_array_key);
+        if (found == m_vertex_arrays.end()) {
+            found = m_vertex_arrays.emplace(m_vertex_array_key, OGL_vertex_array()).first;
+            glGenVertexArrays(1, &found->second.m_name);
+        }
+        m_last_vertex_array_key = &found->first;
+        m_last_vertex_array = array = &found->second;
     }
+    const OGL_instance& instance = *Instance();
+    bool current = array->m_is_set;
+    for (size_t binding = 0; binding < m_vertex_bindings.size() && current; ++binding) {
+        const OGL_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[m_vertex_bindings[binding].m_slot]);
+        if (!buffer)
+            return 0;
+        current = buffer->m_revision == array->m_revisions[binding];
+    }
+    if (!current)
+        SetVertexPointers(*array, vertex_buffers);
+    return array->m_is_set ? array->m_name : 0;
+}
+
+void OGL_renderer::SetVertexPointers(OGL_vertex_array& array, const uint32_t* vertex_buffers)
+{
+    OGL_instance& instance = *Instance();
+    array.m_is_set = false;
+    array.m_revisions.clear();
+    std::vector<const OGL_vertex_buffer*> buffers;
+    for (const OGL_vertex_binding& binding : m_vertex_bindings) {
+        const OGL_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[binding.m_slot]);
+        if (!buffer)
+            return;
+        buffers.push_back(buffer);
+    }
+    const OGL_index_buffer* indices = instance.m_index_buffers.Find(m_vertex_array_key[0]);
+    glBindVertexArray(array.m_name);
+    instance.m_bound_vertex_array = array.m_name;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices ? indices->m_gl_name : 0);
+    for (size_t binding = 0; binding < m_vertex_bindings.size(); ++binding) {
+        const OGL_vertex_buffer& buffer = *buffers[binding];
+        glBindBuffer(GL_ARRAY_BUFFER, buffer.m_gl_name);
+        for (const OGL_attribute_pointer& pointer : m_vertex_bindings[binding].m_pointers) {
+            glEnableVertexAttribArray(static_cast<GLuint>(pointer.m_location));
+            glVertexAttribPointer(static_cast<GLuint>(pointer.m_location), pointer.m_components, pointer.m_type,
+                                  pointer.m_normalised, static_cast<GLsizei>(buffer.m_stride),
+                                  reinterpret_cast<const void*>(static_cast<uintptr_t>(pointer.m_offset)));
+        }
+        array.m_revisions.push_back(buffer.m_revision);
+    }
+    array.m_is_set = true;
 }
 
 }  // namespace OGL4

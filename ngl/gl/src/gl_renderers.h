@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ struct OGL_vertex_binding
     std::vector<OGL_attribute_pointer> m_pointers;
 };
 
+// A vertex array object of a renderer for one set of buffers, with the revisions of the vertex
+// buffers (by binding) that its attribute pointers were set from.
+struct OGL_vertex_array
+{
+    GLuint m_name = 0;
+    bool m_is_set = false;  // the index buffer and the pointers were set
+    std::vector<uint32_t> m_revisions;
+};
+
 struct OGL_renderer : NGL_renderer
 {
     ~OGL_renderer() override;
@@ -50,8 +60,13 @@ struct OGL_renderer : NGL_renderer
     // Fills the four uniform groups, texture and image units and read-only bits from the
     // program's interfaces and the caller's uniform descriptions.
     void Reflect(const std::vector<NGL_shader_uniform>& descriptions, const NGL_shader_source* sources);
+    // Sends a value uniform only when its bytes differ from those last sent to the program;
+    // binds textures, images and buffers every time (their units are shared by all programs).
     void BindUniform(const OGL_uniform& uniform, const void* value);
-    void DisableVertexArrays() const;
+    // The vertex array object for the draw's vertex buffers (the bindings' slots) and index
+    // buffer, made on first use and its pointers set again after a vertex buffer was rebuilt;
+    // 0 when a binding's vertex buffer is unknown.
+    GLuint VertexArrayFor(const uint32_t* vertex_buffers, uint32_t index_buffer);
 
     NGL_pipeline_state m_key;
     std::vector<OGL_uniform> m_groups[4];
@@ -61,6 +76,16 @@ struct OGL_renderer : NGL_renderer
     std::vector<int32_t> m_image_units;
     std::vector<bool> m_read_only;
     GLbitfield m_barrier_bits = 0;  // gathered while one draw or dispatch binds its uniforms
+    // By binding index: the bytes of the value uniform last sent, empty until the first.
+    std::vector<std::vector<uint8_t>> m_sent_values;
+    // Keyed by the index buffer id, then the vertex buffer id of each binding.
+    std::map<std::vector<uint32_t>, OGL_vertex_array> m_vertex_arrays;
+    std::vector<uint32_t> m_vertex_array_key;  // the key of the draw being prepared
+    const std::vector<uint32_t>* m_last_vertex_array_key = nullptr;
+    OGL_vertex_array* m_last_vertex_array = nullptr;
+
+private:
+    void SetVertexPointers(OGL_vertex_array& array, const uint32_t* vertex_buffers);
 };
 
 // Compiles one stage; the shader name is returned also after a failed compile, which is logged

@@ -19,11 +19,18 @@ std::map<std::string, int>& StateCalls()
     return calls;
 }
 
-#define NGL_COUNTED_GL(name, parameters, arguments)                          \
+// The vertex-input and uniform calls, counted apart from the state calls.
+std::map<std::string, int>& InputCalls()
+{
+    static std::map<std::string, int> calls;
+    return calls;
+}
+
+#define NGL_COUNTED_GL_IN(calls, name, parameters, arguments)                \
     decltype(epoxy_##name) g_driver_##name = nullptr;                        \
     void EPOXY_CALLSPEC Counted_##name parameters                            \
     {                                                                        \
-        ++StateCalls()[#name];                                               \
+        ++calls()[#name];                                                    \
         g_driver_##name arguments;                                           \
         if (epoxy_##name != Counted_##name) {                                \
             g_driver_##name = epoxy_##name;                                  \
@@ -31,19 +38,28 @@ std::map<std::string, int>& StateCalls()
         }                                                                    \
     }
 
-NGL_COUNTED_GL(glEnable, (GLenum cap), (cap))
-NGL_COUNTED_GL(glDisable, (GLenum cap), (cap))
-NGL_COUNTED_GL(glDepthFunc, (GLenum func), (func))
-NGL_COUNTED_GL(glDepthMask, (GLboolean flag), (flag))
-NGL_COUNTED_GL(glDepthRangef, (GLfloat n, GLfloat f), (n, f))
-NGL_COUNTED_GL(glBlendFunc, (GLenum s, GLenum d), (s, d))
-NGL_COUNTED_GL(glBlendFuncSeparate, (GLenum a, GLenum b, GLenum c, GLenum d), (a, b, c, d))
-NGL_COUNTED_GL(glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))
-NGL_COUNTED_GL(glCullFace, (GLenum mode), (mode))
-NGL_COUNTED_GL(glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
-NGL_COUNTED_GL(glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
-NGL_COUNTED_GL(glUseProgram, (GLuint program), (program))
-NGL_COUNTED_GL(glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units))
+NGL_COUNTED_GL_IN(StateCalls, glEnable, (GLenum cap), (cap))
+NGL_COUNTED_GL_IN(StateCalls, glDisable, (GLenum cap), (cap))
+NGL_COUNTED_GL_IN(StateCalls, glDepthFunc, (GLenum func), (func))
+NGL_COUNTED_GL_IN(StateCalls, glDepthMask, (GLboolean flag), (flag))
+NGL_COUNTED_GL_IN(StateCalls, glDepthRangef, (GLfloat n, GLfloat f), (n, f))
+NGL_COUNTED_GL_IN(StateCalls, glBlendFunc, (GLenum s, GLenum d), (s, d))
+NGL_COUNTED_GL_IN(StateCalls, glBlendFuncSeparate, (GLenum a, GLenum b, GLenum c, GLenum d), (a, b, c, d))
+NGL_COUNTED_GL_IN(StateCalls, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))
+NGL_COUNTED_GL_IN(StateCalls, glCullFace, (GLenum mode), (mode))
+NGL_COUNTED_GL_IN(StateCalls, glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
+NGL_COUNTED_GL_IN(StateCalls, glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
+NGL_COUNTED_GL_IN(StateCalls, glUseProgram, (GLuint program), (program))
+NGL_COUNTED_GL_IN(StateCalls, glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units))
+NGL_COUNTED_GL_IN(InputCalls, glBindVertexArray, (GLuint array), (array))
+NGL_COUNTED_GL_IN(InputCalls, glVertexAttribPointer,
+                  (GLuint index, GLint size, GLenum type, GLboolean normalised, GLsizei stride, const void* pointer),
+                  (index, size, type, normalised, stride, pointer))
+NGL_COUNTED_GL_IN(InputCalls, glUniform4fv, (GLint location, GLsizei count, const GLfloat* value),
+                  (location, count, value))
+NGL_COUNTED_GL_IN(InputCalls, glUniformMatrix4fv,
+                  (GLint location, GLsizei count, GLboolean transpose, const GLfloat* value),
+                  (location, count, transpose, value))
 
 // The driver's own entry point, not libepoxy's first-call stub: that stub calls through the
 // global pointer again, which by then is the counter, and would recurse.
@@ -54,7 +70,8 @@ NGL_COUNTED_GL(glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units)
 #define NGL_REMOVE_COUNTER(name) epoxy_##name = g_driver_##name;
 #define NGL_COUNTED_LIST(X)                                                                                    \
     X(glEnable) X(glDisable) X(glDepthFunc) X(glDepthMask) X(glDepthRangef) X(glBlendFunc) X(glBlendFuncSeparate) \
-    X(glColorMask) X(glCullFace) X(glViewport) X(glScissor) X(glUseProgram) X(glPolygonOffset)
+    X(glColorMask) X(glCullFace) X(glViewport) X(glScissor) X(glUseProgram) X(glPolygonOffset)                 \
+    X(glBindVertexArray) X(glVertexAttribPointer) X(glUniform4fv) X(glUniformMatrix4fv)
 
 class GlCommandTest : public GlFrameTest
 {
@@ -72,6 +89,7 @@ protected:
         NGL_COUNTED_LIST(NGL_INSTALL_COUNTER)
         m_counting = true;
         StateCalls().clear();
+        InputCalls().clear();
     }
 
     bool m_counting = false;
@@ -333,6 +351,77 @@ TEST_F(GlCommandTest, StateDiffMakesOnlyTheCallsOfChangedSettings)
     ::End(m_job);
     EXPECT_GT(StateCalls()["glUseProgram"], 0);
     EXPECT_GT(StateCalls()["glDepthFunc"], 1);  // the draw's, then End's reset
+}
+
+TEST_F(GlCommandTest, DrawsBindTheBuffersVertexArrayAndSendOnlyChangedUniforms)
+{
+    const float other_triangle[] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
+    const uint32_t other = Buffer({{"position", NGL_R32_G32_B32_FLOAT, 0}}, 12, other_triangle, 3);
+    StartCounting();
+    ::Begin(m_job, 0);
+    DrawColoured(m_job, kRed);
+    EXPECT_EQ(InputCalls()["glBindVertexArray"], 1);
+    EXPECT_EQ(InputCalls()["glVertexAttribPointer"], 1);
+
+    struct Step
+    {
+        const char* name;
+        const float* color;
+        const float* matrix;
+        uint32_t vertices;
+        std::map<std::string, int> calls;
+    };
+    const Step steps[] = {
+        {"the same draw again", kRed, kIdentity, m_triangle, {}},
+        {"a new colour", kGreen, kIdentity, m_triangle, {{"glUniform4fv", 1}}},
+        {"another vertex buffer", kGreen, kIdentity, other, {{"glBindVertexArray", 1}, {"glVertexAttribPointer", 1}}},
+        {"the first buffer's array again", kGreen, kIdentity, m_triangle, {{"glBindVertexArray", 1}}},
+        {"another colour", kBlue, kIdentity, m_triangle, {{"glUniform4fv", 1}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        InputCalls().clear();
+        DrawColoured(m_job, step.color, step.matrix, NGL_CULL_NONE, step.vertices);
+        EXPECT_EQ(InputCalls(), step.calls);
+    }
+    ::End(m_job);
+    EXPECT_EQ(Pixel(m_color), (Bytes{0, 0, 255, 255}));
+
+    // The next job's first draw binds the array again, and the matrix (sent when the renderer is
+    // selected) only when it changed since it was last sent.
+    InputCalls().clear();
+    ::Begin(m_job, 0);
+    DrawColoured(m_job, kBlue);
+    ::End(m_job);
+    EXPECT_EQ(InputCalls(), (std::map<std::string, int>{{"glBindVertexArray", 2}}));  // the draw's, then End's
+    InputCalls().clear();
+    ::Begin(m_job, 0);
+    DrawColoured(m_job, kBlue, kMirrorX);
+    ::End(m_job);
+    EXPECT_EQ(InputCalls(), (std::map<std::string, int>{{"glBindVertexArray", 2}, {"glUniformMatrix4fv", 1}}));
+    EXPECT_EQ(Pixel(m_color), (Bytes{0, 0, 255, 255}));
+}
+
+TEST_F(GlCommandTest, RebuiltVertexBufferIsDrawnWithItsNewLayout)
+{
+    ::Begin(m_job, 0);
+    DrawColoured(m_job, kRed);
+    ::End(m_job);
+    // The same id rebuilt: the position moves behind a padding word in a 16-byte vertex.
+    const float padded[] = {9, -1, -1, 0, 9, 3, -1, 0, 9, -1, 3, 0};
+    NGL_vertex_descriptor layout;
+    layout.m_attribs = {{"position", NGL_R32_G32_B32_FLOAT, 4}};
+    layout.m_stride = 16;
+    ASSERT_TRUE(::GenVertexBuffer(m_triangle, layout, 3, padded));
+    StartCounting();
+    ::Begin(m_job, 0);
+    DrawColoured(m_job, kGreen);
+    ::End(m_job);
+    EXPECT_EQ(InputCalls()["glVertexAttribPointer"], 1);
+    const Bytes pixels = Pixels(m_color);
+    ASSERT_EQ(pixels.size(), 64u);
+    for (size_t pixel = 0; pixel < 16; ++pixel)
+        EXPECT_EQ(Bytes(pixels.begin() + 4 * pixel, pixels.begin() + 4 * pixel + 4), (Bytes{0, 255, 0, 255})) << pixel;
 }
 
 TEST_F(GlCommandTest, MisuseIsLoggedAndCarriedOut)

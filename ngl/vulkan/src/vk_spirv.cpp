@@ -1,16 +1,21 @@
 // GLSL to SPIR-V with glslang: compile and link the stages of one shader code, generate each
-// stage's words and reflect them; one compile per distinct set of stage texts and entry points.
+// stage's words and reflect them; one compile per distinct set of stage texts and entry points in
+// a process, and the words kept in the user's cache folder between runs.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include <glslang/Public/ResourceLimits.h>
+#include <glslang/build_info.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
 #include "ngl/ngl_table.h"
+#include "ngl/disk_cache.h"
 #include "vk_spirv.h"
 
 namespace VULKAN {
@@ -61,6 +66,21 @@ struct SpirvCache
 SpirvCache& Cache()
 {
     static SpirvCache cache;
+    return cache;
+}
+
+// The words of earlier runs, written by this build of the back end (glslang is linked into it).
+ngl::DiskCache& SpirvDiskCache()
+{
+    static ngl::DiskCache cache = [] {
+        const std::string code = ngl::DiskCache::CodeStamp(reinterpret_cast<const void*>(&SpirvDiskCache));
+        const std::string folder = ngl::DiskCache::UserFolder();
+        const std::string stamp = "glslang " + std::to_string(GLSLANG_VERSION_MAJOR) + "." +
+                                  std::to_string(GLSLANG_VERSION_MINOR) + "." + std::to_string(GLSLANG_VERSION_PATCH) +
+                                  " spirv 1.0 vulkan 1.0; " + code;
+        return ngl::DiskCache(code.empty() || folder.empty() ? std::string() : folder + "/shaders/spirv", stamp,
+                                    ngl::DiskCache::kUserMaxBytes);
+    }();
     return cache;
 }
 
@@ -149,6 +169,45 @@ std::shared_ptr<const VK_spirv_stages> Compile(const NGL_shader_source* sources)
 
 }  // namespace
 
+std::string SerializeSpirvStages(const VK_spirv_stages& stages)
+{
+    std::string bytes;
+    for (const std::vector<uint32_t>& words : stages.m_words) {
+        const uint64_t count = words.size();
+        bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
+        if (!words.empty())
+            bytes.append(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint32_t));
+    }
+    return bytes;
+}
+
+std::shared_ptr<const VK_spirv_stages> DeserializeSpirvStages(const std::string& bytes)
+{
+    auto stages = std::make_shared<VK_spirv_stages>();
+    size_t at = 0;
+    for (std::vector<uint32_t>& words : stages->m_words) {
+        uint64_t count = 0;
+        if (bytes.size() - at < sizeof count)
+            return nullptr;
+        std::memcpy(&count, bytes.data() + at, sizeof count);
+        at += sizeof count;
+        if ((bytes.size() - at) / sizeof(uint32_t) < count)
+            return nullptr;
+        words.resize(count);
+        if (count != 0)
+            std::memcpy(words.data(), bytes.data() + at, count * sizeof(uint32_t));
+        at += count * sizeof(uint32_t);
+    }
+    if (at != bytes.size())
+        return nullptr;
+    for (int stage = 0; stage < NGL_NUM_SHADER_TYPES; ++stage) {
+        const std::vector<uint32_t>& words = stages->m_words[VK_compiler_stage_record[stage]];
+        if (!words.empty())
+            ReflectSpirv(words, stage, stages->m_lists);
+    }
+    return stages;
+}
+
 std::shared_ptr<const VK_spirv_stages> CompileGLSLToSpirvCached(const NGL_shader_source* sources)
 {
     std::string key;
@@ -161,9 +220,15 @@ std::shared_ptr<const VK_spirv_stages> CompileGLSLToSpirvCached(const NGL_shader
         if (found != cache.m_entries.end())
             return found->second;
     }
-    std::shared_ptr<const VK_spirv_stages> compiled = Compile(sources);
-    if (!compiled)
-        return nullptr;
+    std::shared_ptr<const VK_spirv_stages> compiled;
+    if (const std::optional<std::string> stored = SpirvDiskCache().Load(key))
+        compiled = DeserializeSpirvStages(*stored);
+    if (!compiled) {
+        compiled = Compile(sources);
+        if (!compiled)
+            return nullptr;
+        SpirvDiskCache().Store(key, SerializeSpirvStages(*compiled));
+    }
     const std::lock_guard<std::mutex> lock(cache.m_mutex);
     // Another thread may have compiled the same code meanwhile: every caller gets the first.
     return cache.m_entries.emplace(std::move(key), std::move(compiled)).first->second;

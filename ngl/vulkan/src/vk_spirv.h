@@ -70,9 +70,16 @@ struct VK_spirv_stages
 };
 
 // The compile of the six records' texts and entry points, made once per process for each distinct
-// set of them (a define in a text makes it another), from any thread. Null after a failure, which
+// set of them (a define in a text makes it another), from any thread; the words of an earlier
+// run's compile come from the user's cache folder. Null after a failure, which
 // is not kept: the next call compiles, dumps and logs again.
 std::shared_ptr<const VK_spirv_stages> CompileGLSLToSpirvCached(const NGL_shader_source* sources);
+
+// The words of every record, each preceded by its count, as the disk cache keeps them.
+std::string SerializeSpirvStages(const VK_spirv_stages& stages);
+// The stages of SerializeSpirvStages's bytes, each present stage reflected again; null for bytes
+// of another shape.
+std::shared_ptr<const VK_spirv_stages> DeserializeSpirvStages(const std::string& bytes);
 
 // Compiles and links the six records (indexed by NGL_shader_type; an empty text is an absent
 // stage) and writes each present stage's SPIR-V words into its record, reflecting every stage into

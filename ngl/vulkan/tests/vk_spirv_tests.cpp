@@ -308,6 +308,38 @@ TEST(CompileGLSLToSpirvCached, TheSameTextsGiveTheSameCompileAndAnotherDefineAno
     EXPECT_EQ(through.lists.m_resources.size(), compiled->m_lists.m_resources.size());
 }
 
+TEST(SpirvStagesBytes, RestoreTheWordsAndTheirReflection)
+{
+    NGL_shader_source sources[NGL_NUM_SHADER_TYPES];
+    sources[NGL_VERTEX_SHADER].m_source_data = ShaderText("coloured_triangle.vert");
+    sources[NGL_FRAGMENT_SHADER].m_source_data = ShaderText("coloured_triangle.frag");
+    const auto compiled = CompileGLSLToSpirvCached(sources);
+    ASSERT_NE(compiled, nullptr);
+    const std::string bytes = SerializeSpirvStages(*compiled);
+    const auto restored = DeserializeSpirvStages(bytes);
+    ASSERT_NE(restored, nullptr);
+    for (int record = 0; record < NGL_NUM_SHADER_TYPES; ++record)
+        EXPECT_EQ(restored->m_words[record], compiled->m_words[record]) << record;
+    auto names = [](const std::vector<VK_reflection>& list) {
+        std::vector<std::string> all;
+        for (const VK_reflection& entry : list)
+            all.push_back(entry.m_name + " " + std::to_string(entry.m_slot) + " " + std::to_string(entry.m_stage));
+        return all;
+    };
+    EXPECT_EQ(names(restored->m_lists.m_inputs), names(compiled->m_lists.m_inputs));
+    EXPECT_EQ(names(restored->m_lists.m_resources), names(compiled->m_lists.m_resources));
+    EXPECT_FALSE(restored->m_lists.m_resources.empty());
+
+    const std::string kSpoilt[] = {
+        std::string(),
+        bytes.substr(0, bytes.size() - 1),
+        bytes + '\0',
+        std::string(8, '\xff') + bytes.substr(8),  // a count past the end
+    };
+    for (const std::string& spoilt : kSpoilt)
+        EXPECT_EQ(DeserializeSpirvStages(spoilt), nullptr) << spoilt.size() << " bytes";
+}
+
 TEST(CompileGLSLToSpirvCached, ThreadsCompilingOneTextAllGetOneCompile)
 {
     NGL_shader_source sources[NGL_NUM_SHADER_TYPES];

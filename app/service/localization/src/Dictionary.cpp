@@ -9,7 +9,7 @@
 #include <Poco/DOM/DOMParser.h>
 #include <Poco/DOM/Document.h>
 #include <Poco/DOM/Element.h>
-#include <Poco/DOM/NodeList.h>
+#include <Poco/DOM/Node.h>
 #include <Poco/DirectoryIterator.h>
 #include <Poco/File.h>
 #include <Poco/Path.h>
@@ -26,6 +26,15 @@ std::string languageOf(const Poco::Path& file) {
     return base.substr(kPrefixLength);
 }
 
+// The node after `node` in document order below `root`; null past the last.
+Poco::XML::Node* nextInDocument(Poco::XML::Node* node, const Poco::XML::Node* root) {
+    if (Poco::XML::Node* child = node->firstChild()) return child;
+    for (; node && node != root; node = node->parentNode()) {
+        if (Poco::XML::Node* sibling = node->nextSibling()) return sibling;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void Dictionary::parse(const std::string& language, const std::string& xml) {
@@ -36,9 +45,11 @@ void Dictionary::parse(const std::string& language, const std::string& xml) {
     Poco::AutoPtr<Poco::XML::Document> document = parser.parseString(xml);
     Poco::XML::Element* root = document->documentElement();
     if (!root) throw std::runtime_error("Dictionary without a document element: " + language);
-    Poco::AutoPtr<Poco::XML::NodeList> strings = root->getElementsByTagName("string");
-    for (unsigned long i = 0; i < strings->length(); ++i) {
-        auto* element = static_cast<Poco::XML::Element*>(strings->item(i));
+    // Every "string" element below the root in document order, in one walk: the DOM's node list
+    // searches from the start for each item.
+    for (Poco::XML::Node* node = root->firstChild(); node; node = nextInDocument(node, root)) {
+        if (node->nodeType() != Poco::XML::Node::ELEMENT_NODE || node->nodeName() != "string") continue;
+        auto* element = static_cast<Poco::XML::Element*>(node);
         table[element->getAttribute("name")] = element->innerText();
     }
 }
