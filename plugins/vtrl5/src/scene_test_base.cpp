@@ -10,7 +10,6 @@
 #include "orq/time_component.h"
 #include "qxc/os.h"
 #include "scene5/scene_base.h"
-#include "scene5/warmup_helper.h"
 #include "testfw/GraphicsContext.h"
 
 namespace VTRL {
@@ -95,10 +94,6 @@ QXC::QXC_Status SceneTestBase::InitScene() {
 }
 
 QXC::QXC_Status SceneTestBase::WarmUp() {
-    // A workgroup size measured by an earlier run on this device is taken again.
-    if (VTRL::WarmupHelper* helper = scene_->GetWarmupHelper()) {
-        helper->RememberSearchesIn(&VTRL::WarmupHelper::UserStore());
-    }
     scene_->SetWarmingUp(true);
     const QXC::QXC_Status status = scene_->WarmUp();
     scene_->SetWarmingUp(false);

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <sstream>
 
-#include "ngl/disk_cache.h"
 #include "ngl/ngl_table.h"
 #include "qxc/os.h"
 #include "scene5/scene_log.h"
@@ -51,52 +49,7 @@ int RemeasureCount(double average_ms)
     return std::clamp(count, WarmupHelper::kMinRemeasureDispatches, WarmupHelper::kMaxRemeasureDispatches);
 }
 
-// The search's inputs and the device's and driver's names.
-std::string RememberedKey(const WorkgroupSearch& search)
-{
-    std::string key = "workgroup search\n" + search.key + "\n" + (search.square ? "square" : "linear");
-    for (uint32_t size : search.candidates)
-        key += " " + std::to_string(size);
-    const char* renderer = ::GetString(NGL_RENDERER);
-    const char* version = ::GetString(NGL_VERSION);
-    key += "\n" + search.workload + "\napi " + std::to_string(::GetInteger(NGL_API)) + "\n" +
-           (renderer ? renderer : "") + "\n" + (version ? version : "");
-    return key;
-}
-
 }  // namespace
-
-ngl::DiskCache& WarmupHelper::UserStore()
-{
-    static ngl::DiskCache store = [] {
-        const std::string code = ngl::DiskCache::CodeStamp(reinterpret_cast<const void*>(&WarmupHelper::UserStore));
-        const std::string folder = ngl::DiskCache::UserFolder();
-        return ngl::DiskCache(code.empty() || folder.empty() ? std::string() : folder + "/warmup", code, 1u << 20);
-    }();
-    return store;
-}
-
-uint32_t WarmupHelper::RememberedSize(const WorkgroupSearch& search) const
-{
-    if (!m_remembered)
-        return 0;
-    const std::optional<std::string> value = m_remembered->Load(RememberedKey(search));
-    if (!value)
-        return 0;
-    uint32_t size = 0;
-    try {
-        size_t used = 0;
-        const unsigned long parsed = std::stoul(*value, &used);
-        if (used != value->size() || parsed > UINT32_MAX)
-            return 0;
-        size = static_cast<uint32_t>(parsed);
-    } catch (const std::exception&) {
-        return 0;
-    }
-    const bool candidate = std::find(search.candidates.begin(), search.candidates.end(), size) != search.candidates.end();
-    const bool valid = search.square ? IsValidWorkgroupSize(size, size, 1) : IsValidWorkgroupSize(size, 1, 1);
-    return candidate && valid ? size : 0;
-}
 
 WarmupHelper::WarmupHelper()
     : max_group_size_x(Limit(NGL_MAX_COMPUTE_WORK_GROUP_SIZE_X)),
@@ -207,17 +160,6 @@ uint32_t WarmupHelper::SearchWorkgroupSize(const WorkgroupSearch& search)
         return stored.x;
     }
 
-    if (const uint32_t remembered = RememberedSize(search); remembered != 0) {
-        const int s = static_cast<int>(remembered);
-        if (search.square)
-            SceneLog("Remembered result for %s: %dx%d", search.key.c_str(), s, s);
-        else
-            SceneLog("Remembered result for %s: %d", search.key.c_str(), s);
-        stored.x = remembered;
-        search.rebuild(remembered);
-        return remembered;
-    }
-
     SceneLog("%s", search.start_message.c_str());
     ::BeginCommandBuffer(search.command_buffer);
     search.prepare(search.command_buffer);
@@ -252,13 +194,10 @@ uint32_t WarmupHelper::SearchWorkgroupSize(const WorkgroupSearch& search)
             SceneLog("No workgroup size passed for %s, using the default %dx%d", search.key.c_str(), s, s);
         else
             SceneLog("No workgroup size passed for %s, using the default %d", search.key.c_str(), s);
+    } else if (search.square) {
+        SceneLog("Best result: %dx%d -> %fms (avg)", s, s, best);
     } else {
-        if (search.square)
-            SceneLog("Best result: %dx%d -> %fms (avg)", s, s, best);
-        else
-            SceneLog("Best result: %d -> %fms (avg)", s, best);
-        if (m_remembered)
-            m_remembered->Store(RememberedKey(search), std::to_string(best_size));
+        SceneLog("Best result: %d -> %fms (avg)", s, best);
     }
     stored.x = best_size;
     search.rebuild(best_size);

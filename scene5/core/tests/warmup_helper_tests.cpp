@@ -2,15 +2,11 @@
 // scripted cost of each dispatch, so every measurement of the search is exact.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "ngl/disk_cache.h"
 #include "recording_context.h"
 #include "scene5/warmup_helper.h"
 
@@ -337,107 +333,6 @@ TEST_F(WarmupHelperTest, SecondSearchReusesTheMeasuredSize)
     backend->ClearCalls();
     EXPECT_EQ(helper->SearchWorkgroupSize(Search({8, 16})), 8u);
     EXPECT_EQ(CountOf(ngl::Slot::Dispatch), 0u);
-}
-
-// A store of remembered searches in a folder of its own, emptied with the test.
-class RememberedSearchTest : public WarmupHelperTest
-{
-protected:
-    void SetUp() override
-    {
-        WarmupHelperTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "warmup_store_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        store = std::make_unique<ngl::DiskCache>(folder, "build 1", 1u << 20);
-        helper->RememberSearchesIn(store.get());
-        cost_ms = {{8, 4.0}, {16, 2.0}, {32, 3.0}};
-    }
-    void TearDown() override
-    {
-        WarmupHelperTest::TearDown();
-        std::filesystem::remove_all(folder);
-    }
-
-    // The next run: a new helper over the same store.
-    void NextRun()
-    {
-        helper = std::make_unique<WarmupHelper>();
-        helper->RememberSearchesIn(store.get());
-        backend->ClearCalls();
-        clock->ClearLines();
-        rebuilt.clear();
-        prepared.clear();
-    }
-
-    std::string folder;
-    std::unique_ptr<ngl::DiskCache> store;
-};
-
-TEST_F(RememberedSearchTest, NextRunTakesTheMeasuredSizeWithoutDispatching)
-{
-    WorkgroupSearch search = Search({8, 16, 32});
-    search.workload = "640x360";
-    EXPECT_EQ(helper->SearchWorkgroupSize(search), 16u);
-    NextRun();
-    cost_ms = {{8, 1.0}, {16, 2.0}, {32, 3.0}};
-    EXPECT_EQ(helper->SearchWorkgroupSize(search), 16u);
-    EXPECT_EQ(helper->GetOverride("mb_tile_max").x, 16u);
-    EXPECT_EQ(clock->Lines(), (std::vector<std::string>{"Remembered result for mb_tile_max: 16"}));
-    EXPECT_EQ(rebuilt, (std::vector<uint32_t>{16}));
-    EXPECT_EQ(CountOf(ngl::Slot::Dispatch), 0u);
-    EXPECT_TRUE(prepared.empty());
-}
-
-// Each change to the search after the first run; the next run measures again and picks 8.
-TEST_F(RememberedSearchTest, AnotherSearchMeasuresAgain)
-{
-    struct Case
-    {
-        const char* name;
-        void (*change)(WorkgroupSearch& search);
-    };
-    static const Case kCases[] = {
-        {"another workload", [](WorkgroupSearch& search) { search.workload = "1280x720"; }},
-        {"other candidates", [](WorkgroupSearch& search) { search.candidates = {8, 16}; }},
-        {"square sizes", [](WorkgroupSearch& search) { search.square = true; }},
-        {"another key", [](WorkgroupSearch& search) { search.key = "mb_neighbor_max"; }},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(folder);
-        cost_ms = {{8, 4.0}, {16, 2.0}, {32, 3.0}};
-        WorkgroupSearch search = Search({8, 16, 32});
-        search.workload = "640x360";
-        EXPECT_EQ(helper->SearchWorkgroupSize(search), 16u);
-        NextRun();
-        cost_ms = {{8, 1.0}, {16, 2.0}, {32, 3.0}};
-        c.change(search);
-        EXPECT_EQ(helper->SearchWorkgroupSize(search), 8u);
-        EXPECT_TRUE(LinesWith("Remembered").empty());
-        EXPECT_GT(CountOf(ngl::Slot::Dispatch), 0u);
-        NextRun();
-    }
-}
-
-TEST_F(RememberedSearchTest, DefaultAfterEveryCandidateFailedIsNotRemembered)
-{
-    RefusingDispatch::refused = {8, 16, 32};
-    EXPECT_EQ(helper->SearchWorkgroupSize(Search({8, 16, 32})), 16u);
-    NextRun();
-    RefusingDispatch::refused.clear();
-    EXPECT_EQ(helper->SearchWorkgroupSize(Search({8, 16, 32})), 16u);
-    EXPECT_TRUE(LinesWith("Remembered").empty());
-    EXPECT_EQ(LinesWith("Best result"), (std::vector<std::string>{"Best result: 16 -> 2.000000ms (avg)"}));
-}
-
-TEST_F(RememberedSearchTest, OverrideWinsOverTheRememberedSize)
-{
-    EXPECT_EQ(helper->SearchWorkgroupSize(Search({8, 16, 32})), 16u);
-    NextRun();
-    helper->ParseOverrides("mb_tile_max 32");
-    EXPECT_EQ(helper->SearchWorkgroupSize(Search({8, 16, 32})), 32u);
-    EXPECT_EQ(clock->Lines(), (std::vector<std::string>{"motion blur tilemax workgroup size manually set to 32"}));
 }
 
 }  // namespace

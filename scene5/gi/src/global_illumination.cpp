@@ -526,7 +526,6 @@ void GlobalIllumination::WarmUpGenerateSh(WarmupHelper& helper, uint32_t command
         BindShStorage(values.data());
         return ::Dispatch(m_sh_job, m_sh_shader, 1, groups, 1, values.data());
     };
-    search.workload = std::to_string(m_probe_count) + " probes";
     helper.SearchWorkgroupSize(search);
 }
 

@@ -364,11 +364,6 @@ void ComputeMotionBlur::WarmUpAnimate(SceneBase& scene, uint32_t time_ms)
     ::Finish();
 }
 
-std::string ComputeMotionBlur::Workload() const
-{
-    return std::to_string(m_width) + "x" + std::to_string(m_height) + " tiles of " + std::to_string(m_tile_size);
-}
-
 uint32_t ComputeMotionBlur::WarmUpNeighborMax(WarmupHelper& helper, uint32_t command_buffer)
 {
     WorkgroupSearch search;
@@ -383,7 +378,6 @@ uint32_t ComputeMotionBlur::WarmUpNeighborMax(WarmupHelper& helper, uint32_t com
     search.rebuild = [this](uint32_t size) { BuildNeighborMaxShader(size); };
     search.prepare = [this](uint32_t buffer) { PrepareNeighborMax(buffer, NGL_COMPUTE_SHADER_RESOURCE); };
     search.dispatch = [this] { return DispatchNeighborMax(); };
-    search.workload = Workload();
     return helper.SearchWorkgroupSize(search);
 }
 
@@ -400,7 +394,6 @@ uint32_t ComputeMotionBlur::WarmUpTileMax(WarmupHelper& helper, uint32_t command
     search.rebuild = [this](uint32_t size) { BuildTileMaxShader(size); };
     search.prepare = [this](uint32_t buffer) { PrepareTileMax(buffer, NGL_COMPUTE_SHADER_RESOURCE); };
     search.dispatch = [this] { return DispatchTileMax(); };
-    search.workload = Workload();
     return helper.SearchWorkgroupSize(search);
 }
 

@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-namespace ngl {
-class DiskCache;
-}
-
 namespace VTRL {
 
 // x = 0 means no override; a search stores its measured size into x.
@@ -49,9 +45,6 @@ struct WorkgroupSearch
     std::function<void(uint32_t command_buffer)> prepare;
     // Records one dispatch of the pass into the begun job; the graphics layer's Dispatch result.
     std::function<bool()> dispatch;
-    // What one dispatch covers (its grid, for example); a measured size is remembered across
-    // runs for the same key, candidates, workload and device only.
-    std::string workload;
 };
 
 class WarmupHelper
@@ -89,16 +82,7 @@ public:
     // the first of equal averages, logs "Best result: ...", stores the size into x of the key's
     // override, rebuilds for it and dispatches once. When no candidate passes, the default size
     // is logged, stored, built and dispatched instead. Returns the stored size.
-    // With a store of remembered results, a size measured by an earlier run for the same search
-    // on the same device and driver is taken without measuring again ("Remembered result: ..."),
-    // and a new measurement is remembered.
     uint32_t SearchWorkgroupSize(const WorkgroupSearch& search);
-
-    // Where searches are remembered across runs; none (the default) measures every time. The
-    // store must outlive the helper's searches.
-    void RememberSearchesIn(ngl::DiskCache* store) { m_remembered = store; }
-    // The store of the user's cache folder, written by this build of the scene engine only.
-    static ngl::DiskCache& UserStore();
 
     std::map<std::string, WorkgroupOverride> overrides;
     uint64_t start_time_ms = 0;
@@ -115,10 +99,6 @@ private:
     // One command buffer with the job begun, `count` dispatches and the job ended; false when
     // any dispatch was refused.
     bool SubmitDispatches(const WorkgroupSearch& search, int count);
-    // The remembered size of the search; 0 when none is stored or it is no valid candidate.
-    uint32_t RememberedSize(const WorkgroupSearch& search) const;
-
-    ngl::DiskCache* m_remembered = nullptr;
 };
 
 }  // namespace VTRL

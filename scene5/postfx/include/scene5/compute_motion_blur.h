@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "qxc/vector.h"
@@ -100,8 +99,6 @@ public:
     uint32_t GetWidth() const { return m_width; }
     uint32_t GetHeight() const { return m_height; }
     uint32_t GetTileSize() const { return m_tile_size; }
-    // The input and tile sizes, which the workgroup searches' results hold for.
-    std::string Workload() const;
     uint32_t GetSampleSetting() const { return m_sample_setting; }
     uint32_t GetSampleCount() const { return m_sample_count; }
     const std::vector<QXC::Vector4>& GetTapOffsets() const { return m_tap_offsets; }
