@@ -25,15 +25,17 @@ using VTRL::Testing::ShippedSceneFrames;
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 180;
 
-// A frame matches its golden when at most 1% of its pixels differ by more than 24 of 255 in a
+// A frame matches its golden when at most 1% of its pixels differ by more than 6 of 255 in a
 // colour channel. llvmpipe and lavapipe draw the same bytes for the same Mesa on any processor;
-// the margin takes another Mesa or LLVM version's rounding and filtering, not another picture (a
-// swapped material or a moved camera changes far more than 1% of the frame).
-constexpr uint32_t kGoldenPixelThreshold = 24;
+// the margin takes another Mesa or LLVM version's rounding and filtering (a level or two, some
+// edge pixels), not another picture: a floor given a material of similar colour changes about a
+// fifth of the frame by up to 12 to 21.
+constexpr uint32_t kGoldenPixelThreshold = 6;
 constexpr double kGoldenFraction = 0.01;
-// The two APIs' frames of one time agree when at most 3% of their pixels differ by more than 32:
-// the two drivers differ in depth range, rasterisation rules at edges and texture decoding.
-constexpr uint32_t kApiPixelThreshold = 32;
+// The two APIs' frames of one time agree when at most 3% of their pixels differ by more than 16:
+// the two drivers differ in depth range, rasterisation at edges and texture decoding (about 1% of
+// the pixels differ by more than 6, a few edge pixels by up to 96).
+constexpr uint32_t kApiPixelThreshold = 16;
 constexpr double kApiFraction = 0.03;
 // Consecutive motion samples, at most 500 ms of animation apart, differ when more than 0.5% of
 // their pixels differ by more than 8 (about 290 pixels of 57600: a moving figure, not noise; the
