@@ -488,7 +488,7 @@ std::vector<Shape> StaticShapes(float d) {
     add("gear_large", Gear(d, 2.4f, 28, 0.4f));
     add("gear_small", Gear(d, 1.1f, 14, 0.3f));
     add("pipe", Pipe(d, 20.0f, 0.25f, 111));
-    add("vault", Vault(d, 20.0f, 3.0f, 112));
+    add("vault", Vault(d, 24.0f, 4.0f, 112));
     add("banner", Banner(d, 121));
     add("statue", Statue(d, 131));
     add("sky_dome", SkyDome(d));

@@ -302,6 +302,7 @@ void Builder::Textures() {
         {"black", 64, P::Noise, {0, 0, 0}, {0, 0, 0}, 8, 0.5f, 0, 1, 53},
         {"sky", 512, P::Noise, {0.45f, 0.62f, 0.9f}, {0.85f, 0.88f, 0.95f}, 4, 0.5f, 0, 1, 54},
         {"fire", 256, P::Glow, {1.0f, 0.35f, 0.05f}, {1.0f, 0.85f, 0.4f}, 4, 0.5f, 0, 1, 55},
+        {"glow_sprite", 128, P::Glow, {0.3f, 0.2f, 0.1f}, {1.0f, 0.9f, 0.7f}, 2, 0.5f, 0, 1, 57},
         {"no_texture", 64, P::Noise, {1, 0, 1}, {1, 0, 1}, 8, 0.5f, 0, 1, 56},
     };
     // Independent images in parallel; each file's bytes depend on its family alone.
@@ -388,6 +389,7 @@ void Builder::Materials() {
     materials_.push_back({"glow_mat", "metal_dark.png", "metal_n.png", "metal_s.png", "glow_blue.png", 0, false, 3.0f, "glow_emissive_track"});
     materials_.push_back({"sky_mat", "sky.png", "", "", "", 0, true, 0, "", "sky", 1});
     materials_.push_back({"engine_fire_mat", "fire.png", "", "", "", 2, true, 1, "", "fire", 6});
+    materials_.push_back({"engine_glow_mat", "glow_sprite.png", "", "", "", 2, true, 1, "", "glow", 0});
 
     for (const Material& m : materials_) {
         std::string lines = "color " + m.colour + " 1 1 1 1\n";
@@ -474,7 +476,9 @@ void Builder::Layout() {
         }
     }
     Put("vault", "plaster_blue_mat", Vec3{0, 8, 0});
-    Put("vault", "plaster_mat", Vec3{-0.01f, 8, 0}, 0, 1, true);
+    // The passage's faces of the walls over its two doors.
+    Put("wall_8x4", "brick_dark_mat", Vec3{0.02f, 8, 4}, q);
+    Put("wall_8x4", "brick_dark_mat", Vec3{23.98f, 8, -4}, -q);
     Put("pipe", "rust_mat", Vec3{2, 6.5f, -3.6f});
     Put("pipe", "rust_red_mat", Vec3{2, 5.8f, 3.6f}, 0, 1, true);
     for (int i = 0; i < 5; ++i) {
@@ -564,6 +568,22 @@ void Builder::Rooms() {
             text += p.shape + "_" + std::to_string(k++) + " xRoom_default " + p.shape + " " + p.material + Matrix(p.where.Matrix()) + "\n";
         }
         text += "sky_dome xSky sky_dome sky_mat" + Matrix(kIdentity) + "\n";
+        // Everything but the ground casts shadows (flag 1), the actors' meshes too.
+        std::string flags;
+        k = 0;
+        for (const Placed& p : placed_) {
+            if (p.highOnly && !high) {
+                continue;
+            }
+            const std::string name = p.shape + "_" + std::to_string(k++);
+            if (p.shape.rfind("floor", 0) != 0 && p.shape.rfind("terrain", 0) != 0) {
+                flags += name + " 1\n";
+            }
+        }
+        for (int g = 0; g < 6; ++g) flags += "gear" + std::to_string(g) + "_mesh 1\n";
+        for (int f = 0; f < 6; ++f) flags += "f" + std::to_string(f) + "_body 1\n";
+        flags += "piston_mesh 1\n";
+        Write(high ? "scene5_high/mesh_flags.txt" : "mesh_flags.txt", flags);
         struct Room { const char* name; Vec3 lo, hi; };
         const Room rooms[] = {{"hall", {-32, 0, -12}, {0, 12, 12}}, {"passage", {0, 0, -4}, {24, 12, 4}},
                               {"courtyard", {24, 0, -24}, {72, 40, 24}}, {"workshop", {72, 0, -12}, {96, 12, 12}}};
@@ -655,6 +675,11 @@ std::string Builder::ActorFile(bool high) {
     }
     for (int i = 0; i < (high ? 5 : 3); ++i) {
         light("lantern" + std::to_string(i), "lantern_shape", Vec3{2.5f + 5.0f * static_cast<float>(i), 6.0f, i % 2 ? 3.2f : -3.2f}, Vec3{0, -1, 0});
+    }
+    // Lamps along the hall's long walls.
+    for (int i = 0; i < (high ? 6 : 4); ++i) {
+        const float x = -28.0f + (high ? 5.0f : 7.5f) * static_cast<float>(i);
+        light("wall_lamp" + std::to_string(i), "wall_lamp_shape", Vec3{x, 5.5f, i % 2 ? 10.5f : -10.5f}, Vec3{0, -1, 0});
     }
     light("hall_spot0", "spot_shape", Vec3{-8, 11, -9}, Vec3{-0.6f, -0.7f, 0.4f});
     if (high) light("hall_spot1", "spot_shape", Vec3{-26, 11, 9}, Vec3{0.5f, -0.7f, -0.4f});
@@ -768,22 +793,23 @@ void Builder::Actors() {
                   ", \"intensity\": " + Number(s < 2 ? 0.5f : s == 7 ? 0.35f : 0.15f) + "}" + (s + 1 < kShotCount ? ",\n" : "\n");
     }
     Write("lights/sun_cube_lightshaft.json", shafts + "    ]\n}\n");
-    Write("lights/brazier_shape.json", LightShape("brazier_shape", "#FF8028", 2.5f, 7, 1, 0, true, false));
-    Write("lights/lantern_shape.json", LightShape("lantern_shape", "#FFD090", 2.0f, 6, 1, 0, false, false));
-    Write("lights/torch_shape.json", LightShape("torch_shape", "#FF9040", 2.5f, 8, 1, 0, true, false));
-    Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 4.0f, 10, 1, 0, false, false));
-    Write("lights/spot_shape.json", LightShape("spot_shape", "#E0E8FF", 5.0f, 20, 2, 45, false, true));
-    Write("lights/work_spot_shape.json", LightShape("work_spot_shape", "#FFFFFF", 6.0f, 16, 2, 35, false, true));
+    Write("lights/brazier_shape.json", LightShape("brazier_shape", "#FF8028", 8.0f, 10, 1, 0, true, false));
+    Write("lights/lantern_shape.json", LightShape("lantern_shape", "#FFD090", 6.0f, 9, 1, 0, false, false));
+    Write("lights/wall_lamp_shape.json", LightShape("wall_lamp_shape", "#FFC880", 6.0f, 9, 1, 0, false, false));
+    Write("lights/torch_shape.json", LightShape("torch_shape", "#FF9040", 6.0f, 10, 1, 0, true, false));
+    Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 12.0f, 14, 1, 0, false, false));
+    Write("lights/spot_shape.json", LightShape("spot_shape", "#E0E8FF", 14.0f, 24, 2, 45, false, true));
+    Write("lights/work_spot_shape.json", LightShape("work_spot_shape", "#FFFFFF", 16.0f, 18, 2, 40, false, true));
     // Flames flicker; the furnace breathes.
     const auto flicker = [&](const std::string& name, float base, float depth, float rate, std::uint32_t seed) {
         Track(name, SampledTrack(2, [=](float t) {
             return std::array<float, 4>{base * (1 + depth * Noise3(Vec3{t * rate, 0.5f, 0.5f}, seed)), 0, 0, 1};
         }, 0.0625f, 20.0f));
     };
-    flicker("brazier_shape_intensity_track", 2.5f, 0.35f, 6, 1);
-    flicker("torch_shape_intensity_track", 2.5f, 0.4f, 7, 2);
-    flicker("lantern_shape_intensity_track", 2.0f, 0.15f, 3, 3);
-    flicker("furnace_shape_intensity_track", 4.0f, 0.5f, 1.2f, 4);
+    flicker("brazier_shape_intensity_track", 8.0f, 0.35f, 6, 1);
+    flicker("torch_shape_intensity_track", 6.0f, 0.4f, 7, 2);
+    flicker("lantern_shape_intensity_track", 6.0f, 0.15f, 3, 3);
+    flicker("furnace_shape_intensity_track", 12.0f, 0.5f, 1.2f, 4);
     Write("emitters/smoke.json", Emitter(10, 300, 1.2f, 5, Vec3{0, 0.3f, 0}, 1.5f, 0, 0.6f, Vec3{0.6f, 0, 0.6f}));
     Write("emitters/sparks.json", Emitter(40, 400, 0.08f, 1.2f, Vec3{0, -6, 0}, 4, 1, 1, Vec3{0.1f, 0.1f, 0.1f}));
     Write("emitters/dust.json", Emitter(6, 200, 0.4f, 4, Vec3{0, -0.05f, 0}, 0.3f, 0.1f, 0.35f, Vec3{6, 2, 6}));
@@ -840,13 +866,13 @@ void Builder::Camera() {
 std::string ShotValues(int s, bool high) {
     struct Values { float exposure, bloomThreshold, bloom, contrast, saturation, sky[3], skyIntensity, indirect, iblDiffuse, iblReflection, fog[3], fogDensity, dofRange, dofFocus, dofStrength, sharpen; };
     static const Values kValues[kShotCount] = {
-        {-0.4f, 1.1f, 0.35f, 1.08f, 1.0f, {0.6f, 0.55f, 0.45f}, 0.004f, 1.1f, 0.7f, 0.5f, {0.45f, 0.38f, 0.3f}, 0.012f, 18, 10, 2, 0.2f},
-        {-0.2f, 1.0f, 0.45f, 1.12f, 0.9f, {0.55f, 0.5f, 0.42f}, 0.003f, 1.2f, 0.6f, 0.5f, {0.4f, 0.34f, 0.28f}, 0.018f, 8, 4, 3, 0.3f},
-        {-0.6f, 1.3f, 0.3f, 1.05f, 0.95f, {0.5f, 0.5f, 0.5f}, 0.003f, 1.0f, 0.8f, 0.6f, {0.35f, 0.35f, 0.38f}, 0.025f, 20, 12, 1.5f, 0.2f},
+        {0.6f, 1.1f, 0.35f, 1.08f, 1.0f, {0.6f, 0.55f, 0.45f}, 0.004f, 1.1f, 0.7f, 0.5f, {0.45f, 0.38f, 0.3f}, 0.012f, 18, 10, 2, 0.2f},
+        {0.8f, 1.0f, 0.45f, 1.12f, 0.9f, {0.55f, 0.5f, 0.42f}, 0.003f, 1.2f, 0.6f, 0.5f, {0.4f, 0.34f, 0.28f}, 0.018f, 8, 4, 3, 0.3f},
+        {0.5f, 1.3f, 0.3f, 1.05f, 0.95f, {0.5f, 0.5f, 0.5f}, 0.003f, 1.0f, 0.8f, 0.6f, {0.35f, 0.35f, 0.38f}, 0.025f, 20, 12, 1.5f, 0.2f},
         {-1.2f, 1.5f, 0.2f, 1.0f, 1.1f, {0.58f, 0.66f, 0.8f}, 0.006f, 0.9f, 1.0f, 0.8f, {0.6f, 0.68f, 0.8f}, 0.006f, 30, 20, 1, 0.25f},
         {-1.1f, 1.5f, 0.25f, 1.04f, 1.15f, {0.6f, 0.68f, 0.82f}, 0.006f, 0.9f, 1.0f, 0.8f, {0.62f, 0.7f, 0.82f}, 0.005f, 16, 10, 1.5f, 0.3f},
-        {-0.3f, 0.9f, 0.5f, 1.15f, 0.85f, {0.5f, 0.4f, 0.35f}, 0.002f, 1.3f, 0.6f, 0.7f, {0.35f, 0.25f, 0.2f}, 0.02f, 6, 3, 3, 0.35f},
-        {-0.5f, 1.0f, 0.45f, 1.1f, 0.9f, {0.5f, 0.42f, 0.36f}, 0.002f, 1.2f, 0.7f, 0.7f, {0.38f, 0.28f, 0.22f}, 0.016f, 25, 15, 1.5f, 0.25f},
+        {0.7f, 0.9f, 0.5f, 1.15f, 0.85f, {0.5f, 0.4f, 0.35f}, 0.002f, 1.3f, 0.6f, 0.7f, {0.35f, 0.25f, 0.2f}, 0.02f, 6, 3, 3, 0.35f},
+        {0.5f, 1.0f, 0.45f, 1.1f, 0.9f, {0.5f, 0.42f, 0.36f}, 0.002f, 1.2f, 0.7f, 0.7f, {0.38f, 0.28f, 0.22f}, 0.016f, 25, 15, 1.5f, 0.25f},
         {-1.3f, 1.6f, 0.2f, 1.02f, 1.05f, {0.62f, 0.7f, 0.85f}, 0.007f, 0.9f, 1.1f, 0.9f, {0.65f, 0.72f, 0.85f}, 0.004f, 40, 30, 1, 0.2f},
     };
     const Values& v = kValues[s];

@@ -379,10 +379,15 @@ std::string Dxt5Pvr(Picture picture) {
     return out;
 }
 
+// The sky stays uncompressed in every set: the engine decodes it itself (RGBM).
 void WriteSets(const fs::path& scene, const std::string& file, const Picture& picture) {
     const std::string stem = file.substr(0, file.size() - 4);
     WriteFile(scene / "images_888" / file, PngBytes(picture));
-    WriteFile(scene / "images_DXT5" / (stem + ".pvr"), Dxt5Pvr(picture));
+    if (stem == "sky") {
+        WriteFile(scene / "images_DXT5" / file, PngBytes(picture));
+    } else {
+        WriteFile(scene / "images_DXT5" / (stem + ".pvr"), Dxt5Pvr(picture));
+    }
     WriteFile(scene / "images_ETC2" / file, PngBytes(Half(picture)));
 }
 
