@@ -108,9 +108,13 @@ TEST_P(ShippedSceneGolden, FramesMatchTheirGoldensAndAgreeAcrossApis)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tiers, ShippedSceneGolden,
-                         ::testing::Values(Tier{"normal"}, Tier{"high"}),
-                         [](const ::testing::TestParamInfo<Tier>& info) { return std::string(info.param.name); });
+// One instantiation per tier and API below: each is a suite, so ctest runs them side by side.
+std::string TierName(const ::testing::TestParamInfo<Tier>& info)
+{
+    return info.param.name;
+}
+INSTANTIATE_TEST_SUITE_P(Normal, ShippedSceneGolden, ::testing::Values(Tier{"normal"}), TierName);
+INSTANTIATE_TEST_SUITE_P(High, ShippedSceneGolden, ::testing::Values(Tier{"high"}), TierName);
 
 class ShippedSceneMotion : public ::testing::TestWithParam<Api>
 {
@@ -139,7 +143,11 @@ TEST_P(ShippedSceneMotion, ConsecutiveSamplesDifferOverThePlayTime)
     EXPECT_EQ(VTRL::Testing::GraphicsProblems(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Apis, ShippedSceneMotion, ::testing::ValuesIn(kApis),
-                         [](const ::testing::TestParamInfo<Api>& info) { return std::string(info.param.name); });
+std::string ApiName(const ::testing::TestParamInfo<Api>& info)
+{
+    return info.param.name;
+}
+INSTANTIATE_TEST_SUITE_P(OpenGL, ShippedSceneMotion, ::testing::Values(kApis[0]), ApiName);
+INSTANTIATE_TEST_SUITE_P(Vulkan, ShippedSceneMotion, ::testing::Values(kApis[1]), ApiName);
 
 }  // namespace
