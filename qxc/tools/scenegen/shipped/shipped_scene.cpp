@@ -315,15 +315,24 @@ void Builder::Textures() {
     RunJobs(jobs);
 }
 
+// The normal tier's meshes at 0.7 of the high tier's detail in each direction; the high tier's data
+// path holds its own, so that its geometry is the heavier.
 void Builder::Meshes() {
+    struct Level {
+        std::string folder;
+        float detail;
+    };
+    const std::vector<Level> levels = {{"meshes/", 0.7f},           {"meshes/lod/", 0.35f},
+                                       {"meshes/lod2/", 0.18f},      {"scene5_high/meshes/", 1.0f},
+                                       {"scene5_high/meshes/lod/", 0.5f}, {"scene5_high/meshes/lod2/", 0.25f}};
     std::vector<std::function<void()>> jobs;
-    for (const auto& [folder, detail] : std::vector<std::pair<std::string, float>>{{"", 1.0f}, {"lod/", 0.5f}, {"lod2/", 0.25f}}) {
-        jobs.push_back([this, folder, detail] {
-            for (const Shape& shape : StaticShapes(detail)) {
-                if (shape.name == "sky_dome" && !folder.empty()) {
+    for (const Level& level : levels) {
+        jobs.push_back([this, level] {
+            for (const Shape& shape : StaticShapes(level.detail)) {
+                if (shape.name == "sky_dome" && level.folder != "meshes/") {
                     continue;
                 }
-                Write("meshes/" + folder + shape.name, GeometryBytes(shape.mesh));
+                Write(level.folder + shape.name, GeometryBytes(shape.mesh));
             }
         });
     }
@@ -449,7 +458,7 @@ void Builder::Layout() {
         }
     }
     Put("stairs", "marble_red_mat", Vec3{-31.8f, 0, 0});
-    Put("statue", "bronze_green_mat", Vec3{-27, 2.0f, 0}, q);
+    Put("statue", "bronze_green_mat", Vec3{-26, 0, 0}, q);
     Put("statue", "bronze_mat", Vec3{-3, 0, -9}, -q, 1, true);
     Put("statue", "bronze_mat", Vec3{-3, 0, 9}, -q, 1, true);
     for (const float x : {-24.0f, -14.0f, -4.0f}) {
@@ -664,7 +673,7 @@ std::string Builder::ActorFile(bool high) {
     const auto light = [&](const std::string& name, const std::string& shape, Vec3 at, Vec3 dir) {
         text += name + " lamps_root light " + shape + Matrix(Aim(at, dir)) + "\n";
     };
-    light("sun_shadowed", "sun_shape", Vec3{48, 60, -40}, Vec3{-0.35f, -0.8f, 0.5f});
+    light("sun_shadowed", "sun_shape", Vec3{60, 60, -30}, Vec3{-0.5f, -0.65f, 0.35f});
     light("sun_cube", "cube_sun_shape", Vec3{-16, 11, -10}, Vec3{0.2f, -0.8f, 0.55f});
     const float brazierX[] = {-24, -14, -4};
     for (int i = 0; i < 3; ++i) {
@@ -823,7 +832,7 @@ struct Shot {
 };
 
 const Shot kShots[kShotCount] = {
-    {{-29, 2.2f, -2}, {-20, 2.6f, -1}, {-5, 3, 1}, {0, 3.5f, 0}, 60, false},
+    {{-24, 2.4f, -3.5f}, {-15, 2.8f, -2.5f}, {-5, 3, 1}, {0, 3.5f, 0}, 60, false},
     {{-12, 1.2f, -9}, {-20, 1.5f, -9}, {-16, 1.5f, 0}, {-22, 2, 2}, 50, false},
     {{1, 1.8f, 0.5f}, {16, 1.8f, -0.5f}, {24, 2, 0}, {30, 2.5f, 0}, 65, false},
     {{27, 2, 0}, {32, 9, -4}, {48, 3, 0}, {50, 2, 4}, 60, false},
