@@ -441,10 +441,10 @@ void Builder::Layout() {
     }
     for (const float z : {-12.0f, 4.0f}) {
         Put("wall_8x12", "brick_yellow_mat", Vec3{0, 0, z}, -q);
-        Put("wall_8x12", "metal_blue_mat", Vec3{72, 0, z + 8}, q);
+        Put("wall_8x12", "plaster_mat", Vec3{72, 0, z + 8}, q);
     }
     Put("wall_8x4", "brick_yellow_mat", Vec3{0, 8, -4}, -q);
-    Put("wall_8x4", "metal_blue_mat", Vec3{72, 8, 4}, q);
+    Put("wall_8x4", "plaster_mat", Vec3{72, 8, 4}, q);
     Put("wall_8x4", "brick_mat", Vec3{24, 8, 4}, q);
     Put("wall_8x4", "brick_mat", Vec3{72, 8, -4}, -q);
     for (int i = 0; i < 6; ++i) {
@@ -550,11 +550,11 @@ void Builder::Layout() {
             Put("floor_8", j == 1 ? "tiles_mat" : "metal_mat", Vec3{72.0f + 8.0f * static_cast<float>(i), 0, -12.0f + 8.0f * static_cast<float>(j)});
         }
         const float x = 72.0f + 8.0f * static_cast<float>(i);
-        Put("wall_8x12", "metal_blue_mat", Vec3{x, 0, -12});
-        Put("wall_8x12", "metal_dark_mat", Vec3{x + 8, 0, 12}, 2 * q);
+        Put("wall_8x12", "brick_dark_mat", Vec3{x, 0, -12});
+        Put("wall_8x12", "plaster_blue_mat", Vec3{x + 8, 0, 12}, 2 * q);
     }
     for (int j = 0; j < 3; ++j) {
-        Put("wall_8x12", "rust_mat", Vec3{96, 0, -12.0f + 8.0f * static_cast<float>(j)}, -q);
+        Put("wall_8x12", j == 1 ? "brick_mat" : "brick_dark_mat", Vec3{96, 0, -12.0f + 8.0f * static_cast<float>(j)}, -q);
     }
     for (int i = 0; i < 4; ++i) {
         Put("pipe", i % 2 ? "rust_mat" : "metal_mat", Vec3{74, 9.0f - 0.8f * static_cast<float>(i), -11.4f + 0.1f * static_cast<float>(i)}, 0, 1, i >= 2);
