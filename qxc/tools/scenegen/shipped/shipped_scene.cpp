@@ -550,11 +550,11 @@ void Builder::Layout() {
             Put("floor_8", j == 1 ? "tiles_mat" : "metal_mat", Vec3{72.0f + 8.0f * static_cast<float>(i), 0, -12.0f + 8.0f * static_cast<float>(j)});
         }
         const float x = 72.0f + 8.0f * static_cast<float>(i);
-        Put("wall_8x12", "brick_dark_mat", Vec3{x, 0, -12});
+        Put("wall_8x12", "brick_yellow_mat", Vec3{x, 0, -12});
         Put("wall_8x12", "plaster_blue_mat", Vec3{x + 8, 0, 12}, 2 * q);
     }
     for (int j = 0; j < 3; ++j) {
-        Put("wall_8x12", j == 1 ? "brick_mat" : "brick_dark_mat", Vec3{96, 0, -12.0f + 8.0f * static_cast<float>(j)}, -q);
+        Put("wall_8x12", j == 1 ? "plaster_ochre_mat" : "brick_yellow_mat", Vec3{96, 0, -12.0f + 8.0f * static_cast<float>(j)}, -q);
     }
     for (int i = 0; i < 4; ++i) {
         Put("pipe", i % 2 ? "rust_mat" : "metal_mat", Vec3{74, 9.0f - 0.8f * static_cast<float>(i), -11.4f + 0.1f * static_cast<float>(i)}, 0, 1, i >= 2);
@@ -832,7 +832,7 @@ struct Shot {
 };
 
 const Shot kShots[kShotCount] = {
-    {{-24, 2.4f, -3.5f}, {-15, 2.8f, -2.5f}, {-5, 3, 1}, {0, 3.5f, 0}, 60, false},
+    {{-21, 2.6f, -4}, {-12, 3, -3}, {-2, 3, 1}, {4, 3.5f, 0}, 60, false},
     {{-12, 1.2f, -9}, {-20, 1.5f, -9}, {-16, 1.5f, 0}, {-22, 2, 2}, 50, false},
     {{1, 1.8f, 0.5f}, {16, 1.8f, -0.5f}, {24, 2, 0}, {30, 2.5f, 0}, 65, false},
     {{27, 2, 0}, {32, 9, -4}, {48, 3, 0}, {50, 2, 4}, 60, false},
