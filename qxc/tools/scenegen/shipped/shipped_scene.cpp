@@ -315,15 +315,24 @@ void Builder::Textures() {
     RunJobs(jobs);
 }
 
+// The normal tier's meshes at 0.7 of the high tier's detail in each direction; the high tier's data
+// path holds its own, so that its geometry is the heavier.
 void Builder::Meshes() {
+    struct Level {
+        std::string folder;
+        float detail;
+    };
+    const std::vector<Level> levels = {{"meshes/", 0.7f},           {"meshes/lod/", 0.35f},
+                                       {"meshes/lod2/", 0.18f},      {"scene5_high/meshes/", 1.0f},
+                                       {"scene5_high/meshes/lod/", 0.5f}, {"scene5_high/meshes/lod2/", 0.25f}};
     std::vector<std::function<void()>> jobs;
-    for (const auto& [folder, detail] : std::vector<std::pair<std::string, float>>{{"", 1.0f}, {"lod/", 0.5f}, {"lod2/", 0.25f}}) {
-        jobs.push_back([this, folder, detail] {
-            for (const Shape& shape : StaticShapes(detail)) {
-                if (shape.name == "sky_dome" && !folder.empty()) {
+    for (const Level& level : levels) {
+        jobs.push_back([this, level] {
+            for (const Shape& shape : StaticShapes(level.detail)) {
+                if (shape.name == "sky_dome" && level.folder != "meshes/") {
                     continue;
                 }
-                Write("meshes/" + folder + shape.name, GeometryBytes(shape.mesh));
+                Write(level.folder + shape.name, GeometryBytes(shape.mesh));
             }
         });
     }
@@ -432,10 +441,10 @@ void Builder::Layout() {
     }
     for (const float z : {-12.0f, 4.0f}) {
         Put("wall_8x12", "brick_yellow_mat", Vec3{0, 0, z}, -q);
-        Put("wall_8x12", "metal_blue_mat", Vec3{72, 0, z + 8}, q);
+        Put("wall_8x12", "plaster_mat", Vec3{72, 0, z + 8}, q);
     }
     Put("wall_8x4", "brick_yellow_mat", Vec3{0, 8, -4}, -q);
-    Put("wall_8x4", "metal_blue_mat", Vec3{72, 8, 4}, q);
+    Put("wall_8x4", "plaster_mat", Vec3{72, 8, 4}, q);
     Put("wall_8x4", "brick_mat", Vec3{24, 8, 4}, q);
     Put("wall_8x4", "brick_mat", Vec3{72, 8, -4}, -q);
     for (int i = 0; i < 6; ++i) {
@@ -449,7 +458,7 @@ void Builder::Layout() {
         }
     }
     Put("stairs", "marble_red_mat", Vec3{-31.8f, 0, 0});
-    Put("statue", "bronze_green_mat", Vec3{-27, 2.0f, 0}, q);
+    Put("statue", "bronze_green_mat", Vec3{-26, 0, 0}, q);
     Put("statue", "bronze_mat", Vec3{-3, 0, -9}, -q, 1, true);
     Put("statue", "bronze_mat", Vec3{-3, 0, 9}, -q, 1, true);
     for (const float x : {-24.0f, -14.0f, -4.0f}) {
@@ -541,11 +550,11 @@ void Builder::Layout() {
             Put("floor_8", j == 1 ? "tiles_mat" : "metal_mat", Vec3{72.0f + 8.0f * static_cast<float>(i), 0, -12.0f + 8.0f * static_cast<float>(j)});
         }
         const float x = 72.0f + 8.0f * static_cast<float>(i);
-        Put("wall_8x12", "metal_blue_mat", Vec3{x, 0, -12});
-        Put("wall_8x12", "metal_dark_mat", Vec3{x + 8, 0, 12}, 2 * q);
+        Put("wall_8x12", "brick_yellow_mat", Vec3{x, 0, -12});
+        Put("wall_8x12", "plaster_blue_mat", Vec3{x + 8, 0, 12}, 2 * q);
     }
     for (int j = 0; j < 3; ++j) {
-        Put("wall_8x12", "rust_mat", Vec3{96, 0, -12.0f + 8.0f * static_cast<float>(j)}, -q);
+        Put("wall_8x12", j == 1 ? "plaster_ochre_mat" : "brick_yellow_mat", Vec3{96, 0, -12.0f + 8.0f * static_cast<float>(j)}, -q);
     }
     for (int i = 0; i < 4; ++i) {
         Put("pipe", i % 2 ? "rust_mat" : "metal_mat", Vec3{74, 9.0f - 0.8f * static_cast<float>(i), -11.4f + 0.1f * static_cast<float>(i)}, 0, 1, i >= 2);
@@ -664,7 +673,7 @@ std::string Builder::ActorFile(bool high) {
     const auto light = [&](const std::string& name, const std::string& shape, Vec3 at, Vec3 dir) {
         text += name + " lamps_root light " + shape + Matrix(Aim(at, dir)) + "\n";
     };
-    light("sun_shadowed", "sun_shape", Vec3{48, 60, -40}, Vec3{-0.35f, -0.8f, 0.5f});
+    light("sun_shadowed", "sun_shape", Vec3{60, 60, -30}, Vec3{-0.5f, -0.65f, 0.35f});
     light("sun_cube", "cube_sun_shape", Vec3{-16, 11, -10}, Vec3{0.2f, -0.8f, 0.55f});
     const float brazierX[] = {-24, -14, -4};
     for (int i = 0; i < 3; ++i) {
@@ -823,7 +832,7 @@ struct Shot {
 };
 
 const Shot kShots[kShotCount] = {
-    {{-29, 2.2f, -2}, {-20, 2.6f, -1}, {-5, 3, 1}, {0, 3.5f, 0}, 60, false},
+    {{-21, 2.6f, -4}, {-12, 3, -3}, {-2, 3, 1}, {4, 3.5f, 0}, 60, false},
     {{-12, 1.2f, -9}, {-20, 1.5f, -9}, {-16, 1.5f, 0}, {-22, 2, 2}, 50, false},
     {{1, 1.8f, 0.5f}, {16, 1.8f, -0.5f}, {24, 2, 0}, {30, 2.5f, 0}, 65, false},
     {{27, 2, 0}, {32, 9, -4}, {48, 3, 0}, {50, 2, 4}, 60, false},
