@@ -5,7 +5,13 @@
 // stage, the wall-clock time of each stage per frame. One line per API and pass, "key=value"
 // fields, so that runs can be compared. Needs an X display (run under xvfb-run).
 //
+// With --statistics: the workload of the shipped scene instead, read from the tree's test-data
+// mirror as the harness reads it, per tier (scene5_normal/scene_5.xml, scene5_high/scene_5.xml)
+// and API, at 1920 x 1080 with the texture set the product picks, from the graphics layer's
+// pipeline statistics (statistics_report.h has the figures).
+//
 //   scene5_fps [frames] [runs] [opengl|vulkan|both]
+//   scene5_fps --statistics [frames] [opengl|vulkan|both] [normal|high|both]
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -13,6 +19,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +39,7 @@
 #include "qxc/testing/recording_os.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/shader_factory.h"
+#include "statistics_report.h"
 #include "vtrl/transitions.h"
 
 namespace {
@@ -42,6 +51,18 @@ constexpr int32_t kHeight = 360;
 constexpr uint32_t kFrameMs = 40;
 
 void Quiet(const char* /*format*/, ...) {}
+
+// The graphics layer's error lines, so that a statistics run shows what it could not count.
+void ErrorsOnly(const char* format, ...)
+{
+    char text[2048];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (std::strstr(text, "rror"))
+        std::fprintf(stderr, "%s\n", text);
+}
 
 double Milliseconds(Clock::duration duration)
 {
@@ -89,48 +110,73 @@ public:
     ApiResult Run()
     {
         ApiResult result;
+        result.ok = WithContext([&] { return Measure(result); });
+        return result;
+    }
+
+    // The statistics of frames spread evenly over the play time of the tier's scene file in the
+    // tree's test-data mirror, read as the harness reads it.
+    VTRL::Bench::Workload Count(const char* scene_file, uint32_t play_time_ms)
+    {
+        m_width = VTRL::Bench::kStatisticsWidth;
+        m_height = VTRL::Bench::kStatisticsHeight;
+        m_log = ErrorsOnly;
+        m_shipped = true;
+        VTRL::Bench::Workload workload;
+        workload.measured = WithContext([&] { return CountFrames(workload, scene_file, play_time_ms); });
+        return workload;
+    }
+
+private:
+    template <typename Work>
+    bool WithContext(Work work)
+    {
+        bool ok = false;
         VTRL::Transitions::Release();
         QXC::Testing::RecordingOS::Install();
         QXC::Testing::DataFolder folder;
         QXC::File::ClearDataPaths();
         QXC::File::SetWritePath(folder.Path().string());
-        QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
-        QXC::File::AddDataPath(VANTREL_SHADER_DATA_PATH);
-        QXC::File::AddDataPath("scene5");
+        if (m_shipped) {
+            QXC::File::SetWorkingDirectory(VANTREL_TEST_DATA_MIRROR "/data/scene5/");
+        } else {
+            QXC::File::SetWorkingDirectory(QXC_GENERATED_SCENES);
+            QXC::File::AddDataPath(VANTREL_SHADER_DATA_PATH);
+            QXC::File::AddDataPath("scene5");
+        }
         std::unique_ptr<GraphicsContext> host = CreateHost();
         if (host) {
-            result.ok = Measure(result);
+            ok = work();
             VTRL::ShaderFactory::DestroyInstance();
             ::DestroyContext();
         }
         host.reset();
         VTRL::Transitions::Release();
         QXC::OS::Release(&QXC::g_os);
-        return result;
+        return ok;
     }
 
-private:
     std::unique_ptr<GraphicsContext> CreateHost()
     {
         NGL_context_descriptor descriptor;
         std::unique_ptr<GraphicsContext> host;
         if (m_api == NGL_OPENGL) {
             OGL4::RegisterOpenGLBackend();
-            auto context = std::make_unique<testfw::host::GlTestContext>(kWidth, kHeight);
+            auto context = std::make_unique<testfw::host::GlTestContext>(m_width, m_height);
             descriptor.m_api = NGL_OPENGL;
             descriptor.m_major_version = 4;
             descriptor.m_minor_version = 5;
-            descriptor.m_system_width = kWidth;
-            descriptor.m_system_height = kHeight;
-            descriptor.m_log_function = Quiet;
+            descriptor.m_system_width = m_width;
+            descriptor.m_system_height = m_height;
+            descriptor.m_log_function = m_log;
             host = std::move(context);
         } else {
             VULKAN::RegisterVulkanBackend();
-            auto window = std::make_unique<testfw::host::VulkanTestWindow>(kWidth, kHeight);
+            auto window = std::make_unique<testfw::host::VulkanTestWindow>(m_width, m_height);
             testfw::host::ContextSettings settings;
-            settings.framebuffer_width = kWidth;
-            settings.framebuffer_height = kHeight;
-            settings.log_function = Quiet;
+            settings.framebuffer_width = m_width;
+            settings.framebuffer_height = m_height;
+            settings.log_function = m_log;
             if (window->isValid() && !testfw::host::FillContextDescriptor(*window, settings, descriptor))
                 return nullptr;
             host = std::move(window);
@@ -147,7 +193,7 @@ private:
         scene->GetCommandBufferConfiguration(count, sets);
         m_ids = {0, 1, 2};
         scene->SetCommandBuffers(m_ids);
-        scene->SetViewportSize(0, 0, kWidth, kHeight);
+        scene->SetViewportSize(0, 0, m_width, m_height);
         scene->SetTextureType("ETC2");
         if (scene->Process(0xffffffffu, "scene_5_high.xml") != QXC::QXC_OK)
             return false;
@@ -185,6 +231,37 @@ private:
         return true;
     }
 
+    bool CountFrames(VTRL::Bench::Workload& workload, const char* scene_file, uint32_t play_time_ms)
+    {
+        auto scene = std::make_unique<TimedPipeline>();
+        uint32_t count = 0, sets = 0;
+        scene->GetCommandBufferConfiguration(count, sets);
+        m_ids = {0, 1, 2};
+        scene->SetCommandBuffers(m_ids);
+        scene->SetViewportSize(0, 0, m_width, m_height);
+        // As the product picks it for the desktop interfaces.
+        workload.texture_type = ::GetInteger(NGL_TEXTURE_COMPRESSION_DXT) > 0 ? "DXT5" : "888";
+        if (!std::filesystem::is_directory(VANTREL_TEST_DATA_MIRROR "/data/scene5/images_" + workload.texture_type))
+            workload.texture_type = "ETC2";
+        scene->SetTextureType(workload.texture_type.c_str());
+        if (scene->Process(0xffffffffu, scene_file) != QXC::QXC_OK || scene->Init() != QXC::QXC_OK)
+            return false;
+        std::fill(std::begin(scene->m_pipeline_statistics.m_query_flags),
+                  std::end(scene->m_pipeline_statistics.m_query_flags), 0);
+        for (const NGL_statistics_query query : VTRL::Bench::kCountedQueries)
+            scene->m_pipeline_statistics.m_query_flags[query] = 1;
+        const uint32_t step_ms = play_time_ms / uint32_t(m_frames);
+        VTRL::Bench::WorkloadSum sum;
+        for (int frame = 0; frame < m_frames; ++frame) {
+            Frame(*scene, count, sets, frame == 0 ? step_ms / 2 : step_ms);
+            ::GetStatistic();
+            sum.Add(scene->m_pipeline_statistics);
+        }
+        workload = sum.PerFrame(workload.texture_type);
+        scene.reset();
+        return true;
+    }
+
     void Frame(TimedPipeline& scene, uint32_t count, uint32_t sets, uint32_t elapsed_ms)
     {
         for (uint32_t& id : m_ids)
@@ -205,6 +282,10 @@ private:
     NGL_api m_api;
     int m_frames;
     int m_runs;
+    int32_t m_width = kWidth;
+    int32_t m_height = kHeight;
+    NGL_log_function m_log = Quiet;
+    bool m_shipped = false;
     std::vector<uint32_t> m_ids;
 };
 
@@ -215,23 +296,61 @@ double Median(std::vector<double> values)
     return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
 }
 
+const std::pair<const char*, NGL_api> kApis[] = {{"opengl", NGL_OPENGL}, {"vulkan", NGL_VULKAN}};
+
+int RunStatistics(int argc, char** argv)
+{
+    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    const std::string which = argc > 3 ? argv[3] : "both";
+    const std::string tiers = argc > 4 ? argv[4] : "both";
+    if ((which != "both" && which != "opengl" && which != "vulkan") ||
+        (tiers != "both" && tiers != "normal" && tiers != "high")) {
+        std::fprintf(stderr, "usage: scene5_fps --statistics [frames] [opengl|vulkan|both] [normal|high|both]\n");
+        return 2;
+    }
+    std::printf("scene5_fps --statistics: shipped scene at %dx%d, %d frames spread over %u ms of animation, "
+                "per-frame averages over all passes\n",
+                VTRL::Bench::kStatisticsWidth, VTRL::Bench::kStatisticsHeight, frames, VTRL::Bench::kPlayTimeMs);
+    const std::pair<const char*, const char*> kTiers[] = {{"normal", "scene5_normal/scene_5.xml"},
+                                                          {"high", "scene5_high/scene_5.xml"}};
+    int status = 0;
+    for (const auto& [tier, file] : kTiers) {
+        if (tiers != "both" && tiers != tier)
+            continue;
+        for (const auto& [name, api] : kApis) {
+            if (which != "both" && which != name)
+                continue;
+            const VTRL::Bench::Workload workload = Runner(api, frames, 1).Count(file, VTRL::Bench::kPlayTimeMs);
+            if (!workload.measured) {
+                std::printf("tier=%s api=%s not measured\n", tier, name);
+                status = 1;
+                continue;
+            }
+            VTRL::Bench::PrintWorkload(stdout, tier, name, workload);
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     // lavapipe keeps a few bytes past vkDestroyDevice; kept loaded, the leak report can name it.
     dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+    if (argc > 1 && std::strcmp(argv[1], "--statistics") == 0)
+        return RunStatistics(argc, argv);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const std::string which = argc > 3 ? argv[3] : "both";
     if (which != "both" && which != "opengl" && which != "vulkan") {
-        std::fprintf(stderr, "usage: scene5_fps [frames] [runs] [opengl|vulkan|both]\n");
+        std::fprintf(stderr, "usage: scene5_fps [frames] [runs] [opengl|vulkan|both]\n"
+                             "       scene5_fps --statistics [frames] [opengl|vulkan|both] [normal|high|both]\n");
         return 2;
     }
     std::printf("scene5_fps: test scene at %dx%d, %d frames of %u ms after warm-up, %d runs per API\n", kWidth,
                 kHeight, frames, kFrameMs, runs);
     std::map<std::string, ApiResult> results;
-    const std::pair<const char*, NGL_api> kApis[] = {{"opengl", NGL_OPENGL}, {"vulkan", NGL_VULKAN}};
     for (const auto& [name, api] : kApis) {
         if (which != "both" && which != name)
             continue;

@@ -1,5 +1,8 @@
 #include "gl_statistics.h"
 
+#include <algorithm>
+
+#include "gl_buffers.h"
 #include "gl_commands.h"
 #include "gl_entry_points.h"
 #include "gl_instance.h"
@@ -115,6 +118,77 @@ void NoteSampledTextures(NGL_statistics& record, const OGL_job& job, const void*
     }
 }
 
+// Bytes of one level of the format: block formats by their 4 x 4 or 6 x 6 blocks.
+uint64_t LevelBytes(NGL_format format, uint64_t width, uint64_t height)
+{
+    const auto blocks = [&](uint64_t side, uint64_t block_bytes) {
+        return ((width + side - 1) / side) * ((height + side - 1) / side) * block_bytes;
+    };
+    switch (format) {
+    case NGL_ETC2_RGB8: case NGL_ETC2_SRGB8: case NGL_ETC2_RGB8_A1: case NGL_ETC2_SRGB8_A1:
+    case NGL_DXT1_RGB: case NGL_DXT1_RGBA: case NGL_DXT1_SRGB: case NGL_DXT1_SRGB_A:
+        return blocks(4, 8);
+    case NGL_ETC2_RGBA8: case NGL_ETC2_SRGB8_A8: case NGL_DXT5_RGBA: case NGL_DXT5_SRGB_A:
+    case NGL_ASTC_4x4_RGBA: case NGL_ASTC_4x4_SRGB:
+        return blocks(4, 16);
+    case NGL_ASTC_6x6_RGBA: case NGL_ASTC_6x6_SRGB:
+        return blocks(6, 16);
+    case NGL_R8_UINT: case NGL_R8_UNORM: return width * height;
+    case NGL_R8_G8_UINT: case NGL_R8_G8_UNORM: case NGL_R16_UINT: case NGL_R16_FLOAT: case NGL_D16_UNORM:
+        return width * height * 2;
+    case NGL_R8_G8_B8_UNORM: case NGL_R8_G8_B8_SRGB: return width * height * 3;
+    case NGL_R16_G16_B16_FLOAT: return width * height * 6;
+    case NGL_R32_G32_FLOAT: case NGL_R16_G16_B16_A16_FLOAT: return width * height * 8;
+    case NGL_R32_G32_B32_FLOAT: return width * height * 12;
+    case NGL_R32_G32_B32_A32_FLOAT: return width * height * 16;
+    default: return width * height * 4;
+    }
+}
+
+// The texture's storage from its descriptor as last generated: every level, layer and face.
+uint64_t TextureBytes(const NGL_texture_descriptor& descriptor)
+{
+    uint64_t layers = descriptor.m_type == NGL_TEXTURE_CUBE       ? 6
+                      : descriptor.m_type == NGL_TEXTURE_2D_ARRAY ? descriptor.m_num_array
+                                                                  : 1;
+    layers *= uint64_t(std::max(descriptor.m_depth, 1));
+    const uint32_t levels = std::max(descriptor.m_num_levels, 1u);
+    uint64_t bytes = 0;
+    for (uint32_t level = 0; level < levels && level < 32; ++level)
+        bytes += LevelBytes(descriptor.m_format, std::max(1u, descriptor.m_width >> level),
+                            std::max(1u, descriptor.m_height >> level));
+    return bytes * layers * uint64_t(std::max(descriptor.m_sample_count, 1));
+}
+
+NGL_held_bytes HeldBytes(const OGL_instance& instance)
+{
+    NGL_held_bytes held;
+    // Id 0 is the system colour buffer, which the context owns.
+    for (uint32_t id = 1; id < instance.m_textures.Size(); ++id) {
+        const OGL_texture* texture = instance.m_textures.Find(id);
+        if (!texture || texture->m_gl_name == 0)
+            continue;
+        const uint64_t bytes = TextureBytes(texture->m_descriptor);
+        held.m_textures += bytes;
+        if (texture->m_descriptor.m_is_renderable)
+            held.m_render_targets += bytes;
+        ++held.m_texture_count;
+    }
+    for (uint32_t id = 0; id < instance.m_vertex_buffers.Size(); ++id) {
+        if (const OGL_vertex_buffer* buffer = instance.m_vertex_buffers.Find(id); buffer && buffer->m_gl_name) {
+            held.m_buffers += buffer->m_size;
+            ++held.m_buffer_count;
+        }
+    }
+    for (uint32_t id = 0; id < instance.m_index_buffers.Size(); ++id) {
+        if (const OGL_index_buffer* buffer = instance.m_index_buffers.Find(id); buffer && buffer->m_gl_name) {
+            held.m_buffers += uint64_t{buffer->m_count} * (buffer->m_gl_type == GL_UNSIGNED_SHORT ? 2 : 4);
+            ++held.m_buffer_count;
+        }
+    }
+    return held;
+}
+
 }  // namespace
 
 void BeginStatistic(NGL_statistics& record)
@@ -133,6 +207,7 @@ void BeginStatistic(NGL_statistics& record)
         entry.m_dispatch_count = 0;
         entry.m_scratch_query = 0;
         entry.m_dispatch_time = 0;
+        entry.m_compute_invocations = 0;
         entry.m_used = 0;
         for (NGL_subpass_statistics& subpass : entry.m_subpasses) {
             subpass.m_draws.clear();
@@ -169,6 +244,7 @@ void GetStatistic()
             }
         }
     }
+    record.m_held = HeldBytes(*Instance());
 }
 
 void CountingDraw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
@@ -189,11 +265,16 @@ bool CountingDispatch(uint32_t job, uint32_t shader_code, uint32_t x, uint32_t y
     NGL_job_statistics* entry = JobEntry(*Instance()->m_statistics, job);
     if (!entry)
         return Dispatch(job, shader_code, x, y, z, uniform_values);
+    GLuint invocations_query = 0;
     glGenQueries(1, &entry->m_scratch_query);
+    glGenQueries(1, &invocations_query);
     glBeginQuery(GL_TIME_ELAPSED, entry->m_scratch_query);
+    glBeginQuery(GL_COMPUTE_SHADER_INVOCATIONS_ARB, invocations_query);
     const bool dispatched = Dispatch(job, shader_code, x, y, z, uniform_values);
+    glEndQuery(GL_COMPUTE_SHADER_INVOCATIONS_ARB);
     glEndQuery(GL_TIME_ELAPSED);
     entry->m_dispatch_time += ReadQuery(entry->m_scratch_query);
+    entry->m_compute_invocations += ReadQuery(invocations_query);
     entry->m_dispatch_count += 1;
     entry->m_used = 1;
     return dispatched;

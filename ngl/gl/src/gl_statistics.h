@@ -1,5 +1,6 @@
-// Pipeline statistics of the OpenGL back end: per-draw queries, per-job dispatch times, the
-// sampled textures, written into the caller's NGL_statistics record while it is attached.
+// Pipeline statistics of the OpenGL back end: per-draw queries, per-job dispatch times and compute
+// invocations, the sampled textures, written into the caller's NGL_statistics record while it is
+// attached; GetStatistic adds the bytes the instance holds, from the live objects' descriptors.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace OGL4 {
 void BeginStatistic(NGL_statistics& record);
 // Puts the plain Draw and Dispatch back; queries stay pending until GetStatistic.
 void EndStatistic();
-// Waits for and reads every pending draw query of the used jobs.
+// Waits for and reads every pending draw query of the used jobs, then the held bytes.
 void GetStatistic();
 
 void CountingDraw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,

@@ -166,6 +166,8 @@ TEST_F(GlStatisticsTest, DispatchesAreCountedAndTimedPerJobEvenWhenTheyFail)
     ::EndStatistic();
     EXPECT_EQ(m_record.m_jobs[m_compute].m_dispatch_count, 2u);
     EXPECT_GT(m_record.m_jobs[m_compute].m_dispatch_time, 0u);
+    EXPECT_EQ(m_record.m_jobs[m_compute].m_compute_invocations, 2u * 4u) << "two groups of four";
+    EXPECT_EQ(m_record.m_jobs[broken].m_compute_invocations, 0u);
     EXPECT_EQ(m_record.m_jobs[m_compute].m_scratch_query, 0u);
     EXPECT_EQ(m_record.m_jobs[broken].m_dispatch_count, 1u);
     EXPECT_TRUE(m_record.m_jobs[broken].m_used);
@@ -210,6 +212,39 @@ TEST_F(GlStatisticsTest, ALaterBeginStartsTheFrameAfreshButKeepsTheResourceLists
     PixelTexture("second frame");
     EXPECT_EQ(m_record.m_textures.size() + m_record.m_vertex_buffers.size(), textures + 1);
     ::EndStatistic();
+}
+
+// Whenever they were created: a texture of two levels, its vertices and indices add their bytes.
+TEST_F(GlStatisticsTest, GetStatisticAddsTheBytesOfEveryLiveResource)
+{
+    m_record.m_query_flags[NGL_STATISTICS_PRIMITIVES_SUBMITTED] = 1;
+    ::BeginStatistic(m_record);
+    ::EndStatistic();
+    ::GetStatistic();
+    const NGL_held_bytes before = m_record.m_held;
+    EXPECT_GT(before.m_render_targets, 0u) << "the fixture's target";
+    EXPECT_LE(before.m_render_targets, before.m_textures);
+
+    NGL_texture_descriptor descriptor;
+    descriptor.m_name = "two levels";
+    descriptor.m_format = NGL_R8_G8_B8_A8_UNORM;
+    descriptor.m_width = 16;
+    descriptor.m_height = 8;
+    descriptor.m_num_levels = 2;
+    std::vector<Bytes> levels = {Bytes(16 * 8 * 4, 7), Bytes(8 * 4 * 4, 7)};
+    uint32_t texture = 0;
+    ASSERT_TRUE(::GenTexture(texture, descriptor, &levels));
+    const float triangle[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0};
+    Buffer({{"position", NGL_R32_G32_B32_FLOAT, 0}}, 12, triangle, 3);
+    Indices({0, 1, 2});
+    ::BeginStatistic(m_record);
+    ::EndStatistic();
+    ::GetStatistic();
+    EXPECT_EQ(m_record.m_held.m_textures - before.m_textures, 16u * 8u * 4u + 8u * 4u * 4u);
+    EXPECT_EQ(m_record.m_held.m_render_targets, before.m_render_targets);
+    EXPECT_EQ(m_record.m_held.m_texture_count, before.m_texture_count + 1);
+    EXPECT_EQ(m_record.m_held.m_buffers - before.m_buffers, 3u * 12u + 3u * 2u);
+    EXPECT_EQ(m_record.m_held.m_buffer_count, before.m_buffer_count + 2);
 }
 
 // The counting Draw and Dispatch look the job up checked too: an id that names no job is neither

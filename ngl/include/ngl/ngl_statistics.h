@@ -53,7 +53,19 @@ struct NGL_job_statistics
     uint64_t m_dispatch_count = 0;
     uint32_t m_scratch_query = 0;
     uint64_t m_dispatch_time = 0;  // nanoseconds, summed over the counted dispatches
+    uint64_t m_compute_invocations = 0;  // compute shader invocations, summed over the counted dispatches
     uint8_t m_used = 0;  // the job drew or dispatched while counting
+};
+
+// What the instance holds when GetStatistic reads the frame: every live resource, whenever it
+// was created, in bytes of its storage as the driver reports it where it can.
+struct NGL_held_bytes
+{
+    uint64_t m_textures = 0;  // every texture with its levels, layers and faces, render targets included
+    uint64_t m_render_targets = 0;  // of those, the renderable ones
+    uint64_t m_buffers = 0;  // vertex, index and storage buffers
+    uint32_t m_texture_count = 0;
+    uint32_t m_buffer_count = 0;
 };
 
 struct NGL_statistics
@@ -68,4 +80,5 @@ struct NGL_statistics
     std::vector<NGL_allocation> m_storage_buffers;
     std::vector<NGL_job_statistics> m_jobs;  // indexed by job id
     uint8_t m_query_flags[NGL_STATISTICS_QUERY_COUNT] = {};  // non-zero selects the query
+    NGL_held_bytes m_held;  // written by GetStatistic
 };

@@ -473,7 +473,10 @@ bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_
         BindRenderer(instance, *job, *renderer, VK_PIPELINE_BIND_POINT_COMPUTE);
     if (!WriteDrawUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_COMPUTE))
         return false;
+    const bool counted = instance.m_statistics_active && BeginDispatchQuery(instance, *job, id);
     instance.m_cmd.vkCmdDispatch(job->m_command_buffer, x, y, z);
+    if (counted)
+        EndDispatchQuery(*job);
     job->m_applied_state = job->m_requested_state;
     return true;
 }

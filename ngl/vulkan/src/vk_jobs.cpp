@@ -335,16 +335,17 @@ void Begin(uint32_t id, uint32_t command_buffer)
     job->m_bound_vertex_buffer = job->m_bound_index_buffer = VK_NULL_HANDLE;
     ResetAppliedState(*job);
     job->m_is_started = true;
-    if (job->IsCompute())
-        return;
     // Queries are reset outside the pass. Those already counted since BeginStatistic keep their
     // results: a job begun twice in one frame would otherwise wait for a query that never ends.
     if (instance.m_statistics_active && job->m_statistics_pool && job->m_query_counter < kQueryCount) {
         const uint32_t unused = kQueryCount - job->m_query_counter;
         vkCmdResetQueryPool(job->m_command_buffer, job->m_statistics_pool, job->m_query_counter, unused);
-        vkCmdResetQueryPool(job->m_command_buffer, job->m_occlusion_pool, job->m_query_counter, unused);
+        if (job->m_occlusion_pool)
+            vkCmdResetQueryPool(job->m_command_buffer, job->m_occlusion_pool, job->m_query_counter, unused);
         job->m_queries_reset = true;
     }
+    if (job->IsCompute())
+        return;
     VkRenderPassBeginInfo begin = {};
     begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
     begin.renderPass = pass.m_render_pass;

@@ -57,7 +57,8 @@ struct VK_job : NGL_job
     VkBuffer m_bound_vertex_buffer = VK_NULL_HANDLE;
     VkBuffer m_bound_index_buffer = VK_NULL_HANDLE;
     // Statistics: created at the job's first BeginStatistic; query k belongs to the k-th counted
-    // draw since then.
+    // draw (or, in a compute job, dispatch) since then. A compute job's pool counts compute
+    // invocations and it has no occlusion pool.
     VkQueryPool m_statistics_pool = VK_NULL_HANDLE;
     VkQueryPool m_occlusion_pool = VK_NULL_HANDLE;
     uint32_t m_query_counter = 0;

@@ -24,11 +24,15 @@ bool CreatePools(VK_instance& instance, VK_job& job)
     info.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO;
     info.queryType = VK_QUERY_TYPE_PIPELINE_STATISTICS;
     info.queryCount = kQueryCount;
-    info.pipelineStatistics = kPipelineStatistics;
+    info.pipelineStatistics =
+        job.IsCompute() ? VkQueryPipelineStatisticFlags{VK_QUERY_PIPELINE_STATISTIC_COMPUTE_SHADER_INVOCATIONS_BIT}
+                        : kPipelineStatistics;
     if (!VK_CHECK(vkCreateQueryPool(instance.m_device, &info, nullptr, &job.m_statistics_pool), func)) {
         job.m_statistics_pool = VK_NULL_HANDLE;
         return false;
     }
+    if (job.IsCompute())
+        return true;
     info.queryType = VK_QUERY_TYPE_OCCLUSION;
     info.pipelineStatistics = 0;
     if (!VK_CHECK(vkCreateQueryPool(instance.m_device, &info, nullptr, &job.m_occlusion_pool), func)) {
@@ -57,6 +61,54 @@ void FillResults(const NGL_statistics& record, NGL_draw_statistics& draw, uint32
     }
 }
 
+// Waits for one query's results; a failure is logged.
+void ReadQueryResults(VkDevice device, VkQueryPool pool, uint32_t query, void* results, size_t size)
+{
+    const VkResult result = vkGetQueryPoolResults(device, pool, query, 1, size, results, size, VK_QUERY_RESULT_WAIT_BIT);
+    if (result != VK_SUCCESS)
+        NGL_log_callback("error for vkGetQueryPoolResults: %d", result);
+}
+
+// The compute job's counted dispatches, summed into its entry.
+void ReadDispatchQueries(const VK_instance& instance, const VK_job& job, NGL_job_statistics& entry)
+{
+    for (uint32_t query = 0; query < entry.m_dispatch_count; ++query) {
+        uint32_t invocations = 0;
+        ReadQueryResults(instance.m_device, job.m_statistics_pool, query, &invocations, sizeof invocations);
+        entry.m_compute_invocations += invocations;
+    }
+}
+
+// The storage of every live resource: images by their memory requirements, buffers by their size.
+NGL_held_bytes HeldBytes(VK_instance& instance)
+{
+    NGL_held_bytes held;
+    for (uint32_t id = 0; id < instance.m_textures.Size(); ++id) {
+        const VK_texture* texture = instance.m_textures.Find(id);
+        if (!texture || texture->m_image == VK_NULL_HANDLE || texture->m_memory == VK_NULL_HANDLE)
+            continue;
+        VkMemoryRequirements requirements = {};
+        vkGetImageMemoryRequirements(instance.m_device, texture->m_image, &requirements);
+        held.m_textures += requirements.size;
+        if (texture->m_descriptor.m_is_renderable)
+            held.m_render_targets += requirements.size;
+        ++held.m_texture_count;
+    }
+    for (uint32_t id = 0; id < instance.m_vertex_buffers.Size(); ++id) {
+        if (const VK_vertex_buffer* buffer = instance.m_vertex_buffers.Find(id); buffer && buffer->m_buffer) {
+            held.m_buffers += buffer->m_size;
+            ++held.m_buffer_count;
+        }
+    }
+    for (uint32_t id = 0; id < instance.m_index_buffers.Size(); ++id) {
+        if (const VK_index_buffer* buffer = instance.m_index_buffers.Find(id); buffer && buffer->m_buffer) {
+            held.m_buffers += buffer->m_size;
+            ++held.m_buffer_count;
+        }
+    }
+    return held;
+}
+
 }  // namespace
 
 void BeginStatistic(NGL_statistics& record)
@@ -82,7 +134,7 @@ void BeginStatistic(NGL_statistics& record)
         }
         job->m_query_counter = 0;
         job->m_queries_reset = false;
-        if (!job->m_statistics_pool && !job->IsCompute())
+        if (!job->m_statistics_pool)
             CreatePools(*instance, *job);
     }
     record.m_sampled_textures.clear();
@@ -105,25 +157,24 @@ void GetStatistic()
         const VK_job* job = instance->m_jobs.Find(id);
         if (!entry.m_used || !job || !job->m_statistics_pool)
             continue;
+        if (job->IsCompute()) {
+            ReadDispatchQueries(*instance, *job, entry);
+            continue;
+        }
         uint32_t query = 0;
         for (NGL_subpass_statistics& subpass : entry.m_subpasses) {
             for (NGL_draw_statistics& draw : subpass.m_draws) {
                 uint32_t samples = 0;
                 std::array<uint32_t, kPipelineStatisticCount> statistics = {};
-                VkResult result = vkGetQueryPoolResults(instance->m_device, job->m_occlusion_pool, query, 1,
-                                                        sizeof samples, &samples, sizeof samples,
-                                                        VK_QUERY_RESULT_WAIT_BIT);
-                if (result != VK_SUCCESS)
-                    NGL_log_callback("error for vkGetQueryPoolResults: %d", result);
-                result = vkGetQueryPoolResults(instance->m_device, job->m_statistics_pool, query, 1, sizeof statistics,
-                                               statistics.data(), sizeof statistics, VK_QUERY_RESULT_WAIT_BIT);
-                if (result != VK_SUCCESS)
-                    NGL_log_callback("error for vkGetQueryPoolResults: %d", result);
+                ReadQueryResults(instance->m_device, job->m_occlusion_pool, query, &samples, sizeof samples);
+                ReadQueryResults(instance->m_device, job->m_statistics_pool, query, statistics.data(),
+                                 sizeof statistics);
                 FillResults(record, draw, samples, statistics);
                 ++query;
             }
         }
     }
+    record.m_held = HeldBytes(*instance);
     instance->m_statistics = nullptr;
 }
 
@@ -154,6 +205,24 @@ void EndDrawQueries(VK_job& job)
 {
     vkCmdEndQuery(job.m_command_buffer, job.m_statistics_pool, job.m_query_counter);
     vkCmdEndQuery(job.m_command_buffer, job.m_occlusion_pool, job.m_query_counter);
+    ++job.m_query_counter;
+}
+
+bool BeginDispatchQuery(VK_instance& instance, VK_job& job, uint32_t job_id)
+{
+    if (!instance.m_statistics_active || !instance.m_statistics || job_id >= instance.m_statistics->m_jobs.size() ||
+        !job.m_statistics_pool || !job.m_queries_reset || job.m_query_counter >= kQueryCount)
+        return false;
+    NGL_job_statistics& entry = instance.m_statistics->m_jobs[job_id];
+    entry.m_used = 1;
+    ++entry.m_dispatch_count;
+    vkCmdBeginQuery(job.m_command_buffer, job.m_statistics_pool, job.m_query_counter, 0);
+    return true;
+}
+
+void EndDispatchQuery(VK_job& job)
+{
+    vkCmdEndQuery(job.m_command_buffer, job.m_statistics_pool, job.m_query_counter);
     ++job.m_query_counter;
 }
 

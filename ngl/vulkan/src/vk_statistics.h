@@ -1,5 +1,6 @@
 // Pipeline statistics of the Vulkan back end: an occlusion query and six pipeline statistics per
-// counted draw, written into the caller's NGL_statistics record (table slots 30 to 32).
+// counted draw, the compute invocations per counted dispatch, written into the caller's
+// NGL_statistics record (table slots 30 to 32); GetStatistic adds the bytes the instance holds.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,8 @@ void GetStatistic();
 // or its pools are used up, which logs once per BeginStatistic.
 bool BeginDrawQueries(VK_instance& instance, VK_job& job, uint32_t job_id);
 void EndDrawQueries(VK_job& job);
+// The same around one dispatch of a compute job, which counts it in the job's entry.
+bool BeginDispatchQuery(VK_instance& instance, VK_job& job, uint32_t job_id);
+void EndDispatchQuery(VK_job& job);
 
 }  // namespace VULKAN

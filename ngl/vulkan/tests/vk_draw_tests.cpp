@@ -906,11 +906,23 @@ TEST_F(VulkanDrawTest, DispatchWritesThroughItsComputePipeline)
     std::vector<NGL_buffer_barrier> buffers = {{int32_t(output_buffer), -1, NGL_COMPUTE_SHADER_UNORDERED_ACCESS}};
     ::Barrier(0, textures, buffers);
     EXPECT_EQ(LinesContaining("Unhandled buffer resource state: -1"), 1u);
+    NGL_statistics record;
+    record.m_query_flags[NGL_STATISTICS_PRIMITIVES_SUBMITTED] = 1;
+    ::BeginStatistic(record);
     ::Begin(job, 0);
     EXPECT_TRUE(::Dispatch(job, kStorage, 1, 1, 1, values));
     EXPECT_FALSE(::Dispatch(job, 99, 1, 1, 1, values)) << "no program for the code";
     ::End(job);
+    ::EndStatistic();
     SubmitAndWait(0);
+    ::GetStatistic();
+    EXPECT_EQ(record.m_jobs.at(job).m_dispatch_count, 1u) << "the dispatch that ran";
+    EXPECT_EQ(record.m_jobs.at(job).m_compute_invocations, 64u);
+    // The image and the two buffers at least, whenever they were created.
+    EXPECT_GE(record.m_held.m_textures, 4u * 4u * 4u);
+    EXPECT_GE(record.m_held.m_buffers, 8u * 16u + 16u);
+    EXPECT_GE(record.m_held.m_texture_count, 1u);
+    EXPECT_GE(record.m_held.m_buffer_count, 2u);
     std::vector<uint8_t> counts;
     ASSERT_TRUE(::GetVertexBufferContent(output_buffer, NGL_COMPUTE_SHADER_UNORDERED_ACCESS, &counts));
     ASSERT_GE(counts.size(), 4u);

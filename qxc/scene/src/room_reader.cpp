@@ -55,10 +55,13 @@ Mesh3* LoadLevelOfDetail(SceneHandler& scene, const FolderListing& folder, const
     return scene.LoadListedMesh3(prefix + name);
 }
 
-// Puts the node where its material and room name say; false when it belongs nowhere.
+// Puts the node where its material and room name say; false when it belongs nowhere. A room
+// file's node has no parent and does not move: its world transforms, this frame's and the
+// previous one's, are its local one, and its box is where it stands.
 bool PlaceRoomMesh(SceneHandler& scene, RoomIndex& index, Mesh& node, const std::string& roomName) {
+    node.worldTransforms[0] = node.localTransform;
+    node.worldTransforms[1] = node.localTransform;
     if (node.materials[0] && node.materials[0]->isOccluder) {
-        node.worldTransforms[0] = node.localTransform;
         node.CalculateStaticAABB();
         scene.occluderMeshes.push_back(&node);
     } else if (Contains(roomName, "xRoom")) {

@@ -51,12 +51,16 @@ TEST_F(QxcRoomFile, RoomsByNameWithBoxesAndVisibility) {
     EXPECT_EQ(room1->meshes[1]->userData, room1);
     EXPECT_EQ(room1->meshes[1]->localTransform.m[13], 5.0f);
     EXPECT_EQ(room1->meshes[1]->geometry->useCount, 2u);
-    // The boxes cover the untransformed geometry: quads a (0..1) and b (10..11).
+    // A placed mesh is drawn and boxed where it stands, now and as the previous frame saw it:
+    // quads a (0..1) and b (10..11), n3 raised by 5.
+    EXPECT_EQ(room1->meshes[1]->worldTransforms[0].m[13], 5.0f);
+    EXPECT_EQ(room1->meshes[1]->worldTransforms[1].m[13], 5.0f);
+    EXPECT_FLOAT_EQ(room1->meshes[1]->box.min.y, 5.0f);
     EXPECT_FLOAT_EQ(room1->box.min.x, 0.0f);
     EXPECT_FLOAT_EQ(room1->box.max.x, 11.0f);
     EXPECT_FLOAT_EQ(room2->box.min.x, 10.0f);
     EXPECT_FLOAT_EQ(scene_->sceneBox.max.x, 11.0f);
-    EXPECT_FLOAT_EQ(scene_->sceneBox.max.y, 1.0f);
+    EXPECT_FLOAT_EQ(scene_->sceneBox.max.y, 6.0f);
     const std::vector<std::vector<std::uint8_t>> diagonal{{1, 0}, {0, 1}};
     EXPECT_EQ(scene_->roomVisibility, diagonal);
     EXPECT_EQ(scene_->FindNode("n3"), room1->meshes[1]);

@@ -29,7 +29,7 @@ void KeepDriverLoaded()
 
 }  // namespace
 
-FrameContext::FrameContext(NGL_api api, int32_t width, int32_t height)
+FrameContext::FrameContext(NGL_api api, int32_t width, int32_t height, bool readable_system_buffer)
 {
     NGL_context_descriptor descriptor;
     if (api == NGL_OPENGL) {
@@ -57,6 +57,7 @@ FrameContext::FrameContext(NGL_api api, int32_t width, int32_t height)
         EXPECT_TRUE(testfw::host::FillContextDescriptor(*window, settings, descriptor));
         m_host = std::move(window);
     }
+    descriptor.m_system_color_buffer_readable = readable_system_buffer;
     m_created = m_host->isValid() && ::CreateContext(descriptor);
     if (!m_created)
         ADD_FAILURE() << "no context for API " << api;

@@ -34,8 +34,9 @@ class FrameContext
 {
 public:
     // Registers the API's back end, opens the window of the size and creates the context with
-    // that size as the system size; a failure is the test's (the run is left without context).
-    FrameContext(NGL_api api, int32_t width, int32_t height);
+    // that size as the system size (its colour buffer readable when asked, as the harness makes it
+    // for screenshots); a failure is the test's (the run is left without context).
+    FrameContext(NGL_api api, int32_t width, int32_t height, bool readable_system_buffer = false);
     ~FrameContext();
     FrameContext(const FrameContext&) = delete;
     FrameContext& operator=(const FrameContext&) = delete;

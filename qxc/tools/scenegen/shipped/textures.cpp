@@ -1,0 +1,476 @@
+#include "textures.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace Shipped {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Texel {
+    float r, g, b, height, roughness, metal, alpha;
+};
+
+// RGBA8 pixels, rows top first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    int channels = 4;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::uint32_t Hash2(std::int32_t x, std::int32_t y, std::uint32_t seed) {
+    std::uint32_t h = seed * 0x9E3779B9u + 0x7F4A7C15u;
+    h ^= static_cast<std::uint32_t>(x) * 0x85EBCA6Bu;
+    h = (h ^ (h >> 13)) * 0xC2B2AE35u;
+    h ^= static_cast<std::uint32_t>(y) * 0x27D4EB2Fu;
+    h = (h ^ (h >> 15)) * 0x165667B1u;
+    return h ^ (h >> 16);
+}
+
+float Random2(std::int32_t x, std::int32_t y, std::uint32_t seed) {
+    return static_cast<float>(Hash2(x, y, seed) & 0xFFFFFFu) / 16777215.0f;
+}
+
+int Wrap(int value, int period) { return ((value % period) + period) % period; }
+
+// Value noise with the lattice repeating every `period` cells, in [0, 1].
+float TileNoise(float x, float y, int period, std::uint32_t seed) {
+    const float fx = std::floor(x);
+    const float fy = std::floor(y);
+    const int x0 = Wrap(static_cast<int>(fx), period), y0 = Wrap(static_cast<int>(fy), period);
+    const int x1 = Wrap(x0 + 1, period), y1 = Wrap(y0 + 1, period);
+    float u = x - fx, v = y - fy;
+    u = u * u * (3 - 2 * u);
+    v = v * v * (3 - 2 * v);
+    const float a = Random2(x0, y0, seed), b = Random2(x1, y0, seed);
+    const float c = Random2(x0, y1, seed), d = Random2(x1, y1, seed);
+    return (a + (b - a) * u) * (1 - v) + (c + (d - c) * u) * v;
+}
+
+// Fractal sum over [0, 1)² coordinates, tileable; the first octave has `period` cells.
+float TileFbm(float u, float v, int period, std::uint32_t seed, int octaves) {
+    float sum = 0, amplitude = 0.5f, total = 0;
+    for (int i = 0; i < octaves; ++i) {
+        sum += amplitude * TileNoise(u * static_cast<float>(period), v * static_cast<float>(period), period,
+                                     seed + static_cast<std::uint32_t>(i) * 101u);
+        total += amplitude;
+        period *= 2;
+        amplitude *= 0.5f;
+    }
+    return sum / total;
+}
+
+float Mix(float a, float b, float t) { return a + (b - a) * t; }
+float Clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
+
+// The distance to the nearest mortar line of a running-bond grid in cell units, and the cell id.
+float BondEdge(float x, float y, float rows, float columns, bool offsetRows, int& id) {
+    const float ry = y * rows;
+    const float row = std::floor(ry);
+    float rx = x * columns + (offsetRows && static_cast<int>(row) % 2 ? 0.5f : 0.0f);
+    const float column = std::floor(rx);
+    id = static_cast<int>(row) * 4096 + Wrap(static_cast<int>(column), static_cast<int>(columns));
+    const float fx = rx - column, fy = ry - row;
+    return std::min(std::min(fx, 1 - fx) / columns * rows, std::min(fy, 1 - fy));
+}
+
+Texel Sample(const TextureFamily& f, float u, float v) {
+    const float n = TileFbm(u, v, 8, f.seed, 6);
+    const float fine = TileFbm(u, v, 64, f.seed + 7, 3);
+    float height = n * 0.5f + fine * 0.2f;
+    float mixer = n;
+    float alpha = 1;
+    float roughness = f.roughness;
+    const float cells = f.cells;
+    int id = 0;
+    switch (f.pattern) {
+    case Pattern::Noise:
+        mixer = Clamp01((n - 0.35f) * 3.0f);
+        break;
+    case Pattern::Bricks:
+    case Pattern::Tiles:
+    case Pattern::Flagstones: {
+        const bool bricks = f.pattern == Pattern::Bricks;
+        const float edge = BondEdge(u, v, cells, bricks ? cells / 2 : cells, f.pattern != Pattern::Tiles, id);
+        const float mortar = Clamp01(edge * (bricks ? 14.0f : 10.0f) - 0.3f);
+        const float cellTone = Random2(id, 3, f.seed);
+        height = mortar * (0.7f + 0.3f * n) + fine * 0.15f;
+        mixer = mortar < 0.5f ? 1.0f : cellTone * 0.6f + n * 0.4f;
+        roughness = mortar < 0.5f ? 0.95f : f.roughness + (cellTone - 0.5f) * 0.2f;
+        break;
+    }
+    case Pattern::Cobbles: {
+        // Rounded stones on a jittered grid: the distance to the nearest stone centre.
+        const float x = u * cells, y = v * cells;
+        float best = 9;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int cx = static_cast<int>(std::floor(x)) + dx, cy = static_cast<int>(std::floor(y)) + dy;
+                const int wx = Wrap(cx, static_cast<int>(cells)), wy = Wrap(cy, static_cast<int>(cells));
+                const float px = static_cast<float>(cx) + 0.2f + 0.6f * Random2(wx, wy, f.seed);
+                const float py = static_cast<float>(cy) + 0.2f + 0.6f * Random2(wx, wy, f.seed + 1);
+                const float d = (x - px) * (x - px) + (y - py) * (y - py);
+                if (d < best) {
+                    best = d;
+                    id = wx * 4096 + wy;
+                }
+            }
+        }
+        const float dome = Clamp01(1.0f - std::sqrt(best) * 1.6f);
+        height = std::sqrt(dome) * 0.8f + fine * 0.2f;
+        mixer = dome < 0.05f ? 1.0f : Random2(id, 9, f.seed) * 0.7f;
+        break;
+    }
+    case Pattern::Planks: {
+        const float edge = BondEdge(v, u, cells, 2, true, id);
+        const float grain = 0.5f + 0.5f * std::sin((v * 40.0f + n * 6.0f) * 6.2831853f);
+        height = Clamp01(edge * 20.0f) * (0.6f + 0.2f * grain);
+        mixer = 0.3f * grain + 0.5f * Random2(id, 5, f.seed) + (edge < 0.03f ? 0.4f : 0.0f);
+        break;
+    }
+    case Pattern::Plates: {
+        const float edge = BondEdge(u, v, cells, cells, false, id);
+        const float x = std::fmod(u * cells, 1.0f), y = std::fmod(v * cells, 1.0f);
+        float rivet = 1;
+        for (float cx : {0.08f, 0.92f}) {
+            for (float cy : {0.08f, 0.92f}) {
+                rivet = std::min(rivet, std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) * 25.0f);
+            }
+        }
+        height = Clamp01(edge * 30.0f) * 0.6f + (1 - Clamp01(rivet)) * 0.4f + fine * 0.05f;
+        mixer = Clamp01((n - 0.45f) * 4.0f);
+        roughness = Mix(f.roughness, 0.9f, mixer);
+        break;
+    }
+    case Pattern::Bark: {
+        const float ridge = std::fabs(std::sin((u * cells + n * 2.5f) * 3.14159265f));
+        height = std::pow(ridge, 0.4f) * 0.8f + fine * 0.2f;
+        mixer = 1.0f - ridge;
+        break;
+    }
+    case Pattern::Leaves: {
+        // Leaf blades in cells: an ellipse per cell, rotated by its random angle.
+        const float x = u * cells, y = v * cells;
+        const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+        const float angle = Random2(Wrap(cx, static_cast<int>(cells)), Wrap(cy, static_cast<int>(cells)), f.seed) * 3.1416f;
+        const float lx = x - static_cast<float>(cx) - 0.5f, ly = y - static_cast<float>(cy) - 0.5f;
+        const float a = lx * std::cos(angle) + ly * std::sin(angle), b = -lx * std::sin(angle) + ly * std::cos(angle);
+        const float inside = 1.0f - (a * a / 0.2f + b * b / 0.03f);
+        alpha = inside > 0 ? 1.0f : 0.0f;
+        height = Clamp01(inside) * 0.6f + (std::fabs(b) < 0.015f ? 0.2f : 0.0f);
+        mixer = Random2(Wrap(cx, static_cast<int>(cells)), Wrap(cy, static_cast<int>(cells)), f.seed + 3) * 0.8f + n * 0.2f;
+        break;
+    }
+    case Pattern::Weave: {
+        const float x = u * cells * 8, y = v * cells * 8;
+        const bool over = (static_cast<int>(std::floor(x)) + static_cast<int>(std::floor(y))) % 2 == 0;
+        const float t = over ? std::sin(std::fmod(x, 1.0f) * 3.1416f) : std::sin(std::fmod(y, 1.0f) * 3.1416f);
+        height = t * 0.6f + n * 0.3f;
+        mixer = n * 0.7f + (over ? 0.2f : 0.0f);
+        break;
+    }
+    case Pattern::Glow: {
+        const float vein = 1.0f - std::fabs(n * 2.0f - 1.0f);
+        mixer = std::pow(vein, 6.0f);
+        height = 1 - mixer;
+        break;
+    }
+    }
+    Texel t{};
+    t.r = Mix(f.base[0], f.accent[0], mixer) * (0.85f + 0.3f * fine);
+    t.g = Mix(f.base[1], f.accent[1], mixer) * (0.85f + 0.3f * fine);
+    t.b = Mix(f.base[2], f.accent[2], mixer) * (0.85f + 0.3f * fine);
+    t.height = height;
+    t.roughness = Clamp01(roughness + (fine - 0.5f) * 0.2f);
+    t.metal = f.metal;
+    t.alpha = alpha;
+    return t;
+}
+
+std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+void AppendToString(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+std::string PngBytes(const Picture& picture) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("PNG encoding failed");
+    }
+    png_set_write_fn(png, &out, AppendToString, nullptr);
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+                 picture.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::size_t stride = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.channels);
+    for (int y = 0; y < picture.height; ++y) {
+        png_write_row(png, const_cast<png_bytep>(picture.bytes.data() + static_cast<std::size_t>(y) * stride));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Half the size by averaging 2 x 2 texels.
+Picture Half(const Picture& p) {
+    Picture h;
+    h.width = std::max(1, p.width / 2);
+    h.height = std::max(1, p.height / 2);
+    h.channels = p.channels;
+    h.bytes.resize(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * static_cast<std::size_t>(h.channels));
+    const int c = p.channels;
+    for (int y = 0; y < h.height; ++y) {
+        for (int x = 0; x < h.width; ++x) {
+            for (int k = 0; k < c; ++k) {
+                const auto at = [&](int xx, int yy) {
+                    xx = std::min(xx, p.width - 1);
+                    yy = std::min(yy, p.height - 1);
+                    return static_cast<int>(p.bytes[(static_cast<std::size_t>(yy) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(xx)) * static_cast<std::size_t>(c) + static_cast<std::size_t>(k)]);
+                };
+                const int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+                h.bytes[(static_cast<std::size_t>(y) * static_cast<std::size_t>(h.width) + static_cast<std::size_t>(x)) * static_cast<std::size_t>(c) + static_cast<std::size_t>(k)] =
+                    static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    return h;
+}
+
+std::uint16_t Rgb565(int r, int g, int b) {
+    return static_cast<std::uint16_t>(((r * 31 + 127) / 255) << 11 | ((g * 63 + 127) / 255) << 5 | ((b * 31 + 127) / 255));
+}
+
+void Unpack565(std::uint16_t c, int out[3]) {
+    out[0] = ((c >> 11) & 31) * 255 / 31;
+    out[1] = ((c >> 5) & 63) * 255 / 63;
+    out[2] = (c & 31) * 255 / 31;
+}
+
+// One DXT5 block of the 4 x 4 RGBA texels: alpha between its extremes in 8 steps, colour
+// between the box corners of the block's colours in 4 steps.
+void Dxt5Block(const std::uint8_t texels[16][4], std::string& out) {
+    int amin = 255, amax = 0;
+    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+    for (int i = 0; i < 16; ++i) {
+        amin = std::min(amin, static_cast<int>(texels[i][3]));
+        amax = std::max(amax, static_cast<int>(texels[i][3]));
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], static_cast<int>(texels[i][k]));
+            hi[k] = std::max(hi[k], static_cast<int>(texels[i][k]));
+        }
+    }
+    std::uint64_t alphaBits = 0;
+    out.push_back(static_cast<char>(amax));
+    out.push_back(static_cast<char>(amin));
+    for (int i = 0; i < 16; ++i) {
+        int code = 0;
+        if (amax > amin) {
+            // Codes 0 and 1 are the ends, 2..7 the six steps from amax towards amin.
+            const int step = ((amax - texels[i][3]) * 7 + (amax - amin) / 2) / (amax - amin);
+            code = step == 0 ? 0 : step == 7 ? 1 : step + 1;
+        }
+        alphaBits |= static_cast<std::uint64_t>(code) << (3 * i);
+    }
+    for (int b = 0; b < 6; ++b) {
+        out.push_back(static_cast<char>((alphaBits >> (8 * b)) & 0xFF));
+    }
+    std::uint16_t c0 = Rgb565(hi[0], hi[1], hi[2]);
+    std::uint16_t c1 = Rgb565(lo[0], lo[1], lo[2]);
+    if (c0 < c1) {
+        std::swap(c0, c1);
+    }
+    int e0[3], e1[3];
+    Unpack565(c0, e0);
+    Unpack565(c1, e1);
+    const int axis[3] = {e0[0] - e1[0], e0[1] - e1[1], e0[2] - e1[2]};
+    const int length = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
+    std::uint32_t colourBits = 0;
+    for (int i = 0; i < 16; ++i) {
+        int code = 0;
+        if (c0 > c1 && length > 0) {
+            const int along = (texels[i][0] - e1[0]) * axis[0] + (texels[i][1] - e1[1]) * axis[1] + (texels[i][2] - e1[2]) * axis[2];
+            const int step = std::min(3, std::max(0, (along * 3 + length / 2) / length));
+            // Steps from c1 (0) to c0 (3) in palette order: c1 = 1, 1/3 = 3, 2/3 = 2, c0 = 0.
+            static const int kCode[4] = {1, 3, 2, 0};
+            code = kCode[step];
+        }
+        colourBits |= static_cast<std::uint32_t>(code) << (2 * i);
+    }
+    out.push_back(static_cast<char>(c0 & 0xFF));
+    out.push_back(static_cast<char>(c0 >> 8));
+    out.push_back(static_cast<char>(c1 & 0xFF));
+    out.push_back(static_cast<char>(c1 >> 8));
+    for (int b = 0; b < 4; ++b) {
+        out.push_back(static_cast<char>((colourBits >> (8 * b)) & 0xFF));
+    }
+}
+
+void AppendU32(std::string& out, std::uint32_t v) {
+    char bytes[4];
+    std::memcpy(bytes, &v, 4);
+    out.append(bytes, 4);
+}
+
+// PVR version 3, pixel format 11 (BC3), every level down to 1 x 1.
+std::string Dxt5Pvr(Picture picture) {
+    int levels = 1;
+    while ((picture.width >> levels) > 0 || (picture.height >> levels) > 0) {
+        ++levels;
+    }
+    std::string out;
+    AppendU32(out, 0x03525650u);
+    AppendU32(out, 0);
+    AppendU32(out, 11);
+    AppendU32(out, 0);
+    AppendU32(out, 0);
+    AppendU32(out, 0);
+    AppendU32(out, static_cast<std::uint32_t>(picture.height));
+    AppendU32(out, static_cast<std::uint32_t>(picture.width));
+    AppendU32(out, 1);
+    AppendU32(out, 1);
+    AppendU32(out, 1);
+    AppendU32(out, static_cast<std::uint32_t>(levels));
+    AppendU32(out, 0);
+    for (int level = 0; level < levels; ++level) {
+        const int c = picture.channels;
+        for (int by = 0; by < (picture.height + 3) / 4; ++by) {
+            for (int bx = 0; bx < (picture.width + 3) / 4; ++bx) {
+                std::uint8_t texels[16][4];
+                for (int i = 0; i < 16; ++i) {
+                    const int x = std::min(bx * 4 + i % 4, picture.width - 1);
+                    const int y = std::min(by * 4 + i / 4, picture.height - 1);
+                    const std::uint8_t* p = picture.bytes.data() +
+                                            (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)) * static_cast<std::size_t>(c);
+                    texels[i][0] = p[0];
+                    texels[i][1] = p[1];
+                    texels[i][2] = p[2];
+                    texels[i][3] = c == 4 ? p[3] : 255;
+                }
+                Dxt5Block(texels, out);
+            }
+        }
+        if (level + 1 < levels) {
+            picture = Half(picture);
+        }
+    }
+    return out;
+}
+
+// The sky stays uncompressed in every set: the engine decodes it itself (RGBM).
+void WriteSets(const fs::path& scene, const std::string& file, const Picture& picture) {
+    const std::string stem = file.substr(0, file.size() - 4);
+    WriteFile(scene / "images_888" / file, PngBytes(picture));
+    if (stem == "sky") {
+        WriteFile(scene / "images_DXT5" / file, PngBytes(picture));
+    } else {
+        WriteFile(scene / "images_DXT5" / (stem + ".pvr"), Dxt5Pvr(picture));
+    }
+    WriteFile(scene / "images_ETC2" / file, PngBytes(Half(picture)));
+}
+
+struct Maps {
+    Picture colour, normal, specular;
+};
+
+Maps Render(const TextureFamily& f, bool withAlpha) {
+    const int n = f.size;
+    std::vector<Texel> texels(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            texels[static_cast<std::size_t>(y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x)] =
+                Sample(f, (static_cast<float>(x) + 0.5f) / static_cast<float>(n), (static_cast<float>(y) + 0.5f) / static_cast<float>(n));
+        }
+    }
+    Maps maps;
+    maps.colour = {n, n, withAlpha ? 4 : 3, {}};
+    maps.normal = {n, n, 3, {}};
+    Picture spec{n, n, 4, {}};
+    const auto at = [&](int x, int y) -> const Texel& {
+        return texels[static_cast<std::size_t>(Wrap(y, n)) * static_cast<std::size_t>(n) + static_cast<std::size_t>(Wrap(x, n))];
+    };
+    const float strength = f.bump * static_cast<float>(n) / 256.0f;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const Texel& t = at(x, y);
+            maps.colour.bytes.insert(maps.colour.bytes.end(), {Byte(t.r), Byte(t.g), Byte(t.b)});
+            if (withAlpha) {
+                maps.colour.bytes.push_back(Byte(t.alpha));
+            }
+            const float dx = (at(x + 1, y).height - at(x - 1, y).height) * strength;
+            const float dy = (at(x, y + 1).height - at(x, y - 1).height) * strength;
+            const float length = std::sqrt(dx * dx + dy * dy + 1.0f);
+            maps.normal.bytes.insert(maps.normal.bytes.end(),
+                                     {Byte(0.5f - 0.5f * dx / length), Byte(0.5f - 0.5f * dy / length), Byte(0.5f + 0.5f / length)});
+            const float f0 = 0.04f;
+            spec.bytes.insert(spec.bytes.end(), {Byte(Mix(f0, t.r, t.metal)), Byte(Mix(f0, t.g, t.metal)),
+                                                 Byte(Mix(f0, t.b, t.metal)), Byte(1.0f - t.roughness)});
+        }
+    }
+    maps.specular = Half(spec);
+    while (maps.specular.width > 512) {
+        maps.specular = Half(maps.specular);
+    }
+    return maps;
+}
+
+} // namespace
+
+void WriteTextureFamily(const fs::path& scene, const TextureFamily& family) {
+    const Maps maps = Render(family, family.pattern == Pattern::Leaves);
+    WriteSets(scene, family.name + ".png", maps.colour);
+    WriteSets(scene, family.name + "_n.png", maps.normal);
+    WriteSets(scene, family.name + "_s.png", maps.specular);
+}
+
+void WriteFlipbook(const fs::path& scene, const std::string& file, bool normals) {
+    constexpr int kFrame = 64;
+    Picture p{4 * kFrame, 4 * kFrame, normals ? 3 : 4, {}};
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const int frame = (y / kFrame) * 4 + x / kFrame;
+            const float radius = 0.35f + 0.6f * static_cast<float>(frame) / 15.0f;
+            const float dx = (static_cast<float>(x % kFrame) + 0.5f) / kFrame * 2 - 1;
+            const float dy = (static_cast<float>(y % kFrame) + 0.5f) / kFrame * 2 - 1;
+            const float wobble = 1 + 0.15f * (TileFbm(static_cast<float>(x) / static_cast<float>(p.width), static_cast<float>(y) / static_cast<float>(p.height), 16, 77, 3) - 0.5f);
+            const float r = std::sqrt(dx * dx + dy * dy) / (radius * wobble);
+            const float inside = Clamp01(1 - r);
+            if (normals) {
+                const float nz = std::sqrt(Clamp01(1 - std::min(1.0f, r) * std::min(1.0f, r)));
+                const float nx = r < 1 ? dx / (radius * wobble) : 0, ny = r < 1 ? dy / (radius * wobble) : 0;
+                p.bytes.insert(p.bytes.end(), {Byte(0.5f + 0.5f * nx), Byte(0.5f - 0.5f * ny), Byte(r < 1 ? 0.5f + 0.5f * nz : 1.0f)});
+            } else {
+                p.bytes.insert(p.bytes.end(), {Byte(0.8f), Byte(0.8f), Byte(0.8f), Byte(inside * inside * (1.0f - 0.03f * static_cast<float>(frame)))});
+            }
+        }
+    }
+    WriteSets(scene, file, p);
+}
+
+void WriteColourOnly(const fs::path& scene, const TextureFamily& family) {
+    WriteSets(scene, family.name + ".png", Render(family, false).colour);
+}
+
+} // namespace Shipped

@@ -1,0 +1,39 @@
+#pragma once
+// Procedural texture sets of the shipped scene: a tileable pattern gives albedo, height,
+// roughness and metalness per texel; from them come the colour map, a tangent-space normal map
+// and the specular map (specular colour, glossiness in alpha). Each map is written in the three
+// image sets the engine reads: "images_888" (PNG), "images_DXT5" (PVR version 3, DXT5 blocks
+// with every mip level) and "images_ETC2" (PNG at half size).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace Shipped {
+
+enum class Pattern { Noise, Bricks, Flagstones, Planks, Plates, Bark, Leaves, Cobbles, Tiles, Weave, Glow };
+
+struct TextureFamily {
+    std::string name;
+    int size = 1024;            // the colour and normal maps; the specular map is half of it, at most 512
+    Pattern pattern = Pattern::Noise;
+    float base[3] = {0.5f, 0.5f, 0.5f};
+    float accent[3] = {0.3f, 0.3f, 0.3f};
+    float cells = 8;            // pattern cells across the texture
+    float roughness = 0.7f;
+    float metal = 0;
+    float bump = 1;             // normal-map strength
+    std::uint32_t seed = 1;
+};
+
+// Writes <name>.png (colour), <name>_n.png (normal) and <name>_s.png (specular) into the three
+// image folders under `scene`. Same family, same bytes.
+void WriteTextureFamily(const std::filesystem::path& scene, const TextureFamily& family);
+// A colour-only texture (for emission, sky and particles) from the family's colour map.
+void WriteColourOnly(const std::filesystem::path& scene, const TextureFamily& family);
+
+// A 4 x 4 flipbook atlas of 64-texel frames of a growing soft puff: RGBA colour (grey, alpha the
+// density) or RGB normals (the puff's hemisphere).
+void WriteFlipbook(const std::filesystem::path& scene, const std::string& file, bool normals);
+
+} // namespace Shipped
