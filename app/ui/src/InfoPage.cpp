@@ -254,11 +254,20 @@ void InfoPage::onDetailCloseButtonClicked() {
 void InfoPage::updateAttributes() {
     ui->systemInfoDetailsScrollWidget->clear();
     const int rows = attributesModel.rowCount();
+    // A device's vendor decides how its packed driver version reads.
+    quint32 vendorId = 0;
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = attributesModel.index(row, 0);
+        if (index.data(Qt::DisplayRole).toString() == QLatin1String("vendorID")) {
+            vendorId = index.data(ValueRole).toUInt();
+        }
+    }
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = attributesModel.index(row, 0);
         const QString name = index.data(Qt::DisplayRole).toString();
-        ui->systemInfoDetailsScrollWidget->addItem(new InfoDetailWidget(
-            attributeTitle(name), attributeValueText(name, index.data(ValueRole)), ui->systemInfoDetailsScrollWidget));
+        ui->systemInfoDetailsScrollWidget->addItem(
+            new InfoDetailWidget(attributeTitle(name), attributeValueText(name, index.data(ValueRole), vendorId),
+                                 ui->systemInfoDetailsScrollWidget));
     }
 }
 
