@@ -19,7 +19,7 @@ constexpr double kValueLineDistance = 30.0;
 constexpr int kStrokeRun = 32;
 constexpr int kLegendInset = 12;
 constexpr int kLegendRow = 20;
-constexpr int kLegendWidth = 150;
+constexpr int kLegendWidth = 120;
 constexpr double kDotRadius = 3.5;
 
 const QColor kPalette[] = {QColor(0x46, 0x99, 0xb8), QColor(0x8b, 0xab, 0x4d), QColor(0xe4, 0x90, 0x2e)};

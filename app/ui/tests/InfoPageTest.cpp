@@ -59,6 +59,7 @@ const std::map<QString, QString>& infoTexts() {
         {QStringLiteral("is/removable"), QStringLiteral("Removable")},
         {QStringLiteral("Unknown"), QStringLiteral("Unknown")},
         {QStringLiteral("No"), QStringLiteral("No")},
+        {QStringLiteral("vendor"), QStringLiteral("Vendor")},
     };
     return entries;
 }
@@ -348,6 +349,56 @@ TEST_F(InfoPageTest, DetailsShowTheirDictionaryTitlesAndUnits) {
         {"driver", "Unknown"},      {"GL_MAX_SAMPLES", "8"},
     };
     EXPECT_EQ(shown, expected);
+}
+
+// A device's ids and packed versions read as a person reads them; the stored values stay numbers.
+TEST_F(InfoPageTest, DeviceValuesReadByNameAndVersion) {
+    struct Case {
+        const char* name;
+        std::vector<FixtureRow<AttributeColumns>> attributes;
+        std::vector<std::pair<QString, QString>> shown;
+    };
+    const Case cases[] = {
+        {"a Khronos vendor id and the standard packing",
+         {attribute(1, "vendorID", integer(0x10005)), attribute(2, "driverVersion", integer(1)),
+          attribute(3, "deviceID", integer(0))},
+         {{"vendorID", "Mesa (0x10005)"}, {"driverVersion", "0.0.1"}, {"deviceID", "0"}}},
+        {"a maker's own packing",
+         {attribute(1, "driverVersion", integer((535u << 22) | (104u << 14) | (5u << 6))),
+          attribute(2, "vendorID", integer(0x10de))},
+         {{"driverVersion", "535.104.5"}, {"vendorID", "NVIDIA (0x10de)"}}},
+        {"an unknown vendor in hexadecimal, a vendor text",
+         {attribute(1, "vendorID", integer(0x1234)), attribute(2, "vendor", text("0x10005")),
+          attribute(3, "driverVersion", integer((1u << 22) | (3u << 12) | 250u))},
+         {{"vendorID", "0x1234"}, {"Vendor", "Mesa (0x10005)"}, {"driverVersion", "1.3.250"}}},
+        {"no vendor: a plain number", {attribute(1, "driverVersion", integer(1))}, {{"driverVersion", "1"}}},
+    };
+    for (const Case& c : cases) {
+        service.systemInfoAttributes = c.attributes;
+        setItems({item(4, "Vulkan device", "0x0 - llvmpipe", "", true, "{}")});
+        drag(row(0), "infoPanel", "infoPanel");
+        ASSERT_EQ(attributeRows(), static_cast<int>(c.attributes.size())) << c.name;
+        std::vector<std::pair<QString, QString>> shown;
+        for (InfoDetailWidget* detail : page.findChildren<InfoDetailWidget*>()) {
+            shown.emplace_back(detail->findChild<QLabel*>(QStringLiteral("keyLabel"))->text(),
+                               detail->findChild<QLabel*>(QStringLiteral("valueLabel"))->text());
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+        page.findChild<QPushButton*>(QStringLiteral("detailCloseButton"))->click();
+    }
+}
+
+// A headline leaves out the parts the collector could not read and translates its known words.
+TEST_F(InfoPageTest, HeadlinesLeaveOutUnknownParts) {
+    setItems({item(4, "memory", "23 GiB", "1 x 23 GiB Unknown Unknown", true, "{}"),
+              item(5, "os", "Linux", "OS Build 6.1.0", true, "{}"), item(6, "device", "Unknown", "N/A", true, "{}")});
+    const auto texts = [this](int index) {
+        return std::make_pair(row(index)->findChild<QLabel*>(QStringLiteral("majorLabel"))->text(),
+                              row(index)->findChild<QLabel*>(QStringLiteral("minorLabel"))->text());
+    };
+    EXPECT_EQ(texts(0), std::make_pair(QStringLiteral("23 GiB"), QStringLiteral("1 x 23 GiB")));
+    EXPECT_EQ(texts(1), std::make_pair(QStringLiteral("Linux"), QStringLiteral("OS Build 6.1.0")));
+    EXPECT_EQ(texts(2), std::make_pair(QStringLiteral("Unknown"), QStringLiteral("Unknown"))) << "only Unknown stays";
 }
 
 TEST_F(InfoPageTest, ARefreshOfTheListKeepsTheOpenItem) {
