@@ -329,22 +329,14 @@ RESULT_TEXTS = {
                        "ru": "Нет данных: прогон был слишком коротким, чтобы измерить время кадров.",
                        "zh-TW": "沒有樣本：執行時間太短，無法測量畫格時間。",
                        "zh": "没有样本：运行时间太短，无法测量帧时间。"},
-    "NotInstalledTests": {"en": "%1 more tests are not available: their libraries are not installed here",
-                          "de": "%1 weitere Tests sind nicht verfügbar: ihre Bibliotheken sind hier nicht installiert",
-                          "es-AR": "%1 pruebas más no están disponibles: sus bibliotecas no están instaladas acá",
-                          "ja": "ほかに %1 件のテストは利用できません（ライブラリがインストールされていません）",
-                          "pt-BR": "Mais %1 testes indisponíveis: as bibliotecas deles não estão instaladas aqui",
-                          "ru": "Ещё %1 тестов недоступны: их библиотеки здесь не установлены",
-                          "zh-TW": "另有 %1 個測試無法使用：此處未安裝其程式庫",
-                          "zh": "另有 %1 个测试不可用：此处未安装其测试库"},
 }
 
-# The loading screen while a test prepares its scene.
+# The loading screen once a test has been loading for a few seconds, with the seconds waited.
 LOADING_TEXTS = {
-    "WarmingUp": {"en": "Preparing the scene: %1%", "de": "Szene wird vorbereitet: %1 %",
-                  "es-AR": "Preparando la escena: %1 %", "ja": "シーンを準備中: %1%",
-                  "pt-BR": "Preparando a cena: %1%", "ru": "Подготовка сцены: %1 %",
-                  "zh-TW": "正在準備場景：%1%", "zh": "正在准备场景：%1%"},
+    "WarmingUp": {"en": "Preparing the scene: %1 s", "de": "Szene wird vorbereitet: %1 s",
+                  "es-AR": "Preparando la escena: %1 s", "ja": "シーンを準備中: %1 秒",
+                  "pt-BR": "Preparando a cena: %1 s", "ru": "Подготовка сцены: %1 с",
+                  "zh-TW": "正在準備場景：%1 秒", "zh": "正在准备场景：%1 秒"},
 }
 
 # Texts of the device records that the information page shows through the dictionary.
