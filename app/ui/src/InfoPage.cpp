@@ -155,7 +155,7 @@ void InfoPage::setSystemInfoModel(CursorListModel* model) {
 void InfoPage::localize() {
     ui->sectionTitleLabel->setText(Dictionary::translate(QStringLiteral("TabInfo")));
     ui->detailCloseButton->setText(Dictionary::translate(QStringLiteral("Close")));
-    form_parts::fitTopBarButtons({ui->detailCloseButton, ui->detailHiddenButton});
+    form_parts::fitCloseButtonAndTwin(ui->detailCloseButton, ui->detailHiddenButton);
     const QString application = QCoreApplication::applicationName().toLower();
     if (application.contains(QLatin1String("vantrel"))) {
         ui->detailTitleLabel->setText(Dictionary::translate(QStringLiteral("TabGlInfo")));

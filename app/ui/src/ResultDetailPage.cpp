@@ -140,7 +140,7 @@ void ResultDetailPage::setResultName(const QString& key) {
 void ResultDetailPage::localize() {
     ui->titleLabel->setText(QtUI::Dictionary::translate(QStringLiteral("TabResults")));
     ui->closeButton->setText(QtUI::Dictionary::translate(QStringLiteral("Close")));
-    form_parts::fitTopBarButtons({ui->closeButton, ui->diagramHiddenButton});
+    form_parts::fitCloseButtonAndTwin(ui->closeButton, ui->diagramHiddenButton);
 }
 
 void ResultDetailPage::update() {
