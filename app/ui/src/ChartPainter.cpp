@@ -163,17 +163,23 @@ void ChartPainter::clampView() {
 }
 
 void ChartPainter::fitData() {
-    QRectF data(0.0, 0.0, 10.0, 10.0);
-    if (!series.empty()) {
-        data = series.front().points.boundingRect();
-        for (std::size_t i = 1; i < series.size(); ++i) {
-            data = data.united(series[i].points.boundingRect());
+    // The bounds of every point; the union of bounding rectangles would drop those of single points.
+    double left = std::numeric_limits<double>::infinity();
+    double right = -left;
+    double top = left;
+    double bottom = -left;
+    for (const ChartSeries& each : series) {
+        for (const QPointF& point : each.points) {
+            left = std::min(left, point.x());
+            right = std::max(right, point.x());
+            top = std::min(top, point.y());
+            bottom = std::max(bottom, point.y());
         }
     }
-    double left = data.left();
-    double right = data.right();
-    double top = data.top();
-    double bottom = data.bottom();
+    if (!(left <= right)) {
+        left = top = 0.0;
+        right = bottom = 10.0;
+    }
     widenIfEmpty(left, right);
     widenIfEmpty(top, bottom);
     const double height = bottom - top;
@@ -315,7 +321,7 @@ void ChartPainter::drawSingleSample(QPainter& painter, const ChartSeries& each) 
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(centre, kDotRadius, kDotRadius);
     painter.setPen(each.color);
-    const QString value = labelText(each.points.front().y(), valueStep / 10.0);
+    const QString value = QString::number(each.points.front().y(), 'g', 6);
     const int width = painter.fontMetrics().horizontalAdvance(value);
     const bool fitsRight = centre.x() + 2 * kDotRadius + width < plotRect.right();
     const QRectF text(fitsRight ? centre.x() + 2 * kDotRadius : centre.x() - 2 * kDotRadius - width,

@@ -1,5 +1,8 @@
 #include "ui/InfoPage.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,6 +170,7 @@ void InfoPage::localize() {
             item->localize();
         }
     }
+    alignTitleColumns();
 }
 
 CursorPtr InfoPage::attributesOf(const QModelIndex& item) {
@@ -219,6 +223,21 @@ void InfoPage::updateSystemInfo() {
             item->setCursor(attributesOf(index));
         }
         ui->systemInfoScrollWidget->addItem(item);
+    }
+    alignTitleColumns();
+}
+
+void InfoPage::alignTitleColumns() {
+    std::vector<InfoWidget*> items;
+    int widest = 0;
+    for (int row = 0; row < ui->systemInfoScrollWidget->count(); ++row) {
+        if (auto* item = qobject_cast<InfoWidget*>(ui->systemInfoScrollWidget->itemAt(row))) {
+            items.push_back(item);
+            widest = std::max(widest, item->titleWidth());
+        }
+    }
+    for (InfoWidget* item : items) {
+        item->setTitleWidth(widest);
     }
 }
 

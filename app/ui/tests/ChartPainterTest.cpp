@@ -225,10 +225,14 @@ TEST(ChartPainter, DegenerateDataIsDrawnInTheMiddleOfAWidenedRange) {
 TEST(ChartPainter, ASingleSampleIsADotWithItsValue) {
     PaintedChart chart;
     chart.painter.addSeries(line({{1.5, 17.25}}), QStringLiteral("Average"));
+    chart.painter.addSeries(line({{1.5, 12.5}}), QStringLiteral("Minimum"));
     const QImage& image = chart.paint();
     const QColor color = chart.painter.seriesList()[0].color;
     const QPointF dot = chart.painter.dataToPixels().map(QPointF(1.5, 17.25));
     EXPECT_TRUE(near(image.pixelColor(dot.toPoint()), color, 10)) << "the dot";
+    const QPointF other = chart.painter.dataToPixels().map(QPointF(1.5, 12.5));
+    EXPECT_TRUE(chart.painter.plotArea().contains(other.toPoint())) << "every series' sample is in the view";
+    EXPECT_TRUE(near(image.pixelColor(other.toPoint()), chart.painter.seriesList()[1].color, 10));
     int valueInk = 0;
     for (int y = static_cast<int>(dot.y()) - 20; y < static_cast<int>(dot.y()); ++y) {
         for (int x = static_cast<int>(dot.x()) + 8; x < static_cast<int>(dot.x()) + 60; ++x) {

@@ -425,7 +425,7 @@ TEST_F(ShellReviewTest, MainWindowOnEveryTab) {
     // The information tab with the records' own English texts and feature names.
     service.systemInfoItems = {
         {{integer(1), text("cpu"), text(":/cpu.png"), text("llvmpipe (LLVM 15.0.6, 256 bits)"),
-          text("Number of cores: 8, Number of logical processors: 16"), integer(0), text(""), text("")}},
+          text("Number of cores: 8, Number of logical processors: 16"), integer(1), text("{}"), text("")}},
         {{integer(2), text("features"), text(":/features.png"), text(""), text(""), integer(0), text("{\"f\":1}"),
           text("")}},
     };
@@ -586,8 +586,11 @@ TEST_F(ShellReviewTest, QuestionOverTheSplashScreen) {
             reviewed = true;
             box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
         });
-        showMessageBox(QStringLiteral("SyncLotDialogTitle"), QStringLiteral("SyncLotDialogBody"), QStringLiteral("OK"),
-                       QStringLiteral("Cancel"), QMessageBox::NoIcon);
+        // As the main window asks it: the size filled in.
+        QString body = QtUI::Dictionary::translate(QStringLiteral("SyncLotDialogBody"));
+        body.replace(QRegularExpression(QStringLiteral("%s|%1")), QStringLiteral("1.2 GB"));
+        showMessageBox(QStringLiteral("SyncLotDialogTitle"), body, QStringLiteral("OK"), QStringLiteral("Cancel"),
+                       QMessageBox::NoIcon);
         EXPECT_TRUE(reviewed);
     });
 }
