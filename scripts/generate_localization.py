@@ -3,6 +3,11 @@
 
 Every language gets exactly the keys of the table below, in this order. The files are committed;
 run this script again after changing a text and review the diff.
+
+Every key needs a text in every language. The only exceptions are the texts of KEPT_IN_ENGLISH,
+which every language shows in English; a language that writes a text as English does must say so
+in SAME_AS_ENGLISH. Both kinds are written with translatable="false", so that a check of the shown
+texts can tell them from texts left untranslated.
 """
 
 import pathlib
@@ -12,11 +17,35 @@ from xml.sax.saxutils import escape
 sys.dont_write_bytecode = True
 from generate_data import SCENE_PLAY_TIME_MS, LOW_LEVEL_PLAY_TIME_MS, TESTLIST_5_0
 from localization_documents import DOCUMENTS
-from localization_shell import MESSAGE_TITLES, SHELL, SYSTEM_INFO
+from localization_languages import SHELL_LANGUAGES, SYSTEM_INFO_LANGUAGES
+from localization_shell import DEVICE_TEXTS, LOADING_TEXTS, MESSAGE_TITLES, RESULT_TEXTS, SHELL, SYSTEM_INFO
 
 DATA = pathlib.Path(__file__).resolve().parents[1] / "data" / "localization"
 
 LANGUAGES = ["en", "de", "es-AR", "ja", "pt-BR", "ru", "zh-TW", "zh"]
+
+# Texts that every language shows in English, by key, each group with its reason.
+KEPT_IN_ENGLISH = {
+    # The graphics-interface selector of the home page: its texts are fixed in English in every
+    # release, and its layout is built around them.
+    "Select API": "selector", "Select Device": "selector", "Select": "selector",
+    "Select API and device": "selector", "Ok": "selector",
+    # The licence agreement and the terms of use bind in their English wording.
+    "LicenseDialogBody": "legal text", "PrivacyDialogBody": "legal text",
+    # Names of programming interfaces and standards.
+    "egl": "name", "gles": "name", "gl": "name", "pcie": "name", "bluetooth": "name",
+}
+
+# Texts that a language writes as English does, by language.
+SAME_AS_ENGLISH = {
+    "de": {"OK", "Info", "Offscreen", "Name", "Build", "Multi-GPU", "Renderer", "min", "ALU", "Diagonal"},
+    "es-AR": {"Info", "No", "Chipset", "Diagonal", "Error", "min", "Wi-Fi"},
+    "ja": {"OK", "CPU", "GPU", "ALU", "Wi-Fi"},
+    "pt-BR": {"OK", "Info", "Chipset", "Diagonal", "Driver", "min", "ALU", "Wi-Fi"},
+    "ru": {"Wi-Fi"},
+    "zh-TW": {"ALU", "Wi-Fi"},
+    "zh": {"ALU", "Wi-Fi"},
+}
 
 # key: texts in the order of LANGUAGES.
 MESSAGES = {
@@ -381,24 +410,36 @@ def test_descriptions():
     return texts
 
 
-# Short names for the test and result titles, in English and German; the other languages show the
-# English name.
+# Short names for the test and result titles, in the order of LANGUAGES. The scene names are the
+# tests' own names and read the same in every language.
 MEASURE_NAMES = {
-    "tessellation": ("Tessellation", "Tessellierung"),
-    "alu": ("ALU", "ALU"),
-    "driver": ("Driver overhead", "Treiber-Overhead"),
-    "fill": ("Texture fill", "Texturfüllrate"),
-    "blending": ("Alpha blending", "Alpha-Blending"),
+    "tessellation": ["Tessellation", "Tessellierung", "Teselado", "テッセレーション", "Tesselação", "Тесселяция",
+                     "曲面細分", "曲面细分"],
+    "alu": ["ALU", "ALU", "ALU de shaders", "ALU", "ALU", "АЛУ", "ALU", "ALU"],
+    "driver": ["Driver overhead", "Treiber-Overhead", "Sobrecarga del controlador", "ドライバーオーバーヘッド",
+               "Sobrecarga do driver", "Накладные расходы драйвера", "驅動程式額外負荷", "驱动程序开销"],
+    "fill": ["Texture fill", "Texturfüllrate", "Relleno de texturas", "テクスチャフィル", "Preenchimento de texturas",
+             "Заполнение текстур", "紋理填充", "纹理填充"],
+    "blending": ["Alpha blending", "Alpha-Blending", "Mezcla alfa", "アルファブレンディング", "Mistura alfa",
+                 "Альфа-смешивание", "Alpha 混合", "Alpha 混合"],
 }
 KIND_SUFFIXES = {
-    "scene": ("", ""),
-    "low": ("", ""),
-    "qmatch": (" quality", " Bildqualität"),
-    "battery": (" battery", " Akku"),
+    "scene": [""] * 8,
+    "low": [""] * 8,
+    "qmatch": [" quality", " Bildqualität", ": calidad de imagen", " 画質", ": qualidade de imagem",
+               ": качество изображения", " 畫質", " 画质"],
+    "battery": [" battery", " Akku", ": batería", " バッテリー", ": bateria", ": батарея", " 電池", " 电池"],
 }
-VARIANT_SUFFIXES = {"": ("", ""), "_off": (" Offscreen", " Offscreen")}
-RESULT_SUFFIXES = {"": ("", ""), "_performance": (" performance", ": Leistung"),
-                   "_lifetime": (" lifetime", ": Laufzeit"), "_diagram": (" diagram", ": Diagramm")}
+VARIANT_SUFFIXES = {"": [""] * 8,
+                    "_off": [" Offscreen", " Offscreen", " fuera de pantalla", " オフスクリーン", " fora da tela",
+                             " вне экрана", " 螢幕外", " 屏幕外"]}
+RESULT_SUFFIXES = {"": [""] * 8,
+                   "_performance": [" performance", ": Leistung", ": rendimiento", " 性能", ": desempenho",
+                                    ": производительность", " 效能", " 性能"],
+                   "_lifetime": [" lifetime", ": Laufzeit", ": duración", " 持続時間", ": autonomia",
+                                 ": время работы", " 續航時間", " 续航时间"],
+                   "_diagram": [" diagram", ": Diagramm", ": diagrama", " グラフ", ": diagrama", ": диаграмма",
+                                " 圖表", " 图表"]}
 
 
 def test_names():
@@ -407,7 +448,7 @@ def test_names():
     for name, _group, _order, variants, _api, _requirements, results in TESTLIST_5_0:
         kind, api_name, subject = TESTS[name]
         base = []
-        for index in range(2):
+        for index in range(len(LANGUAGES)):
             title = MEASURE_NAMES[subject][index] if kind == "low" else subject
             text = f"{api_name} {title}{KIND_SUFFIXES[kind][index]}"
             if name.endswith("_highp"):
@@ -415,28 +456,60 @@ def test_names():
             base.append(text)
         for variant in variants:
             for result, _unit in results:
-                names[name + variant + result] = {
-                    "en": base[0] + VARIANT_SUFFIXES[variant][0] + RESULT_SUFFIXES[result][0],
-                    "de": base[1] + VARIANT_SUFFIXES[variant][1] + RESULT_SUFFIXES[result][1]}
-            names.setdefault(name + variant, {"en": base[0] + VARIANT_SUFFIXES[variant][0],
-                                              "de": base[1] + VARIANT_SUFFIXES[variant][1]})
+                names[name + variant + result] = [base[index] + VARIANT_SUFFIXES[variant][index] +
+                                                  RESULT_SUFFIXES[result][index] for index in range(len(LANGUAGES))]
+            names.setdefault(name + variant, [base[index] + VARIANT_SUFFIXES[variant][index]
+                                              for index in range(len(LANGUAGES))])
     return names
 
 
-def by_language(entries):
-    """Rows in the order of LANGUAGES from {language: text}; a missing language takes the English text."""
+def by_language(entries, *more_languages):
+    """Rows in the order of LANGUAGES from {language: text}, the languages of a key joined from the
+    tables given; every language needs a text (KEPT_IN_ENGLISH keys take English everywhere)."""
     rows = {}
     for key, texts in entries.items():
+        texts = dict(texts)
+        for more in more_languages:
+            given_twice = texts.keys() & more.get(key, {}).keys()
+            if given_twice:
+                raise SystemExit(f"{key}: texts given twice for {sorted(given_twice)}")
+            texts.update(more.get(key, {}))
         if "en" not in texts or set(texts) - set(LANGUAGES):
             raise SystemExit(f"{key}: needs English and known languages only")
-        rows[key] = [texts.get(language, texts["en"]) for language in LANGUAGES]
+        if key in KEPT_IN_ENGLISH:
+            if set(texts.values()) != {texts["en"]}:
+                raise SystemExit(f"{key}: kept in English, so every language's text is the English one")
+            texts = {language: texts["en"] for language in LANGUAGES}
+        missing = [language for language in LANGUAGES if language not in texts]
+        if missing:
+            raise SystemExit(f"{key}: no text in {', '.join(missing)}")
+        rows[key] = [texts[language] for language in LANGUAGES]
     return rows
+
+
+def kept_entries():
+    """The texts of KEPT_IN_ENGLISH that no other table holds: they are shown under their key."""
+    return {key: {"en": key} for key in ("Select API", "Select Device", "Select", "Select API and device", "Ok")}
+
+
+def check_same_as_english(table, also_same):
+    """Refuses a text that a language writes as English does unless SAME_AS_ENGLISH allows it."""
+    for key, texts in table.items():
+        if key in KEPT_IN_ENGLISH or key in also_same:
+            continue
+        for index, language in enumerate(LANGUAGES[1:], start=1):
+            if texts[index] == texts[0] and texts[0] not in SAME_AS_ENGLISH[language]:
+                raise SystemExit(f"{key}: the {language} text is the English one; translate it or list "
+                                 f"{texts[0]!r} in SAME_AS_ENGLISH")
 
 
 def main():
     bare_titles = {message: MESSAGES[title] for message, title in MESSAGE_TITLES.items()}
+    names = test_names()
     parts = [MESSAGES, bare_titles, STATES, test_descriptions(),
-             by_language(SHELL), by_language(DOCUMENTS), by_language(SYSTEM_INFO), by_language(test_names())]
+             by_language(SHELL, SHELL_LANGUAGES), by_language(DOCUMENTS), by_language(SYSTEM_INFO, SYSTEM_INFO_LANGUAGES),
+             names, by_language(RESULT_TEXTS), by_language(LOADING_TEXTS), by_language(DEVICE_TEXTS),
+             by_language(kept_entries())]
     table = {}
     for part in parts:
         repeated = table.keys() & part.keys()
@@ -446,12 +519,19 @@ def main():
     for key, texts in table.items():
         if len(texts) != len(LANGUAGES):
             raise SystemExit(f"{key}: {len(texts)} texts")
+    unused = (SHELL_LANGUAGES.keys() - SHELL.keys()) | (SYSTEM_INFO_LANGUAGES.keys() - SYSTEM_INFO.keys())
+    if unused:
+        raise SystemExit(f"texts for unknown keys: {sorted(unused)}")
+    # A test's title is its own name with at most a few words that a language may keep as English.
+    check_same_as_english(table, names.keys())
     DATA.mkdir(parents=True, exist_ok=True)
     for index, language in enumerate(LANGUAGES):
         lines = ['<?xml version="1.0" encoding="utf-8"?>', "<resources>"]
         for key, texts in table.items():
             name = escape(key, {'"': "&quot;"})
-            lines.append(f'    <string name="{name}">{escape(texts[index])}</string>')
+            same = key in KEPT_IN_ENGLISH or (index > 0 and texts[index] == texts[0])
+            marker = ' translatable="false"' if same else ""
+            lines.append(f'    <string name="{name}"{marker}>{escape(texts[index])}</string>')
         lines.append("</resources>")
         (DATA / f"strings_{language}.xml").write_text("\n".join(lines) + "\n", encoding="utf-8")
 

@@ -1,7 +1,7 @@
 """Texts of the application shell: window, pages, dialogs and the names the pages show.
 
-Each key maps a language code to its text. English is required; a language without an entry
-gets the English text, so every file keeps the same keys.
+Each key maps a language code to its text. English is required; the languages that a key's entry
+leaves out are in localization_languages.py.
 """
 
 # The fifteen message ids; a box without a "<id>Title" entry is titled with the id itself.
@@ -295,4 +295,57 @@ SYSTEM_INFO = {
                       "pt-BR": "Câmera traseira", "ru": "Основная камера", "zh-TW": "後鏡頭", "zh": "后置摄像头"},
     "wifi": {"en": "Wi-Fi", "de": "WLAN", "es-AR": "Wi-Fi", "ja": "Wi-Fi", "pt-BR": "Wi-Fi", "ru": "Wi-Fi",
              "zh-TW": "Wi-Fi", "zh": "Wi-Fi"},
+}
+
+# The result detail page and its chart: the result cursor's row titles, the units of the scores
+# and the frame-time chart's axis and series names as the test writes them.
+RESULT_TEXTS = {
+    "Benchmark version": {"en": "Benchmark version", "de": "Benchmark-Version", "es-AR": "Versión del benchmark",
+                          "ja": "ベンチマークのバージョン", "pt-BR": "Versão do benchmark", "ru": "Версия бенчмарка",
+                          "zh-TW": "基準測試版本", "zh": "基准测试版本"},
+    "Renderer": {"en": "Renderer", "de": "Renderer", "es-AR": "Renderizador", "ja": "レンダラー",
+                 "pt-BR": "Renderizador", "ru": "Рендерер", "zh-TW": "繪圖器", "zh": "渲染器"},
+    "frames": {"en": "frames", "de": "Bilder", "es-AR": "cuadros", "ja": "フレーム", "pt-BR": "quadros",
+               "ru": "кадров", "zh-TW": "畫格", "zh": "帧"},
+    "Frame": {"en": "Frame", "de": "Bild", "es-AR": "cuadro", "ja": "フレーム", "pt-BR": "quadro", "ru": "кадр",
+              "zh-TW": "畫格", "zh": "帧"},
+    "min": {"en": "min", "de": "min", "es-AR": "min", "ja": "分", "pt-BR": "min", "ru": "мин", "zh-TW": "分鐘",
+            "zh": "分钟"},
+    "Frametimes (ms)": {"en": "Frametimes (ms)", "de": "Bildzeiten (ms)", "es-AR": "Tiempos de cuadro (ms)",
+                        "ja": "フレーム時間 (ms)", "pt-BR": "Tempos de quadro (ms)", "ru": "Время кадра (мс)",
+                        "zh-TW": "畫格時間 (ms)", "zh": "帧时间 (ms)"},
+    "Time (s)": {"en": "Time (s)", "de": "Zeit (s)", "es-AR": "Tiempo (s)", "ja": "時間 (秒)", "pt-BR": "Tempo (s)",
+                 "ru": "Время (с)", "zh-TW": "時間 (秒)", "zh": "时间 (秒)"},
+    "Minimum": {"en": "Minimum", "de": "Kleinste", "es-AR": "Mínimo", "ja": "最小", "pt-BR": "Mínimo",
+                "ru": "Минимум", "zh-TW": "最小值", "zh": "最小值"},
+    "Maximum": {"en": "Maximum", "de": "Größte", "es-AR": "Máximo", "ja": "最大", "pt-BR": "Máximo",
+                "ru": "Максимум", "zh-TW": "最大值", "zh": "最大值"},
+    "Average": {"en": "Average", "de": "Mittel", "es-AR": "Promedio", "ja": "平均", "pt-BR": "Média",
+                "ru": "Среднее", "zh-TW": "平均值", "zh": "平均值"},
+    "ChartNoSamples": {"en": "No samples: the run was too short to measure frame times.",
+                       "de": "Keine Messwerte: Der Lauf war zu kurz, um Bildzeiten zu messen.",
+                       "es-AR": "Sin muestras: la ejecución fue demasiado corta para medir tiempos de cuadro.",
+                       "ja": "サンプルがありません。実行時間が短すぎてフレーム時間を測定できませんでした。",
+                       "pt-BR": "Sem amostras: a execução foi curta demais para medir os tempos de quadro.",
+                       "ru": "Нет данных: прогон был слишком коротким, чтобы измерить время кадров.",
+                       "zh-TW": "沒有樣本：執行時間太短，無法測量畫格時間。",
+                       "zh": "没有样本：运行时间太短，无法测量帧时间。"},
+}
+
+# The loading screen once a test has been loading for a few seconds, with the seconds waited.
+LOADING_TEXTS = {
+    "WarmingUp": {"en": "Preparing the scene: %1 s", "de": "Szene wird vorbereitet: %1 s",
+                  "es-AR": "Preparando la escena: %1 s", "ja": "シーンを準備中: %1 秒",
+                  "pt-BR": "Preparando a cena: %1 s", "ru": "Подготовка сцены: %1 с",
+                  "zh-TW": "正在準備場景：%1 秒", "zh": "正在准备场景：%1 秒"},
+}
+
+# Texts of the device records that the information page shows through the dictionary.
+DEVICE_TEXTS = {
+    "OS Build": {"en": "OS Build", "de": "Betriebssystem-Build", "es-AR": "Compilación del sistema",
+                 "ja": "OS ビルド", "pt-BR": "Compilação do sistema", "ru": "Сборка ОС", "zh-TW": "作業系統組建",
+                 "zh": "系统版本号"},
+    "Generic PnP Display": {"en": "Generic PnP Display", "de": "Generischer PnP-Bildschirm",
+                            "es-AR": "Pantalla PnP genérica", "ja": "汎用 PnP モニター", "pt-BR": "Monitor PnP genérico",
+                            "ru": "Универсальный монитор PnP", "zh-TW": "一般 PnP 顯示器", "zh": "通用即插即用显示器"},
 }

@@ -173,8 +173,8 @@ bool TestBaseGFX::init() {
     CustomAction(0, NGL_ACTION_END_FRAME);
     ORQ_REQUIRE(ctx_->swapBuffers(), "init");
 
-    const int32_t elapsedMs = static_cast<int32_t>(timer.elapsed().wall * 1000.0);
-    PlatformLog("Warm up executed in %d second(s)", (elapsedMs - loadTimeMs_) / 1000);
+    warmUpTimeMs_ = static_cast<int32_t>(timer.elapsed().wall * 1000.0) - loadTimeMs_;
+    PlatformLog("Warm up executed in %d second(s)", warmUpTimeMs_ / 1000);
     return true;
 }
 

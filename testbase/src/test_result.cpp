@@ -114,6 +114,8 @@ std::string TestBaseGFX::BuildResult(const tfw::ResultGroup* given) {
         gfx.fps = elapsedMs > 0 ? static_cast<double>(frameCount_) / static_cast<double>(elapsedMs) * 1000.0 : -1.0;
         gfx.frame_count = static_cast<int32_t>(frameCount_);
         result.load_time = loadTimeMs_;
+        // The load time leaves the warm-up out; the user waited for both.
+        gfx.extra_data.push_back("warmup_time=" + std::to_string(warmUpTimeMs_));
         const int64_t playedMs = static_cast<int64_t>(settings_.play_time) - settings_.start_animation_time;
         result.score = playedMs > 0 && elapsedMs > 0 ? static_cast<double>(frameCount_) * static_cast<double>(playedMs) /
                                                            static_cast<double>(elapsedMs)

@@ -73,6 +73,8 @@ TEST_F(BuildResult, FiguresFromFramesAndElapsedTime) {
         EXPECT_EQ(result.test_id, "gl_test");
         EXPECT_EQ(result.result_id, "gl_test");
         EXPECT_EQ(result.load_time, test.GetLoadTime());
+        EXPECT_EQ(result.gfx_result.extra_data,
+                  std::vector<std::string>{"warmup_time=" + std::to_string(test.GetWarmUpTime())});
         EXPECT_EQ(result.elapsed_time, static_cast<int32_t>(c.elapsedMs)) << "written by the time component";
         EXPECT_EQ(result.gfx_result.vendor, "Vantrel");
         EXPECT_EQ(result.gfx_result.renderer, "Recording back end");

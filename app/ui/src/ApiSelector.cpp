@@ -14,6 +14,7 @@
 #include <tfw/api_definition.h>
 
 #include "ui/CursorListModel.h"
+#include "ui/Dictionary.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -26,7 +27,7 @@ const char* const kSelectorStyleSheet = "QLabel#logoLabel\n{\n\tborder-image: ur
 const char* const kHeadingStyleSheet = "color: #727272; font-size: 15px; font-weight: bold;";
 
 QLabel* heading(const char* text, QWidget* parent) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    auto* label = new QLabel(QtUI::Dictionary::translate(QString::fromLatin1(text)), parent);
     label->setStyleSheet(QString::fromLatin1(kHeadingStyleSheet));
     return label;
 }

@@ -1,5 +1,6 @@
 #include "ui/ChartPainter.h"
 
+#include <QLineF>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -16,6 +17,10 @@ constexpr int kMargin = 10;
 constexpr double kDomainLineDistance = 50.0;
 constexpr double kValueLineDistance = 30.0;
 constexpr int kStrokeRun = 32;
+constexpr int kLegendInset = 12;
+constexpr int kLegendRow = 20;
+constexpr int kLegendWidth = 120;
+constexpr double kDotRadius = 3.5;
 
 const QColor kPalette[] = {QColor(0x46, 0x99, 0xb8), QColor(0x8b, 0xab, 0x4d), QColor(0xe4, 0x90, 0x2e)};
 
@@ -97,6 +102,24 @@ QPolygonF pixelPolyline(const QPolygonF& points, const QTransform& toPixels, con
     return out;
 }
 
+// Whether the segment from `a` to `b` touches the rectangle.
+bool crosses(const QPointF& a, const QPointF& b, const QRectF& rect) {
+    if (rect.contains(a) || rect.contains(b)) {
+        return true;
+    }
+    const QLineF segment(a, b);
+    const QLineF edges[] = {{rect.topLeft(), rect.topRight()},
+                            {rect.topRight(), rect.bottomRight()},
+                            {rect.bottomRight(), rect.bottomLeft()},
+                            {rect.bottomLeft(), rect.topLeft()}};
+    for (const QLineF& edge : edges) {
+        if (segment.intersects(edge, nullptr) == QLineF::BoundedIntersection) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ChartPainter::ChartPainter(QPaintDevice* paintDevice) : device(paintDevice) {}
@@ -140,17 +163,23 @@ void ChartPainter::clampView() {
 }
 
 void ChartPainter::fitData() {
-    QRectF data(0.0, 0.0, 10.0, 10.0);
-    if (!series.empty()) {
-        data = series.front().points.boundingRect();
-        for (std::size_t i = 1; i < series.size(); ++i) {
-            data = data.united(series[i].points.boundingRect());
+    // The bounds of every point; the union of bounding rectangles would drop those of single points.
+    double left = std::numeric_limits<double>::infinity();
+    double right = -left;
+    double top = left;
+    double bottom = -left;
+    for (const ChartSeries& each : series) {
+        for (const QPointF& point : each.points) {
+            left = std::min(left, point.x());
+            right = std::max(right, point.x());
+            top = std::min(top, point.y());
+            bottom = std::max(bottom, point.y());
         }
     }
-    double left = data.left();
-    double right = data.right();
-    double top = data.top();
-    double bottom = data.bottom();
+    if (!(left <= right)) {
+        left = top = 0.0;
+        right = bottom = 10.0;
+    }
     widenIfEmpty(left, right);
     widenIfEmpty(top, bottom);
     const double height = bottom - top;
@@ -212,6 +241,13 @@ void ChartPainter::paint() {
         return;
     }
 
+    if (!hasSamples()) {
+        painter.setPen(Qt::black);
+        painter.drawRect(plotRect.x(), plotRect.y(), plotRect.width() - 1, plotRect.height() - 1);
+        painter.drawText(plotRect.adjusted(kMargin, kMargin, -kMargin, -kMargin), Qt::AlignCenter | Qt::TextWordWrap,
+                         noDataText);
+        return;
+    }
     drawValueGrid(painter);
     drawDomainGrid(painter);
 
@@ -225,6 +261,10 @@ void ChartPainter::paint() {
         painter.setPen(pen);
         // Short runs stroke much faster than one long self-crossing outline; neighbours share an end.
         const QPolygonF line = pixelPolyline(each.points, dataTransform, plotRect);
+        if (line.size() == 1) {
+            drawSingleSample(painter, each);
+            continue;
+        }
         for (int start = 0; start + 1 < line.size(); start += kStrokeRun - 1) {
             painter.drawPolyline(line.constData() + start, std::min(kStrokeRun, line.size() - start));
         }
@@ -270,11 +310,59 @@ void ChartPainter::drawDomainGrid(QPainter& painter) const {
     painter.restore();
 }
 
+bool ChartPainter::hasSamples() const {
+    return std::any_of(series.begin(), series.end(), [](const ChartSeries& each) { return !each.points.isEmpty(); });
+}
+
+// The dot of the one sample and its value to its right (left of it near the plot's right edge).
+void ChartPainter::drawSingleSample(QPainter& painter, const ChartSeries& each) const {
+    const QPointF centre = dataTransform.map(each.points.front());
+    painter.setBrush(each.color);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(centre, kDotRadius, kDotRadius);
+    painter.setPen(each.color);
+    const QString value = QString::number(each.points.front().y(), 'g', 6);
+    const int width = painter.fontMetrics().horizontalAdvance(value);
+    const bool fitsRight = centre.x() + 2 * kDotRadius + width < plotRect.right();
+    const QRectF text(fitsRight ? centre.x() + 2 * kDotRadius : centre.x() - 2 * kDotRadius - width,
+                      centre.y() - kLineHeight, width, kLineHeight);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom, value);
+    painter.setBrush(Qt::NoBrush);
+}
+
+QRect ChartPainter::legendArea() const {
+    const int height = kLegendRow * static_cast<int>(series.size());
+    const int right = plotRect.right() - 120;
+    const int left = plotRect.left() + kLegendInset;
+    const int top = plotRect.top() + kLegendInset;
+    const int bottom = plotRect.bottom() - kLegendInset - height;
+    // In this order, the first of the corners with the fewest crossings wins.
+    const QRect corners[] = {{right, top, kLegendWidth, height}, {left, top, kLegendWidth, height},
+                             {right, bottom, kLegendWidth, height}, {left, bottom, kLegendWidth, height}};
+    const QRect* best = &corners[0];
+    int fewest = std::numeric_limits<int>::max();
+    for (const QRect& corner : corners) {
+        int crossings = 0;
+        for (const ChartSeries& each : series) {
+            const QPolygonF line = pixelPolyline(each.points, dataTransform, plotRect);
+            for (int i = 0; i < line.size(); ++i) {
+                crossings += crosses(line[i], line[std::min(i + 1, static_cast<int>(line.size()) - 1)], corner) ? 1 : 0;
+            }
+        }
+        if (crossings < fewest) {
+            fewest = crossings;
+            best = &corner;
+        }
+    }
+    return *best;
+}
+
 void ChartPainter::drawLegend(QPainter& painter) const {
     painter.save();
     painter.setClipRect(plotRect);
+    const QRect area = legendArea();
     for (std::size_t i = 0; i < series.size(); ++i) {
-        const QRect box(plotRect.right() - 120, plotRect.top() + 20 * static_cast<int>(i) + 12, 20, 16);
+        const QRect box(area.left(), area.top() + kLegendRow * static_cast<int>(i), 20, 16);
         painter.setPen(Qt::gray);
         painter.setBrush(Qt::white);
         painter.drawRect(box);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ui/Dictionary.h"
+
 namespace {
 
 // The whole little-endian doubles in `bytes`; a trailing part of a double is ignored.
@@ -24,6 +26,7 @@ std::vector<double> doublesOf(const QByteArray& bytes) {
 
 ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent), painter(this) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    painter.setNoDataText(QtUI::Dictionary::translate(QStringLiteral("ChartNoSamples")));
     connect(&model, &QAbstractItemModel::modelReset, this, &ChartWidget::update);
     connect(&model, &QAbstractItemModel::dataChanged, this, &ChartWidget::update);
 }
@@ -36,19 +39,19 @@ void ChartWidget::update() {
     std::vector<double> domain;
     if (model.rowCount() > 0) {
         const QModelIndex first = model.index(0);
-        painter.setXLabel(model.data(first, MetricRole).toString());
+        painter.setXLabel(QtUI::Dictionary::translate(model.data(first, MetricRole).toString()));
         domain = doublesOf(model.data(first, DataRole).toByteArray());
     }
     for (int row = 1; row < model.rowCount(); ++row) {
         const QModelIndex index = model.index(row);
-        painter.setYLabel(model.data(index, MetricRole).toString());
+        painter.setYLabel(QtUI::Dictionary::translate(model.data(index, MetricRole).toString()));
         const std::vector<double> values = doublesOf(model.data(index, DataRole).toByteArray());
         QPolygonF points;
         points.reserve(static_cast<int>(domain.size()));
         for (std::size_t i = 0; i < domain.size(); ++i) {
             points.append(QPointF(domain[i], i < values.size() ? values[i] : 0.0));
         }
-        painter.addSeries(points, model.data(index, Qt::DisplayRole).toString());
+        painter.addSeries(points, QtUI::Dictionary::translate(model.data(index, Qt::DisplayRole).toString()));
     }
 }
 

@@ -257,7 +257,8 @@ void ComparePage::localize() {
     ui->yourDeviceLabel->setText(Dictionary::translate(ui->yourDeviceLabel->text()));
     ui->searchLineEdit->setPlaceholderText(Dictionary::translate(QStringLiteral("Search")));
     ownDeviceRow->localize();
-    form_parts::fitTopBarButtons({ui->duelSectionCloseButton, ui->duelSectionHiddenButton});
+    ui->duelSectionCloseButton->setText(Dictionary::translate(QStringLiteral("Close")));
+    form_parts::fitCloseButtonAndTwin(ui->duelSectionCloseButton, ui->duelSectionHiddenButton);
 }
 
 bool ComparePage::hasOwnResult(const QModelIndex& index) {

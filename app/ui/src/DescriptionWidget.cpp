@@ -179,5 +179,5 @@ void DescriptionWidget::setPicture(const QString& path) {
 
 void DescriptionWidget::localize() {
     ui->descriptionCloseButton->setText(QtUI::Dictionary::translate(QStringLiteral("Close")));
-    form_parts::fitTopBarButtons({ui->descriptionCloseButton, ui->descriptionHiddenButton});
+    form_parts::fitCloseButtonAndTwin(ui->descriptionCloseButton, ui->descriptionHiddenButton);
 }

@@ -74,4 +74,11 @@ inline void fitTopBarButtons(std::initializer_list<QPushButton*> buttons, int mi
     }
 }
 
+// A bar's invisible twin of its close button, which keeps the title centred, takes the close
+// button's text, so that both are as wide and the twin holds no untranslated text.
+inline void fitCloseButtonAndTwin(QPushButton* close, QPushButton* twin) {
+    twin->setText(close->text());
+    fitTopBarButtons({close, twin});
+}
+
 } // namespace form_parts

@@ -163,7 +163,7 @@ struct HomePage::Form {
 
         apiSelectButton = named<QPushButton>("apiSelectButton", controlPanel);
         apiSelectButton->setStyleSheet(QString::fromLatin1(kApiSelectButtonStyleSheet));
-        apiSelectButton->setText(QStringLiteral("Select"));
+        apiSelectButton->setText(Dictionary::translate(QStringLiteral("Select")));
         versionLabel = named<QLabel>("versionLabel", controlPanel);
         versionLabel->setMinimumHeight(30);
         versionLabel->setAlignment(Qt::AlignCenter);
@@ -419,12 +419,12 @@ void HomePage::onApiSelectorClicked() {
         apiSelector->close();
         ui->apiSelectorContent->hide();
         ui->buttonsWidget->show();
-        ui->apiSelectButton->setText(QStringLiteral("Select API and device"));
+        ui->apiSelectButton->setText(Dictionary::translate(QStringLiteral("Select API and device")));
         selectorShown = false;
     } else {
         ui->buttonsWidget->hide();
         apiSelector->showSelector();
-        ui->apiSelectButton->setText(QStringLiteral("Ok"));
+        ui->apiSelectButton->setText(Dictionary::translate(QStringLiteral("Ok")));
         ui->apiSelectorContent->show();
         selectorShown = true;
     }

@@ -1,6 +1,7 @@
 #include "ui/InfoAttributeText.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -72,6 +73,49 @@ QString byteText(double bytes) {
     return number + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
+// Graphics makers by their PCI vendor id, and the vendor ids of the Khronos registry (above 0xffff)
+// for devices without a PCI id.
+QString vendorName(quint32 id) {
+    static const QHash<quint32, QString> names = {
+        {0x1002, QStringLiteral("AMD")},       {0x1010, QStringLiteral("Imagination")},
+        {0x106b, QStringLiteral("Apple")},     {0x10de, QStringLiteral("NVIDIA")},
+        {0x13b5, QStringLiteral("ARM")},       {0x1414, QStringLiteral("Microsoft")},
+        {0x14e4, QStringLiteral("Broadcom")},  {0x1ae0, QStringLiteral("Google")},
+        {0x5143, QStringLiteral("Qualcomm")},  {0x8086, QStringLiteral("Intel")},
+        {0x10001, QStringLiteral("Vivante")},  {0x10002, QStringLiteral("VeriSilicon")},
+        {0x10003, QStringLiteral("Kazan")},    {0x10004, QStringLiteral("Codeplay")},
+        {0x10005, QStringLiteral("Mesa")},     {0x10006, QStringLiteral("PoCL")},
+        {0x10007, QStringLiteral("Mobileye")},
+    };
+    return names.value(id);
+}
+
+QString hexText(quint32 id) {
+    return QStringLiteral("0x") + QString::number(id, 16);
+}
+
+// "Mesa (0x10005)"; an id without a known name stays in hexadecimal.
+QString vendorText(quint32 id) {
+    const QString name = vendorName(id);
+    return name.isEmpty() ? hexText(id) : QStringLiteral("%1 (%2)").arg(name, hexText(id));
+}
+
+// A driver version packed into 32 bits, by the maker's own packing where it has one
+// (10.8.8.6 bits), else as an interface version (10.10.12 bits).
+QString packedVersionText(quint32 version, quint32 vendorId) {
+    if (vendorId == 0x10de) {
+        return QStringLiteral("%1.%2.%3").arg(version >> 22).arg((version >> 14) & 0xff).arg((version >> 6) & 0xff);
+    }
+    return QStringLiteral("%1.%2.%3").arg(version >> 22).arg((version >> 12) & 0x3ff).arg(version & 0xfff);
+}
+
+// The vendor of a text such as "0x10005" or "4318"; 0 when it is no number.
+quint32 vendorIdOf(const QString& text) {
+    bool isNumber = false;
+    const quint32 id = text.startsWith(QLatin1String("0x")) ? text.mid(2).toUInt(&isNumber, 16) : text.toUInt(&isNumber);
+    return isNumber ? id : 0;
+}
+
 QString numberText(double value, int decimals) {
     return value == std::floor(value) ? QString::number(static_cast<qint64>(value)) : QString::number(value, 'f', decimals);
 }
@@ -82,7 +126,14 @@ QString attributeTitle(const QString& name) {
     return Dictionary::translate(dictionaryKey(name));
 }
 
-QString attributeValueText(const QString& name, const QVariant& value) {
+QString attributeValueText(const QString& name, const QVariant& value, quint32 vendorId) {
+    if (name == QLatin1String("vendorID") || (name == QLatin1String("vendor") && vendorIdOf(value.toString()) != 0)) {
+        const quint32 id = name == QLatin1String("vendor") ? vendorIdOf(value.toString()) : value.toUInt();
+        return vendorText(id);
+    }
+    if (name == QLatin1String("driverVersion") && vendorId != 0 && value.canConvert<quint32>()) {
+        return packedVersionText(value.toUInt(), vendorId);
+    }
     const Unit unit = unitOf(name);
     if (unit == Unit::None) {
         const QString text = value.toString();
@@ -118,6 +169,16 @@ QString itemText(const QString& text) {
     const QString whole = Dictionary::translate(text);
     if (whole != text) {
         return whole;
+    }
+    // "1 x 23 GiB Unknown Unknown": the parts the collector could not read are left out.
+    static const QRegularExpression unknownParts(QStringLiteral("(\\s+Unknown)+$"));
+    if (text.contains(unknownParts) && !text.startsWith(kUnknown)) {
+        return itemText(QString(text).remove(unknownParts));
+    }
+    for (const QString& prefix : {QStringLiteral("OS Build")}) {
+        if (text.startsWith(prefix + QLatin1Char(' '))) {
+            return Dictionary::translate(prefix) + text.mid(prefix.size());
+        }
     }
     // "Label: value, Label: value" as the records write their counts: each label that the
     // dictionary knows is translated, the values and every other part stay as they are.

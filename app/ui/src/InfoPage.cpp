@@ -1,5 +1,8 @@
 #include "ui/InfoPage.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,7 +158,7 @@ void InfoPage::setSystemInfoModel(CursorListModel* model) {
 void InfoPage::localize() {
     ui->sectionTitleLabel->setText(Dictionary::translate(QStringLiteral("TabInfo")));
     ui->detailCloseButton->setText(Dictionary::translate(QStringLiteral("Close")));
-    form_parts::fitTopBarButtons({ui->detailCloseButton, ui->detailHiddenButton});
+    form_parts::fitCloseButtonAndTwin(ui->detailCloseButton, ui->detailHiddenButton);
     const QString application = QCoreApplication::applicationName().toLower();
     if (application.contains(QLatin1String("vantrel"))) {
         ui->detailTitleLabel->setText(Dictionary::translate(QStringLiteral("TabGlInfo")));
@@ -167,6 +170,7 @@ void InfoPage::localize() {
             item->localize();
         }
     }
+    alignTitleColumns();
 }
 
 CursorPtr InfoPage::attributesOf(const QModelIndex& item) {
@@ -220,6 +224,21 @@ void InfoPage::updateSystemInfo() {
         }
         ui->systemInfoScrollWidget->addItem(item);
     }
+    alignTitleColumns();
+}
+
+void InfoPage::alignTitleColumns() {
+    std::vector<InfoWidget*> items;
+    int widest = 0;
+    for (int row = 0; row < ui->systemInfoScrollWidget->count(); ++row) {
+        if (auto* item = qobject_cast<InfoWidget*>(ui->systemInfoScrollWidget->itemAt(row))) {
+            items.push_back(item);
+            widest = std::max(widest, item->titleWidth());
+        }
+    }
+    for (InfoWidget* item : items) {
+        item->setTitleWidth(widest);
+    }
 }
 
 void InfoPage::toggleDetailPanel() {
@@ -254,11 +273,20 @@ void InfoPage::onDetailCloseButtonClicked() {
 void InfoPage::updateAttributes() {
     ui->systemInfoDetailsScrollWidget->clear();
     const int rows = attributesModel.rowCount();
+    // A device's vendor decides how its packed driver version reads.
+    quint32 vendorId = 0;
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = attributesModel.index(row, 0);
+        if (index.data(Qt::DisplayRole).toString() == QLatin1String("vendorID")) {
+            vendorId = index.data(ValueRole).toUInt();
+        }
+    }
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = attributesModel.index(row, 0);
         const QString name = index.data(Qt::DisplayRole).toString();
-        ui->systemInfoDetailsScrollWidget->addItem(new InfoDetailWidget(
-            attributeTitle(name), attributeValueText(name, index.data(ValueRole)), ui->systemInfoDetailsScrollWidget));
+        ui->systemInfoDetailsScrollWidget->addItem(
+            new InfoDetailWidget(attributeTitle(name), attributeValueText(name, index.data(ValueRole), vendorId),
+                                 ui->systemInfoDetailsScrollWidget));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/InfoWidget.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QSpacerItem>
@@ -27,6 +29,8 @@ const char* const kStyleSheet =
 const char* const kRetinaArrowSheet = "QLabel { border-image: url(:/retina_arrow.png) 0 0 0 0 stretch stretch; }";
 const char* const kMarkSheet = "QLabel { border-image: url(:/%1) 0 0 0 0 stretch stretch; }";
 constexpr int kMarksPerRow = 4;
+// Between the title and the column line.
+constexpr int kTitleRightMargin = 16;
 
 QString gadgetText(const QString& key) {
     return QtUI::Dictionary::translate(key) + QLatin1Char(':');
@@ -62,16 +66,16 @@ struct InfoWidget::Form {
         iconPanel = named(new QWidget(mainWidget), "iconPanel");
         verticalLine = form_parts::verticalLine(mainWidget, "verticalLine");
         infoPanel = named(new QWidget(mainWidget), "infoPanel");
-        row->addWidget(iconPanel, 1);
+        row->addWidget(iconPanel, 0);
         row->addWidget(verticalLine, 0);
-        row->addWidget(infoPanel, 2);
+        row->addWidget(infoPanel, 1);
 
         auto* iconColumn = boxLayout(new QVBoxLayout(iconPanel), "verticalLayout_4", 0);
         auto* iconRow = new QHBoxLayout();
         iconRow->setObjectName(QStringLiteral("horizontalLayout"));
         iconRow->setSpacing(20);
         const QMargins margins = iconRow->contentsMargins();
-        iconRow->setContentsMargins(16, margins.top(), margins.right(), margins.bottom());
+        iconRow->setContentsMargins(16, margins.top(), kTitleRightMargin, margins.bottom());
         titleIcon = form_parts::fixedLabel(iconPanel, "titleIcon", 40, 40);
         titleLabel = named(new QLabel(QStringLiteral("Title"), iconPanel), "titleLabel");
         iconRow->addWidget(titleIcon);
@@ -125,6 +129,14 @@ void InfoWidget::setCursor(CursorPtr cursor) {
     gadgetModel.setCursor(std::move(cursor));
 }
 
+int InfoWidget::titleWidth() const {
+    return ui->iconPanel->sizeHint().width();
+}
+
+void InfoWidget::setTitleWidth(int width) {
+    ui->iconPanel->setFixedWidth(width);
+}
+
 void InfoWidget::setArrowVisible(bool visible) {
     ui->openArrowLabel->setVisible(visible);
 }
@@ -143,23 +155,13 @@ void InfoWidget::updateGadgets() {
     if (rows > 0) {
         ui->gadgetWidget->show();
     }
-    QHBoxLayout* rowLayout = nullptr;
-    int marks = 0;
     for (int row = 0; row < rows; ++row) {
-        if (!rowLayout) {
-            rowLayout = new QHBoxLayout();
-            rowLayout->setSpacing(5);
-            ui->gadgetLayout->insertLayout(0, rowLayout);
-            marks = 0;
-        }
         const QModelIndex index = gadgetModel.index(row, 0);
         const QString key = index.data(Qt::DisplayRole).toString();
-        // Four names in a row would otherwise make the row wider than a narrow list.
         auto* name = new ElidedLabel(gadgetText(key), ui->gadgetWidget);
         name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         gadgetLabels.append(name);
         gadgetKeys.append(key);
-        rowLayout->addWidget(name);
 
         auto* mark = new QLabel(ui->gadgetWidget);
         mark->setFixedSize(14, 14);
@@ -168,16 +170,49 @@ void InfoWidget::updateGadgets() {
         const bool supported = index.data(ValueRole).toBool();
         mark->setStyleSheet(QString::fromLatin1(kMarkSheet)
                                 .arg(supported ? QStringLiteral("support.png") : QStringLiteral("notsupport.png")));
-        rowLayout->addWidget(mark);
+        gadgetMarks.append(mark);
+    }
+    gadgetsPerRow = 0;
+    layoutGadgets();
+}
 
-        ++marks;
-        if (marks == kMarksPerRow || row == rows - 1) {
+void InfoWidget::layoutGadgets() {
+    if (gadgetLabels.isEmpty()) {
+        return;
+    }
+    constexpr int kSpacing = 5;
+    int widest = 0;
+    for (QLabel* name : gadgetLabels) {
+        widest = std::max(widest, name->sizeHint().width() + 2 * kSpacing + 14);
+    }
+    // Until the item is shown its width is not the one it will have: four to a row.
+    const int room = ui->gadgetWidget->width();
+    const int perRow = isVisible() ? std::clamp(room / std::max(widest, 1), 1, kMarksPerRow) : kMarksPerRow;
+    if (perRow == gadgetsPerRow) {
+        return;
+    }
+    gadgetsPerRow = perRow;
+    while (QLayoutItem* item = ui->gadgetLayout->takeAt(0)) {
+        delete item;
+    }
+    QHBoxLayout* rowLayout = nullptr;
+    for (int i = 0; i < gadgetLabels.size(); ++i) {
+        if (i % perRow == 0) {
+            rowLayout = new QHBoxLayout();
+            rowLayout->setSpacing(kSpacing);
+            ui->gadgetLayout->insertLayout(0, rowLayout);
+        }
+        rowLayout->addWidget(gadgetLabels[i]);
+        rowLayout->addWidget(gadgetMarks[i]);
+        if ((i + 1) % perRow == 0 || i + 1 == gadgetLabels.size()) {
             rowLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Preferred));
         }
-        if (marks == kMarksPerRow) {
-            rowLayout = nullptr;
-        }
     }
+}
+
+void InfoWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutGadgets();
 }
 
 QRect InfoWidget::clickArea() const {

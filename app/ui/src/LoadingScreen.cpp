@@ -148,6 +148,8 @@ LoadingScreen::LoadingScreen(QWidget* parent) : QWidget(parent), ui(std::make_un
     for (QLabel* label : {ui->testNameLabel, ui->descriptionLabel, ui->loadingTextLabel}) {
         label->installEventFilter(this);
     }
+    clock.setInterval(1000);
+    connect(&clock, &QTimer::timeout, this, [this] { showWaited(static_cast<int>(loading.elapsed() / 1000)); });
 }
 
 LoadingScreen::~LoadingScreen() = default;
@@ -164,6 +166,21 @@ void LoadingScreen::setTest(const QString& testId, const QString& picturePath) {
     }
     loadingText = QtUI::Dictionary::translate(QStringLiteral("IsLoading"), {QCoreApplication::applicationName()});
     fitTexts();
+    loading.start();
+    clock.start();
+}
+
+void LoadingScreen::showWaited(int seconds) {
+    if (seconds < kExplainAfterSeconds) {
+        return;
+    }
+    loadingText = QtUI::Dictionary::translate(QStringLiteral("WarmingUp"), {QString::number(seconds)});
+    text_fit::fitText(ui->loadingTextLabel, loadingText, kLoadingTextSizes, text_fit::Lines::One);
+}
+
+void LoadingScreen::hideEvent(QHideEvent* event) {
+    clock.stop();
+    QWidget::hideEvent(event);
 }
 
 bool LoadingScreen::eventFilter(QObject* watched, QEvent* event) {

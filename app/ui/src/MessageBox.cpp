@@ -1,12 +1,50 @@
 #include "ui/MessageBox.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 
 #include "ui/Dictionary.h"
+#include "ui/SplashScreen.h"
 
 namespace {
+
+constexpr int kSplashGap = 12;
+
+// A box that, over a visible splash screen, stands below (or else above) the splash screen's logo,
+// bar and texts instead of on them.
+class BoxClearOfSplash : public QMessageBox {
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* splash = qobject_cast<SplashScreen*>(window);
+            if (splash && splash->isVisible()) {
+                placeClearOf(splash->occupiedArea(), splash->screen()->availableGeometry(),
+                             splash->frameGeometry().center().x());
+                return;
+            }
+        }
+    }
+
+private:
+    void placeClearOf(const QRect& occupied, const QRect& screen, int centreX) {
+        const QSize frame = frameGeometry().size();
+        const int x = std::clamp(centreX - frame.width() / 2, screen.left(),
+                                 std::max(screen.left(), screen.right() + 1 - frame.width()));
+        const int below = occupied.bottom() + 1 + kSplashGap;
+        const int above = occupied.top() - kSplashGap - frame.height();
+        int y = below;
+        if (below + frame.height() > screen.bottom() + 1) {
+            y = above >= screen.top() ? above : std::max(screen.top(), screen.bottom() + 1 - frame.height());
+        }
+        move(x, y);
+    }
+};
 
 QString escapedText(const QString& text) {
     QString html = text.toHtmlEscaped();
@@ -42,7 +80,7 @@ QString linkify(const QString& text) {
 
 bool showMessageBox(const QString& titleKey, const QString& textKey, const QString& acceptKey,
                     const QString& rejectKey, QMessageBox::Icon icon) {
-    QMessageBox box;
+    BoxClearOfSplash box;
     box.setTextFormat(Qt::RichText);
     box.setWindowTitle(QtUI::Dictionary::translate(titleKey));
     box.setWindowModality(Qt::ApplicationModal);

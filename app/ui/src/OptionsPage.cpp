@@ -751,8 +751,8 @@ void OptionsPage::localize() {
     }
     ui->outTrafficLabel->hide();
     ui->outTrafficCheckButton->hide();
-    form_parts::fitTopBarButtons({ui->followUsCloseButton, ui->followUsHiddenButton});
-    form_parts::fitTopBarButtons({ui->registerCloseButton, ui->registerHiddenButton});
+    form_parts::fitCloseButtonAndTwin(ui->followUsCloseButton, ui->followUsHiddenButton);
+    form_parts::fitCloseButtonAndTwin(ui->registerCloseButton, ui->registerHiddenButton);
 }
 
 bool OptionsPage::isLoggedIn() const {

@@ -140,7 +140,7 @@ void ResultDetailPage::setResultName(const QString& key) {
 void ResultDetailPage::localize() {
     ui->titleLabel->setText(QtUI::Dictionary::translate(QStringLiteral("TabResults")));
     ui->closeButton->setText(QtUI::Dictionary::translate(QStringLiteral("Close")));
-    form_parts::fitTopBarButtons({ui->closeButton, ui->diagramHiddenButton});
+    form_parts::fitCloseButtonAndTwin(ui->closeButton, ui->diagramHiddenButton);
 }
 
 void ResultDetailPage::update() {
@@ -158,7 +158,7 @@ void ResultDetailPage::update() {
                                                                          : major.toString();
             auto* line = new QLabel(QStringLiteral("%1: <FONT color=\"#4699B8\">%2 %3</FONT>")
                                         .arg(QtUI::Dictionary::translate(model->data(index, Qt::DisplayRole).toString()),
-                                             value, model->data(index, MinorRole).toString()),
+                                             value, QtUI::Dictionary::translate(model->data(index, MinorRole).toString())),
                                     this);
             ui->detailsLayout->addWidget(line);
         } else if (service) {

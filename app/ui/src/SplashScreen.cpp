@@ -1,6 +1,7 @@
 #include "ui/SplashScreen.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -132,6 +133,15 @@ void SplashScreen::setMessage(const QString& key, const QString& detail) {
                    QStringLiteral(" - ") + text);
     ui->messageLabel->setText(text);
     ui->detailLabel->setText(detail);
+}
+
+QRect SplashScreen::occupiedArea() const {
+    QRect area;
+    for (const QWidget* part : std::initializer_list<const QWidget*>{ui->logoLabel, ui->progressBar, ui->detailLabel,
+                                                                     ui->messageLabel}) {
+        area |= QRect(part->mapToGlobal(QPoint(0, 0)), part->size());
+    }
+    return area;
 }
 
 void SplashScreen::setProgress(double fraction) {

@@ -221,6 +221,87 @@ TEST(ChartPainter, DegenerateDataIsDrawnInTheMiddleOfAWidenedRange) {
     }
 }
 
+// A run of one sample per series: each series is a dot in its colour with its value beside it.
+TEST(ChartPainter, ASingleSampleIsADotWithItsValue) {
+    PaintedChart chart;
+    chart.painter.addSeries(line({{1.5, 17.25}}), QStringLiteral("Average"));
+    chart.painter.addSeries(line({{1.5, 12.5}}), QStringLiteral("Minimum"));
+    const QImage& image = chart.paint();
+    const QColor color = chart.painter.seriesList()[0].color;
+    const QPointF dot = chart.painter.dataToPixels().map(QPointF(1.5, 17.25));
+    EXPECT_TRUE(near(image.pixelColor(dot.toPoint()), color, 10)) << "the dot";
+    const QPointF other = chart.painter.dataToPixels().map(QPointF(1.5, 12.5));
+    EXPECT_TRUE(chart.painter.plotArea().contains(other.toPoint())) << "every series' sample is in the view";
+    EXPECT_TRUE(near(image.pixelColor(other.toPoint()), chart.painter.seriesList()[1].color, 10));
+    int valueInk = 0;
+    for (int y = static_cast<int>(dot.y()) - 20; y < static_cast<int>(dot.y()); ++y) {
+        for (int x = static_cast<int>(dot.x()) + 8; x < static_cast<int>(dot.x()) + 60; ++x) {
+            valueInk += seriesInk(image.pixelColor(x, y)) > 0.5 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(valueInk, 20) << "the value right of the dot";
+}
+
+// Series without samples: no grid and no dots, the no-data text in the middle of the plot.
+TEST(ChartPainter, AChartWithoutSamplesSaysSo) {
+    const auto inkInMiddle = [](const QImage& image, const QRect& plot) {
+        int ink = 0;
+        for (int y = plot.center().y() - 10; y <= plot.center().y() + 10; ++y) {
+            for (int x = plot.left() + 20; x < plot.right() - 20; ++x) {
+                ink += image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+            }
+        }
+        return ink;
+    };
+    for (const bool withText : {false, true}) {
+        PaintedChart chart;
+        for (const char* name : {"Minimum", "Maximum", "Average"}) {
+            chart.painter.addSeries(QPolygonF(), QString::fromLatin1(name));
+        }
+        if (withText) {
+            chart.painter.setNoDataText(QStringLiteral("No samples"));
+        }
+        const QImage& image = chart.paint();
+        const QRect plot = chart.painter.plotArea();
+        // Grid lines cross the whole plot: none meets its left column or its bottom row.
+        int gridPixels = 0;
+        for (int y = plot.top() + 1; y < plot.bottom(); ++y) {
+            gridPixels += near(image.pixelColor(plot.left() + 3, y), Qt::lightGray, 10) ? 1 : 0;
+        }
+        for (int x = plot.left() + 1; x < plot.right(); ++x) {
+            gridPixels += near(image.pixelColor(x, plot.bottom() - 3), Qt::lightGray, 10) ? 1 : 0;
+        }
+        EXPECT_EQ(gridPixels, 0) << "no grid";
+        EXPECT_EQ(inkInMiddle(image, plot) > 0, withText);
+    }
+}
+
+// The legend stays at the plot's top right unless the lines cross it there; then it takes the
+// corner that they cross least.
+TEST(ChartPainter, TheLegendTakesTheCornerTheLinesCrossLeast) {
+    struct Case {
+        const char* name;
+        QPolygonF points;
+        bool left;
+        bool top;
+    };
+    const Case cases[] = {
+        {"along the bottom", line({{0.0, 10.0}, {0.1, 0.0}, {10.0, 0.0}}), false, true},
+        {"rising to the top right", line({{0.0, 0.0}, {10.0, 10.0}}), true, true},
+        {"along the top", line({{0.0, 10.0}, {10.0, 10.0}, {5.0, 0.0}}), false, false},
+    };
+    for (const Case& each : cases) {
+        PaintedChart chart;
+        chart.painter.addSeries(each.points, QStringLiteral("Frame time"));
+        chart.paint();
+        const QRect plot = chart.painter.plotArea();
+        const QRect legend = chart.painter.legendRect();
+        EXPECT_EQ(legend.center().x() < plot.center().x(), each.left) << each.name;
+        EXPECT_EQ(legend.center().y() < plot.center().y(), each.top) << each.name;
+        EXPECT_TRUE(plot.contains(legend)) << each.name;
+    }
+}
+
 TEST(ChartPainter, ATinyDeviceDrawsWithoutAPlot) {
     for (const QSize size : {QSize(1, 1), QSize(60, 30), QSize(80, 49), QSize(200, 20)}) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);

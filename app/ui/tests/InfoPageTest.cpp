@@ -59,6 +59,7 @@ const std::map<QString, QString>& infoTexts() {
         {QStringLiteral("is/removable"), QStringLiteral("Removable")},
         {QStringLiteral("Unknown"), QStringLiteral("Unknown")},
         {QStringLiteral("No"), QStringLiteral("No")},
+        {QStringLiteral("vendor"), QStringLiteral("Vendor")},
     };
     return entries;
 }
@@ -157,6 +158,23 @@ TEST_F(InfoPageTest, ALongValueKeepsTheColumnsOfTheOtherRows) {
             EXPECT_LT(label->mapTo(view, label->rect().topRight()).x(), view->width()) << name;
         }
     }
+}
+
+// Every row's icon part is as wide as the widest title needs, so that no title reaches the column
+// line, and the lines stay aligned.
+TEST_F(InfoPageTest, TitlesKeepClearOfTheColumnLine) {
+    loadEnglish({{QStringLiteral("cpu"), QStringLiteral("CPU")},
+                 {QStringLiteral("os"), QStringLiteral("Operating system and graphics processor")}});
+    setItems({item(1, "cpu", "AMD", "", true, "{}"), item(2, "os", "Linux", "", true, "{}")});
+    page.resize(1000, 600);
+    QCoreApplication::processEvents();
+    for (const int index : {0, 1}) {
+        QLabel* title = part<QLabel>(row(index), "titleLabel");
+        QWidget* line = part<QWidget>(row(index), "verticalLine");
+        EXPECT_GE(line->x() - title->mapTo(row(index), QPoint(title->width(), 0)).x(), 8) << index;
+        EXPECT_GE(title->width(), title->sizeHint().width()) << index;
+    }
+    EXPECT_EQ(part<QWidget>(row(0), "verticalLine")->x(), part<QWidget>(row(1), "verticalLine")->x());
 }
 
 // In the smallest window, beside an open detail, a row of four long feature names must not widen
@@ -348,6 +366,61 @@ TEST_F(InfoPageTest, DetailsShowTheirDictionaryTitlesAndUnits) {
         {"driver", "Unknown"},      {"GL_MAX_SAMPLES", "8"},
     };
     EXPECT_EQ(shown, expected);
+}
+
+// A device's ids and packed versions read as a person reads them; the stored values stay numbers.
+// Each case is its own test: the page keeps the attributes of an item it has shown.
+class DeviceValuesTest : public InfoPageTest {
+protected:
+    std::vector<std::pair<QString, QString>> shownFor(std::vector<FixtureRow<AttributeColumns>> attributes) {
+        const int rows = static_cast<int>(attributes.size());
+        service.systemInfoAttributes = std::move(attributes);
+        setItems({item(4, "Vulkan device", "0x0 - llvmpipe", "", true, "{}")});
+        drag(row(0), "infoPanel", "infoPanel");
+        EXPECT_EQ(attributeRows(), rows);
+        std::vector<std::pair<QString, QString>> shown;
+        for (InfoDetailWidget* detail : page.findChildren<InfoDetailWidget*>()) {
+            shown.emplace_back(detail->findChild<QLabel*>(QStringLiteral("keyLabel"))->text(),
+                               detail->findChild<QLabel*>(QStringLiteral("valueLabel"))->text());
+        }
+        return shown;
+    }
+    using Shown = std::vector<std::pair<QString, QString>>;
+};
+
+TEST_F(DeviceValuesTest, AKhronosVendorIdAndTheStandardPacking) {
+    EXPECT_EQ(shownFor({attribute(1, "vendorID", integer(0x10005)), attribute(2, "driverVersion", integer(1)),
+                        attribute(3, "deviceID", integer(0))}),
+              (Shown{{"vendorID", "Mesa (0x10005)"}, {"driverVersion", "0.0.1"}, {"deviceID", "0"}}));
+}
+
+TEST_F(DeviceValuesTest, AMakersOwnPacking) {
+    EXPECT_EQ(shownFor({attribute(1, "driverVersion", integer((535u << 22) | (104u << 14) | (5u << 6))),
+                        attribute(2, "vendorID", integer(0x10de))}),
+              (Shown{{"driverVersion", "535.104.5"}, {"vendorID", "NVIDIA (0x10de)"}}));
+}
+
+TEST_F(DeviceValuesTest, AnUnknownVendorInHexadecimalAndAVendorText) {
+    EXPECT_EQ(shownFor({attribute(1, "vendorID", integer(0x1234)), attribute(2, "vendor", text("0x10005")),
+                        attribute(3, "driverVersion", integer((1u << 22) | (3u << 12) | 250u))}),
+              (Shown{{"vendorID", "0x1234"}, {"Vendor", "Mesa (0x10005)"}, {"driverVersion", "1.3.250"}}));
+}
+
+TEST_F(DeviceValuesTest, WithoutAVendorANumberStaysPlain) {
+    EXPECT_EQ(shownFor({attribute(1, "driverVersion", integer(1))}), (Shown{{"driverVersion", "1"}}));
+}
+
+// A headline leaves out the parts the collector could not read and translates its known words.
+TEST_F(InfoPageTest, HeadlinesLeaveOutUnknownParts) {
+    setItems({item(4, "memory", "23 GiB", "1 x 23 GiB Unknown Unknown", true, "{}"),
+              item(5, "os", "Linux", "OS Build 6.1.0", true, "{}"), item(6, "device", "Unknown", "N/A", true, "{}")});
+    const auto texts = [this](int index) {
+        return std::make_pair(row(index)->findChild<QLabel*>(QStringLiteral("majorLabel"))->text(),
+                              row(index)->findChild<QLabel*>(QStringLiteral("minorLabel"))->text());
+    };
+    EXPECT_EQ(texts(0), std::make_pair(QStringLiteral("23 GiB"), QStringLiteral("1 x 23 GiB")));
+    EXPECT_EQ(texts(1), std::make_pair(QStringLiteral("Linux"), QStringLiteral("OS Build 6.1.0")));
+    EXPECT_EQ(texts(2), std::make_pair(QStringLiteral("Unknown"), QStringLiteral("Unknown"))) << "only Unknown stays";
 }
 
 TEST_F(InfoPageTest, ARefreshOfTheListKeepsTheOpenItem) {

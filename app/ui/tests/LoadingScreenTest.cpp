@@ -25,6 +25,7 @@ protected:
              QStringLiteral("This test will display a mosaic render of the %s scene while computing high "
                             "resolution frames offscreen.")},
             {QStringLiteral("IsLoading"), QStringLiteral("%s is loading")},
+            {QStringLiteral("WarmingUp"), QStringLiteral("Preparing the scene: %1 s")},
         });
         screen.resize(640, 360);
     }
@@ -48,6 +49,19 @@ TEST_F(LoadingScreenTest, StartsEmptyWithABusyBar) {
     EXPECT_EQ(bar->maximum(), 0);
     EXPECT_TRUE(text("testNameLabel").isEmpty());
     EXPECT_TRUE(text("descriptionLabel").isEmpty());
+}
+
+// A load that takes longer than a few seconds says what is happening, with the seconds waited.
+TEST_F(LoadingScreenTest, ALongLoadSaysThatTheSceneIsPrepared) {
+    screen.setTest(QStringLiteral("gl_5_high"), QString());
+    screen.show();
+    const QString loading = text("loadingTextLabel");
+    screen.showWaited(LoadingScreen::kExplainAfterSeconds - 1);
+    EXPECT_EQ(text("loadingTextLabel"), loading) << "a short load keeps its line";
+    screen.showWaited(12);
+    EXPECT_EQ(text("loadingTextLabel"), QStringLiteral("Preparing the scene: 12 s"));
+    screen.setTest(QStringLiteral("gl_5_high"), QString());
+    EXPECT_EQ(text("loadingTextLabel"), loading) << "the next test starts over";
 }
 
 TEST_F(LoadingScreenTest, TextsFollowTheTestId) {

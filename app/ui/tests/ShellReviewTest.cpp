@@ -1,39 +1,50 @@
 // The shell as the user first sees it, in the shipped dictionaries of the system language: the
 // splash screen, the main window on each tab and a message box are shot on a real X server and
 // checked for pictures missing from the resources, dictionary keys shown raw, focus rectangles
-// and characters that no installed font draws (empty boxes).
+// and characters that no installed font draws (empty boxes). In another language than English
+// each screen is first built in English, and a text that reads the same in both is English left
+// over, unless the dictionary keeps it in English on purpose or it is a name of the fixture.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDomDocument>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStyleOptionFocusRect>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QThread>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 #include <tfw/descriptor.h>
 
 #include <ui/ApplicationSetup.h>
 #include <ui/BenchmarkPage.h>
+#include <ui/ChartWidget.h>
+#include <ui/CursorListModel.h>
 #include <ui/Dictionary.h>
 #include <ui/LoadingScreen.h>
 #include <ui/MainWindow.h>
 #include <ui/MessageBox.h>
+#include <ui/ResultDetailPage.h>
+#include <ui/testing/ChartRows.h>
 #include <ui/SplashScreen.h>
 #include <ui/testing/ModalWatcher.h>
 #include <ui/testing/QtPrinters.h>
 #include <ui/testing/ScriptedBenchmarkService.h>
 #include <ui/testing/WindowCapture.h>
+#include <ui/InfoWidget.h>
 #include <ui/ItemScrollWidget.h>
 #include <ui/PushButton.h>
 
@@ -47,6 +58,11 @@ const QStringList kAbsentPictures = {QStringLiteral(":/duel_arrow_blank.png"),
 // Texts that are keys too: "YourDevice" reads "Your Device", which is also the key of the device
 // name that the service writes.
 const QStringList kKeysShownAsTexts = {QStringLiteral("Your Device")};
+
+// Names in the fixtures that read the same in every language: renderer, device and product names.
+const QStringList kFixtureNames = {QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)"), QStringLiteral("Vantrel"),
+                                   QStringLiteral("0x0 - llvmpipe (LLVM 15.0.6, 256 bits)"),
+                                   QStringLiteral("gl_5_normal_desc")};
 
 QString shotName(const QString& screen) {
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
@@ -78,12 +94,65 @@ std::vector<std::pair<QWidget*, QString>> shownTexts(QWidget* root) {
             text = button->text();
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+        } else if (auto* chart = qobject_cast<ChartWidget*>(widget)) {
+            const ChartPainter& painter = chart->chartPainter();
+            QStringList names{painter.xLabelText(), painter.yLabelText()};
+            for (const ChartSeries& series : painter.seriesList()) {
+                names << series.name;
+            }
+            text = names.join(QLatin1Char('\n'));
         }
         if (!text.trimmed().isEmpty()) {
             texts.emplace_back(widget, text);
         }
     }
     return texts;
+}
+
+// Where the widget sits under `root`: each level's class, name and place among its siblings, so that
+// the same screen built twice gives its widgets the same paths.
+QString widgetPath(const QWidget* widget, const QWidget* root) {
+    QStringList levels;
+    for (const QObject* level = widget; level && level != root; level = level->parent()) {
+        const int place = level->parent() ? level->parent()->children().indexOf(const_cast<QObject*>(level)) : 0;
+        levels.prepend(QStringLiteral("%1#%2[%3]").arg(QString::fromLatin1(level->metaObject()->className()),
+                                                       level->objectName()).arg(place));
+    }
+    return levels.join(QLatin1Char('/'));
+}
+
+// The texts that the shipped file of `language` marks as meant to read as in English.
+QSet<QString> textsKeptInEnglish(const QString& language) {
+    QFile file(QStringLiteral(":/localization/strings_%1.xml").arg(language));
+    QSet<QString> kept;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return kept;
+    }
+    QDomDocument document;
+    document.setContent(&file);
+    for (QDomElement entry = document.documentElement().firstChildElement(); !entry.isNull();
+         entry = entry.nextSiblingElement()) {
+        if (entry.attribute(QStringLiteral("translatable")) == QLatin1String("false")) {
+            kept << entry.text();
+        }
+    }
+    return kept;
+}
+
+// Whether a shown text that reads as in English may: numbers and units only, a kept text or a
+// fixture's name, line by line and on each side of a "Label: value".
+bool mayReadAsEnglish(const QString& text, const QSet<QString>& kept) {
+    static const QRegularExpression letter(QStringLiteral("\\p{L}"));
+    static const QRegularExpression unit(QStringLiteral("\\b(ms|s|MHz|KiB|MiB|GiB|TiB|B|dpi|mAh|fps|x)\\b"));
+    static const QRegularExpression parts(QStringLiteral("\\n|: |:$"));
+    for (const QString& part : text.split(parts)) {
+        const QString trimmed = part.trimmed();
+        if (QString(trimmed).remove(unit).contains(letter) && !kept.contains(trimmed) &&
+            !kFixtureNames.contains(trimmed)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Every ":/" picture that a style sheet under `root` names but the resources lack.
@@ -200,10 +269,47 @@ protected:
             GTEST_SKIP() << "needs the xcb platform";
         }
     }
+    void TearDown() override { QtUI::Dictionary::instance().setLanguage(QLocale::system().name()); }
+
+    // The system language's dictionary is the English one (as under the C locale too).
+    static bool inEnglish() {
+        QtUI::Dictionary::instance().setLanguage(QLocale::system().name());
+        return QtUI::Dictionary::instance().language() == QLatin1String("en");
+    }
+
+    // Walks the screens; in another language than English first in English, keeping each screen's
+    // texts for the comparison of the second walk.
+    void walk(const std::function<void()>& screens) {
+        if (!inEnglish()) {
+            QtUI::Dictionary::instance().setLanguage(QStringLiteral("en"));
+            recording = true;
+            screens();
+            recording = false;
+            QtUI::Dictionary::instance().setLanguage(QLocale::system().name());
+        }
+        screens();
+    }
 
     // Shoots the window and checks what it shows; with `fits` every text must fit its widget.
     void review(QWidget* root, const QString& screen, bool fits = true) {
+        if (recording) {
+            for (const auto& [widget, text] : shownTexts(root)) {
+                englishTexts[screen][widgetPath(widget, root)] = text;
+            }
+            return;
+        }
         SCOPED_TRACE(screen.toStdString());
+        if (!inEnglish()) {
+            const QSet<QString> kept = textsKeptInEnglish(QtUI::Dictionary::instance().language());
+            EXPECT_FALSE(englishTexts[screen].empty()) << "never built in English";
+            for (const auto& [widget, text] : shownTexts(root)) {
+                const auto english = englishTexts[screen].find(widgetPath(widget, root));
+                if (english != englishTexts[screen].end() && english->second == text) {
+                    EXPECT_TRUE(mayReadAsEnglish(text, kept))
+                        << widget->objectName().toStdString() << " shows the English text " << text.toStdString();
+                }
+            }
+        }
         const QImage shot = ui_testing::captureWindow(root, shotName(screen));
         ASSERT_FALSE(shot.isNull()) << "never showed";
         EXPECT_EQ(missingPictures(root), QStringList());
@@ -222,7 +328,32 @@ protected:
             }
         }
     }
+
+    void reviewEveryTab(ui_testing::ScriptedBenchmarkService& service);
+    void reviewSelectionAndDescription(ui_testing::ScriptedBenchmarkService& service);
+
+    bool recording = false;
+    std::map<QString, std::map<QString, QString>> englishTexts;
 };
+
+// The comparison with the English screen passes names, numbers and kept texts only.
+TEST_F(ShellReviewTest, EnglishCheckPassesOnlyNamesNumbersAndKeptTexts) {
+    const QSet<QString> kept{QStringLiteral("Select API")};
+    EXPECT_TRUE(mayReadAsEnglish(QStringLiteral("1,384 ms"), kept)) << "a unit only";
+    EXPECT_TRUE(mayReadAsEnglish(QStringLiteral("12.5"), kept));
+    EXPECT_TRUE(mayReadAsEnglish(QStringLiteral("Select API"), kept));
+    EXPECT_TRUE(mayReadAsEnglish(QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)"), kept));
+    EXPECT_FALSE(mayReadAsEnglish(QStringLiteral("Benchmark version"), kept));
+    EXPECT_FALSE(mayReadAsEnglish(QStringLiteral("Select API\nMinimum"), kept)) << "every line counts";
+    EXPECT_TRUE(mayReadAsEnglish(QStringLiteral("Select API: llvmpipe (LLVM 15.0.6, 256 bits)"), kept));
+    EXPECT_FALSE(mayReadAsEnglish(QStringLiteral("Renderer: 12"), kept)) << "a label counts";
+    QWidget root;
+    auto* first = new QLabel(&root);
+    auto* second = new QLabel(&root);
+    EXPECT_NE(widgetPath(first, &root), widgetPath(second, &root));
+    EXPECT_TRUE(textsKeptInEnglish(QStringLiteral("ja")).contains(QStringLiteral("Select API")));
+    EXPECT_FALSE(textsKeptInEnglish(QStringLiteral("ja")).contains(QStringLiteral("ユーザー")));
+}
 
 // The checks themselves see a raw key, a missing picture and a character without a glyph.
 TEST_F(ShellReviewTest, ChecksFindWhatTheyLookFor) {
@@ -277,11 +408,13 @@ TEST_F(ShellReviewTest, StyleDrawsNoFocusRectangle) {
 }
 
 TEST_F(ShellReviewTest, SplashScreen) {
-    SplashScreen splash;
-    splash.setMessage(QStringLiteral("Loading"));
-    splash.setProgress(0.4);
-    splash.show();
-    review(&splash, QStringLiteral("splash"));
+    walk([&] {
+        SplashScreen splash;
+        splash.setMessage(QtUI::Dictionary::translate(QStringLiteral("Loading")));
+        splash.setProgress(0.4);
+        splash.show();
+        review(&splash, QStringLiteral("splash"));
+    });
 }
 
 TEST_F(ShellReviewTest, MainWindowOnEveryTab) {
@@ -292,7 +425,7 @@ TEST_F(ShellReviewTest, MainWindowOnEveryTab) {
     // The information tab with the records' own English texts and feature names.
     service.systemInfoItems = {
         {{integer(1), text("cpu"), text(":/cpu.png"), text("llvmpipe (LLVM 15.0.6, 256 bits)"),
-          text("Number of cores: 8, Number of logical processors: 16"), integer(0), text(""), text("")}},
+          text("Number of cores: 8, Number of logical processors: 16"), integer(1), text("{}"), text("")}},
         {{integer(2), text("features"), text(":/features.png"), text(""), text(""), integer(0), text("{\"f\":1}"),
           text("")}},
     };
@@ -300,6 +433,46 @@ TEST_F(ShellReviewTest, MainWindowOnEveryTab) {
                                     {{integer(2), text("accelerometer"), integer(0)}},
                                     {{integer(3), text("camera (face)"), integer(1)}},
                                     {{integer(4), text("bluetooth"), integer(0)}}};
+    walk([&] { reviewEveryTab(service); });
+}
+
+// The detail page of a result of a 3 s run: one frame-time sample in its chart.
+TEST_F(ShellReviewTest, ResultDetailOfAShortRun) {
+    using ui_testing::integer;
+    using ui_testing::littleEndianDoubles;
+    using ui_testing::null;
+    using ui_testing::real;
+    using ui_testing::text;
+    ui_testing::ScriptedBenchmarkService service;
+    service.resultDetails = {{{integer(0), text("gl_5_normal"), real(94.8719), text("frames")}},
+                             {{integer(1), text("Benchmark version"), text("5.0.0"), null()}},
+                             {{integer(2), text("Renderer"), text("0x0 - llvmpipe (LLVM 15.0.6, 256 bits)"), null()}},
+                             {{integer(3), text("Frametimes"), null(), null()}}};
+    service.chart = {ui_testing::chartDomainRow(littleEndianDoubles({1.5}), "Time (s)"),
+                     ui_testing::chartSeriesRow("Minimum", ui_testing::bytes(littleEndianDoubles({15.2})),
+                                                "Frametimes (ms)"),
+                     ui_testing::chartSeriesRow("Maximum", ui_testing::bytes(littleEndianDoubles({19.8})),
+                                                "Frametimes (ms)"),
+                     ui_testing::chartSeriesRow("Average", ui_testing::bytes(littleEndianDoubles({17.1})),
+                                                "Frametimes (ms)")};
+    walk([&] {
+        CursorListModel details;
+        ResultDetailPage page;
+        page.setBenchmarkService(&service);
+        page.setModel(&details);
+        page.setResultId(1);
+        page.setResultName(QStringLiteral("gl_5_normal"));
+        details.setCursor(makeCursorPtr(service.getResultDetails(1)));
+        page.resize(1280, 768);
+        page.show();
+        QTest::qWait(50);
+        ASSERT_NE(page.findChild<ChartWidget*>(), nullptr);
+        review(&page, QStringLiteral("result_detail_short_run"));
+        details.setCursor(nullptr);
+    });
+}
+
+void ShellReviewTest::reviewEveryTab(ui_testing::ScriptedBenchmarkService& service) {
     QtUI::MainWindow window;
     window.setBenchmarkService(&service);
     window.resize(1280, 768);
@@ -310,6 +483,17 @@ TEST_F(ShellReviewTest, MainWindowOnEveryTab) {
         button->click();
         QTest::qWait(50);
         review(&window, QString::fromLatin1(tab));
+        if (QLatin1String(tab) == QLatin1String("info")) {
+            // The detail panel of the processor.
+            auto* item = window.findChild<InfoWidget*>();
+            ASSERT_NE(item, nullptr);
+            QWidget* panel = item->findChild<QWidget*>(QStringLiteral("infoPanel"));
+            QTest::mousePress(item, Qt::LeftButton, {}, panel->mapTo(item, panel->rect().center()));
+            QTest::mouseRelease(item, Qt::LeftButton, {}, panel->mapTo(item, panel->rect().center()));
+            QTest::qWait(50);
+            review(&window, QStringLiteral("info_detail"));
+            window.findChild<QPushButton*>(QStringLiteral("detailCloseButton"))->click();
+        }
         // A focused tab looks the same as an unfocused one.
         const QImage unfocused = button->grab().toImage();
         button->setFocus(Qt::TabFocusReason);
@@ -335,6 +519,10 @@ TEST_F(ShellReviewTest, HomeSelectionAndDescription) {
                      test("gl_fangor", "group_high_level", false, true, false),
                      test("gl_alu2", "group_low_level", true, true, false),
                      test("gl_fangor_battery", "group_battery", false, false, true)};
+    walk([&] { reviewSelectionAndDescription(service); });
+}
+
+void ShellReviewTest::reviewSelectionAndDescription(ui_testing::ScriptedBenchmarkService& service) {
     QtUI::MainWindow window;
     window.setBenchmarkService(&service);
     window.resize(1280, 768);
@@ -360,31 +548,65 @@ TEST_F(ShellReviewTest, HomeSelectionAndDescription) {
 // description of an off-screen test and the loading line. No graphics context is made for it.
 TEST_F(ShellReviewTest, BenchmarkPageWhileATestLoads) {
     ui_testing::ScriptedBenchmarkService service;
-    QtUI::BenchmarkPage page;
-    page.setBenchmarkService(&service);
-    page.resize(1280, 768);
-    tfw::Graphics graphics;
-    graphics.versions.push_back(tfw::ApiDefinition(tfw::ApiDefinition::METAL, 1, 0));
-    for (const char* test : {"gl_5_high_off", "gl_5_normal"}) {
-        page.startTest(test, "/nonexistent.png", graphics, QThread::currentThread());
-        page.show();
+    walk([&] {
+        QtUI::BenchmarkPage page;
+        page.setBenchmarkService(&service);
+        page.resize(1280, 768);
+        tfw::Graphics graphics;
+        graphics.versions.push_back(tfw::ApiDefinition(tfw::ApiDefinition::METAL, 1, 0));
+        for (const char* test : {"gl_5_high_off", "gl_5_normal"}) {
+            page.startTest(test, "/nonexistent.png", graphics, QThread::currentThread());
+            page.show();
+            QTest::qWait(50);
+            ASSERT_NE(page.findChild<LoadingScreen*>(), nullptr);
+            EXPECT_TRUE(page.findChild<LoadingScreen*>()->isVisible()) << test;
+            review(&page, QStringLiteral("benchmark_%1").arg(QString::fromLatin1(test)));
+        }
+    });
+}
+
+// The download question over the splash screen, as a new user first sees it: the box leaves the
+// logo, the bar and the status line free.
+TEST_F(ShellReviewTest, QuestionOverTheSplashScreen) {
+    walk([&] {
+        SplashScreen splash;
+        splash.setMessage(QtUI::Dictionary::translate(QStringLiteral("SyncQuestionStatus")).replace(
+            QStringLiteral("%s"), QStringLiteral("1.2 GB")));
+        splash.setProgress(0);
+        splash.show();
         QTest::qWait(50);
-        ASSERT_NE(page.findChild<LoadingScreen*>(), nullptr);
-        EXPECT_TRUE(page.findChild<LoadingScreen*>()->isVisible()) << test;
-        review(&page, QStringLiteral("benchmark_%1").arg(QString::fromLatin1(test)));
-    }
+        bool reviewed = false;
+        ui_testing::onNextModal([&](QWidget* box) {
+            QTest::qWait(50);
+            const QRect frame = box->frameGeometry();
+            EXPECT_FALSE(frame.intersects(splash.occupiedArea()))
+                << "the box's top " << frame.top() << " and bottom " << frame.bottom() << " against the splash's "
+                << splash.occupiedArea().top() << " to " << splash.occupiedArea().bottom();
+            review(box, QStringLiteral("sync_question"));
+            reviewed = true;
+            box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+        });
+        // As the main window asks it: the size filled in.
+        QString body = QtUI::Dictionary::translate(QStringLiteral("SyncLotDialogBody"));
+        body.replace(QRegularExpression(QStringLiteral("%s|%1")), QStringLiteral("1.2 GB"));
+        showMessageBox(QStringLiteral("SyncLotDialogTitle"), body, QStringLiteral("OK"), QStringLiteral("Cancel"),
+                       QMessageBox::NoIcon);
+        EXPECT_TRUE(reviewed);
+    });
 }
 
 TEST_F(ShellReviewTest, MessageBox) {
-    bool reviewed = false;
-    ui_testing::onNextModal([&](QWidget* box) {
-        review(box, QStringLiteral("message_box"));
-        reviewed = true;
-        box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+    walk([&] {
+        bool reviewed = false;
+        ui_testing::onNextModal([&](QWidget* box) {
+            review(box, QStringLiteral("message_box"));
+            reviewed = true;
+            box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+        });
+        showMessageBox(QStringLiteral("NetworkErrorTitle"), QStringLiteral("NetworkErrorBody"), QStringLiteral("OK"),
+                       QStringLiteral("Cancel"), QMessageBox::Warning);
+        EXPECT_TRUE(reviewed);
     });
-    showMessageBox(QStringLiteral("NetworkErrorTitle"), QStringLiteral("NetworkErrorBody"), QStringLiteral("OK"),
-                   QStringLiteral("Cancel"), QMessageBox::Warning);
-    EXPECT_TRUE(reviewed);
 }
 
 } // namespace

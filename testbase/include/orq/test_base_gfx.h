@@ -100,6 +100,8 @@ public:
 
     QXC::QXC_Status GetErrorCode() const { return errorCode_; }
     int32_t GetLoadTime() const { return loadTimeMs_; }
+    // From the end of the load to the end of the warm-up, in milliseconds.
+    int32_t GetWarmUpTime() const { return warmUpTimeMs_; }
 
 protected:
     // Makes the platform object init installs as QXC::g_os; by default the Linux one.
@@ -120,6 +122,7 @@ protected:
     ChartsComponent* charts_ = nullptr;
     InputComponent* input_ = nullptr;
     int32_t loadTimeMs_ = 0;
+    int32_t warmUpTimeMs_ = 0;
     QXC::QXC_Status errorCode_ = QXC::QXC_OK;
     bool nglReady_ = false;
     std::atomic<bool> finished_{false};

@@ -1,6 +1,8 @@
 #pragma once
 // Draws one chart of line series over a common domain onto a paint device: value grid and labels,
-// domain grid and labels, the axis texts, the series, a frame and a legend. The user's zoom and
+// domain grid and labels, the axis texts, the series, a frame and a legend in the plot's corner
+// that the lines cross least. A series of one sample is a dot with its value; a chart without any
+// sample shows its no-data text instead of lines and grid. The user's zoom and
 // pan live in the view transform, in pixels relative to the plot's bottom-left corner; the fit of
 // the data to the plot, the plot rectangle and the grid are recomputed at every paint.
 //
@@ -33,6 +35,7 @@ public:
 
     void setXLabel(const QString& text) { xLabel = text; }
     void setYLabel(const QString& text) { yLabel = text; }
+    void setNoDataText(const QString& text) { noDataText = text; }
     // Takes the next colour of the three-colour palette, which starts over with the fourth series.
     void addSeries(const QPolygonF& points, const QString& name);
     void addSeries(const QPolygonF& points, const QString& name, const QColor& color);
@@ -49,6 +52,8 @@ public:
     const std::vector<ChartSeries>& seriesList() const { return series; }
     const QString& xLabelText() const { return xLabel; }
     const QString& yLabelText() const { return yLabel; }
+    // As of the last paint.
+    QRect legendRect() const { return legendArea(); }
     const QTransform& view() const { return viewTransform; }
     // As of the last paint.
     const QTransform& dataToPixels() const { return dataTransform; }
@@ -65,6 +70,10 @@ private:
     void drawValueGrid(QPainter& painter) const;
     void drawDomainGrid(QPainter& painter) const;
     void drawLegend(QPainter& painter) const;
+    void drawSingleSample(QPainter& painter, const ChartSeries& each) const;
+    bool hasSamples() const;
+    // The legend's rectangle in the corner of the plot that the lines cross least.
+    QRect legendArea() const;
 
     QPaintDevice* device;
     QRect plotRect;
@@ -74,6 +83,7 @@ private:
     double domainStep = 1.0; // data units between vertical lines
     QString xLabel;
     QString yLabel;
+    QString noDataText;
     QTransform viewTransform;
     QTransform dataTransform;
     std::vector<ChartSeries> series;

@@ -1,7 +1,8 @@
 #pragma once
 // One chart of a stored result, read from a chart cursor: row 0 is the domain ("data" holds its
 // values, "metric" its name), each further row a series ("title" its name, "data" its values,
-// "metric" the value axis text). Values are little-endian 8-byte doubles. Dragging pans; the wheel
+// "metric" the value axis text); the names are shown through the dictionary. Values are
+// little-endian 8-byte doubles. Dragging pans; the wheel
 // zooms about the pointer, with Shift the values only, with Control the domain only.
 //
 // Threads: user-interface thread only.

@@ -39,6 +39,8 @@ public slots:
     void updateAttributes();
 
 private:
+    // Gives every item's icon part the width of the widest title.
+    void alignTitleColumns();
     CursorPtr attributesOf(const QModelIndex& item);
     static QStringList shownRowsOf(const CursorListModel* model);
     void toggleDetailPanel();

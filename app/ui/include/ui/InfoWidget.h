@@ -1,7 +1,7 @@
 #pragma once
 // One item of the information page: icon and title on the left, up to two lines of text on the
 // right, or a grid of feature marks (supported / not supported) four to a row with the newest row
-// on top. An item with its open arrow shown emits clicked for a left press and release on its text
+// on top, fewer to a row where four names would not fit whole. An item with its open arrow shown emits clicked for a left press and release on its text
 // part. Title, texts and feature names are dictionary keys (or plain texts, shown as they are).
 //
 // Threads: user-interface thread only.
@@ -30,6 +30,11 @@ public:
     // The arrow is also what makes the item clickable.
     void setArrowVisible(bool visible);
 
+    // The width the icon part needs for its icon and title; the page gives every item the widest,
+    // so that the column lines align and no title runs into its line.
+    int titleWidth() const;
+    void setTitleWidth(int width);
+
     void setItemIndex(const QModelIndex& index) { itemIndex_ = index; }
     QModelIndex itemIndex() const { return itemIndex_; }
 
@@ -42,6 +47,7 @@ public slots:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void click();
@@ -50,6 +56,8 @@ private slots:
 private:
     // The text part, right of the icon part and its separator line.
     QRect clickArea() const;
+    // The marks in rows of as many as fit whole in the item's width, at most four.
+    void layoutGadgets();
 
     struct Form;
     std::unique_ptr<Form> ui;
@@ -59,6 +67,8 @@ private:
     QString major;
     QString minor;
     QList<QLabel*> gadgetLabels;
+    QList<QLabel*> gadgetMarks;
     QStringList gadgetKeys;
+    int gadgetsPerRow = 0;
     QModelIndex itemIndex_;
 };

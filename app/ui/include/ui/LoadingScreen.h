@@ -2,9 +2,13 @@
 // The page the benchmark page shows while a test loads: the test's picture, its name, a
 // description for off-screen tests, "<application> is loading" and a busy bar. The texts take the
 // room the page gives them and never widen it: each is made smaller where it would not fit, and
-// elided where it does not fit even at its smallest size.
+// elided where it does not fit even at its smallest size. Once a test has been loading for a few
+// seconds (the warm-up of a first run takes many), the loading line says that the scene is being
+// prepared and for how many seconds so far.
 // Threads: user-interface thread only.
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -19,9 +23,15 @@ public:
     // Shows the test's texts through the dictionary and `picturePath` as the background; a
     // picture that does not load leaves the background black.
     void setTest(const QString& testId, const QString& picturePath);
+    // The loading line after `seconds` of loading; the screen's own clock calls it every second.
+    void showWaited(int seconds);
+
+    // The seconds of loading after which the loading line says what is happening.
+    static constexpr int kExplainAfterSeconds = 3;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void fitTexts();
@@ -32,4 +42,6 @@ private:
     QString testName;
     QString description;
     QString loadingText;
+    QElapsedTimer loading;
+    QTimer clock;
 };
