@@ -170,7 +170,7 @@ QString itemText(const QString& text) {
     if (whole != text) {
         return whole;
     }
-    // "1 x 23 GiB Unknown Unknown": the parts the collector could not read are left out.
+    // "1 x 23 GiB Unknown Unknown": the fields the collector could not read are left out.
     static const QRegularExpression unknownParts(QStringLiteral("(\\s+Unknown)+$"));
     if (text.contains(unknownParts) && !text.startsWith(kUnknown)) {
         return itemText(QString(text).remove(unknownParts));

@@ -410,7 +410,7 @@ TEST_F(DeviceValuesTest, WithoutAVendorANumberStaysPlain) {
     EXPECT_EQ(shownFor({attribute(1, "driverVersion", integer(1))}), (Shown{{"driverVersion", "1"}}));
 }
 
-// A headline leaves out the parts the collector could not read and translates its known words.
+// A headline leaves out the fields the collector could not read and translates its known words.
 TEST_F(InfoPageTest, HeadlinesLeaveOutUnknownParts) {
     setItems({item(4, "memory", "23 GiB", "1 x 23 GiB Unknown Unknown", true, "{}"),
               item(5, "os", "Linux", "OS Build 6.1.0", true, "{}"), item(6, "device", "Unknown", "N/A", true, "{}")});

@@ -23,7 +23,7 @@ public:
     // A negative fraction turns the bar into a busy indicator; otherwise value of 1000.
     void setProgress(double fraction);
     void setSyncProgress(double fraction, std::int64_t bytesTotal, std::int64_t bytesDone);
-    // The part of the screen that the logo, the bar and the texts take, in global coordinates:
+    // The area of the screen that the logo, the bar and the texts take, in global coordinates:
     // what a box shown over the splash screen must leave free.
     QRect occupiedArea() const;
 

@@ -33,7 +33,7 @@ struct NGL_pipeline_state
 };
 static_assert(sizeof(NGL_pipeline_state) == 31 * sizeof(int32_t));
 
-// The parts in which a requested pipeline state differs from the applied one, as bits.
+// The pieces of a requested pipeline state that differ from the applied one, as bits.
 enum NGL_state_difference_bit : uint32_t
 {
     NGL_RENDERER_DIFFERS = 1u << 0,  // layout sum or shader code
@@ -48,7 +48,7 @@ enum NGL_state_difference_bit : uint32_t
     NGL_SCISSOR_DIFFERS = 1u << 9,
 };
 
-// The NGL_state_difference_bit bits of the parts of requested that differ from applied. Only the
+// The NGL_state_difference_bit bits of the pieces of requested that differ from applied. Only the
 // bits of m_depth_write inside depth_write_bits are compared.
 uint32_t NGL_state_difference(const NGL_pipeline_state& requested, const NGL_pipeline_state& applied,
                               int32_t depth_write_bits = ~0);
