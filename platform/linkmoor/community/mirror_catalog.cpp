@@ -64,14 +64,16 @@ std::string md5Of(const fs::path& path) {
     return Poco::DigestEngine::digestToHex(engine.digest());
 }
 
-// Writes `source` as one gzip member to `target`.
+// Writes `source` as one gzip member to `target`, at the fastest level: a new data folder packs
+// the whole mirror at start, some hundred megabytes of mostly compressed images, where the best
+// level takes half a minute for a few percent.
 void gzipFile(const fs::path& source, const fs::path& target) {
     std::ifstream in(source, std::ios::binary);
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!in || !out) {
         throw std::runtime_error("cannot compress " + source.string());
     }
-    Poco::DeflatingOutputStream deflater(out, Poco::DeflatingStreamBuf::STREAM_GZIP, 9);
+    Poco::DeflatingOutputStream deflater(out, Poco::DeflatingStreamBuf::STREAM_GZIP, 1);
     Poco::StreamCopier::copyStream(in, deflater);
     deflater.close();
     out.close();
@@ -93,7 +95,7 @@ void append(std::ofstream& stream, const fs::path& source) {
 
 std::string gzipText(const std::string& text) {
     std::ostringstream out;
-    Poco::DeflatingOutputStream deflater(out, Poco::DeflatingStreamBuf::STREAM_GZIP, 9);
+    Poco::DeflatingOutputStream deflater(out, Poco::DeflatingStreamBuf::STREAM_GZIP, 1);
     deflater << text;
     deflater.close();
     return out.str();

@@ -315,16 +315,19 @@ void Builder::Textures() {
     RunJobs(jobs);
 }
 
-// The normal tier's meshes at 0.7 of the high tier's detail in each direction; the high tier's data
-// path holds its own, so that its geometry is the heavier.
+// The normal tier's meshes at 0.8 of the library's detail in each direction; the high tier's
+// data path holds its own at 1.15 (as far as 16-bit indices reach), the heavier geometry.
 void Builder::Meshes() {
     struct Level {
         std::string folder;
         float detail;
     };
-    const std::vector<Level> levels = {{"meshes/", 0.7f},           {"meshes/lod/", 0.35f},
-                                       {"meshes/lod2/", 0.18f},      {"scene5_high/meshes/", 1.0f},
-                                       {"scene5_high/meshes/lod/", 0.5f}, {"scene5_high/meshes/lod2/", 0.25f}};
+    const std::vector<Level> levels = {{"meshes/", 0.8f},
+                                       {"meshes/lod/", 0.4f},
+                                       {"meshes/lod2/", 0.2f},
+                                       {"scene5_high/meshes/", 1.15f},
+                                       {"scene5_high/meshes/lod/", 0.575f},
+                                       {"scene5_high/meshes/lod2/", 0.29f}};
     std::vector<std::function<void()>> jobs;
     for (const Level& level : levels) {
         jobs.push_back([this, level] {
