@@ -407,7 +407,7 @@ Maps Render(const TextureFamily& f, bool withAlpha) {
     Maps maps;
     maps.colour = {n, n, withAlpha ? 4 : 3, {}};
     maps.normal = {n, n, 3, {}};
-    Picture spec{n, n, 4, {}};
+    Picture specularMap{n, n, 4, {}};
     const auto at = [&](int x, int y) -> const Texel& {
         return texels[static_cast<std::size_t>(Wrap(y, n)) * static_cast<std::size_t>(n) + static_cast<std::size_t>(Wrap(x, n))];
     };
@@ -425,11 +425,11 @@ Maps Render(const TextureFamily& f, bool withAlpha) {
             maps.normal.bytes.insert(maps.normal.bytes.end(),
                                      {Byte(0.5f - 0.5f * dx / length), Byte(0.5f - 0.5f * dy / length), Byte(0.5f + 0.5f / length)});
             const float f0 = 0.04f;
-            spec.bytes.insert(spec.bytes.end(), {Byte(Mix(f0, t.r, t.metal)), Byte(Mix(f0, t.g, t.metal)),
+            specularMap.bytes.insert(specularMap.bytes.end(), {Byte(Mix(f0, t.r, t.metal)), Byte(Mix(f0, t.g, t.metal)),
                                                  Byte(Mix(f0, t.b, t.metal)), Byte(1.0f - t.roughness)});
         }
     }
-    maps.specular = Half(spec);
+    maps.specular = Half(specularMap);
     while (maps.specular.width > 512) {
         maps.specular = Half(maps.specular);
     }
