@@ -26,17 +26,25 @@ using hexrt::log::Logger;
 #include <dlfcn.h>
 #include <sanitizer/lsan_interface.h>
 
+#include <climits>
+#include <string>
+
 // The graphics drivers' compiler installs its own signal stack on the service's command thread;
 // the sanitizer must not unmap that stack as its own when the thread ends.
 extern "C" const char* __asan_default_options() {
     return "use_sigaltstack=0";
 }
 
-// Lavapipe, which the Vulkan loader opens for the device record and a test and closes again,
-// stays loaded: the leak check names a closed library's allocations by no module, so the
-// suppressions of the system's drivers could not match them.
-void keepTheVulkanDriverForTheLeakCheck() {
-    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+// Mesa's software drivers (lavapipe, and llvmpipe's DRI driver beside it), which the graphics
+// loaders open for the device record and a test and close again, stay loaded: the leak check
+// names a closed library's allocations by no module, so the suppressions of the system's
+// drivers could not match them.
+static void keepGraphicsDriversForTheLeakCheck() {
+    void* const lavapipe = dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+    char folder[PATH_MAX] = {};
+    if (lavapipe != nullptr && dlinfo(lavapipe, RTLD_DI_ORIGIN, folder) == 0) {
+        dlopen((std::string(folder) + "/dri/swrast_dri.so").c_str(), RTLD_NOW | RTLD_NODELETE);
+    }
 }
 #endif
 
@@ -47,7 +55,7 @@ int main(int argc, char** argv) {
     }
     QtUI::makeNewFilesPrivate();
 #if defined(__SANITIZE_ADDRESS__)
-    keepTheVulkanDriverForTheLeakCheck();
+    keepGraphicsDriversForTheLeakCheck();
 #endif
     // Never destroyed: logging stays possible until the process ends.
     static QtUI::ApplicationLogger* const applicationLogger = new QtUI::ApplicationLogger;

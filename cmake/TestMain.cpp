@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    vantrel_testing::keepGraphicsDriversLoaded();
     int result = 0;
     {
         const vantrel_testing::TestTimeLimit timeLimit;

@@ -60,6 +60,7 @@ void startPrivateDisplay() {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    vantrel_testing::keepGraphicsDriversLoaded();
     if (::testing::GTEST_FLAG(list_tests)) {
         // Listing needs no display.
         return RUN_ALL_TESTS();
