@@ -230,9 +230,12 @@ TEST_F(QxcSceneGenerator, SameSourcesGiveTheSameBytesAndStaySmall) {
         EXPECT_EQ(first, TreeBytes(fs::path(QXC_GENERATED_SCENES) / scene));
         EXPECT_FALSE(first.count("binaries.txt"));
     }
+    // The authored scenes; the shipped scene beside them is another generator's.
     std::uintmax_t total = 0;
     for (const auto& [name, bytes] : TreeBytes(QXC_GENERATED_SCENES)) {
-        total += bytes.size();
+        if (name.rfind("scene5_shipped", 0) != 0) {
+            total += bytes.size();
+        }
     }
     EXPECT_LT(total, 1024u * 1024u);
 }
