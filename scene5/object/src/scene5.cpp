@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "gbuffer_stage.h"
+#include "lighting_stage.h"
 #include "ngl/ngl_table.h"
-#include "scene5_post_effects.h"
+#include "post_chain.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
 #include "qxc/object.h"
@@ -32,6 +34,7 @@
 #include "scene5/shadow_map.h"
 #include "scene5/shapes.h"
 #include "scene5/texture_factory.h"
+#include "transparency_stage.h"
 
 namespace VTRL {
 
@@ -50,7 +53,11 @@ Scene5::Scene5()
       m_material_factory(std::make_unique<MaterialFactory>()),
       m_light_factory(std::make_unique<LightFactory>(this)),
       m_particle_system_factory(std::make_unique<ParticleSystemFactory>(m_particle_system.get())),
-      m_mesh_factory(std::make_unique<Scene5MeshFactory>())
+      m_mesh_factory(std::make_unique<Scene5MeshFactory>()),
+      m_post_chain(std::make_unique<PostChain>(*this)),
+      m_transparency_stage(std::make_unique<TransparencyStage>(*this)),
+      m_lighting_stage(std::make_unique<LightingStage>(*this)),
+      m_gbuffer_stage(std::make_unique<GBufferStage>(*this))
 {
     auto& factories = GetFactories();
     factories[QXC::OBJECT_MATERIAL] = m_material_factory.get();
@@ -63,8 +70,9 @@ Scene5::~Scene5()
 {
     m_hero = nullptr;
     m_villain = nullptr;
-    m_depth_of_field.reset();
-    m_post_effects.reset();
+    m_post_chain.reset();
+    m_transparency_stage.reset();
+    m_lighting_stage.reset();
     if (m_hdr)
         m_hdr->SaveLuminanceValues(HDRProcessor::LuminanceFileName(tier));
     m_hdr.reset();
@@ -161,23 +169,6 @@ void Scene5::UpdateEffectSizes()
     const int32_t depth_of_field_size =
         environment ? static_cast<int32_t>(environment->GetValues().dof_strength) : 0;
     VTRL::UpdateEffectSizes(m_effect_sizes, depth_of_field_size, viewportHeight);
-}
-
-void Scene5::SetupDepthOfField()
-{
-    const bool half_resolution = IsRenderSwitchOn(RenderSwitches::kDepthOfFieldVariant);
-    if (m_depth_of_field && m_depth_of_field->half_resolution == half_resolution)
-        return;
-    DepthOfFieldSetup setup;
-    setup.width = m_portrait_mode ? viewportHeight : viewportWidth;
-    setup.height = m_portrait_mode ? viewportWidth : viewportHeight;
-    setup.portrait = m_portrait_mode;
-    setup.kernel_size = m_effect_sizes.depth_of_field_size;
-    setup.input_texture = m_targets.final;
-    setup.render_targets = m_render_targets;
-    setup.half_resolution = half_resolution;
-    m_depth_of_field = std::move(setup);
-    CreateDepthOfField();
 }
 
 void Scene5::IntegrateBrdfLut(uint32_t command_buffer)
@@ -309,8 +300,7 @@ void Scene5::ReloadShaders()
         steps.shader_registrations.push_back([this](ShaderFactory& factory) { m_hdr->RegisterShaders(factory); });
         steps.effect_reloads.push_back([this] { m_hdr->ReloadShaders(); });
     }
-    AddPostEffectRegistrations(steps.shader_registrations);
-    AddPostEffectReloads(steps.effect_reloads);
+    AddPostEffectReloads(steps);
     VTRL::ReloadShaders(steps);
 }
 

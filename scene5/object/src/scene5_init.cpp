@@ -3,6 +3,7 @@
 #include <vector>
 #include <string>
 
+#include "gbuffer_stage.h"
 #include "ngl/ngl_table.h"
 #include "qxc/actor.h"
 #include "qxc/light.h"
@@ -394,7 +395,7 @@ QXC::QXC_Status Scene5::InitMaterials()
 
 void Scene5::ResolveMeshDraws()
 {
-    m_mesh_list_pass.Resolve(m_upload_meshes);
+    m_gbuffer_stage->Resolve(m_upload_meshes);
 }
 
 void Scene5::InitEngineComponents()
