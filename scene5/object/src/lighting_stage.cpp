@@ -6,6 +6,7 @@
 #include "draw_values.h"
 #include "light_shadow_binding.h"
 #include "ngl/ngl_table.h"
+#include "one_target_job.h"
 #include "qxc/camera.h"
 #include "qxc/light_shape.h"
 #include "scene5/environment.h"
@@ -77,6 +78,19 @@ void SetSlot(UniformValues& values, const char* name, const void* value)
 }  // namespace
 
 LightingStage::LightingStage(Scene5& scene) : m_scene(scene) {}
+
+void LightingStage::CreateJob()
+{
+    const uint32_t job = GenJobWithOneTarget("ssao::ssao", m_scene.m_targets.ssao, 0, kAttachmentOverwrite);
+    SetJobViewport(job, m_scene.viewportWidth / 2, m_scene.viewportHeight / 2);
+    m_scene.m_jobs.ssao = job;
+}
+
+void LightingStage::ResizeJob(int32_t width, int32_t height)
+{
+    if (m_scene.m_jobs.ssao)
+        ResizeJobViewport(*m_scene.m_jobs.ssao, width / 2, height / 2);
+}
 
 void LightingStage::CreateSsaoBlur()
 {

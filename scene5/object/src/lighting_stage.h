@@ -19,8 +19,11 @@ class LightingStage
 public:
     explicit LightingStage(Scene5& scene);
 
-    // Init's step: the SSAO blur of "ssao" at half the viewport.
+    // Init's steps: "ssao::ssao" at half the viewport, and later the SSAO blur of "ssao".
+    void CreateJob();
     void CreateSsaoBlur();
+    // The job's viewport, then (with the other effects) the blur.
+    void ResizeJob(int32_t width, int32_t height);
     void Resize(int32_t width, int32_t height);
     void AddSsaoBlurReloads(std::vector<std::function<void(ShaderFactory&)>>& registrations,
                             std::vector<std::function<void()>>& reloads);

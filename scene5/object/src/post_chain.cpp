@@ -4,9 +4,10 @@
 
 #include "draw_values.h"
 #include "ngl/ngl_table.h"
+#include "one_target_job.h"
 #include "qxc/camera.h"
 #include "scene5/environment.h"
-#include "scene5/hdr_processor.h"
+#include "scene5/hdr_adaptation.h"
 #include "vtrl/transitions.h"
 
 namespace VTRL {
@@ -14,6 +15,9 @@ namespace VTRL {
 namespace {
 
 constexpr int32_t kShaderRead = 6;
+constexpr uint32_t kAllChannels = 15;
+// The HDR object measures the luminance of every fourth pixel in each direction.
+constexpr int32_t kHdrDownsample = 4;
 constexpr int32_t kColorAttachment = NGL_COLOR_ATTACHMENT;
 // The desktop bloom's levels; the mobile bloom's levels and ring taps.
 constexpr uint32_t kFullBloomLevels = 4;
@@ -63,6 +67,44 @@ QXC::Vector4 DepthParameters(const QXC::Camera& camera)
 }  // namespace
 
 PostChain::PostChain(Scene5& scene) : m_scene(scene) {}
+
+void PostChain::CreateFinalJob()
+{
+    const uint32_t job = GenJobWithOneTarget("final", m_scene.m_targets.final, 0, kAttachmentOverwrite);
+    SetJobViewport(job, m_scene.viewportWidth, m_scene.viewportHeight);
+    ::BlendState(job, 0, NGL_BLEND_DISABLED, kAllChannels);
+    ::DepthState(job, NGL_DEPTH_DISABLED, 0);
+    m_scene.m_jobs.final = job;
+}
+
+void PostChain::ResizeFinalJob(int32_t width, int32_t height)
+{
+    if (m_scene.m_jobs.final)
+        ResizeJobViewport(*m_scene.m_jobs.final, width, height);
+}
+
+void PostChain::CreateHdr(int32_t adaptation_mode, const std::string& luminance_file)
+{
+    m_hdr = std::make_unique<HDRProcessor>();
+    m_hdr->Init(&m_scene, m_scene.viewportWidth, m_scene.viewportHeight, kHdrDownsample);
+    if (adaptation_mode == kAdaptationPredefined)
+        m_hdr->LoadLuminanceValues(luminance_file);
+}
+
+void PostChain::ResizeHdr(int32_t width, int32_t height)
+{
+    if (m_hdr)
+        m_hdr->Resize(width, height);
+}
+
+void PostChain::AddHdrReloads(std::vector<std::function<void(ShaderFactory&)>>& registrations,
+                              std::vector<std::function<void()>>& reloads)
+{
+    if (!m_hdr)
+        return;
+    registrations.push_back([this](ShaderFactory& factory) { m_hdr->RegisterShaders(factory); });
+    reloads.push_back([this] { m_hdr->ReloadShaders(); });
+}
 
 void PostChain::CreateBloom()
 {
@@ -122,7 +164,7 @@ void PostChain::CreateDepthOfField()
 
 void PostChain::UpdateBloomToneMapping()
 {
-    const HDRProcessor* hdr = m_scene.GetHDR();
+    const HDRProcessor* hdr = m_hdr.get();
     if (!hdr)
         return;
     BloomToneMapping& values = m_tone_mapping;
@@ -203,7 +245,7 @@ const QXC::Vector4* PostChain::GetVelocityParams() const
 
 void PostChain::ComputeAdaptation(uint32_t command_buffer)
 {
-    HDRProcessor* hdr = m_scene.GetHDR();
+    HDRProcessor* hdr = m_hdr.get();
     if (m_scene.IsRenderSwitchOff(RenderSwitches::kFilmicTonemapper) || !hdr)
         return;
     hdr->SetInputTexture(m_scene.m_targets.lighting);
@@ -270,7 +312,7 @@ void PostChain::BindBloomTextures(UniformValues& values) const
 
 void PostChain::RenderFinal(uint32_t command_buffer)
 {
-    const HDRProcessor* hdr = m_scene.GetHDR();
+    const HDRProcessor* hdr = m_hdr.get();
     const QXC::Camera* camera = m_scene.GetViewCamera();
     const Scene5RenderTargets& targets = m_scene.m_targets;
     if (!m_scene.m_jobs.final || !camera || !hdr)

@@ -70,12 +70,11 @@ Scene5::~Scene5()
 {
     m_hero = nullptr;
     m_villain = nullptr;
-    m_post_chain.reset();
     m_transparency_stage.reset();
     m_lighting_stage.reset();
-    if (m_hdr)
-        m_hdr->SaveLuminanceValues(HDRProcessor::LuminanceFileName(tier));
-    m_hdr.reset();
+    if (HDRProcessor* hdr = GetHDR())
+        hdr->SaveLuminanceValues(HDRProcessor::LuminanceFileName(tier));
+    m_post_chain.reset();
     m_global_illumination.reset();
     m_gi_mesh.reset();
     // Detaches the emitters, which the scene base deletes later.
@@ -219,20 +218,10 @@ void Scene5::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
             ::ResizeTexture(1, &target.id, target.size);
     }
 
-    const auto set_viewport = [](uint32_t job, int32_t job_width, int32_t job_height) {
-        const int32_t rect[4] = {0, 0, std::max(job_width, 1), std::max(job_height, 1)};
-        ::ViewportScissor(job, rect, rect);
-    };
-    for (size_t level = 0; level < m_jobs.depth_downsample.size(); ++level)
-        set_viewport(m_jobs.depth_downsample[level], width >> (level + 1), height >> (level + 1));
-    if (m_jobs.transp_render)
-        set_viewport(*m_jobs.transp_render, width / 2, height / 2);
-    if (m_jobs.ssao)
-        set_viewport(*m_jobs.ssao, width / 2, height / 2);
-    if (m_jobs.final)
-        set_viewport(*m_jobs.final, width, height);
-    if (m_hdr)
-        m_hdr->Resize(width, height);
+    m_transparency_stage->ResizeJobs(width, height);
+    m_lighting_stage->ResizeJob(width, height);
+    m_post_chain->ResizeFinalJob(width, height);
+    m_post_chain->ResizeHdr(width, height);
     ResizePostEffects(x, y, width, height);
     // Global illumination resizes here once it exists.
 }
@@ -296,10 +285,7 @@ void Scene5::ReloadShaders()
     steps.jobs = OwnedJobs();
     AddGlobalIlluminationReloadSteps(steps);
     AddParticleReloadSteps(steps);
-    if (m_hdr) {
-        steps.shader_registrations.push_back([this](ShaderFactory& factory) { m_hdr->RegisterShaders(factory); });
-        steps.effect_reloads.push_back([this] { m_hdr->ReloadShaders(); });
-    }
+    m_post_chain->AddHdrReloads(steps.shader_registrations, steps.effect_reloads);
     AddPostEffectReloads(steps);
     VTRL::ReloadShaders(steps);
 }

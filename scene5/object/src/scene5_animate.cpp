@@ -163,11 +163,12 @@ void Scene5::UpdateFrameConstants(QXC::Camera& camera)
 void Scene5::UpdateHDR()
 {
     const Environment* environment = GetEnvironment();
-    if (!m_hdr || !environment)
+    HDRProcessor* hdr = GetHDR();
+    if (!hdr || !environment)
         return;
     HDRValues values = environment->GetValues().hdr;
     values.exposure_mode = SceneExposureMode(m_adaptation_mode, values.exposure_mode);
-    m_hdr->Update(values, static_cast<int32_t>(animationTimeMs));
+    hdr->Update(values, static_cast<int32_t>(animationTimeMs));
 }
 
 }  // namespace VTRL

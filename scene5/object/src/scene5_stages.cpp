@@ -112,6 +112,11 @@ void Scene5::RenderDepthOfField(uint32_t command_buffer)
     m_post_chain->RenderDepthOfField(command_buffer);
 }
 
+HDRProcessor* Scene5::GetHDR() const
+{
+    return m_post_chain->GetHDR();
+}
+
 Bloom* Scene5::GetBloom() const
 {
     return m_post_chain->GetBloom();

@@ -71,8 +71,8 @@ QXC::QXC_Status Scene5::WarmUp()
     }
 
     SceneLog("Warmup HDR...");
-    if (m_hdr)
-        m_hdr->WarmUp(command_buffer, m_targets.lighting);
+    if (HDRProcessor* hdr = GetHDR())
+        hdr->WarmUp(command_buffer, m_targets.lighting);
 
     SceneLog("Warmup DoF...");
     WarmUpDepthOfField(command_buffer);
@@ -101,8 +101,8 @@ QXC::QXC_Status Scene5::WarmUp()
         track->Update(0);
         track->ForceChange();
     }
-    if (m_hdr)
-        m_hdr->ResetAdaptation();
+    if (HDRProcessor* hdr = GetHDR())
+        hdr->ResetAdaptation();
     ShaderFactory::DestroyInstance();
     return QXC::QXC_OK;
 }
@@ -151,18 +151,19 @@ void Scene5::WarmUpExposureModes(uint32_t command_buffer)
 {
     const CcTrack* track = GetCcTrack();
     const Environment* environment = GetEnvironment();
-    if (!m_hdr || !track || !environment || IsRenderSwitchOff(RenderSwitches::kFilmicTonemapper))
+    HDRProcessor* hdr = GetHDR();
+    if (!hdr || !track || !environment || IsRenderSwitchOff(RenderSwitches::kFilmicTonemapper))
         return;
     bool is_built[2] = {false, false};
-    is_built[m_hdr->GetExposureMode() == HDRProcessor::kManual] = true;
+    is_built[hdr->GetExposureMode() == HDRProcessor::kManual] = true;
     std::vector<CcTrack::Shot> shots;
     track->CopyShots(shots);
     for (const CcTrack::Shot& shot : shots) {
         EnvironmentValues values = environment->GetValues();
         environment->CollectValues(static_cast<uint32_t>(shot.shot), values);
         values.hdr.exposure_mode = SceneExposureMode(m_adaptation_mode, values.hdr.exposure_mode);
-        m_hdr->Update(values.hdr, 0);
-        const bool manual = m_hdr->GetExposureMode() == HDRProcessor::kManual;
+        hdr->Update(values.hdr, 0);
+        const bool manual = hdr->GetExposureMode() == HDRProcessor::kManual;
         if (is_built[manual])
             continue;
         is_built[manual] = true;

@@ -1,9 +1,11 @@
 #include "transparency_stage.h"
 
 #include <algorithm>
+#include <string>
 
 #include "draw_values.h"
 #include "ngl/ngl_table.h"
+#include "one_target_job.h"
 #include "qxc/camera.h"
 #include "scene5/shapes.h"
 #include "vtrl/transitions.h"
@@ -58,6 +60,41 @@ bool IsDirect3D()
 }  // namespace
 
 TransparencyStage::TransparencyStage(Scene5& scene) : m_scene(scene) {}
+
+void TransparencyStage::CreateJobs()
+{
+    const Scene5RenderTargets& targets = m_scene.m_targets;
+    Scene5Jobs& jobs = m_scene.m_jobs;
+    const int32_t half_width = m_scene.viewportWidth / 2;
+    const int32_t half_height = m_scene.viewportHeight / 2;
+    if (targets.depth_half_texture != 0) {
+        for (int level = 0; level < Scene5Jobs::kDepthDownsampleLevels; ++level) {
+            const uint32_t job = GenJobWithOneTarget("depth_downsample::" + std::to_string(level),
+                                                     targets.depth_half_texture, level, kAttachmentOverwrite);
+            SetJobViewport(job, half_width >> level, half_height >> level);
+            ::DepthState(job, NGL_DEPTH_DISABLED, 0);
+            jobs.depth_downsample.push_back(job);
+        }
+    }
+    if (targets.half_res_transp != 0) {
+        const uint32_t job = GenJobWithOneTarget("transp::render", targets.half_res_transp, 0, kAttachmentClear);
+        SetJobViewport(job, half_width, half_height);
+        // Colour added, alpha (cleared to 1) multiplied by 1 - source alpha: the share of what
+        // lies behind that the composite lets through, so particles drawn here hide it.
+        ::BlendState(job, 0, NGL_BLEND_ACCUMULATE_INV_SRC_ALPHA, kAllChannels);
+        ::DepthState(job, NGL_DEPTH_DISABLED, 0);
+        jobs.transp_render = job;
+    }
+}
+
+void TransparencyStage::ResizeJobs(int32_t width, int32_t height)
+{
+    const Scene5Jobs& jobs = m_scene.m_jobs;
+    for (size_t level = 0; level < jobs.depth_downsample.size(); ++level)
+        ResizeJobViewport(jobs.depth_downsample[level], width >> (level + 1), height >> (level + 1));
+    if (jobs.transp_render)
+        ResizeJobViewport(*jobs.transp_render, width / 2, height / 2);
+}
 
 void TransparencyStage::CreateBlur()
 {

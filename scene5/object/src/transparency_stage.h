@@ -21,8 +21,13 @@ class TransparencyStage
 public:
     explicit TransparencyStage(Scene5& scene);
 
-    // Init's step: the transparency blur of "half_res_transp" at half the viewport.
+    // Init's steps: the depth chain's jobs with "depth_half_texture", "transp::render" with
+    // "half_res_transp", and later the transparency blur of "half_res_transp" at half the
+    // viewport.
+    void CreateJobs();
     void CreateBlur();
+    // The jobs' viewports, then (with the other effects) the blur.
+    void ResizeJobs(int32_t width, int32_t height);
     void Resize(int32_t width, int32_t height);
     void AddBlurReloads(std::vector<std::function<void(ShaderFactory&)>>& registrations,
                         std::vector<std::function<void()>>& reloads);

@@ -350,7 +350,7 @@ public:
     // The main frustum culler, whose lists Animate copies into the visible lists; null before Init.
     FrustumCull* GetFrustumCull() const { return m_frustum_cull.get(); }
     // The exposure and tone-mapping object; null before Init.
-    HDRProcessor* GetHDR() const { return m_hdr.get(); }
+    HDRProcessor* GetHDR() const;
     // Made anew by every CollectShaders; null before the first.
     LightShaftRenderer* GetLightShafts() const { return m_light_shafts.get(); }
 
@@ -431,6 +431,7 @@ private:
     void CreateLightMeshes();
     void CreateRenderTargets();
     void CreateEmptySlotTexture();
+    // The stages' jobs: the depth chain and "transp::render", "ssao::ssao", "final".
     void CreateJobs();
     QXC::QXC_Status UploadMeshes();
     QXC::QXC_Status InitMaterials();
@@ -495,7 +496,6 @@ private:
     FrameConstants m_frame_constants;
     QXC::Camera* m_view_camera = nullptr;
     std::unique_ptr<FrustumCull> m_frustum_cull;
-    std::unique_ptr<HDRProcessor> m_hdr;
     std::unique_ptr<LightShaftRenderer> m_light_shafts;
     std::unique_ptr<GlobalIllumination> m_global_illumination;
     std::unique_ptr<QXC::Mesh> m_gi_mesh;
