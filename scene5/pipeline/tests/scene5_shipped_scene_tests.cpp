@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ constexpr double kApiFraction = 0.03;
 constexpr uint32_t kMotionSpacingMs = 500;
 constexpr uint32_t kMotionPixelThreshold = 8;
 constexpr double kMotionFraction = 0.005;
+
+// The ETC2 image set's frames agree with the DXT5 set's when at most 3% of their pixels differ by
+// more than 16: the two block formats lose different detail, mostly on glossy walls and normal
+// maps (0.01% to 0.74% of the pixels differ by more than 16); a texture read in the wrong format
+// or with broken blocks changes a large part of the frame.
+constexpr uint32_t kEtc2PixelThreshold = 16;
+constexpr double kEtc2Fraction = 0.03;
 
 constexpr uint32_t kGoldenTimesMs[] = {2000, 8000, 14000, 19000};
 
@@ -151,3 +159,22 @@ INSTANTIATE_TEST_SUITE_P(OpenGL, ShippedSceneMotion, ::testing::Values(kApis[0])
 INSTANTIATE_TEST_SUITE_P(Vulkan, ShippedSceneMotion, ::testing::Values(kApis[1]), ApiName);
 
 }  // namespace
+
+// The ETC2 set, which a desktop product does not pick, read on OpenGL (llvmpipe decodes ETC2)
+// against the DXT5 set the product picks there.
+TEST(ShippedSceneEtc2, FramesAgreeWithTheDxt5Set)
+{
+    std::map<std::string, std::vector<FrameImage>> frames;
+    for (const char* texture_type : {"DXT5", "ETC2"}) {
+        ShippedSceneFrames scene(NGL_OPENGL, "normal", kWidth, kHeight, texture_type);
+        ASSERT_TRUE(scene.Loaded()) << texture_type;
+        for (const uint32_t time_ms : kGoldenTimesMs)
+            frames[texture_type].push_back(scene.RenderAt(time_ms));
+        EXPECT_EQ(VTRL::Testing::GraphicsProblems(), std::vector<std::string>{}) << texture_type;
+    }
+    for (size_t i = 0; i < std::size(kGoldenTimesMs); ++i) {
+        const auto difference = Compare(frames["DXT5"][i], frames["ETC2"][i], kEtc2PixelThreshold);
+        EXPECT_LE(difference.differing_fraction, kEtc2Fraction)
+            << "at " << kGoldenTimesMs[i] << " ms, ETC2 against DXT5: " << Describe(difference, kEtc2PixelThreshold);
+    }
+}
