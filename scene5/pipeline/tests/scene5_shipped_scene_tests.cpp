@@ -5,6 +5,8 @@
 // and motion over the whole play time. Needs an X server (run under xvfb-run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <iterator>
 #include <map>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "ngl/ngl.h"
+#include "qxc/image.h"
 #include "scene5/testing/frame_image.h"
 #include "scene5/testing/scene_frames.h"
 #include "scene5/testing/shipped_scene_frames.h"
@@ -47,7 +50,7 @@ constexpr double kMotionFraction = 0.005;
 
 // The ETC2 image set's frames agree with the DXT5 set's when at most 3% of their pixels differ by
 // more than 16: the two block formats lose different detail, mostly on glossy walls and normal
-// maps (0.01% to 0.74% of the pixels differ by more than 16); a texture read in the wrong format
+// maps (0.01% to 0.66% of the pixels differ by more than 16); a texture read in the wrong format
 // or with broken blocks changes a large part of the frame.
 constexpr uint32_t kEtc2PixelThreshold = 16;
 constexpr double kEtc2Fraction = 0.03;
@@ -168,6 +171,20 @@ TEST(ShippedSceneEtc2, FramesAgreeWithTheDxt5Set)
     for (const char* texture_type : {"DXT5", "ETC2"}) {
         ShippedSceneFrames scene(NGL_OPENGL, "normal", kWidth, kHeight, texture_type);
         ASSERT_TRUE(scene.Loaded()) << texture_type;
+        if (std::string(texture_type) == "ETC2") {
+            // Maps without and with alpha, as the scene's reader finds them, with every level.
+            const struct {
+                const char* name;
+                int32_t format;
+            } kMaps[] = {{"images_ETC2/brick.png", QXC::FORMAT_ETC2_RGB},
+                         {"images_ETC2/brick_s.png", QXC::FORMAT_ETC2_RGBA}};
+            for (const auto& map : kMaps) {
+                QXC::Image image;
+                ASSERT_TRUE(image.Load(map.name)) << map.name;
+                EXPECT_EQ(image.format, map.format) << map.name;
+                EXPECT_EQ(image.mipCount, uint32_t(std::bit_width(std::max(image.width, image.height)) - 1)) << map.name;
+            }
+        }
         for (const uint32_t time_ms : kGoldenTimesMs)
             frames[texture_type].push_back(scene.RenderAt(time_ms));
         EXPECT_EQ(VTRL::Testing::GraphicsProblems(), std::vector<std::string>{}) << texture_type;
