@@ -880,6 +880,11 @@ void Builder::Camera() {
     Track("cc_track", StepTrack(cuts));
 }
 
+// Distance fog of the final pass: it starts kFogStart metres from the eye, grows by the shot's
+// density per metre and never hides more than kFogCap of the scene.
+constexpr float kFogStart = 3.0f;
+constexpr float kFogCap = 0.6f;
+
 std::string ShotValues(int s, bool high) {
     struct Values { float exposure, bloomThreshold, bloom, contrast, saturation, sky[3], skyIntensity, indirect, iblDiffuse, iblReflection, fog[3], fogDensity, dofRange, dofFocus, dofStrength, sharpen; };
     static const Values kValues[kShotCount] = {
@@ -906,7 +911,8 @@ std::string ShotValues(int s, bool high) {
            ", \"gi_indirect_lighting_factor\": " + Number(v.indirect) + ", \"gi_ibl_diffuse_intensity\": " + Number(v.iblDiffuse) +
            ", \"gi_ibl_reflection_intensity\": " + Number(v.iblReflection) +
            "},\n            \"fog_values\": {\"fog_color\": [" + Number(v.fog[0]) + ", " + Number(v.fog[1]) + ", " + Number(v.fog[2]) +
-           ", 1], \"fog_parameters1\": [" + Number(v.fogDensity) + ", 0, 0, 1], \"fog_parameters2\": [1, 0, 0, 1]}" +
+           ", 1], \"fog_parameters1\": [1, " + Number(kFogStart) + ", " + Number(v.fogDensity) + ", " + Number(kFogCap) +
+           "], \"fog_parameters2\": [1, 0, 0, 1]}" +
            ",\n            \"dof_values\": {\"dof_range\": " + Number(v.dofRange) + ", \"dof_focus_range\": " + Number(v.dofFocus) +
            ", \"dof_function\": " + std::to_string(s % 2) + ", \"dof_strength\": " + Number(v.dofStrength) + "}\n        }";
 }
