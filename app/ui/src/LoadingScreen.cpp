@@ -5,9 +5,13 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <utility>
 
 #include "TextFit.h"
 #include "ui/Dictionary.h"
@@ -138,7 +142,8 @@ struct LoadingScreen::Form {
     }
 };
 
-LoadingScreen::LoadingScreen(QWidget* parent) : QWidget(parent), ui(std::make_unique<Form>()) {
+LoadingScreen::LoadingScreen(QWidget* parent, std::shared_ptr<ServiceClock> clock)
+    : QWidget(parent), ui(std::make_unique<Form>()), clock(std::move(clock)), ticker(this->clock->makeTimer()) {
     ui->setupUi(this);
     ui->contentWidget->setStyleSheet(QStringLiteral("QWidget#contentWidget { border-image: none; }"));
     ui->progressBar->setRange(0, 0);
@@ -148,8 +153,6 @@ LoadingScreen::LoadingScreen(QWidget* parent) : QWidget(parent), ui(std::make_un
     for (QLabel* label : {ui->testNameLabel, ui->descriptionLabel, ui->loadingTextLabel}) {
         label->installEventFilter(this);
     }
-    clock.setInterval(1000);
-    connect(&clock, &QTimer::timeout, this, [this] { showWaited(static_cast<int>(loading.elapsed() / 1000)); });
 }
 
 LoadingScreen::~LoadingScreen() = default;
@@ -166,8 +169,15 @@ void LoadingScreen::setTest(const QString& testId, const QString& picturePath) {
     }
     loadingText = QtUI::Dictionary::translate(QStringLiteral("IsLoading"), {QCoreApplication::applicationName()});
     fitTexts();
-    loading.start();
-    clock.start();
+    loadingSince = clock->now();
+    constexpr std::chrono::milliseconds kSecond{1000};
+    // A clock that runs its timers on the caller's thread has the tick counted at once.
+    ticker->start(kSecond, kSecond, [this] { QMetaObject::invokeMethod(this, [this] { tick(); }, Qt::AutoConnection); });
+}
+
+void LoadingScreen::tick() {
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(clock->now() - loadingSince);
+    showWaited(static_cast<int>(waited.count()));
 }
 
 void LoadingScreen::showWaited(int seconds) {
@@ -179,7 +189,7 @@ void LoadingScreen::showWaited(int seconds) {
 }
 
 void LoadingScreen::hideEvent(QHideEvent* event) {
-    clock.stop();
+    ticker->stop();
     QWidget::hideEvent(event);
 }
 
