@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -170,9 +172,11 @@ TEST_F(ServiceEndToEndTest, SkipOrStopPressedBeforeTheLoadStartsCancelsThatTest)
             }
             *first = false;
             // Keeps the command thread busy until the load request and the press are queued.
-            service_->dispatch("hold", [] { std::this_thread::sleep_for(300ms); });
+            auto queued = std::make_shared<std::promise<void>>();
+            service_->dispatch("hold", [done = queued->get_future().share()] { done.wait_for(30s); });
             s.loadTest(nullptr, 640, 360);
             press == "skip" ? s.skipTest() : s.stopTests();
+            queued->set_value();
         });
         const std::size_t finished = driver_.count("testsFinished");
         const std::size_t announcedBefore = announced().size();

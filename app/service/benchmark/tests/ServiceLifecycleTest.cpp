@@ -110,7 +110,7 @@ TEST_F(ServiceLifecycleTest, DestroyedWhileInitialisingWaitsForTheCommandThread)
     initializeTime_ = 300ms;
     makeService();
     onUi([](auto& s) { s.start(512, 512); });
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(eventually([this](auto&) { return log_->count(Info, "Executing initialize") == 1; }));
     driver_.attach(nullptr);
     service_.reset();
     EXPECT_EQ(log_->count(Info, "Executing initialize"), 1u);
