@@ -211,14 +211,23 @@ TEST_F(ServiceEndToEndTest, ABatteryRunOnAChargerIsRefusedBeforeTheSessionIsStor
 // battery item is not refreshed while the test is on.
 TEST_F(ServiceEndToEndTest, ATestStoppedDuringItsRunStoresItsOwnResult) {
     behaviours_["gl_5_high"] = "run_until_cancelled";
+    clock_ = std::make_shared<ManualClock>();
     makeService(true);
     startAndWaitIdle();
+    const auto timerArmed = [this](auto&) { return clock_->pendingTimers() == 1; };
+    ASSERT_TRUE(eventually(timerArmed)) << "the battery timer";
+    clock_->advance(5000ms);
     ASSERT_TRUE(eventually([this](auto&) { return runtime_.batteryReads.load() >= 1; }));
     runSelected({"gl_5_high", "gl_5_normal"});
+    // Loaded at once, the test is shown when the loading screen's two seconds are up.
+    ASSERT_TRUE(eventually([this](auto&) { return log_->count(hexrt::log::Info, "Executing loadTest") == 1; }));
+    ASSERT_TRUE(eventually(timerArmed)) << "the loading timer";
+    clock_->advance(2000ms);
     ASSERT_TRUE(driver_.waitFor("testLoaded", 20s));
     ASSERT_TRUE(eventually([this](auto&) { return log_->count(hexrt::log::Info, "Executing runTest") == 1; }));
     const int readsDuringTest = runtime_.batteryReads.load();
-    std::this_thread::sleep_for(5500ms);
+    clock_->advance(5500ms);
+    EXPECT_EQ(clock_->pendingTimers(), 0u) << "a timer runs during the test";
     EXPECT_EQ(runtime_.batteryReads.load(), readsDuringTest) << "the battery timer ran during the test";
     onUi([](auto& s) { s.stopTests(); });
     ASSERT_TRUE(driver_.waitFor("testsFinished", 20s)) << ::testing::PrintToString(driver_.events());
@@ -228,8 +237,9 @@ TEST_F(ServiceEndToEndTest, ATestStoppedDuringItsRunStoresItsOwnResult) {
     const std::vector<tfw::ResultGroup> groups = database_->loadResults(database_->loadSessions().front().getId());
     ASSERT_FALSE(groups.front().flags.empty());
     EXPECT_EQ(groups.front().flags.front(), "library=vtrl_5");
-    EXPECT_TRUE(eventually([&](auto&) { return runtime_.batteryReads.load() > readsDuringTest; }))
-        << "the battery timer did not restart with the end of the session";
+    ASSERT_TRUE(eventually(timerArmed)) << "the battery timer did not restart with the end of the session";
+    clock_->advance(5000ms);
+    EXPECT_TRUE(eventually([&](auto&) { return runtime_.batteryReads.load() > readsDuringTest; }));
 }
 
 TEST_F(ServiceEndToEndTest, AnEmptyRunListEndsAtOnce) {
