@@ -30,6 +30,7 @@ const char* const kStyleSheet =
     "QLabel#loadingTextLabel { color: #828282; font-size: 26px; }\n";
 
 const QString kOffscreenSuffix = QStringLiteral("_off");
+constexpr std::chrono::milliseconds kSecond{1000};
 // The texts shrink from the style sheet's sizes to these before they are elided.
 constexpr text_fit::PixelSizes kDescriptionSizes{26, 10};
 constexpr text_fit::PixelSizes kLoadingTextSizes{26, 16};
@@ -170,9 +171,13 @@ void LoadingScreen::setTest(const QString& testId, const QString& picturePath) {
     loadingText = QtUI::Dictionary::translate(QStringLiteral("IsLoading"), {QCoreApplication::applicationName()});
     fitTexts();
     loadingSince = clock->now();
-    constexpr std::chrono::milliseconds kSecond{1000};
+    hasTest = true;
+    startTicking(kSecond);
+}
+
+void LoadingScreen::startTicking(std::chrono::milliseconds delay) {
     // A clock that runs its timers on the caller's thread has the tick counted at once.
-    ticker->start(kSecond, kSecond, [this] { QMetaObject::invokeMethod(this, [this] { tick(); }, Qt::AutoConnection); });
+    ticker->start(delay, kSecond, [this] { QMetaObject::invokeMethod(this, [this] { tick(); }, Qt::AutoConnection); });
 }
 
 void LoadingScreen::tick() {
@@ -191,6 +196,17 @@ void LoadingScreen::showWaited(int seconds) {
 void LoadingScreen::hideEvent(QHideEvent* event) {
     ticker->stop();
     QWidget::hideEvent(event);
+}
+
+// The benchmark page hides the screen for a moment while it makes the test's surface.
+void LoadingScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!hasTest) {
+        return;
+    }
+    tick();
+    const auto intoSecond = std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - loadingSince) % kSecond;
+    startTicking(kSecond - intoSecond);
 }
 
 bool LoadingScreen::eventFilter(QObject* watched, QEvent* event) {

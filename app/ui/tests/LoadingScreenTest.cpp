@@ -70,7 +70,8 @@ TEST_F(LoadingScreenTest, ALongLoadSaysThatTheSceneIsPrepared) {
 }
 
 // The screen's own clock counts whole seconds from the start of each load; the line changes at
-// the third second, not a millisecond before, and the count stops while the screen is hidden.
+// the third second, not a millisecond before. A hidden screen leaves its line alone, and is
+// brought up to date when it shows again, then ticks on the load's whole seconds.
 TEST_F(LoadingScreenTest, ItsClockExplainsFromTheThirdSecondOfEachLoad) {
     using std::chrono::milliseconds;
     screen.setTest(QStringLiteral("gl_5_high"), QString());
@@ -101,8 +102,14 @@ TEST_F(LoadingScreenTest, ItsClockExplainsFromTheThirdSecondOfEachLoad) {
 
     screen.hide();
     EXPECT_EQ(clock->pendingTimers(), 0u) << "a hidden screen does not count";
-    clock->advance(milliseconds(5000));
+    clock->advance(milliseconds(5400));
     EXPECT_EQ(text("loadingTextLabel"), QStringLiteral("Preparing the scene: 3 s"));
+    screen.show();
+    EXPECT_EQ(text("loadingTextLabel"), QStringLiteral("Preparing the scene: 8 s")) << "up to date when shown";
+    clock->advance(milliseconds(599));
+    EXPECT_EQ(text("loadingTextLabel"), QStringLiteral("Preparing the scene: 8 s"));
+    clock->advance(milliseconds(1));
+    EXPECT_EQ(text("loadingTextLabel"), QStringLiteral("Preparing the scene: 9 s")) << "on the load's ninth second";
 }
 
 TEST_F(LoadingScreenTest, TextsFollowTheTestId) {

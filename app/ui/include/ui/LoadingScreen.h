@@ -4,7 +4,8 @@
 // room the page gives them and never widen it: each is made smaller where it would not fit, and
 // elided where it does not fit even at its smallest size. Once a test has been loading for a few
 // seconds (the warm-up of a first run takes many), the loading line says that the scene is being
-// prepared and for how many seconds so far.
+// prepared and for how many seconds so far. The seconds count from setTest; while the screen is
+// hidden its line is left alone, and it is brought up to date when the screen shows again.
 // Threads: user-interface thread only; the clock's timer thread only posts the tick to it.
 
 #include <QWidget>
@@ -33,10 +34,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void fitTexts();
     void tick();
+    // Ticks on each whole second from the start of the load, the first after `delay`.
+    void startTicking(std::chrono::milliseconds delay);
 
     struct Form;
     std::unique_ptr<Form> ui;
@@ -47,4 +51,5 @@ private:
     std::shared_ptr<ServiceClock> clock;
     std::unique_ptr<ServiceTimer> ticker;  // stopped before the widget goes
     ServiceClock::TimePoint loadingSince;
+    bool hasTest = false;
 };
