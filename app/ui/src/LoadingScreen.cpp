@@ -205,8 +205,8 @@ void LoadingScreen::showEvent(QShowEvent* event) {
         return;
     }
     tick();
-    const auto intoSecond = std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - loadingSince) % kSecond;
-    startTicking(kSecond - intoSecond);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - loadingSince);
+    startTicking(kSecond - waited % kSecond);
 }
 
 bool LoadingScreen::eventFilter(QObject* watched, QEvent* event) {
