@@ -348,4 +348,10 @@ DEVICE_TEXTS = {
     "Generic PnP Display": {"en": "Generic PnP Display", "de": "Generischer PnP-Bildschirm",
                             "es-AR": "Pantalla PnP genérica", "ja": "汎用 PnP モニター", "pt-BR": "Monitor PnP genérico",
                             "ru": "Универсальный монитор PnP", "zh-TW": "一般 PnP 顯示器", "zh": "通用即插即用显示器"},
+    "Instance Extensions": {"en": "Instance Extensions", "de": "Instanzerweiterungen", "es-AR": "Extensiones de instancia",
+                            "ja": "インスタンス拡張機能", "pt-BR": "Extensões de instância", "ru": "Расширения экземпляра",
+                            "zh-TW": "執行個體擴充功能", "zh": "实例扩展"},
+    "Device Extensions": {"en": "Device Extensions", "de": "Geräteerweiterungen", "es-AR": "Extensiones del dispositivo",
+                          "ja": "デバイス拡張機能", "pt-BR": "Extensões do dispositivo", "ru": "Расширения устройства",
+                          "zh-TW": "裝置擴充功能", "zh": "设备扩展"},
 }

@@ -44,6 +44,7 @@
 #include <ui/testing/QtPrinters.h>
 #include <ui/testing/ScriptedBenchmarkService.h>
 #include <ui/testing/WindowCapture.h>
+#include <ui/InfoDetailWidget.h>
 #include <ui/InfoWidget.h>
 #include <ui/ItemScrollWidget.h>
 #include <ui/PushButton.h>
@@ -62,7 +63,8 @@ const QStringList kKeysShownAsTexts = {QStringLiteral("Your Device")};
 // Names in the fixtures that read the same in every language: renderer, device and product names.
 const QStringList kFixtureNames = {QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)"), QStringLiteral("Vantrel"),
                                    QStringLiteral("0x0 - llvmpipe (LLVM 15.0.6, 256 bits)"),
-                                   QStringLiteral("gl_5_normal_desc")};
+                                   QStringLiteral("gl_5_normal_desc"), QStringLiteral("Vulkan 1.3.230"),
+                                   QStringLiteral("Mesa (0x10005)")};
 
 QString shotName(const QString& screen) {
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
@@ -139,16 +141,26 @@ QSet<QString> textsKeptInEnglish(const QString& language) {
     return kept;
 }
 
-// Whether a shown text that reads as in English may: numbers and units only, a kept text or a
-// fixture's name, line by line and on each side of a "Label: value".
+// An interface's own name of an attribute or extension, which no dictionary translates: dotted or
+// underscored ("limits.maxViewports", "VK_KHR_surface (ver. 25)" as the collector lists
+// extensions) or camel case ("driverVersion").
+bool isInterfaceName(const QString& text) {
+    static const QRegularExpression name(QStringLiteral(
+        "^([A-Za-z][A-Za-z0-9]*([._][A-Za-z0-9]+)+|[a-z]+[A-Z][A-Za-z0-9]*)( \\(ver\\. \\d+\\))?$"));
+    return name.match(text).hasMatch();
+}
+
+// Whether a shown text that reads as in English may: numbers and units only, a kept text, a
+// fixture's name or an interface's name, line by line and on each side of a "Label: value". The
+// marks where a line may break (zero-width spaces) do not count.
 bool mayReadAsEnglish(const QString& text, const QSet<QString>& kept) {
     static const QRegularExpression letter(QStringLiteral("\\p{L}"));
     static const QRegularExpression unit(QStringLiteral("\\b(ms|s|MHz|KiB|MiB|GiB|TiB|B|dpi|mAh|fps|x)\\b"));
     static const QRegularExpression parts(QStringLiteral("\\n|: |:$"));
-    for (const QString& part : text.split(parts)) {
+    for (const QString& part : QString(text).remove(QChar(0x200b)).split(parts)) {
         const QString trimmed = part.trimmed();
         if (QString(trimmed).remove(unit).contains(letter) && !kept.contains(trimmed) &&
-            !kFixtureNames.contains(trimmed)) {
+            !kFixtureNames.contains(trimmed) && !isInterfaceName(trimmed)) {
             return false;
         }
     }
@@ -347,6 +359,10 @@ TEST_F(ShellReviewTest, EnglishCheckPassesOnlyNamesNumbersAndKeptTexts) {
     EXPECT_FALSE(mayReadAsEnglish(QStringLiteral("Select API\nMinimum"), kept)) << "every line counts";
     EXPECT_TRUE(mayReadAsEnglish(QStringLiteral("Select API: llvmpipe (LLVM 15.0.6, 256 bits)"), kept));
     EXPECT_FALSE(mayReadAsEnglish(QStringLiteral("Renderer: 12"), kept)) << "a label counts";
+    EXPECT_TRUE(mayReadAsEnglish(QStringLiteral("limits.max\u200bViewports"), kept)) << "an interface's name";
+    EXPECT_TRUE(mayReadAsEnglish(QStringLiteral("VK_KHR_surface (ver. 25)\nvendorID"), kept));
+    EXPECT_FALSE(mayReadAsEnglish(QStringLiteral("Instance Extensions"), kept));
+    EXPECT_FALSE(mayReadAsEnglish(QStringLiteral("Device"), kept)) << "one word is no interface's name";
     QWidget root;
     auto* first = new QLabel(&root);
     auto* second = new QLabel(&root);
@@ -434,6 +450,58 @@ TEST_F(ShellReviewTest, MainWindowOnEveryTab) {
                                     {{integer(3), text("camera (face)"), integer(1)}},
                                     {{integer(4), text("bluetooth"), integer(0)}}};
     walk([&] { reviewEveryTab(service); });
+}
+
+// The Vulkan device's attributes as the collector lists them: long interface names and lists of
+// extensions among short rows. The table keeps one column line from top to bottom.
+TEST_F(ShellReviewTest, VulkanDeviceDetailTable) {
+    using ui_testing::integer;
+    using ui_testing::text;
+    ui_testing::ScriptedBenchmarkService service;
+    service.config[12] = "/nonexistent/synchronized";
+    service.systemInfoItems = {{{integer(1), text("Vulkan device"), text(":/3d_api.png"),
+                                 text("llvmpipe (LLVM 15.0.6, 256 bits)"), text("Vulkan 1.3.230"), integer(1),
+                                 text("{}"), text("")}}};
+    const char* const extensions =
+        "VK_KHR_device_group_creation (ver. 1)\nVK_KHR_external_semaphore_capabilities (ver. 1)\n"
+        "VK_EXT_multisampled_render_to_single_sampled (ver. 1)\nVK_KHR_surface (ver. 25)";
+    int id = 0;
+    const auto attribute = [&id](const char* key, CursorValue value) {
+        return ui_testing::FixtureRow<ui_testing::AttributeColumns>{{integer(++id), text(key), std::move(value)}};
+    };
+    service.systemInfoAttributes = {
+        attribute("apiVersion", text("1.3.230")),
+        attribute("deviceName", text("llvmpipe (LLVM 15.0.6, 256 bits)")),
+        attribute("driverVersion", integer(1)),
+        attribute("vendorID", integer(0x10005)),
+        attribute("Instance Extensions", text(extensions)),
+        attribute("features.shaderStorageImageArrayDynamicIndexing", integer(0)),
+        attribute("Device Extensions", text(extensions)),
+        attribute("limits.maxTessellationControlPerVertexOutputComponents", integer(128)),
+        attribute("limits.maxViewports", integer(16)),
+    };
+    walk([&] {
+        QtUI::MainWindow window;
+        window.setBenchmarkService(&service);
+        window.resize(1280, 768);
+        window.show();
+        window.findChild<QPushButton*>(QStringLiteral("infoButton"))->click();
+        QTest::qWait(50);
+        auto* item = window.findChild<InfoWidget*>();
+        ASSERT_NE(item, nullptr);
+        QWidget* panel = item->findChild<QWidget*>(QStringLiteral("infoPanel"));
+        QTest::mousePress(item, Qt::LeftButton, {}, panel->mapTo(item, panel->rect().center()));
+        QTest::mouseRelease(item, Qt::LeftButton, {}, panel->mapTo(item, panel->rect().center()));
+        QTest::qWait(50);
+        const QList<InfoDetailWidget*> rows = window.findChildren<InfoDetailWidget*>();
+        ASSERT_EQ(rows.size(), static_cast<int>(service.systemInfoAttributes.size()));
+        for (InfoDetailWidget* row : rows) {
+            EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("verticalLine"))->x(),
+                      rows.front()->findChild<QWidget*>(QStringLiteral("verticalLine"))->x())
+                << row->findChild<QLabel*>(QStringLiteral("keyLabel"))->text().toStdString();
+        }
+        review(&window, QStringLiteral("info_vulkan"));
+    });
 }
 
 // The detail page of a result of a 3 s run: one frame-time sample in its chart.
