@@ -64,7 +64,7 @@ const QStringList kKeysShownAsTexts = {QStringLiteral("Your Device")};
 const QStringList kFixtureNames = {QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)"), QStringLiteral("Vantrel"),
                                    QStringLiteral("0x0 - llvmpipe (LLVM 15.0.6, 256 bits)"),
                                    QStringLiteral("gl_5_normal_desc"), QStringLiteral("Vulkan 1.3.230"),
-                                   QStringLiteral("Mesa (0x10005)")};
+                                   QStringLiteral("Mesa (0x10005)"), QStringLiteral("llvmpipe")};
 
 QString shotName(const QString& screen) {
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
@@ -150,12 +150,29 @@ bool isInterfaceName(const QString& text) {
     return name.match(text).hasMatch();
 }
 
+// Every text of the shipped file of the dictionary's language and of the English one.
+QSet<QString> dictionaryTexts() {
+    QSet<QString> texts;
+    for (const QString& language : {QtUI::Dictionary::instance().language(), QStringLiteral("en")}) {
+        QFile file(QStringLiteral(":/localization/strings_%1.xml").arg(language));
+        QDomDocument document;
+        if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file)) {
+            continue;
+        }
+        for (QDomElement entry = document.documentElement().firstChildElement(); !entry.isNull();
+             entry = entry.nextSiblingElement()) {
+            texts << entry.text();
+        }
+    }
+    return texts;
+}
+
 // Whether a shown text that reads as in English may: numbers and units only, a kept text, a
 // fixture's name or an interface's name, line by line and on each side of a "Label: value". The
 // marks where a line may break (zero-width spaces) do not count.
 bool mayReadAsEnglish(const QString& text, const QSet<QString>& kept) {
     static const QRegularExpression letter(QStringLiteral("\\p{L}"));
-    static const QRegularExpression unit(QStringLiteral("\\b(ms|s|MHz|KiB|MiB|GiB|TiB|B|dpi|mAh|fps|x)\\b"));
+    static const QRegularExpression unit(QStringLiteral("\\b(ms|s|MHz|KiB|MiB|GiB|TiB|B|dpi|mAh|fps|FPS|x)\\b"));
     static const QRegularExpression parts(QStringLiteral("\\n|: |:$"));
     for (const QString& part : QString(text).remove(QChar(0x200b)).split(parts)) {
         const QString trimmed = part.trimmed();
@@ -210,7 +227,7 @@ QString undrawnCharacters(const QWidget* widget, const QString& text) {
 // The texts under `root` that are wider than their widgets, measured with each widget's own font as
 // it is now (so the check follows whatever fonts the machine has): a label's lines against its
 // contents (a word-wrapped label's lines against its height), a button's text against its width, a
-// round button's lines against its circle.
+// round button's lines against its circle; and a label's text that was elided to fit ("…").
 QStringList overflowingTexts(QWidget* root) {
     QStringList overflowing;
     const auto report = [&overflowing](const QWidget* widget, const QString& text, int needed, int room) {
@@ -229,6 +246,10 @@ QStringList overflowingTexts(QWidget* root) {
             if (text.trimmed().isEmpty()) {
                 continue;
             }
+            // A text fitted to its label by eliding it is cut as well; a dictionary's own "…" is not.
+            if (text.contains(QChar(0x2026)) && !dictionaryTexts().contains(text)) {
+                overflowing << QStringLiteral("%1 \"%2\": elided").arg(label->objectName(), text);
+            }
             const QFontMetrics metrics(label->font());
             const int room = label->contentsRect().width() - 2 * label->margin() - std::max(label->indent(), 0);
             if (label->wordWrap()) {
@@ -244,6 +265,7 @@ QStringList overflowingTexts(QWidget* root) {
             for (const QString& line : text.split(QLatin1Char('\n'))) {
                 report(label, line, metrics.horizontalAdvance(line), room);
             }
+
         } else if (auto* round = qobject_cast<PushButton*>(widget)) {
             const PushButton::Caption caption = round->caption();
             const QFontMetrics metrics(caption.font);
@@ -445,6 +467,18 @@ TEST_F(ShellReviewTest, MainWindowOnEveryTab) {
         {{integer(2), text("features"), text(":/features.png"), text(""), text(""), integer(0), text("{\"f\":1}"),
           text("")}},
     };
+    // A stored result and a compare row, with their units as the service writes them: in English.
+    service.sessions = {{{integer(-1), text("BestResults"), text("")}},
+                        {{integer(5), text("2026-12-15 14:02:11"), text("llvmpipe")}}};
+    ui_testing::FixtureRow<ui_testing::ResultColumns> result;
+    result.cells = {integer(7),  text("gl_5_normal"), text("gl_5_normal_desc"), text("85.3 Frames"),
+                    text("(4.27 Fps)"), text(""), text("gl_5_normal"), text("group_high_level"), text(""), text(""),
+                    integer(1), ui_testing::real(85.3), text("Frames"), ui_testing::real(4.27), text("Fps"),
+                    text("llvmpipe")};
+    service.results = {result};
+    service.compareResults = {{{integer(1), text("llvmpipe (LLVM 15.0.6, 256 bits)"), text(""), text("gl"),
+                                text("gl_5_normal"), ui_testing::real(85.3), ui_testing::real(85.3), text("Frames"),
+                                ui_testing::real(4.27), text("Fps")}}};
     service.systemInfoAttributes = {{{integer(1), text("wifi"), integer(1)}},
                                     {{integer(2), text("accelerometer"), integer(0)}},
                                     {{integer(3), text("camera (face)"), integer(1)}},
@@ -577,14 +611,20 @@ TEST_F(ShellReviewTest, HomeSelectionAndDescription) {
     using ui_testing::text;
     ui_testing::ScriptedBenchmarkService service;
     service.config[12] = "/nonexistent/synchronized";
+    // An off-screen test is described by its on-screen test's description.
     const auto test = [](const char* id, const char* group, bool checked, bool enabled, bool runAlone) {
+        const std::string name = id;
+        const std::string onscreen = name.size() > 4 && name.substr(name.size() - 4) == "_off"
+                                         ? name.substr(0, name.size() - 4) : name;
         return ui_testing::FixtureRow<ui_testing::TestColumns>{
-            {integer(0), text(id), text(""), text(std::string(id) + "_desc"),
+            {integer(0), text(id), text(""), text(onscreen + "_desc"),
              text(enabled ? "" : "Missing_battery"), integer(enabled ? 1 : 0), integer(checked ? 1 : 0), text(group),
              text(""), text(""), integer(runAlone ? 1 : 0), text("GL")}};
     };
+    // An off-screen test at a high resolution has the longest name and description.
     service.tests = {test("gl_5_normal", "group_high_level", true, true, false),
                      test("gl_fangor", "group_high_level", false, true, false),
+                     test("gl_velmora311_wqhd_off", "group_high_level", false, true, false),
                      test("gl_alu2", "group_low_level", true, true, false),
                      test("gl_fangor_battery", "group_battery", false, false, true)};
     walk([&] { reviewSelectionAndDescription(service); });
@@ -604,6 +644,12 @@ void ShellReviewTest::reviewSelectionAndDescription(ui_testing::ScriptedBenchmar
     window.findChild<QPushButton*>(QStringLiteral("selectButton"))->click();
     QTest::qWait(50);
     review(&window, QStringLiteral("home_selection"));
+    // The interface selector beside the test list narrows it: names and descriptions still fit.
+    select->click();
+    QTest::qWait(50);
+    review(&window, QStringLiteral("home_selector_and_selection"));
+    select->click();
+    QTest::qWait(50);
     auto* list = window.findChild<ItemScrollWidget*>(QStringLiteral("testSelectScrollWidget"));
     ASSERT_NE(list, nullptr);
     // Rows: the high-level header and its two tests, ...
