@@ -46,6 +46,8 @@ const char* const kOffscreenCheckSheet = "QWidget#offscreenCheckWidget { backgro
 const char* const kCheckPictureSheet = "QLabel { border-image: url(:/%1) 0 0 0 0 stretch stretch; }";
 const char* const kDescriptionPanelSheet = "QWidget { background-color: %1; }";
 
+// A description is cut to this many widths of its label before it is fitted: the three lines a
+// row holds at the smallest size, less what word breaks leave free.
 constexpr double kDescriptionLines = 2.75;
 // The sheet's size, and smaller ones for a description whose lines at that size do not fit under
 // the title (the lines of some scripts' fonts, Japanese, are higher than those of Latin ones) or
