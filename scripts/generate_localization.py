@@ -38,10 +38,10 @@ KEPT_IN_ENGLISH = {
 
 # Texts that a language writes as English does, by language.
 SAME_AS_ENGLISH = {
-    "de": {"OK", "Info", "Offscreen", "Name", "Build", "Multi-GPU", "Renderer", "min", "ALU", "Diagonal"},
-    "es-AR": {"Info", "No", "Chipset", "Diagonal", "Error", "min", "Wi-Fi"},
+    "de": {"OK", "Info", "Offscreen", "Name", "Build", "Multi-GPU", "Renderer", "min", "ALU", "Diagonal", "FPS"},
+    "es-AR": {"Info", "No", "Chipset", "Diagonal", "Error", "min", "Wi-Fi", "FPS"},
     "ja": {"OK", "CPU", "GPU", "ALU", "Wi-Fi"},
-    "pt-BR": {"OK", "Info", "Chipset", "Diagonal", "Driver", "min", "ALU", "Wi-Fi"},
+    "pt-BR": {"OK", "Info", "Chipset", "Diagonal", "Driver", "min", "ALU", "Wi-Fi", "FPS"},
     "ru": {"Wi-Fi"},
     "zh-TW": {"ALU", "Wi-Fi"},
     "zh": {"ALU", "Wi-Fi"},

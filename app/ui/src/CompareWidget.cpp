@@ -45,7 +45,7 @@ QLabel* nameLabel(QWidget* parent, const char* name, const char* text, Qt::Align
 }
 
 QString fpsText(double fps) {
-    return QStringLiteral("(") + QString::number(fps, 'f', 1) + QStringLiteral(" FPS)");
+    return QStringLiteral("(%1 %2)").arg(QString::number(fps, 'f', 1), QtUI::Dictionary::translate(QStringLiteral("FPS")));
 }
 
 } // namespace
@@ -203,7 +203,8 @@ void CompareWidget::setMetric(const QString& text) {
         ui->metricLabel->hide();
         return;
     }
-    ui->metricLabel->setText(metric);
+    // The unit as the service names it, in the user's language.
+    ui->metricLabel->setText(QtUI::Dictionary::translate(metric));
     ui->metricLabel->show();
 }
 

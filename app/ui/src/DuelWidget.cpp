@@ -192,7 +192,8 @@ void DuelWidget::setScore(Side& side, double score, double fps) {
         side.scoreLabel->setText(QtUI::Dictionary::translate(kNotAvailable));
     }
     if (fps > 0) {
-        side.fpsLabel->setText(QStringLiteral("(") + QString::number(fps, 'f', 1) + QStringLiteral(" FPS)"));
+        side.fpsLabel->setText(QStringLiteral("(%1 %2)").arg(QString::number(fps, 'f', 1),
+                                                             QtUI::Dictionary::translate(QStringLiteral("FPS"))));
         side.fpsLabel->show();
     } else {
         side.fpsLabel->hide();
@@ -205,7 +206,8 @@ void DuelWidget::setScore(Side& side, double score, double fps) {
 void DuelWidget::setMetric(const QString& text) {
     unit = text;
     for (Side* side : {your.get(), other.get()}) {
-        side->metricLabel->setText(unit);
+        // The unit as the service names it, in the user's language.
+        side->metricLabel->setText(QtUI::Dictionary::translate(unit));
         side->metricLabel->setVisible(side->score != -1.0);
     }
     updateIndicator();

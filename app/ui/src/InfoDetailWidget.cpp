@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include "FormParts.h"
 
@@ -15,12 +16,24 @@ const char* const kStyleSheet =
     "QWidget#mainWidget { border: 2px solid #dadada; }\n"
     "QLabel#verticalLine { background-color: #dadada; }\n";
 
+// The text with a break allowed (a zero-width space) after each dot and underscore and inside a
+// camel-case name: "limits.maxTessellation<break>ControlPerVertex...".
+QString breakableText(const QString& text) {
+    static const QRegularExpression breaks(QStringLiteral("(?<=[._])(?=\\S)|(?<=\\p{Ll})(?=\\p{Lu})"));
+    return QString(text).replace(breaks, QStringLiteral("\u200b"));
+}
+
+// A wrapped text whose column takes its share of the row whatever the text's own width.
 QLabel* textLabel(const QString& text, QWidget* parent, const char* name) {
-    auto* label = named(new QLabel(text, parent), name);
+    auto* label = named(new QLabel(breakableText(text), parent), name);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setMargin(10);
     // Attribute texts come from drivers and the system: never read as markup.
     label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    label->setSizePolicy(policy);
     return label;
 }
 
@@ -38,10 +51,9 @@ InfoDetailWidget::InfoDetailWidget(const QString& key, const QString& value, QWi
     auto* keyLabel = textLabel(key, mainWidget, "keyLabel");
     auto* line = named(new QLabel(mainWidget), "verticalLine");
     line->setMaximumWidth(1);
-    // A long value (a driver's version text) wraps in its column instead of widening the column
-    // past the other rows' and running out of the panel.
+    // A long value (a driver's version text, a list of extensions) wraps in its column instead of
+    // widening the column past the other rows' and running out of the panel.
     auto* valueLabel = textLabel(value, mainWidget, "valueLabel");
-    valueLabel->setWordWrap(true);
     row->addWidget(keyLabel, 2);
     row->addWidget(line, 0);
     row->addWidget(valueLabel, 1);

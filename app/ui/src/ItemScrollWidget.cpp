@@ -13,6 +13,7 @@
 #include "ui/DeviceWidget.h"
 #include "ui/GroupWidget.h"
 #include "ui/TestWidget.h"
+#include "UnitText.h"
 
 namespace {
 
@@ -203,9 +204,14 @@ void ItemScrollWidget::fillTestRow(TestWidget* row, const QModelIndex& index) {
 
 void ItemScrollWidget::fillResults(TestWidget* row, const QModelIndex& c0) {
     const QModelIndex c1 = c0.sibling(c0.row(), 1);
-    row->setOnscreenResult(c0.data(MajorRole).toString(), c0.data(MinorRole).toString());
+    // The service writes the units in English; they are shown in the user's language.
+    const auto shown = [](const QModelIndex& cell, int role) {
+        return unit_text::translatedUnits(cell.data(role).toString(), {cell.data(PrimaryUnitRole).toString(),
+                                                                       cell.data(SecondaryUnitRole).toString()});
+    };
+    row->setOnscreenResult(shown(c0, MajorRole), shown(c0, MinorRole));
     row->setOffscreenResultVisible(!isUserCheckable(c1) && c1.data(Qt::DisplayRole).isValid());
-    row->setOffscreenResult(c1.data(MajorRole).toString(), c1.data(MinorRole).toString());
+    row->setOffscreenResult(shown(c1, MajorRole), shown(c1, MinorRole));
 }
 
 int ItemScrollWidget::widestResultCell() {

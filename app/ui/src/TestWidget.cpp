@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,10 +46,16 @@ const char* const kOffscreenCheckSheet = "QWidget#offscreenCheckWidget { backgro
 const char* const kCheckPictureSheet = "QLabel { border-image: url(:/%1) 0 0 0 0 stretch stretch; }";
 const char* const kDescriptionPanelSheet = "QWidget { background-color: %1; }";
 
-constexpr double kDescriptionLines = 1.75;
-// The sheet's size, and one smaller for a description whose lines at that size do not fit under the
-// title: the lines of some scripts' fonts (Japanese) are higher than those of Latin ones.
-constexpr text_fit::PixelSizes kDescriptionSizes{14, 13};
+// A description is cut to this many widths of its label before it is fitted: the three lines a
+// row holds at the smallest size, less what word breaks leave free.
+constexpr double kDescriptionLines = 2.75;
+// The sheet's size, and smaller ones for a description whose lines at that size do not fit under
+// the title (the lines of some scripts' fonts, Japanese, are higher than those of Latin ones) or
+// in a list narrowed by the interface selector beside it.
+constexpr text_fit::PixelSizes kDescriptionSizes{14, 12};
+// The same for the title: a long name (an off-screen test's at a high resolution) shrinks before
+// it is elided.
+constexpr text_fit::PixelSizes kTitleSizes{16, 13};
 // Check and result cells share one width so that they line up under the group headers' titles.
 constexpr int kCellMinimumWidth = form_parts::kRowCellWidth;
 // The title and the description give way to the cells in a list narrower than a row's design width
@@ -235,7 +242,12 @@ TestWidget::~TestWidget() = default;
 void TestWidget::setTitle(const QString& key) {
     titleKey = key;
     const QString text = QtUI::Dictionary::translate(key);
-    ui->titleLabel->setText(ui->titleLabel->fontMetrics().elidedText(text, Qt::ElideRight, ui->titleLabel->width()));
+    if (!ui->titleLabel->isVisible()) {
+        // Fitted when it shows, as the description is.
+        ui->titleLabel->setText(text);
+        return;
+    }
+    text_fit::fitText(ui->titleLabel, text, kTitleSizes, text_fit::Lines::One);
 }
 
 void TestWidget::setDescription(const QString& key) {
@@ -249,8 +261,9 @@ void TestWidget::setDescription(const QString& key) {
         return;
     }
     label->ensurePolished();
+    // Cut to about the lines that fit at the smallest size; the fit then tries the larger ones.
     QFont font = label->font();
-    font.setPixelSize(kDescriptionSizes.largest);
+    font.setPixelSize(kDescriptionSizes.smallest);
     const int width = static_cast<int>(std::lround(kDescriptionLines * label->width()));
     text_fit::fitText(label, QFontMetrics(font).elidedText(text, Qt::ElideRight, width), kDescriptionSizes,
                       text_fit::Lines::Wrapped, descriptionRoom());
@@ -413,19 +426,23 @@ void TestWidget::clickDescription() {
 
 void TestWidget::setHighlighted(bool on) {
     highlighted = on;
-    form_parts::setSheet(ui->descriptionPanel, on ? QString::fromLatin1(kDescriptionPanelSheet)
-                                                         .arg(property("selectColor").toString())
-                                                   : QString());
+    setPanelSheet(on ? QString::fromLatin1(kDescriptionPanelSheet).arg(property("selectColor").toString()) : QString());
+}
+
+// The title's own sheet (its fitted size) keeps the panel's colour of the moment it was set: it is
+// polished again with the panel.
+void TestWidget::setPanelSheet(const QString& sheet) {
+    form_parts::setSheet(ui->descriptionPanel, sheet);
+    style()->unpolish(ui->titleLabel);
+    style()->polish(ui->titleLabel);
 }
 
 void TestWidget::onSelected() {
-    form_parts::setSheet(ui->descriptionPanel,
-                         QString::fromLatin1(kDescriptionPanelSheet).arg(property("selectColor").toString()));
+    setPanelSheet(QString::fromLatin1(kDescriptionPanelSheet).arg(property("selectColor").toString()));
 }
 
 void TestWidget::onDeselected() {
-    form_parts::setSheet(ui->descriptionPanel,
-                         QString::fromLatin1(kDescriptionPanelSheet).arg(property("unselectColor").toString()));
+    setPanelSheet(QString::fromLatin1(kDescriptionPanelSheet).arg(property("unselectColor").toString()));
 }
 
 TestWidget::HitAreas TestWidget::hitAreas() const {

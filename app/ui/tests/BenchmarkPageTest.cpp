@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <d3dref/system.h>
@@ -144,6 +146,27 @@ TEST_F(BenchmarkPageTest, TheLoadingScreenKeepsThePageAtItsSizeForLongNames) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
     EXPECT_EQ(page.size(), QSize(640, 360));
     EXPECT_EQ(service.calls(), std::vector<std::string>{"loadTest null 640 360"});
+}
+
+// A long load says so on the loading screen whatever surface the page makes behind it: the
+// OpenGL widget comes to the front for a moment while its context is made, the Vulkan window
+// stays behind. The line is waited for, since the screen counts real seconds.
+TEST_F(BenchmarkPageTest, ALongLoadSaysSoWhateverSurfaceIsMadeBehindTheScreen) {
+    ui_testing::loadEnglish({{QStringLiteral("IsLoading"), QStringLiteral("%s is loading")},
+                             {QStringLiteral("WarmingUp"), QStringLiteral("Preparing the scene: %1 s")}});
+    static const std::pair<const char*, tfw::ApiDefinition::Type> kSurfaces[] = {
+        {"OpenGL", tfw::ApiDefinition::GL}, {"Vulkan", tfw::ApiDefinition::VULKAN}};
+    for (const auto& [name, type] : kSurfaces) {
+        SCOPED_TRACE(name);
+        start(type);
+        auto* line = page.findChild<QLabel*>(QStringLiteral("loadingTextLabel"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), QStringLiteral("Vantrel is loading"));
+        const int limitMs = (LoadingScreen::kExplainAfterSeconds + 10) * 1000;
+        EXPECT_TRUE(QTest::qWaitFor([line] { return line->text().startsWith(QStringLiteral("Preparing the scene: ")); },
+                                    limitMs))
+            << line->text().toStdString();
+    }
 }
 
 TEST_F(BenchmarkPageTest, SecondTestReplacesTheFirstSurface) {

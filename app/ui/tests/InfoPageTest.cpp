@@ -99,6 +99,10 @@ protected:
         QTest::mousePress(item, Qt::LeftButton, {}, start->mapTo(item, start->rect().center()));
         QTest::mouseRelease(item, Qt::LeftButton, {}, end->mapTo(item, end->rect().center()));
     }
+    // A detail row's text as it reads, without the line-break marks (zero-width spaces) the row adds.
+    static QString shownText(QWidget* detail, const char* name) {
+        return part<QLabel>(detail, name)->text().remove(QChar(0x200b));
+    }
     bool detailShown() { return page.findChild<QWidget*>(QStringLiteral("detailPanel"))->isVisible(); }
     int attributeRows() { return page.findChildren<InfoDetailWidget*>().size(); }
 
@@ -312,8 +316,7 @@ TEST_F(InfoPageTest, ClicksOpenAndCloseTheAttributes) {
     EXPECT_TRUE(detailShown());
     EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("detailTitleLabel"))->text(), QStringLiteral("CPU"));
     ASSERT_EQ(attributeRows(), 2);
-    EXPECT_EQ(page.findChildren<InfoDetailWidget*>()[0]->findChild<QLabel*>(QStringLiteral("valueLabel"))->text(),
-              QStringLiteral("Mesa"));
+    EXPECT_EQ(shownText(page.findChildren<InfoDetailWidget*>()[0], "valueLabel"), QStringLiteral("Mesa"));
 
     drag(row(0), "infoPanel", "infoPanel");
     EXPECT_FALSE(detailShown()) << "a second click closes";
@@ -338,9 +341,44 @@ TEST_F(InfoPageTest, ALongDetailValueWrapsInItsColumn) {
     const QList<InfoDetailWidget*> rows = page.findChildren<InfoDetailWidget*>();
     EXPECT_EQ(part<QWidget>(rows[1], "verticalLine")->x(), part<QWidget>(rows[0], "verticalLine")->x());
     auto* value = part<QLabel>(rows[1], "valueLabel");
-    EXPECT_EQ(value->text(), QString::fromLatin1(longValue));
+    EXPECT_EQ(shownText(rows[1], "valueLabel"), QString::fromLatin1(longValue));
     EXPECT_LE(value->mapTo(rows[1], value->rect().topRight()).x(), rows[1]->width());
     EXPECT_GE(value->height(), value->heightForWidth(value->width())) << "every wrapped line is shown";
+}
+
+// A table of an interface's attributes keeps one column line from top to bottom, whatever its
+// rows hold: long attribute names, lists of extension names longer than the value column, short
+// rows after them. Every value stays inside its row with all its lines shown.
+TEST_F(InfoPageTest, TheDetailTableKeepsOneColumnLineAllTheWayDown) {
+    const char* const extensions =
+        "VK_KHR_external_semaphore_capabilities (ver. 1)\nVK_EXT_multisampled_render_to_single_sampled (ver. 1)\n"
+        "VK_KHR_surface (ver. 25)";
+    service.systemInfoAttributes = {
+        attribute(1, "apiVersion", text("1.3.230")),
+        attribute(2, "deviceName", text("llvmpipe (LLVM 15.0.6, 256 bits)")),
+        attribute(3, "Instance Extensions", text(extensions)),
+        attribute(4, "features.shaderStorageImageArrayDynamicIndexing", integer(0)),
+        attribute(5, "Device Extensions", text(extensions)),
+        attribute(6, "limits.maxTessellationControlPerVertexOutputComponents", integer(128)),
+        attribute(7, "luid", integer(0)),
+    };
+    setItems({item(4, "cpu", "llvmpipe", "Vulkan 1.3.230", true, "{}")});
+    drag(row(0), "infoPanel", "infoPanel");
+    ASSERT_EQ(attributeRows(), 7);
+    QCoreApplication::processEvents();
+    const QList<InfoDetailWidget*> rows = page.findChildren<InfoDetailWidget*>();
+    const int columnLine = part<QWidget>(rows[0], "verticalLine")->x();
+    for (InfoDetailWidget* detail : rows) {
+        auto* key = part<QLabel>(detail, "keyLabel");
+        auto* value = part<QLabel>(detail, "valueLabel");
+        SCOPED_TRACE(shownText(detail, "keyLabel").toStdString());
+        EXPECT_EQ(part<QWidget>(detail, "verticalLine")->x(), columnLine);
+        EXPECT_LE(value->mapTo(detail, value->rect().topRight()).x(), detail->width());
+        for (QLabel* label : {key, value}) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every wrapped line is shown";
+            EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "no line is wider than its column";
+        }
+    }
 }
 
 TEST_F(InfoPageTest, DetailsShowTheirDictionaryTitlesAndUnits) {
@@ -357,8 +395,8 @@ TEST_F(InfoPageTest, DetailsShowTheirDictionaryTitlesAndUnits) {
     ASSERT_EQ(attributeRows(), 8);
     std::vector<std::pair<QString, QString>> shown;
     for (InfoDetailWidget* detail : page.findChildren<InfoDetailWidget*>()) {
-        shown.emplace_back(detail->findChild<QLabel*>(QStringLiteral("keyLabel"))->text(),
-                           detail->findChild<QLabel*>(QStringLiteral("valueLabel"))->text());
+        shown.emplace_back(shownText(detail, "keyLabel"),
+                           shownText(detail, "valueLabel"));
     }
     const std::vector<std::pair<QString, QString>> expected = {
         {"Width (pixels)", "1920"}, {"Size", "23.5 GiB"},     {"Diagonal", "Unknown"},
@@ -380,8 +418,8 @@ protected:
         EXPECT_EQ(attributeRows(), rows);
         std::vector<std::pair<QString, QString>> shown;
         for (InfoDetailWidget* detail : page.findChildren<InfoDetailWidget*>()) {
-            shown.emplace_back(detail->findChild<QLabel*>(QStringLiteral("keyLabel"))->text(),
-                               detail->findChild<QLabel*>(QStringLiteral("valueLabel"))->text());
+            shown.emplace_back(shownText(detail, "keyLabel"),
+                               shownText(detail, "valueLabel"));
         }
         return shown;
     }

@@ -44,6 +44,7 @@
 #include <ui/testing/QtPrinters.h>
 #include <ui/testing/ScriptedBenchmarkService.h>
 #include <ui/testing/WindowCapture.h>
+#include <ui/InfoDetailWidget.h>
 #include <ui/InfoWidget.h>
 #include <ui/ItemScrollWidget.h>
 #include <ui/PushButton.h>
@@ -62,7 +63,8 @@ const QStringList kKeysShownAsTexts = {QStringLiteral("Your Device")};
 // Names in the fixtures that read the same in every language: renderer, device and product names.
 const QStringList kFixtureNames = {QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)"), QStringLiteral("Vantrel"),
                                    QStringLiteral("0x0 - llvmpipe (LLVM 15.0.6, 256 bits)"),
-                                   QStringLiteral("gl_5_normal_desc")};
+                                   QStringLiteral("gl_5_normal_desc"), QStringLiteral("Vulkan 1.3.230"),
+                                   QStringLiteral("Mesa (0x10005)"), QStringLiteral("llvmpipe")};
 
 QString shotName(const QString& screen) {
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
@@ -139,16 +141,43 @@ QSet<QString> textsKeptInEnglish(const QString& language) {
     return kept;
 }
 
-// Whether a shown text that reads as in English may: numbers and units only, a kept text or a
-// fixture's name, line by line and on each side of a "Label: value".
+// An interface's own name of an attribute or extension, which no dictionary translates: dotted or
+// underscored ("limits.maxViewports", "VK_KHR_surface (ver. 25)" as the collector lists
+// extensions) or camel case ("driverVersion").
+bool isInterfaceName(const QString& text) {
+    static const QRegularExpression name(QStringLiteral(
+        "^([A-Za-z][A-Za-z0-9]*([._][A-Za-z0-9]+)+|[a-z]+[A-Z][A-Za-z0-9]*)( \\(ver\\. \\d+\\))?$"));
+    return name.match(text).hasMatch();
+}
+
+// Every text of the shipped file of the dictionary's language and of the English one.
+QSet<QString> dictionaryTexts() {
+    QSet<QString> texts;
+    for (const QString& language : {QtUI::Dictionary::instance().language(), QStringLiteral("en")}) {
+        QFile file(QStringLiteral(":/localization/strings_%1.xml").arg(language));
+        QDomDocument document;
+        if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file)) {
+            continue;
+        }
+        for (QDomElement entry = document.documentElement().firstChildElement(); !entry.isNull();
+             entry = entry.nextSiblingElement()) {
+            texts << entry.text();
+        }
+    }
+    return texts;
+}
+
+// Whether a shown text that reads as in English may: numbers and units only, a kept text, a
+// fixture's name or an interface's name, line by line and on each side of a "Label: value". The
+// marks where a line may break (zero-width spaces) do not count.
 bool mayReadAsEnglish(const QString& text, const QSet<QString>& kept) {
     static const QRegularExpression letter(QStringLiteral("\\p{L}"));
-    static const QRegularExpression unit(QStringLiteral("\\b(ms|s|MHz|KiB|MiB|GiB|TiB|B|dpi|mAh|fps|x)\\b"));
+    static const QRegularExpression unit(QStringLiteral("\\b(ms|s|MHz|KiB|MiB|GiB|TiB|B|dpi|mAh|fps|FPS|x)\\b"));
     static const QRegularExpression parts(QStringLiteral("\\n|: |:$"));
-    for (const QString& part : text.split(parts)) {
+    for (const QString& part : QString(text).remove(QChar(0x200b)).split(parts)) {
         const QString trimmed = part.trimmed();
         if (QString(trimmed).remove(unit).contains(letter) && !kept.contains(trimmed) &&
-            !kFixtureNames.contains(trimmed)) {
+            !kFixtureNames.contains(trimmed) && !isInterfaceName(trimmed)) {
             return false;
         }
     }
@@ -198,7 +227,7 @@ QString undrawnCharacters(const QWidget* widget, const QString& text) {
 // The texts under `root` that are wider than their widgets, measured with each widget's own font as
 // it is now (so the check follows whatever fonts the machine has): a label's lines against its
 // contents (a word-wrapped label's lines against its height), a button's text against its width, a
-// round button's lines against its circle.
+// round button's lines against its circle; and a label's text that was elided to fit ("…").
 QStringList overflowingTexts(QWidget* root) {
     QStringList overflowing;
     const auto report = [&overflowing](const QWidget* widget, const QString& text, int needed, int room) {
@@ -217,6 +246,10 @@ QStringList overflowingTexts(QWidget* root) {
             if (text.trimmed().isEmpty()) {
                 continue;
             }
+            // A text fitted to its label by eliding it is cut as well; a dictionary's own "…" is not.
+            if (text.contains(QChar(0x2026)) && !dictionaryTexts().contains(text)) {
+                overflowing << QStringLiteral("%1 \"%2\": elided").arg(label->objectName(), text);
+            }
             const QFontMetrics metrics(label->font());
             const int room = label->contentsRect().width() - 2 * label->margin() - std::max(label->indent(), 0);
             if (label->wordWrap()) {
@@ -232,6 +265,7 @@ QStringList overflowingTexts(QWidget* root) {
             for (const QString& line : text.split(QLatin1Char('\n'))) {
                 report(label, line, metrics.horizontalAdvance(line), room);
             }
+
         } else if (auto* round = qobject_cast<PushButton*>(widget)) {
             const PushButton::Caption caption = round->caption();
             const QFontMetrics metrics(caption.font);
@@ -347,6 +381,10 @@ TEST_F(ShellReviewTest, EnglishCheckPassesOnlyNamesNumbersAndKeptTexts) {
     EXPECT_FALSE(mayReadAsEnglish(QStringLiteral("Select API\nMinimum"), kept)) << "every line counts";
     EXPECT_TRUE(mayReadAsEnglish(QStringLiteral("Select API: llvmpipe (LLVM 15.0.6, 256 bits)"), kept));
     EXPECT_FALSE(mayReadAsEnglish(QStringLiteral("Renderer: 12"), kept)) << "a label counts";
+    EXPECT_TRUE(mayReadAsEnglish(QStringLiteral("limits.max\u200bViewports"), kept)) << "an interface's name";
+    EXPECT_TRUE(mayReadAsEnglish(QStringLiteral("VK_KHR_surface (ver. 25)\nvendorID"), kept));
+    EXPECT_FALSE(mayReadAsEnglish(QStringLiteral("Instance Extensions"), kept));
+    EXPECT_FALSE(mayReadAsEnglish(QStringLiteral("Device"), kept)) << "one word is no interface's name";
     QWidget root;
     auto* first = new QLabel(&root);
     auto* second = new QLabel(&root);
@@ -429,11 +467,75 @@ TEST_F(ShellReviewTest, MainWindowOnEveryTab) {
         {{integer(2), text("features"), text(":/features.png"), text(""), text(""), integer(0), text("{\"f\":1}"),
           text("")}},
     };
+    // A stored result and a compare row, with their units as the service writes them: in English.
+    service.sessions = {{{integer(-1), text("BestResults"), text("")}},
+                        {{integer(5), text("2026-12-15 14:02:11"), text("llvmpipe")}}};
+    ui_testing::FixtureRow<ui_testing::ResultColumns> result;
+    result.cells = {integer(7),  text("gl_5_normal"), text("gl_5_normal_desc"), text("85.3 Frames"),
+                    text("(4.27 Fps)"), text(""), text("gl_5_normal"), text("group_high_level"), text(""), text(""),
+                    integer(1), ui_testing::real(85.3), text("Frames"), ui_testing::real(4.27), text("Fps"),
+                    text("llvmpipe")};
+    service.results = {result};
+    service.compareResults = {{{integer(1), text("llvmpipe (LLVM 15.0.6, 256 bits)"), text(""), text("gl"),
+                                text("gl_5_normal"), ui_testing::real(85.3), ui_testing::real(85.3), text("Frames"),
+                                ui_testing::real(4.27), text("Fps")}}};
     service.systemInfoAttributes = {{{integer(1), text("wifi"), integer(1)}},
                                     {{integer(2), text("accelerometer"), integer(0)}},
                                     {{integer(3), text("camera (face)"), integer(1)}},
                                     {{integer(4), text("bluetooth"), integer(0)}}};
     walk([&] { reviewEveryTab(service); });
+}
+
+// The Vulkan device's attributes as the collector lists them: long interface names and lists of
+// extensions among short rows. The table keeps one column line from top to bottom.
+TEST_F(ShellReviewTest, VulkanDeviceDetailTable) {
+    using ui_testing::integer;
+    using ui_testing::text;
+    ui_testing::ScriptedBenchmarkService service;
+    service.config[12] = "/nonexistent/synchronized";
+    service.systemInfoItems = {{{integer(1), text("Vulkan device"), text(":/3d_api.png"),
+                                 text("llvmpipe (LLVM 15.0.6, 256 bits)"), text("Vulkan 1.3.230"), integer(1),
+                                 text("{}"), text("")}}};
+    const char* const extensions =
+        "VK_KHR_device_group_creation (ver. 1)\nVK_KHR_external_semaphore_capabilities (ver. 1)\n"
+        "VK_EXT_multisampled_render_to_single_sampled (ver. 1)\nVK_KHR_surface (ver. 25)";
+    int id = 0;
+    const auto attribute = [&id](const char* key, CursorValue value) {
+        return ui_testing::FixtureRow<ui_testing::AttributeColumns>{{integer(++id), text(key), std::move(value)}};
+    };
+    service.systemInfoAttributes = {
+        attribute("apiVersion", text("1.3.230")),
+        attribute("deviceName", text("llvmpipe (LLVM 15.0.6, 256 bits)")),
+        attribute("driverVersion", integer(1)),
+        attribute("vendorID", integer(0x10005)),
+        attribute("Instance Extensions", text(extensions)),
+        attribute("features.shaderStorageImageArrayDynamicIndexing", integer(0)),
+        attribute("Device Extensions", text(extensions)),
+        attribute("limits.maxTessellationControlPerVertexOutputComponents", integer(128)),
+        attribute("limits.maxViewports", integer(16)),
+    };
+    walk([&] {
+        QtUI::MainWindow window;
+        window.setBenchmarkService(&service);
+        window.resize(1280, 768);
+        window.show();
+        window.findChild<QPushButton*>(QStringLiteral("infoButton"))->click();
+        QTest::qWait(50);
+        auto* item = window.findChild<InfoWidget*>();
+        ASSERT_NE(item, nullptr);
+        QWidget* panel = item->findChild<QWidget*>(QStringLiteral("infoPanel"));
+        QTest::mousePress(item, Qt::LeftButton, {}, panel->mapTo(item, panel->rect().center()));
+        QTest::mouseRelease(item, Qt::LeftButton, {}, panel->mapTo(item, panel->rect().center()));
+        QTest::qWait(50);
+        const QList<InfoDetailWidget*> rows = window.findChildren<InfoDetailWidget*>();
+        ASSERT_EQ(rows.size(), static_cast<int>(service.systemInfoAttributes.size()));
+        for (InfoDetailWidget* row : rows) {
+            EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("verticalLine"))->x(),
+                      rows.front()->findChild<QWidget*>(QStringLiteral("verticalLine"))->x())
+                << row->findChild<QLabel*>(QStringLiteral("keyLabel"))->text().toStdString();
+        }
+        review(&window, QStringLiteral("info_vulkan"));
+    });
 }
 
 // The detail page of a result of a 3 s run: one frame-time sample in its chart.
@@ -509,14 +611,20 @@ TEST_F(ShellReviewTest, HomeSelectionAndDescription) {
     using ui_testing::text;
     ui_testing::ScriptedBenchmarkService service;
     service.config[12] = "/nonexistent/synchronized";
+    // An off-screen test is described by its on-screen test's description.
     const auto test = [](const char* id, const char* group, bool checked, bool enabled, bool runAlone) {
+        const std::string name = id;
+        const std::string onscreen = name.size() > 4 && name.substr(name.size() - 4) == "_off"
+                                         ? name.substr(0, name.size() - 4) : name;
         return ui_testing::FixtureRow<ui_testing::TestColumns>{
-            {integer(0), text(id), text(""), text(std::string(id) + "_desc"),
+            {integer(0), text(id), text(""), text(onscreen + "_desc"),
              text(enabled ? "" : "Missing_battery"), integer(enabled ? 1 : 0), integer(checked ? 1 : 0), text(group),
              text(""), text(""), integer(runAlone ? 1 : 0), text("GL")}};
     };
+    // An off-screen test at a high resolution has the longest name and description.
     service.tests = {test("gl_5_normal", "group_high_level", true, true, false),
                      test("gl_fangor", "group_high_level", false, true, false),
+                     test("gl_velmora311_wqhd_off", "group_high_level", false, true, false),
                      test("gl_alu2", "group_low_level", true, true, false),
                      test("gl_fangor_battery", "group_battery", false, false, true)};
     walk([&] { reviewSelectionAndDescription(service); });
@@ -536,6 +644,12 @@ void ShellReviewTest::reviewSelectionAndDescription(ui_testing::ScriptedBenchmar
     window.findChild<QPushButton*>(QStringLiteral("selectButton"))->click();
     QTest::qWait(50);
     review(&window, QStringLiteral("home_selection"));
+    // The interface selector beside the test list narrows it: names and descriptions still fit.
+    select->click();
+    QTest::qWait(50);
+    review(&window, QStringLiteral("home_selector_and_selection"));
+    select->click();
+    QTest::qWait(50);
     auto* list = window.findChild<ItemScrollWidget*>(QStringLiteral("testSelectScrollWidget"));
     ASSERT_NE(list, nullptr);
     // Rows: the high-level header and its two tests, ...

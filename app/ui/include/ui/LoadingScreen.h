@@ -33,6 +33,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The line is brought up to date only while the screen shows; the seconds count from the start
+    // of the load, also across a time hidden (the page makes a test's surface behind it).
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

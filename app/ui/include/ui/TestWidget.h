@@ -115,6 +115,7 @@ private:
     void setResult(bool onScreenCell, const QString& major, const QString& minor);
     // Where the description's lines must fit: the label's width, the height under the title.
     QRect descriptionRoom() const;
+    void setPanelSheet(const QString& sheet);
 
     struct Form;
     std::unique_ptr<Form> ui;
