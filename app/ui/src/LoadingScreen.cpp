@@ -193,13 +193,6 @@ void LoadingScreen::showWaited(int seconds) {
     text_fit::fitText(ui->loadingTextLabel, loadingText, kLoadingTextSizes, text_fit::Lines::One);
 }
 
-void LoadingScreen::showEvent(QShowEvent* event) {
-    if (loading.isValid()) {
-        clock.start();
-    }
-    QWidget::showEvent(event);
-}
-
 void LoadingScreen::hideEvent(QHideEvent* event) {
     ticker->stop();
     QWidget::hideEvent(event);

@@ -37,7 +37,6 @@ protected:
     // of the load, also across a time hidden (the page makes a test's surface behind it).
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void fitTexts();
