@@ -202,7 +202,8 @@ class SceneRunEndToEndTest : public ServiceTest {
 protected:
     SceneRunEndToEndTest() {
         community_ = std::make_unique<linkmoor::testing::ConnectedCommunity>(
-            linkmoor::testing::CommunityOptions{.mirrorDir = SCENE_MIRROR, .configJson = {}});
+            linkmoor::testing::CommunityOptions{
+                .mirrorDir = SCENE_MIRROR, .configJson = {}, .packedMirrorDir = SCENE_MIRROR "-packed"});
         dataDir_ = community_->appDataDir();
         // The real test library beside the shared libraries it was built against.
         pluginDir_ = VTRL5_PLUGIN_DIR;
