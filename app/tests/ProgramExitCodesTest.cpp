@@ -34,7 +34,7 @@ int answerAndWaitForExit(ProgramRun& run, const QString& box, const char* key = 
         return -1;
     }
     for (int attempt = 0; attempt < 15 && run.process.state() == QProcess::Running; ++attempt) {
-        QTest::qWait(500);
+        QTest::qWait(500);  // the program's time to give the box the focus
         run.press(box, key);
         run.process.waitForFinished(1500);
     }

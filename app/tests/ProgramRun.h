@@ -2,7 +2,6 @@
 // One run of the built program on a private X server with private folders, for the program tests.
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -71,16 +70,15 @@ public:
         return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QString waitForWindow(const QString& namePattern, int timeoutMs = 60000) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (elapsed.elapsed() < timeoutMs && process.state() == QProcess::Running) {
-            const QStringList found = windows(namePattern);
-            if (!found.isEmpty()) {
-                return found.first();
-            }
-            QTest::qWait(100);
-        }
-        return QString();
+        QString found;
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                const QStringList shown = windows(namePattern);
+                found = shown.isEmpty() ? QString() : shown.first();
+                return !found.isEmpty() || process.state() != QProcess::Running;
+            },
+            timeoutMs);
+        return ended ? found : QString();
     }
     QString xdotool(const QStringList& arguments) {
         QProcess tool;
@@ -102,6 +100,12 @@ public:
         const QString target = candidates.contains(focused) ? focused : candidates.last();
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), target});
         xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+    }
+    // A picture of what the program was just asked to show. The program must get time to draw
+    // it first, and no sign of the drawing reaches the test.
+    void picture(const QString& window, const QString& file) {
+        QTest::qWait(1000);
+        screenshot(window, file);
     }
     void screenshot(const QString& window, const QString& file) {
         QProcess import;

@@ -177,8 +177,7 @@ TEST(ProgramStore, DamagedResultsAndCompareFilesCostTheUserOnlyThoseFiles) {
     run.start();
     const QString box = run.waitForWindow(QStringLiteral("^Results file damaged$"));
     ASSERT_FALSE(box.isEmpty()) << run.report();
-    QTest::qWait(500);
-    run.screenshot(box, QStringLiteral("program_damaged_results.png"));
+    run.picture(box, QStringLiteral("program_damaged_results.png"));
     const QStringList moved = QDir(run.dataFolder()).entryList({QStringLiteral("results.sqlite.damaged-*")});
     ASSERT_EQ(moved.size(), 1) << moved.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^results\\.sqlite\\.damaged-\\d{8}-\\d{6}$")).match(moved[0]).hasMatch())
@@ -194,8 +193,8 @@ TEST(ProgramStore, DamagedResultsAndCompareFilesCostTheUserOnlyThoseFiles) {
     run.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("640"),
                  QStringLiteral("728")});
     run.xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTest::qWait(1000);
-    run.screenshot(window, QStringLiteral("program_empty_compare_page.png"));
+    // The picture's wait also gives an error box the time to show.
+    run.picture(window, QStringLiteral("program_empty_compare_page.png"));
     EXPECT_TRUE(run.windows(QStringLiteral("^(Internal error|Database error)$")).isEmpty());
     EXPECT_EQ(QFileInfo(compare).size(), 0);
     EXPECT_TRUE(run.readLog().contains(QStringLiteral("an empty one replaces it")));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -79,7 +78,7 @@ TEST(Program, WithoutANetworkServiceItShowsTheErrorAndEndsAfterIt) {
     ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$")).isEmpty()) << run.report();
     // The box may take the focus a little after it shows: press until the program ends.
     for (int attempt = 0; attempt < 15 && run.process.state() == QProcess::Running; ++attempt) {
-        QTest::qWait(500);
+        QTest::qWait(500);  // the program's time to give the box the focus
         run.press(QStringLiteral("^Network error$"), "Return");
         run.process.waitForFinished(1500);
     }
@@ -105,10 +104,11 @@ TEST(Program, AMissingBaseFolderShowsTheServiceErrorAsABox) {
     ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Vantrel 5\\.0\\.1 - ")).isEmpty()) << run.report();
     // The service's first report comes as a box (here its network error), the program running.
     ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Network error$")).isEmpty()) << run.report();
-    QTest::qWait(1000);
     EXPECT_EQ(run.process.state(), QProcess::Running);
     run.signal(SIGTERM);
     EXPECT_EQ(run.waitForExit(), QtUI::kExitNetworkError) << run.report();
+    // The box held the program: it was still there to take the signal.
+    EXPECT_TRUE(run.readLog().contains(QStringLiteral("Signal %1 received, closing").arg(SIGTERM))) << run.report();
 }
 
 TEST(Program, AnUnwritableDataFolderLeavesOneMessage) {
@@ -152,15 +152,7 @@ WindowGeometry geometryOf(ProgramRun& run, const QString& window) {
 }
 
 bool waitUntilGone(ProgramRun& run, const QString& namePattern, int timeoutMs = 10000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < timeoutMs) {
-        if (run.windows(namePattern).isEmpty()) {
-            return true;
-        }
-        QTest::qWait(100);
-    }
-    return false;
+    return QTest::qWaitFor([&] { return run.windows(namePattern).isEmpty(); }, timeoutMs);
 }
 
 TEST(Program, SynchronisesOnFirstStartThenShowsTheWindowAndAsksBeforeClosing) {
@@ -197,21 +189,19 @@ TEST(Program, SynchronisesOnFirstStartThenShowsTheWindowAndAsksBeforeClosing) {
         const WindowGeometry geometry = geometryOf(run, window);
         EXPECT_EQ(geometry.size, QSize(1280, 768));
         EXPECT_EQ(geometry.position, QPoint(320, 156));
-        QTest::qWait(500);
-        run.screenshot(window, QStringLiteral("program_main_window.png"));
+        run.picture(window, QStringLiteral("program_main_window.png"));
 
         // Escape asks; "No" (the box's own Escape) keeps the program.
         run.press(QStringLiteral("^Vantrel$"), "Escape");
         ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Close$"), 10000).isEmpty()) << run.report();
         run.press(QStringLiteral("^Close$"), "Escape");
         ASSERT_TRUE(waitUntilGone(run, QStringLiteral("^Close$"))) << run.report();
-        QTest::qWait(500);
-        EXPECT_EQ(run.process.state(), QProcess::Running);
-        EXPECT_FALSE(run.windows(QStringLiteral("^Vantrel$")).isEmpty());
 
-        // Escape and "Yes" end it.
+        // Escape asks again, so "No" kept the program and its window; "Yes" ends it.
         run.press(QStringLiteral("^Vantrel$"), "Escape");
         ASSERT_FALSE(run.waitForWindow(QStringLiteral("^Close$"), 10000).isEmpty()) << run.report();
+        EXPECT_EQ(run.process.state(), QProcess::Running);
+        EXPECT_FALSE(run.windows(QStringLiteral("^Vantrel$")).isEmpty());
         run.press(QStringLiteral("^Close$"), "Return");
         EXPECT_EQ(run.waitForExit(), 0) << run.report();
         const QString log = run.readLog();
@@ -256,21 +246,15 @@ const QPoint kLoggedInClearHistory(320, 496);
 const QPoint kLoggedInReadTerms(320, 570);
 
 bool waitForLog(ProgramRun& run, const std::function<bool(const QString&)>& done, int timeoutMs = 30000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < timeoutMs) {
-        if (done(run.readLog())) {
-            return true;
-        }
-        QTest::qWait(200);
-    }
-    return false;
+    return QTest::qWaitFor([&] { return done(run.readLog()); }, timeoutMs);
 }
 
 void clickAt(ProgramRun& run, const QString& window, QPoint at) {
     run.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
                  QString::number(at.y())});
     run.xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    // The program must get time to act on the click (a click may change the page under the next
+    // one), and no sign of it reaches the test.
     QTest::qWait(300);
 }
 
@@ -284,8 +268,7 @@ bool answerBox(ProgramRun& run, const QString& title, const QString& picture) {
     if (run.waitForWindow(title, 20000).isEmpty()) {
         return false;
     }
-    QTest::qWait(300);
-    run.screenshot(run.windows(title).last(), picture);
+    run.picture(run.windows(title).last(), picture);
     run.press(title, "Return");
     return waitUntilGone(run, title);
 }
@@ -329,27 +312,22 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
     EXPECT_GT(log.indexOf(QStringLiteral("BenchmarkService Stop"), restart), restart);
     EXPECT_GT(log.lastIndexOf(QStringLiteral("BenchmarkService Start")), log.indexOf(QStringLiteral("BenchmarkService Stop")));
     EXPECT_FALSE(log.contains(QStringLiteral("DirectX"))) << "no Direct3D on this system";
-    QTest::qWait(1000);
-    run.screenshot(window, QStringLiteral("program_home_opengl.png"));
+    run.picture(window, QStringLiteral("program_home_opengl.png"));
 
     clickAt(run, window, kVulkanRow);
     EXPECT_TRUE(waitForLog(run, restartedWith("Vulkan (128)"))) << run.report();
     EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.count(QStringLiteral("BenchmarkService Start")) == 3; })) << run.report();
-    QTest::qWait(1000);
-    run.screenshot(window, QStringLiteral("program_home_vulkan.png"));
+    run.picture(window, QStringLiteral("program_home_vulkan.png"));
     // "Select" closes the selector and brings the start buttons.
     clickAt(run, window, kApiSelectButton);
-    QTest::qWait(500);
-    run.screenshot(window, QStringLiteral("program_home_start.png"));
+    run.picture(window, QStringLiteral("program_home_start.png"));
     // The selection opens beside the buttons with the configurations and the grouped tests.
     clickAt(run, window, kSelectTestsButton);
-    QTest::qWait(500);
-    run.screenshot(window, QStringLiteral("program_home_selection.png"));
+    run.picture(window, QStringLiteral("program_home_selection.png"));
     // Unticking the group unticks its tests.
     clickAt(run, window, kGroupTick);
     EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing setGroupSelection")); })) << run.report();
-    QTest::qWait(1000);
-    run.screenshot(window, QStringLiteral("program_home_group_unticked.png"));
+    run.picture(window, QStringLiteral("program_home_group_unticked.png"));
 
     // Settings: an unknown user is refused; a registration logs the new user in.
     clickAt(run, window, kSettingsTab);
@@ -361,8 +339,7 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
         << run.report();
     // The password field is empty and has the focus: a typed character lands there.
     run.xdotool({QStringLiteral("type"), QStringLiteral("x")});
-    QTest::qWait(300);
-    run.screenshot(window, QStringLiteral("program_login_refused_focus.png"));
+    run.picture(window, QStringLiteral("program_login_refused_focus.png"));
     clickAt(run, window, kRegisterButton);
     const char* registration[] = {"ada", "correct horse", "correct horse", "ada@example.org"};
     for (int i = 0; i < 4; ++i) {
@@ -372,8 +349,7 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
     run.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(answerBox(run, QStringLiteral("^Successful registration$"), QStringLiteral("program_registered.png")))
         << run.report();
-    QTest::qWait(1500);
-    run.screenshot(window, QStringLiteral("program_logged_in.png"));
+    run.picture(window, QStringLiteral("program_logged_in.png"));
 
     // In the logged-in column: clear the history, read both documents, log out.
     clickAt(run, window, kLoggedInClearHistory);
@@ -384,12 +360,13 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
     clickAt(run, window, kLoggedInReadTerms);
     const QString terms = QStringLiteral("^Terms of use and privacy$");
     ASSERT_FALSE(run.waitForWindow(terms, 20000).isEmpty()) << run.report();
-    QTest::qWait(300);
-    run.screenshot(run.windows(terms).last(), QStringLiteral("program_terms.png"));
+    run.picture(run.windows(terms).last(), QStringLiteral("program_terms.png"));
     run.press(terms, "Escape");
     EXPECT_TRUE(waitUntilGone(run, terms)) << run.report();
     clickAt(run, window, kLogoutButton);
     EXPECT_TRUE(waitForLog(run, [](const QString& log) { return log.contains(QStringLiteral("Executing logout")); })) << run.report();
+    // The logged-out column must replace the other before the next click; no sign of it reaches
+    // the test.
     QTest::qWait(500);
 
     // Registering the taken name again: the box, then the name field is selected for retyping.
@@ -400,8 +377,7 @@ TEST(Program, HomeRestartsWithTheChosenApiAndSettingsTalkToTheCommunityService) 
     EXPECT_TRUE(answerBox(run, QStringLiteral("^User name taken$"), QStringLiteral("program_name_taken.png")))
         << run.report();
     run.xdotool({QStringLiteral("type"), QStringLiteral("z")});
-    QTest::qWait(300);
-    run.screenshot(window, QStringLiteral("program_name_taken_focus.png"));
+    run.picture(window, QStringLiteral("program_name_taken_focus.png"));
 
     run.signal(SIGTERM);
     EXPECT_EQ(run.waitForExit(), 0) << run.report();

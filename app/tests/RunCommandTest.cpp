@@ -72,16 +72,15 @@ public:
     }
     // Also long enough for the service's first start, which packs the test data.
     QString waitForWindow(const QString& namePattern, int timeoutMs = 600000) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (elapsed.elapsed() < timeoutMs && process.state() == QProcess::Running) {
-            const QStringList found = windows(namePattern);
-            if (!found.isEmpty()) {
-                return found.first();
-            }
-            QTest::qWait(200);
-        }
-        return QString();
+        QString found;
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                const QStringList shown = windows(namePattern);
+                found = shown.isEmpty() ? QString() : shown.first();
+                return !found.isEmpty() || process.state() != QProcess::Running;
+            },
+            timeoutMs);
+        return ended ? found : QString();
     }
     void press(const QString& namePattern, const char* key) {
         const QStringList candidates = windows(namePattern);
@@ -95,7 +94,7 @@ public:
     void quit() {
         for (int attempt = 0; attempt < 20 && windows(QStringLiteral("^Close$")).isEmpty(); ++attempt) {
             press(QStringLiteral("^Vantrel$"), "Escape");
-            QTest::qWait(500);
+            QTest::qWait(500);  // the program's time to open the box before Escape is pressed again
         }
         for (int attempt = 0; attempt < 20 && process.state() == QProcess::Running; ++attempt) {
             press(QStringLiteral("^Close$"), "Return");
@@ -166,7 +165,7 @@ TEST(RunCommand, FirstStartSynchronisesThenEachStartOpensTheHomePage) {
     QElapsedTimer waited;
     waited.start();
     while (!holder.listen(QHostAddress::LocalHost, 47110) && waited.elapsed() < 120000) {
-        QTest::qWait(500);
+        QTest::qWait(500);  // another program's time to let the port go
     }
     ASSERT_TRUE(holder.isListening()) << "port 47110 stayed held by another process for 120 s";
     QTemporaryDir root;

@@ -7,4 +7,5 @@
 
 TEST(TimeLimitProbe, Quick) { SUCCEED(); }
 
+// Outlasts the time limit on purpose.
 TEST(TimeLimitProbe, Hangs) { std::this_thread::sleep_for(std::chrono::seconds(120)); }

@@ -172,8 +172,9 @@ RunFigures RunRawGlWorkload(uint32_t frames, void (*present)())
                 }
                 break;
             case 1:
-                glEnable(GL_DEPTH_TEST);
-                glDepthFunc(DepthLess(i) ? GL_LESS : GL_ALWAYS);
+                // The target has no depth buffer, so a depth change has no state to set: the
+                // NGL back end sets none either, and a depth function set anyway would have
+                // the driver revalidate its depth state at the next draw for nothing.
                 break;
             default: break;
             }

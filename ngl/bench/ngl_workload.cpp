@@ -85,6 +85,9 @@ RunFigures RunNglWorkload(uint32_t frames, void (*present)())
     float tint[4] = {1, 1, 1, 1};
     const uint32_t texture = g_scene.texture;
     const void* values[] = {kIdentity, shift, tint, &texture};
+    // A job that draws to the screen alone has no default viewport: like the raw versions, set it
+    // to the window every frame.
+    const int32_t viewport[4] = {0, 0, kWidth, kHeight};
     const double wall_start = WallSeconds();
     FrameClock clock;
     for (uint32_t frame = 0; frame < frames; ++frame) {
@@ -92,6 +95,7 @@ RunFigures RunNglWorkload(uint32_t frames, void (*present)())
         const uint32_t command_buffer = g_scene.frame++ % kFramesInFlight;
         ::BeginCommandBuffer(command_buffer);
         ::Begin(job, command_buffer);
+        ::ViewportScissor(job, viewport, viewport);
         ::BlendState(job, 0, NGL_BLEND_DISABLED, 15);
         ::DepthState(job, NGL_DEPTH_DISABLED, 0);
         shift[0] = shift[1] = 0;

@@ -5,9 +5,13 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <utility>
 
 #include "TextFit.h"
 #include "ui/Dictionary.h"
@@ -26,6 +30,7 @@ const char* const kStyleSheet =
     "QLabel#loadingTextLabel { color: #828282; font-size: 26px; }\n";
 
 const QString kOffscreenSuffix = QStringLiteral("_off");
+constexpr std::chrono::milliseconds kSecond{1000};
 // The texts shrink from the style sheet's sizes to these before they are elided.
 constexpr text_fit::PixelSizes kDescriptionSizes{26, 10};
 constexpr text_fit::PixelSizes kLoadingTextSizes{26, 16};
@@ -138,7 +143,8 @@ struct LoadingScreen::Form {
     }
 };
 
-LoadingScreen::LoadingScreen(QWidget* parent) : QWidget(parent), ui(std::make_unique<Form>()) {
+LoadingScreen::LoadingScreen(QWidget* parent, std::shared_ptr<ServiceClock> clock)
+    : QWidget(parent), ui(std::make_unique<Form>()), clock(std::move(clock)), ticker(this->clock->makeTimer()) {
     ui->setupUi(this);
     ui->contentWidget->setStyleSheet(QStringLiteral("QWidget#contentWidget { border-image: none; }"));
     ui->progressBar->setRange(0, 0);
@@ -148,8 +154,6 @@ LoadingScreen::LoadingScreen(QWidget* parent) : QWidget(parent), ui(std::make_un
     for (QLabel* label : {ui->testNameLabel, ui->descriptionLabel, ui->loadingTextLabel}) {
         label->installEventFilter(this);
     }
-    clock.setInterval(1000);
-    connect(&clock, &QTimer::timeout, this, [this] { showWaited(static_cast<int>(loading.elapsed() / 1000)); });
 }
 
 LoadingScreen::~LoadingScreen() = default;
@@ -166,8 +170,19 @@ void LoadingScreen::setTest(const QString& testId, const QString& picturePath) {
     }
     loadingText = QtUI::Dictionary::translate(QStringLiteral("IsLoading"), {QCoreApplication::applicationName()});
     fitTexts();
-    loading.start();
-    clock.start();
+    loadingSince = clock->now();
+    hasTest = true;
+    startTicking(kSecond);
+}
+
+void LoadingScreen::startTicking(std::chrono::milliseconds delay) {
+    // A clock that runs its timers on the caller's thread has the tick counted at once.
+    ticker->start(delay, kSecond, [this] { QMetaObject::invokeMethod(this, [this] { tick(); }, Qt::AutoConnection); });
+}
+
+void LoadingScreen::tick() {
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(clock->now() - loadingSince);
+    showWaited(static_cast<int>(waited.count()));
 }
 
 void LoadingScreen::showWaited(int seconds) {
@@ -179,8 +194,19 @@ void LoadingScreen::showWaited(int seconds) {
 }
 
 void LoadingScreen::hideEvent(QHideEvent* event) {
-    clock.stop();
+    ticker->stop();
     QWidget::hideEvent(event);
+}
+
+// The benchmark page hides the screen for a moment while it makes the test's surface.
+void LoadingScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!hasTest) {
+        return;
+    }
+    tick();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - loadingSince);
+    startTicking(kSecond - waited % kSecond);
 }
 
 bool LoadingScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,10 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <memory>
+
+#include <service/testing/ManualClock.h>
 #include <ui/LoadingScreen.h>
 #include <ui/testing/UiDictionaryFixture.h>
 
@@ -38,7 +42,8 @@ protected:
         return image.pixelColor(image.width() / 2, 10);
     }
 
-    LoadingScreen screen;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    LoadingScreen screen{nullptr, clock};
 };
 
 TEST_F(LoadingScreenTest, StartsEmptyWithABusyBar) {
@@ -62,6 +67,49 @@ TEST_F(LoadingScreenTest, ALongLoadSaysThatTheSceneIsPrepared) {
     EXPECT_EQ(text("loadingTextLabel"), QStringLiteral("Preparing the scene: 12 s"));
     screen.setTest(QStringLiteral("gl_5_high"), QString());
     EXPECT_EQ(text("loadingTextLabel"), loading) << "the next test starts over";
+}
+
+// The screen's own clock counts whole seconds from the start of each load; the line changes at
+// the third second, not a millisecond before. A hidden screen leaves its line alone, and is
+// brought up to date when it shows again, then ticks on the load's whole seconds.
+TEST_F(LoadingScreenTest, ItsClockExplainsFromTheThirdSecondOfEachLoad) {
+    using std::chrono::milliseconds;
+    screen.setTest(QStringLiteral("gl_5_high"), QString());
+    screen.show();
+    const QString loading = text("loadingTextLabel");
+    struct Step {
+        milliseconds advance;
+        const char* line;  // null: the loading line as it was
+    };
+    const Step steps[] = {
+        {milliseconds(2999), nullptr},
+        {milliseconds(1), "Preparing the scene: 3 s"},
+        {milliseconds(999), "Preparing the scene: 3 s"},
+        {milliseconds(1), "Preparing the scene: 4 s"},
+        {milliseconds(8000), "Preparing the scene: 12 s"},
+    };
+    for (const Step& step : steps) {
+        clock->advance(step.advance);
+        EXPECT_EQ(text("loadingTextLabel"), step.line ? QString::fromLatin1(step.line) : loading)
+            << "after " << step.advance.count() << " ms more";
+    }
+
+    screen.setTest(QStringLiteral("gl_5_high"), QString());
+    clock->advance(milliseconds(2999));
+    EXPECT_EQ(text("loadingTextLabel"), loading) << "the next load counts from its own start";
+    clock->advance(milliseconds(1));
+    EXPECT_EQ(text("loadingTextLabel"), QStringLiteral("Preparing the scene: 3 s"));
+
+    screen.hide();
+    EXPECT_EQ(clock->pendingTimers(), 0u) << "a hidden screen does not count";
+    clock->advance(milliseconds(5400));
+    EXPECT_EQ(text("loadingTextLabel"), QStringLiteral("Preparing the scene: 3 s"));
+    screen.show();
+    EXPECT_EQ(text("loadingTextLabel"), QStringLiteral("Preparing the scene: 8 s")) << "up to date when shown";
+    clock->advance(milliseconds(599));
+    EXPECT_EQ(text("loadingTextLabel"), QStringLiteral("Preparing the scene: 8 s"));
+    clock->advance(milliseconds(1));
+    EXPECT_EQ(text("loadingTextLabel"), QStringLiteral("Preparing the scene: 9 s")) << "on the load's ninth second";
 }
 
 TEST_F(LoadingScreenTest, TextsFollowTheTestId) {

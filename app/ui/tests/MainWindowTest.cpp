@@ -350,7 +350,7 @@ TEST_F(MainWindowTest, RefusingSynchronisationStopsAndQuits) {
     EXPECT_EQ(service.count("stop"), 1u);
     EXPECT_EQ(service.count("acceptSynchronization"), 0u);
     EXPECT_EQ(window->exitStatus(), QtUI::kExitSynchronizationRefused);
-    QTest::qWait(100);
+    QCoreApplication::processEvents();  // a quit still queued is handled here
     EXPECT_TRUE(nestedLoopRuns());
 }
 
@@ -362,7 +362,7 @@ TEST_F(MainWindowTest, QuittingWithoutConfirmationStopsAndEndsTheLoop) {
     EXPECT_FALSE(topLevel("SplashScreen")->isVisible());
     // Closing the last window queued a second quit; once handled it would end every later
     // dialog's loop at once.
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(nestedLoopRuns());
 }
 

@@ -1,7 +1,8 @@
 #include "mirror_session.h"
 
+#include <chrono>
+
 #include <Poco/Exception.h>
-#include <Poco/Timestamp.h>
 
 namespace filemirror {
 
@@ -10,18 +11,29 @@ namespace {
 // How long one wait for the peer lasts before the cancel flag is read again.
 const Poco::Timespan kCancelSlice(0, 100000);
 
+class SteadyWaitClock : public WaitClock {
+public:
+    TimePoint now() override { return std::chrono::steady_clock::now(); }
+};
+
 } // namespace
+
+WaitClock& steadyWaitClock() {
+    static SteadyWaitClock clock;
+    return clock;
+}
 
 bool MirrorSession::awaitBytes() {
     if (buffered() > 0) {
         return true;
     }
-    const Poco::Timestamp start;
+    const WaitClock::TimePoint start = clock_.now();
+    const std::chrono::microseconds timeout(getTimeout().totalMicroseconds());
     while (!cancelled_) {
         if (socket().poll(kCancelSlice, Poco::Net::Socket::SELECT_READ | Poco::Net::Socket::SELECT_ERROR)) {
             return true;
         }
-        if (start.isElapsed(getTimeout().totalMicroseconds())) {
+        if (clock_.now() - start >= timeout) {
             throw Poco::TimeoutException();
         }
     }

@@ -100,6 +100,7 @@ VK_instance::~VK_instance()
             }
         }
         vkDestroyCommandPool(m_device, m_command_pool, m_command_memory.Callbacks());
+        m_saved_pipelines.Close(m_device, PipelineDiskCache());
         vkDestroySwapchainKHR(m_device, m_swapchain, nullptr);
     }
     m_samplers.clear();

@@ -340,6 +340,8 @@ bool VK_instance::CreateDevice(const std::vector<const char*>& wanted_layers)
     }
     vkGetDeviceQueue(m_device, m_queue_family, 0, &m_queue);
     m_cmd.Load(m_device);
+    if (!m_saved_pipelines.Open(m_device, m_properties, PipelineDiskCache()))
+        NGL_log_callback("!!!error: no pipeline cache: pipelines are built without one.\n");
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "ngl/ngl_shared_slots.h"
 #include "ngl/ngl_statistics.h"
 #include "vk_command_memory.h"
+#include "vk_saved_pipelines.h"
 #include "vk_jobs.h"
 #include "vk_resources.h"
 
@@ -151,6 +152,7 @@ struct VK_instance : NGL_instance
 
     VkPhysicalDevice m_physical_device = VK_NULL_HANDLE;
     VkPhysicalDeviceProperties m_properties = {};
+    VK_saved_pipelines m_saved_pipelines;  // every renderer's pipeline is built through it
     VkPhysicalDeviceMemoryProperties m_memory_properties = {};
     VkPhysicalDeviceFeatures m_features = {};  // as reported; the device has them but robustBufferAccess
     std::array<VkFormatProperties, kFormatCount> m_format_properties = {};

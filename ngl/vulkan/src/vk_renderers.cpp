@@ -442,7 +442,7 @@ bool CreateGraphicsPipeline(VK_instance& instance, const VK_job& job, VK_rendere
     info.layout = renderer.m_pipeline_layout;
     info.renderPass = pass.m_render_pass;
     info.subpass = uint32_t(subpass_index);
-    return VK_CHECK(vkCreateGraphicsPipelines(instance.m_device, renderer.m_pipeline_cache, 1, &info, nullptr,
+    return VK_CHECK(vkCreateGraphicsPipelines(instance.m_device, instance.m_saved_pipelines.Cache(), 1, &info, nullptr,
                                               &renderer.m_pipeline),
                     "VULKAN::VK_job::CreateRenderer");
 }
@@ -587,7 +587,6 @@ VK_renderer::~VK_renderer()
             vkDestroyDescriptorPool(device, block.m_pool, nullptr);
     }
     vkDestroyPipeline(device, m_pipeline, nullptr);
-    vkDestroyPipelineCache(device, m_pipeline_cache, nullptr);
     vkDestroyPipelineLayout(device, m_pipeline_layout, nullptr);
 }
 
@@ -797,17 +796,12 @@ VK_renderer* VK_job::CreateRenderer(uint32_t vertex_buffer_count, const uint32_t
     if (made && std::all_of(std::begin(renderer->m_uniforms), std::end(renderer->m_uniforms),
                             [](const std::vector<VK_uniform_record>& list) { return list.empty(); }))
         NGL_log_callback("Warning: no uniforms in renderer of pass %s\n", pass_name.c_str());
-    if (made) {
-        VkPipelineCacheCreateInfo cache = {};
-        cache.sType = VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO;
-        made = VK_CHECK(vkCreatePipelineCache(instance.m_device, &cache, nullptr, &renderer->m_pipeline_cache), func);
-    }
     if (made && IsCompute()) {
         VkComputePipelineCreateInfo info = {};
         info.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
         info.stage = stages[0];
         info.layout = renderer->m_pipeline_layout;
-        made = VK_CHECK(vkCreateComputePipelines(instance.m_device, renderer->m_pipeline_cache, 1, &info, nullptr,
+        made = VK_CHECK(vkCreateComputePipelines(instance.m_device, instance.m_saved_pipelines.Cache(), 1, &info, nullptr,
                                                  &renderer->m_pipeline),
                         func);
     } else if (made) {

@@ -227,7 +227,6 @@ struct VK_renderer : NGL_renderer
     std::vector<VK_descriptor_block> m_descriptor_blocks[kCommandBufferCount];
     VkPipelineLayout m_pipeline_layout = VK_NULL_HANDLE;
     VkPipeline m_pipeline = VK_NULL_HANDLE;
-    VkPipelineCache m_pipeline_cache = VK_NULL_HANDLE;
 };
 
 // The renderer key: the state from the layout sum through the depth-write flag.

@@ -50,11 +50,22 @@ bool isRetryable(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
+class SteadyDeadlineClock : public DeadlineClock {
+public:
+    TimePoint now() override { return std::chrono::steady_clock::now(); }
+};
+
 } // namespace
 
+DeadlineClock& steadyDeadlineClock() {
+    static SteadyDeadlineClock clock;
+    return clock;
+}
+
 ConnectionWatcher::ConnectionWatcher(const Poco::Net::ServerSocket& listening, const ConnectionLimits& limits,
-                                     ConnectionQueue& queue, const std::atomic<long>& answered, BusyTally& busy)
-    : listening_(listening), limits_(limits), queue_(queue), answered_(answered), busy_(busy),
+                                     ConnectionQueue& queue, const std::atomic<long>& answered, BusyTally& busy,
+                                     DeadlineClock& clock)
+    : listening_(listening), limits_(limits), queue_(queue), answered_(answered), busy_(busy), clock_(clock),
       wakeDescriptor_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (wakeDescriptor_ < 0) {
         throw std::runtime_error(std::string("cannot watch the connections: ") + std::strerror(errno));
@@ -99,13 +110,13 @@ void ConnectionWatcher::run() {
     std::vector<pollfd> polled;
     for (;;) {
         polled.clear();
-        const bool isAccepting = Clock::now() >= acceptPausedUntil_;
+        const bool isAccepting = clock_.now() >= acceptPausedUntil_;
         polled.push_back({listening_.impl()->sockfd(), static_cast<short>(isAccepting ? POLLIN : 0), 0});
         polled.push_back({wakeDescriptor_, POLLIN, 0});
         for (const std::unique_ptr<Connection>& connection : waiting_) {
             polled.push_back({connection->descriptor(), POLLIN, 0});
         }
-        if (::poll(polled.data(), polled.size(), pollTimeoutMs(Clock::now())) < 0) {
+        if (::poll(polled.data(), polled.size(), pollTimeoutMs(clock_.now())) < 0) {
             continue;  // interrupted
         }
         if (polled[1].revents != 0) {
@@ -122,7 +133,7 @@ void ConnectionWatcher::run() {
             }
             returned.swap(returned_);
         }
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = clock_.now();
         for (std::unique_ptr<Connection>& connection : returned) {
             settle(std::move(connection), now);
         }
@@ -145,7 +156,7 @@ void ConnectionWatcher::run() {
         busy_.logIfDue(now);
     }
     waiting_.clear();
-    busy_.logIfDue(Clock::now(), true);
+    busy_.logIfDue(clock_.now(), true);
 }
 
 // A connection back from a worker: its next request may have come with the last one.
@@ -274,11 +285,10 @@ int ConnectionWatcher::pollTimeoutMs(Clock::time_point now) const {
     for (const std::unique_ptr<Connection>& connection : waiting_) {
         next = std::min(next, connection->deadline);
     }
-    if (next <= now) {
-        return 0;
-    }
     // Rounded up: woken at the deadline, not just before it.
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+    const std::chrono::milliseconds untilNext =
+        next <= now ? std::chrono::milliseconds(0) : std::chrono::ceil<std::chrono::milliseconds>(next - now);
+    const auto wait = clock_.longestWait(untilNext).count();
     return static_cast<int>(std::min<decltype(wait)>(wait, INT_MAX));
 }
 

@@ -18,6 +18,7 @@
 #include "busy_tally.h"
 #include "connection_guard.h"
 #include "connection_queue.h"
+#include "deadline_clock.h"
 
 namespace community {
 
@@ -29,9 +30,10 @@ public:
     static constexpr int kLongestQueue = 256;
 
     // Starts watching `listening`; `answered` counts the requests that the workers have answered.
-    // The watcher counts its own 503s in `busy` and logs its counts.
+    // The watcher counts its own 503s in `busy` and logs its counts. Its deadlines are kept on
+    // `clock`, which outlives it.
     ConnectionWatcher(const Poco::Net::ServerSocket& listening, const ConnectionLimits& limits, ConnectionQueue& queue,
-                      const std::atomic<long>& answered, BusyTally& busy);
+                      const std::atomic<long>& answered, BusyTally& busy, DeadlineClock& clock = steadyDeadlineClock());
     ~ConnectionWatcher();
     ConnectionWatcher(const ConnectionWatcher&) = delete;
     ConnectionWatcher& operator=(const ConnectionWatcher&) = delete;
@@ -61,6 +63,7 @@ private:
     ConnectionQueue& queue_;
     const std::atomic<long>& answered_;
     BusyTally& busy_;
+    DeadlineClock& clock_;
     std::atomic<int> open_{0};  // every open connection, also those with the workers
     int wakeDescriptor_ = -1;
 

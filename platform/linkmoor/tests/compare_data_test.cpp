@@ -137,7 +137,7 @@ std::string waitForNewCompareFile(std::uint16_t port, const std::string& before)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     std::string md5 = listedCompareMd5(port);
     while (md5 == before && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the service's time to make the file
         md5 = listedCompareMd5(port);
     }
     return md5;

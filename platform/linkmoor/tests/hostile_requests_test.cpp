@@ -84,7 +84,7 @@ TEST(HostileRequests, IdleAndDrippingConnectionsAreCutAtTheDeadline) {
             } catch (const Poco::Exception&) {
                 return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the slow client's pace
         }
     });
 
@@ -93,7 +93,7 @@ TEST(HostileRequests, IdleAndDrippingConnectionsAreCutAtTheDeadline) {
     Answer answer;
     while ((answer = post(service, "/v1/handshake", R"({"version": "5.0"})")).status == 503 && secondsSince(start) < 9) {
         EXPECT_NE(answer.head.find("Retry-After: "), std::string::npos);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the service's time to free a thread
     }
     EXPECT_EQ(answer.status, 200);
     EXPECT_LT(secondsSince(start), 8.0) << "request deadline 5 s";
@@ -164,6 +164,7 @@ TEST(HostileRequests, EndedSessionsAre401AndRetriedReportsAreStoredOnce) {
     EXPECT_EQ(afterLogout.status, 401);
     EXPECT_EQ(afterLogout.json["code"].numberD(-1), 1);
 
+    // The service process ends sessions by its store's wall clock, which only real time moves.
     std::this_thread::sleep_for(std::chrono::milliseconds(3100));
     EXPECT_EQ(post(service, "/v1/tests/end", R"({"result": "expired"})", second).status, 401) << "sessions expire";
 
@@ -454,7 +455,7 @@ TEST(HostileRequests, StalledMirrorReadersAreCut) {
     const auto start = Clock::now();
     Answer large;
     do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the service's time to cut a stalled answer
         large = roundTrip(service, get);
     } while (large.status == 503 && secondsSince(start) < 60);
     EXPECT_EQ(large.status, 200) << "a stalled reader frees its slot";
@@ -485,7 +486,7 @@ Poco::Net::StreamSocket keptAlive(const CommunityProcess& service) {
             EXPECT_NE(answer.head.find("Connection: Keep-Alive"), std::string::npos) << answer.head;
             return socket;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the service's time to free a thread
     }
 }
 

@@ -174,7 +174,7 @@ private:
                     } else {
                         connection.sendBytes(body_.data(), static_cast<int>(body_.size()));
                     }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the slow server's pace
                 }
             } catch (const Poco::Exception&) {
                 // The client hung up: the next connection.

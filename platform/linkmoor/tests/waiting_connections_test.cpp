@@ -115,7 +115,7 @@ TEST_F(WaitingConnections, DrippingHeadsHoldNoThread) {
             for (Poco::Net::StreamSocket& socket : dripping) {
                 socket.sendBytes(kHandshake.data() + sent, 1);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the dripping clients' pace
         }
     });
     const Answer newcomer = roundTrip(service(), kHandshake);

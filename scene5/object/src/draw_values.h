@@ -1,11 +1,13 @@
-// What the scene's stages share to build a draw: the value list of the uniform table and the
-// matrix product.
+// What the scene's stages share to build a draw: the value list of the uniform table, the matrix
+// product and the draw of one of the shapes.
 #pragma once
 
 #include <cstdint>
 
+#include "ngl/ngl_table.h"
 #include "qxc/matrix4x4.h"
 #include "scene5/shader_uniforms.h"
+#include "scene5/shapes.h"
 
 namespace VTRL {
 
@@ -34,6 +36,14 @@ inline QXC::Matrix4x4 Then(const QXC::Matrix4x4& a, const QXC::Matrix4x4& b)
     QXC::Matrix4x4 out;
     QXC::Matrix4x4::Multiply(out, a, b);
     return out;
+}
+
+// One instance of the shape with the shader and the values.
+inline void DrawShape(uint32_t job, int32_t shader, const ShapeBuffers& shape, NGL_cull_mode cull,
+                      DrawValues& values)
+{
+    ::Draw(job, NGL_TRIANGLES, static_cast<uint32_t>(shader), 1, &shape.vertex_buffer, shape.index_buffer, cull,
+           values.Data());
 }
 
 }  // namespace VTRL

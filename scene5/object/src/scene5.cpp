@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "gbuffer_stage.h"
+#include "lighting_stage.h"
 #include "ngl/ngl_table.h"
-#include "scene5_post_effects.h"
+#include "post_chain.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
 #include "qxc/object.h"
@@ -32,6 +34,7 @@
 #include "scene5/shadow_map.h"
 #include "scene5/shapes.h"
 #include "scene5/texture_factory.h"
+#include "transparency_stage.h"
 
 namespace VTRL {
 
@@ -50,7 +53,11 @@ Scene5::Scene5()
       m_material_factory(std::make_unique<MaterialFactory>()),
       m_light_factory(std::make_unique<LightFactory>(this)),
       m_particle_system_factory(std::make_unique<ParticleSystemFactory>(m_particle_system.get())),
-      m_mesh_factory(std::make_unique<Scene5MeshFactory>())
+      m_mesh_factory(std::make_unique<Scene5MeshFactory>()),
+      m_post_chain(std::make_unique<PostChain>(*this)),
+      m_transparency_stage(std::make_unique<TransparencyStage>(*this)),
+      m_lighting_stage(std::make_unique<LightingStage>(*this)),
+      m_gbuffer_stage(std::make_unique<GBufferStage>(*this))
 {
     auto& factories = GetFactories();
     factories[QXC::OBJECT_MATERIAL] = m_material_factory.get();
@@ -63,11 +70,11 @@ Scene5::~Scene5()
 {
     m_hero = nullptr;
     m_villain = nullptr;
-    m_depth_of_field.reset();
-    m_post_effects.reset();
-    if (m_hdr)
-        m_hdr->SaveLuminanceValues(HDRProcessor::LuminanceFileName(tier));
-    m_hdr.reset();
+    m_transparency_stage.reset();
+    m_lighting_stage.reset();
+    if (HDRProcessor* hdr = GetHDR())
+        hdr->SaveLuminanceValues(HDRProcessor::LuminanceFileName(tier));
+    m_post_chain.reset();
     m_global_illumination.reset();
     m_gi_mesh.reset();
     // Detaches the emitters, which the scene base deletes later.
@@ -163,23 +170,6 @@ void Scene5::UpdateEffectSizes()
     VTRL::UpdateEffectSizes(m_effect_sizes, depth_of_field_size, viewportHeight);
 }
 
-void Scene5::SetupDepthOfField()
-{
-    const bool half_resolution = IsRenderSwitchOn(RenderSwitches::kDepthOfFieldVariant);
-    if (m_depth_of_field && m_depth_of_field->half_resolution == half_resolution)
-        return;
-    DepthOfFieldSetup setup;
-    setup.width = m_portrait_mode ? viewportHeight : viewportWidth;
-    setup.height = m_portrait_mode ? viewportWidth : viewportHeight;
-    setup.portrait = m_portrait_mode;
-    setup.kernel_size = m_effect_sizes.depth_of_field_size;
-    setup.input_texture = m_targets.final;
-    setup.render_targets = m_render_targets;
-    setup.half_resolution = half_resolution;
-    m_depth_of_field = std::move(setup);
-    CreateDepthOfField();
-}
-
 void Scene5::IntegrateBrdfLut(uint32_t command_buffer)
 {
     // Read by the image-based lighting (switch 12) and the irradiance volumes (switch 10).
@@ -228,20 +218,10 @@ void Scene5::Resize(int32_t x, int32_t y, int32_t width, int32_t height)
             ::ResizeTexture(1, &target.id, target.size);
     }
 
-    const auto set_viewport = [](uint32_t job, int32_t job_width, int32_t job_height) {
-        const int32_t rect[4] = {0, 0, std::max(job_width, 1), std::max(job_height, 1)};
-        ::ViewportScissor(job, rect, rect);
-    };
-    for (size_t level = 0; level < m_jobs.depth_downsample.size(); ++level)
-        set_viewport(m_jobs.depth_downsample[level], width >> (level + 1), height >> (level + 1));
-    if (m_jobs.transp_render)
-        set_viewport(*m_jobs.transp_render, width / 2, height / 2);
-    if (m_jobs.ssao)
-        set_viewport(*m_jobs.ssao, width / 2, height / 2);
-    if (m_jobs.final)
-        set_viewport(*m_jobs.final, width, height);
-    if (m_hdr)
-        m_hdr->Resize(width, height);
+    m_transparency_stage->ResizeJobs(width, height);
+    m_lighting_stage->ResizeJob(width, height);
+    m_post_chain->ResizeFinalJob(width, height);
+    m_post_chain->ResizeHdr(width, height);
     ResizePostEffects(x, y, width, height);
     // Global illumination resizes here once it exists.
 }
@@ -305,12 +285,8 @@ void Scene5::ReloadShaders()
     steps.jobs = OwnedJobs();
     AddGlobalIlluminationReloadSteps(steps);
     AddParticleReloadSteps(steps);
-    if (m_hdr) {
-        steps.shader_registrations.push_back([this](ShaderFactory& factory) { m_hdr->RegisterShaders(factory); });
-        steps.effect_reloads.push_back([this] { m_hdr->ReloadShaders(); });
-    }
-    AddPostEffectRegistrations(steps.shader_registrations);
-    AddPostEffectReloads(steps.effect_reloads);
+    m_post_chain->AddHdrReloads(steps.shader_registrations, steps.effect_reloads);
+    AddPostEffectReloads(steps);
     VTRL::ReloadShaders(steps);
 }
 

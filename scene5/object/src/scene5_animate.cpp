@@ -19,6 +19,7 @@
 // The culler's lists: scene5_visible_lists.cpp.
 #include <cmath>
 
+#include "post_chain.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
 #include "qxc/convex_culling.h"
@@ -31,6 +32,7 @@
 #include "scene5/mesh_filter.h"
 #include "scene5/scene5.h"
 #include "scene5/shadow_map.h"
+#include "transparency_stage.h"
 
 namespace VTRL {
 
@@ -60,8 +62,7 @@ void Scene5::Animate()
     UpdateViewCamera();
 
     UpdateEffectSizes();
-    m_has_transparent_work = IsRenderSwitchOn(RenderSwitches::kHalfResTransparency) ||
-                             IsRenderSwitchOn(RenderSwitches::kParticleSystems);
+    m_transparency_stage->UpdateForFrame();
 
     if (IsRenderSwitchOn(RenderSwitches::kFilmicTonemapper))
         UpdateHDR();
@@ -73,7 +74,7 @@ void Scene5::Animate()
 
     // Switch 16: the motion blur's own rule (ComputeMotionBlur::UpdateForShot) leaves out the
     // frames before 5 ms, right after a cut and when 5 ms earlier was another shot.
-    AnimatePostEffects();
+    m_post_chain->Animate();
 
     UpdateParticleSystems();
 
@@ -162,11 +163,12 @@ void Scene5::UpdateFrameConstants(QXC::Camera& camera)
 void Scene5::UpdateHDR()
 {
     const Environment* environment = GetEnvironment();
-    if (!m_hdr || !environment)
+    HDRProcessor* hdr = GetHDR();
+    if (!hdr || !environment)
         return;
     HDRValues values = environment->GetValues().hdr;
     values.exposure_mode = SceneExposureMode(m_adaptation_mode, values.exposure_mode);
-    m_hdr->Update(values, static_cast<int32_t>(animationTimeMs));
+    hdr->Update(values, static_cast<int32_t>(animationTimeMs));
 }
 
 }  // namespace VTRL

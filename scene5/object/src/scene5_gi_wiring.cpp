@@ -1,6 +1,6 @@
 // Scene5's global illumination: the object's creation with switch 10 (Init or a switch change),
 // its GI mesh and probes, the per-frame inputs of Animate, the compute work of the second
-// command buffer, the inputs of the irradiance volumes, the probe debug drawing and the reload.
+// command buffer, the probe debug drawing and the reload.
 #include <algorithm>
 
 #include "ngl/ngl_table.h"
@@ -35,12 +35,6 @@ std::vector<QXC::EnvProbe*> Pointers(std::vector<QXC::EnvProbe>& probes)
     for (QXC::EnvProbe& probe : probes)
         pointers.push_back(&probe);
     return pointers;
-}
-
-void SetSlot(UniformValues& values, const char* name, const void* value)
-{
-    if (const int32_t slot = FindUniformSlot(name); slot >= 0)
-        values[static_cast<size_t>(slot)] = value;
 }
 
 }  // namespace
@@ -136,30 +130,6 @@ void Scene5::TransitionGlobalIlluminationInputs()
         transitions.TransitionTexture(gi.GetShAtlas(), NGL_SHADER_RESOURCE);
     else
         transitions.TransitionBuffer(gi.GetShBuffer(), NGL_SHADER_RESOURCE_READ_WRITE);
-}
-
-void Scene5::SetIrradianceVolumeInputs(UniformValues& values)
-{
-    if (!m_global_illumination)
-        return;
-    const GlobalIllumination& gi = *m_global_illumination;
-    m_gi_envmap_atlas = gi.GetEnvmapAtlas();
-    m_gi_sh_atlas = gi.GetShAtlas();
-    SetSlot(values, "indirect_lighting_factor", &gi.scale);
-    SetSlot(values, "m_envprobe_envmap_atlas", &m_gi_envmap_atlas);
-    if (IsRenderSwitchOn(RenderSwitches::kGiTextureShAtlas))
-        SetSlot(values, "m_envprobe_sh_atlas_texture", &m_gi_sh_atlas);
-}
-
-void Scene5::SetIrradianceProbeInputs(UniformValues& values, int32_t probe_index)
-{
-    if (!m_global_illumination || IsRenderSwitchOn(RenderSwitches::kGiTextureShAtlas))
-        return;
-    m_probe_sh_binding[0] = m_global_illumination->GetShBuffer();
-    m_probe_sh_binding[1] = static_cast<uint32_t>(probe_index) * GlobalIllumination::kShElementsPerProbe *
-                            GlobalIllumination::kShElementBytes;
-    m_probe_sh_binding[2] = GlobalIllumination::kShCoefficients * GlobalIllumination::kShElementBytes;
-    SetSlot(values, "m_envprobe_sh_atlas", m_probe_sh_binding);
 }
 
 void Scene5::RenderProbesDebug(uint32_t command_buffer)

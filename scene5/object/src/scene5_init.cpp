@@ -3,7 +3,10 @@
 #include <vector>
 #include <string>
 
+#include "gbuffer_stage.h"
+#include "lighting_stage.h"
 #include "ngl/ngl_table.h"
+#include "post_chain.h"
 #include "qxc/actor.h"
 #include "qxc/light.h"
 #include "qxc/light_shape.h"
@@ -24,9 +27,9 @@
 #include "scene5/scene5_mesh_factory.h"
 #include "scene5/scene_log.h"
 #include "scene5/scheduler.h"
-#include "scene5/shader_factory.h"
 #include "scene5/shadow_map.h"
 #include "scene5/shapes.h"
+#include "transparency_stage.h"
 #include "vtrl/transitions.h"
 
 namespace VTRL {
@@ -42,12 +45,7 @@ constexpr int kEmissiveTextureSlot = 4;
 // Fire billboards of one actor start their flicker this far apart, per light index.
 constexpr int32_t kFireTimeOffsetMs = 157;
 constexpr int kFlickerCount = 22600;
-// The HDR object measures the luminance of every fourth pixel in each direction.
-constexpr int32_t kHdrDownsample = 4;
 constexpr int kFlickerStepMs = 5;
-// Load settings of the scene's own jobs.
-constexpr int kAttachmentClear = 1;
-constexpr int kAttachmentOverwrite = 2;
 
 bool HasEmissiveTexture(const QXC::Material& material)
 {
@@ -85,27 +83,6 @@ const TargetRow kTargetRows[] = {
     {"ssao", &Scene5RenderTargets::ssao, NGL_R8_UNORM, true, 1, 1, {0, 0, 0, 0}, false, false},
     {"final", &Scene5RenderTargets::final, NGL_R8_G8_B8_A8_UNORM, false, 1, 1, {0, 0, 0, 0}, false, false},
 };
-
-uint32_t GenJobWithOneTarget(const std::string& name, uint32_t texture, int32_t level, int load_action)
-{
-    NGL_job_descriptor job;
-    job.m_kind = 0;
-    NGL_attachment attachment;
-    attachment.m_texture = static_cast<int32_t>(texture);
-    attachment.m_level = level;
-    attachment.m_load_action = load_action;
-    attachment.m_store_action = NGL_STORE_KEEP;
-    job.m_attachments.push_back(attachment);
-    job.m_subpasses.push_back(NGL_subpass{name, {NGL_COLOR_ATTACHMENT}});
-    job.m_load_shader_callback = ShaderFactory::LoadShaderCallback;
-    return ::GenJob(job);
-}
-
-void SetViewport(uint32_t job, int32_t width, int32_t height)
-{
-    const int32_t rect[4] = {0, 0, width, height};
-    ::ViewportScissor(job, rect, rect);
-}
 
 }  // namespace
 
@@ -323,35 +300,9 @@ void Scene5::CreateEmptySlotTexture()
 
 void Scene5::CreateJobs()
 {
-    const int32_t half_width = viewportWidth / 2;
-    const int32_t half_height = viewportHeight / 2;
-    if (m_targets.depth_half_texture != 0) {
-        for (int level = 0; level < Scene5Jobs::kDepthDownsampleLevels; ++level) {
-            const uint32_t job = GenJobWithOneTarget("depth_downsample::" + std::to_string(level),
-                                                     m_targets.depth_half_texture, level, kAttachmentOverwrite);
-            SetViewport(job, half_width >> level, half_height >> level);
-            ::DepthState(job, NGL_DEPTH_DISABLED, 0);
-            m_jobs.depth_downsample.push_back(job);
-        }
-    }
-    if (m_targets.half_res_transp != 0) {
-        const uint32_t job = GenJobWithOneTarget("transp::render", m_targets.half_res_transp, 0, kAttachmentClear);
-        SetViewport(job, half_width, half_height);
-        // Colour added, alpha (cleared to 1) multiplied by 1 - source alpha: the share of what
-        // lies behind that the composite lets through, so particles drawn here hide it.
-        ::BlendState(job, 0, NGL_BLEND_ACCUMULATE_INV_SRC_ALPHA, 15);
-        ::DepthState(job, NGL_DEPTH_DISABLED, 0);
-        m_jobs.transp_render = job;
-    }
-    const uint32_t ssao = GenJobWithOneTarget("ssao::ssao", m_targets.ssao, 0, kAttachmentOverwrite);
-    SetViewport(ssao, half_width, half_height);
-    m_jobs.ssao = ssao;
-
-    const uint32_t final = GenJobWithOneTarget("final", m_targets.final, 0, kAttachmentOverwrite);
-    SetViewport(final, viewportWidth, viewportHeight);
-    ::BlendState(final, 0, NGL_BLEND_DISABLED, 15);
-    ::DepthState(final, NGL_DEPTH_DISABLED, 0);
-    m_jobs.final = final;
+    m_transparency_stage->CreateJobs();
+    m_lighting_stage->CreateJob();
+    m_post_chain->CreateFinalJob();
 }
 
 QXC::QXC_Status Scene5::UploadMeshes()
@@ -394,7 +345,7 @@ QXC::QXC_Status Scene5::InitMaterials()
 
 void Scene5::ResolveMeshDraws()
 {
-    m_mesh_list_pass.Resolve(m_upload_meshes);
+    m_gbuffer_stage->Resolve(m_upload_meshes);
 }
 
 void Scene5::InitEngineComponents()
@@ -406,10 +357,7 @@ void Scene5::InitEngineComponents()
     m_frustum_cull->SetProbesEnabled(true);
     UpdateEffectSizes();
     SceneLog("Adaptation mode: %s", AdaptationModeName(m_adaptation_mode));
-    m_hdr = std::make_unique<HDRProcessor>();
-    m_hdr->Init(this, viewportWidth, viewportHeight, kHdrDownsample);
-    if (m_adaptation_mode == kAdaptationPredefined)
-        m_hdr->LoadLuminanceValues(HDRProcessor::LuminanceFileName(tier));
+    m_post_chain->CreateHdr(m_adaptation_mode, HDRProcessor::LuminanceFileName(tier));
     // The bloom, the SSAO blur, the motion blur, the depth of field and the transparency blur.
     InitPostEffects();
     CreateShadowMaps();

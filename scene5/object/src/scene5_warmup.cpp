@@ -17,11 +17,12 @@
 //     destroyed: renderers built later get no sources.
 // Set-up work goes into the scene's first command buffer; the frame of step 8 into the frame's.
 // Steps 1, 2, 3, 9 and the depth-of-field object's part of step 5 are the effect objects' own
-// warm-ups, called where the scene wires those objects in (scene5_gi_wiring.cpp,
-// scene5_post_effects.cpp, scene5_particle_wiring.cpp).
+// warm-ups, called where the scene wires those objects in (scene5_gi_wiring.cpp, the post chain,
+// scene5_particle_wiring.cpp).
 #include <vector>
 
 #include "ngl/ngl_table.h"
+#include "post_chain.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
 #include "qxc/mesh.h"
@@ -62,7 +63,7 @@ QXC::QXC_Status Scene5::WarmUp()
     }
     if (IsRenderSwitchOn(RenderSwitches::kMotionBlur)) {
         SceneLog("Warmup motion blur...");
-        WarmUpMotionBlur(command_buffer);
+        m_post_chain->WarmUpMotionBlur(command_buffer);
     }
     if (IsRenderSwitchOn(RenderSwitches::kParticleSystems)) {
         SceneLog("Warmup particle systems...");
@@ -70,8 +71,8 @@ QXC::QXC_Status Scene5::WarmUp()
     }
 
     SceneLog("Warmup HDR...");
-    if (m_hdr)
-        m_hdr->WarmUp(command_buffer, m_targets.lighting);
+    if (HDRProcessor* hdr = GetHDR())
+        hdr->WarmUp(command_buffer, m_targets.lighting);
 
     SceneLog("Warmup DoF...");
     WarmUpDepthOfField(command_buffer);
@@ -86,7 +87,7 @@ QXC::QXC_Status Scene5::WarmUp()
     SceneLog("Warm scene...");
     if (m_light_shafts)
         m_light_shafts->SetWarmUp(true);
-    SetMotionBlurWarmUp(true);
+    m_post_chain->EnableMotionBlurForWarmUp();
     RenderAndSubmit();
     if (m_light_shafts)
         m_light_shafts->SetWarmUp(false);
@@ -100,8 +101,8 @@ QXC::QXC_Status Scene5::WarmUp()
         track->Update(0);
         track->ForceChange();
     }
-    if (m_hdr)
-        m_hdr->ResetAdaptation();
+    if (HDRProcessor* hdr = GetHDR())
+        hdr->ResetAdaptation();
     ShaderFactory::DestroyInstance();
     return QXC::QXC_OK;
 }
@@ -133,10 +134,10 @@ void Scene5::WarmUpDepthOfField(uint32_t command_buffer)
         EnvironmentValues values = environment->GetValues();
         environment->CollectValues(static_cast<uint32_t>(shot.shot), values);
         VTRL::UpdateEffectSizes(m_effect_sizes, static_cast<int32_t>(values.dof_strength), viewportHeight);
-        SetUpDepthOfFieldForWarmUp(m_effect_sizes.depth_of_field_size, m_effect_sizes.scaled_depth_of_field_size);
+        m_post_chain->SetDepthOfFieldKernelForWarmUp(m_effect_sizes.scaled_depth_of_field_size);
         for (uint32_t render_target : m_render_targets) {
             ::BeginCommandBuffer(command_buffer);
-            RunDepthOfFieldForWarmUp(command_buffer, render_target);
+            m_post_chain->RunDepthOfFieldForWarmUp(command_buffer, render_target);
             ::EndCommandBuffer(command_buffer);
             ::SubmitCommandBuffer(command_buffer);
         }
@@ -150,18 +151,19 @@ void Scene5::WarmUpExposureModes(uint32_t command_buffer)
 {
     const CcTrack* track = GetCcTrack();
     const Environment* environment = GetEnvironment();
-    if (!m_hdr || !track || !environment || IsRenderSwitchOff(RenderSwitches::kFilmicTonemapper))
+    HDRProcessor* hdr = GetHDR();
+    if (!hdr || !track || !environment || IsRenderSwitchOff(RenderSwitches::kFilmicTonemapper))
         return;
     bool is_built[2] = {false, false};
-    is_built[m_hdr->GetExposureMode() == HDRProcessor::kManual] = true;
+    is_built[hdr->GetExposureMode() == HDRProcessor::kManual] = true;
     std::vector<CcTrack::Shot> shots;
     track->CopyShots(shots);
     for (const CcTrack::Shot& shot : shots) {
         EnvironmentValues values = environment->GetValues();
         environment->CollectValues(static_cast<uint32_t>(shot.shot), values);
         values.hdr.exposure_mode = SceneExposureMode(m_adaptation_mode, values.hdr.exposure_mode);
-        m_hdr->Update(values.hdr, 0);
-        const bool manual = m_hdr->GetExposureMode() == HDRProcessor::kManual;
+        hdr->Update(values.hdr, 0);
+        const bool manual = hdr->GetExposureMode() == HDRProcessor::kManual;
         if (is_built[manual])
             continue;
         is_built[manual] = true;

@@ -272,7 +272,7 @@ void Scene5Pipeline::RecordGBuffer()
     }
     if (replace || overlay) {
         ::CustomAction(0, NGL_ACTION_WIREFRAME_BEGIN);
-        m_wireframe_value = 1.0f;
+        SetWireframeValue(1.0f);
         Blend(m_main_job, NGL_BLEND_DISABLED);
         if (overlay) {
             ::DepthState(m_main_job, NGL_DEPTH_LESS_WITH_BIAS, 0);
@@ -282,7 +282,7 @@ void Scene5Pipeline::RecordGBuffer()
             ::LineWidth(m_main_job, 1.0f);
         }
         RenderGBufferBuckets();
-        m_wireframe_value = 0.0f;
+        SetWireframeValue(0.0f);
         ::CustomAction(0, NGL_ACTION_WIREFRAME_END);
     }
 }

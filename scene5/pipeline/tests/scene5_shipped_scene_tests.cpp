@@ -5,12 +5,16 @@
 // and motion over the whole play time. Needs an X server (run under xvfb-run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ngl/ngl.h"
+#include "qxc/image.h"
 #include "scene5/testing/frame_image.h"
 #include "scene5/testing/scene_frames.h"
 #include "scene5/testing/shipped_scene_frames.h"
@@ -43,6 +47,13 @@ constexpr double kApiFraction = 0.03;
 constexpr uint32_t kMotionSpacingMs = 500;
 constexpr uint32_t kMotionPixelThreshold = 8;
 constexpr double kMotionFraction = 0.005;
+
+// The ETC2 image set's frames agree with the DXT5 set's when at most 3% of their pixels differ by
+// more than 16: the two block formats lose different detail, mostly on glossy walls and normal
+// maps (0.01% to 0.66% of the pixels differ by more than 16); a texture read in the wrong format
+// or with broken blocks changes a large part of the frame.
+constexpr uint32_t kEtc2PixelThreshold = 16;
+constexpr double kEtc2Fraction = 0.03;
 
 constexpr uint32_t kGoldenTimesMs[] = {2000, 8000, 14000, 19000};
 
@@ -151,3 +162,36 @@ INSTANTIATE_TEST_SUITE_P(OpenGL, ShippedSceneMotion, ::testing::Values(kApis[0])
 INSTANTIATE_TEST_SUITE_P(Vulkan, ShippedSceneMotion, ::testing::Values(kApis[1]), ApiName);
 
 }  // namespace
+
+// The ETC2 set, which a desktop product does not pick, read on OpenGL (llvmpipe decodes ETC2)
+// against the DXT5 set the product picks there.
+TEST(ShippedSceneEtc2, FramesAgreeWithTheDxt5Set)
+{
+    std::map<std::string, std::vector<FrameImage>> frames;
+    for (const char* texture_type : {"DXT5", "ETC2"}) {
+        ShippedSceneFrames scene(NGL_OPENGL, "normal", kWidth, kHeight, texture_type);
+        ASSERT_TRUE(scene.Loaded()) << texture_type;
+        if (std::string(texture_type) == "ETC2") {
+            // Maps without and with alpha, as the scene's reader finds them, with every level.
+            const struct {
+                const char* name;
+                int32_t format;
+            } kMaps[] = {{"images_ETC2/brick.png", QXC::FORMAT_ETC2_RGB},
+                         {"images_ETC2/brick_s.png", QXC::FORMAT_ETC2_RGBA}};
+            for (const auto& map : kMaps) {
+                QXC::Image image;
+                ASSERT_TRUE(image.Load(map.name)) << map.name;
+                EXPECT_EQ(image.format, map.format) << map.name;
+                EXPECT_EQ(image.mipCount, uint32_t(std::bit_width(std::max(image.width, image.height)) - 1)) << map.name;
+            }
+        }
+        for (const uint32_t time_ms : kGoldenTimesMs)
+            frames[texture_type].push_back(scene.RenderAt(time_ms));
+        EXPECT_EQ(VTRL::Testing::GraphicsProblems(), std::vector<std::string>{}) << texture_type;
+    }
+    for (size_t i = 0; i < std::size(kGoldenTimesMs); ++i) {
+        const auto difference = Compare(frames["DXT5"][i], frames["ETC2"][i], kEtc2PixelThreshold);
+        EXPECT_LE(difference.differing_fraction, kEtc2Fraction)
+            << "at " << kGoldenTimesMs[i] << " ms, ETC2 against DXT5: " << Describe(difference, kEtc2PixelThreshold);
+    }
+}

@@ -52,7 +52,8 @@ ShippedSceneFiles::~ShippedSceneFiles()
     QXC::OS::Release(&QXC::g_os);
 }
 
-ShippedSceneFrames::ShippedSceneFrames(NGL_api api, const std::string& tier, int32_t width, int32_t height)
+ShippedSceneFrames::ShippedSceneFrames(NGL_api api, const std::string& tier, int32_t width, int32_t height,
+                                       const std::string& texture_type)
     : m_context(api, width, height, true)
 {
     const std::string settings_file = "scene5_" + tier + "/scene_5.xml";
@@ -60,7 +61,9 @@ ShippedSceneFrames::ShippedSceneFrames(NGL_api api, const std::string& tier, int
         return;
     m_scene = std::make_unique<Scene5Pipeline>();
     m_frames.emplace(*m_scene, width, height);
-    m_texture_type = TextureTypeFor(::GetInteger(NGL_TEXTURE_COMPRESSION_DXT) > 0 ? "DXT5" : "888");
+    m_texture_type = !texture_type.empty()
+                         ? texture_type
+                         : TextureTypeFor(::GetInteger(NGL_TEXTURE_COMPRESSION_DXT) > 0 ? "DXT5" : "888");
     m_scene->SetTextureType(m_texture_type.c_str());
     const QXC::QXC_Status processed = m_scene->Process(0xffffffffu, settings_file.c_str());
     EXPECT_EQ(processed, QXC::QXC_OK) << settings_file;

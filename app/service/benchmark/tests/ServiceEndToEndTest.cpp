@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -170,9 +172,11 @@ TEST_F(ServiceEndToEndTest, SkipOrStopPressedBeforeTheLoadStartsCancelsThatTest)
             }
             *first = false;
             // Keeps the command thread busy until the load request and the press are queued.
-            service_->dispatch("hold", [] { std::this_thread::sleep_for(300ms); });
+            auto queued = std::make_shared<std::promise<void>>();
+            service_->dispatch("hold", [done = queued->get_future().share()] { done.wait_for(30s); });
             s.loadTest(nullptr, 640, 360);
             press == "skip" ? s.skipTest() : s.stopTests();
+            queued->set_value();
         });
         const std::size_t finished = driver_.count("testsFinished");
         const std::size_t announcedBefore = announced().size();
@@ -207,14 +211,23 @@ TEST_F(ServiceEndToEndTest, ABatteryRunOnAChargerIsRefusedBeforeTheSessionIsStor
 // battery item is not refreshed while the test is on.
 TEST_F(ServiceEndToEndTest, ATestStoppedDuringItsRunStoresItsOwnResult) {
     behaviours_["gl_5_high"] = "run_until_cancelled";
+    clock_ = std::make_shared<ManualClock>();
     makeService(true);
     startAndWaitIdle();
+    const auto timerArmed = [this](auto&) { return clock_->pendingTimers() == 1; };
+    ASSERT_TRUE(eventually(timerArmed)) << "the battery timer";
+    clock_->advance(5000ms);
     ASSERT_TRUE(eventually([this](auto&) { return runtime_.batteryReads.load() >= 1; }));
     runSelected({"gl_5_high", "gl_5_normal"});
+    // Loaded at once, the test is shown when the loading screen's two seconds are up.
+    ASSERT_TRUE(eventually([this](auto&) { return log_->count(hexrt::log::Info, "Executing loadTest") == 1; }));
+    ASSERT_TRUE(eventually(timerArmed)) << "the loading timer";
+    clock_->advance(2000ms);
     ASSERT_TRUE(driver_.waitFor("testLoaded", 20s));
     ASSERT_TRUE(eventually([this](auto&) { return log_->count(hexrt::log::Info, "Executing runTest") == 1; }));
     const int readsDuringTest = runtime_.batteryReads.load();
-    std::this_thread::sleep_for(5500ms);
+    clock_->advance(5500ms);
+    EXPECT_EQ(clock_->pendingTimers(), 0u) << "a timer runs during the test";
     EXPECT_EQ(runtime_.batteryReads.load(), readsDuringTest) << "the battery timer ran during the test";
     onUi([](auto& s) { s.stopTests(); });
     ASSERT_TRUE(driver_.waitFor("testsFinished", 20s)) << ::testing::PrintToString(driver_.events());
@@ -224,8 +237,9 @@ TEST_F(ServiceEndToEndTest, ATestStoppedDuringItsRunStoresItsOwnResult) {
     const std::vector<tfw::ResultGroup> groups = database_->loadResults(database_->loadSessions().front().getId());
     ASSERT_FALSE(groups.front().flags.empty());
     EXPECT_EQ(groups.front().flags.front(), "library=vtrl_5");
-    EXPECT_TRUE(eventually([&](auto&) { return runtime_.batteryReads.load() > readsDuringTest; }))
-        << "the battery timer did not restart with the end of the session";
+    ASSERT_TRUE(eventually(timerArmed)) << "the battery timer did not restart with the end of the session";
+    clock_->advance(5000ms);
+    EXPECT_TRUE(eventually([&](auto&) { return runtime_.batteryReads.load() > readsDuringTest; }));
 }
 
 TEST_F(ServiceEndToEndTest, AnEmptyRunListEndsAtOnce) {

@@ -50,7 +50,7 @@ void LogCapture::setObserver(std::function<void(const std::string&)> observer) {
 
 void ScriptedNetworkGateway::initialize(sysinf::PropertyMap&, const std::vector<std::string>&, std::string&,
                                         std::string&, std::int64_t& bytes) {
-    std::this_thread::sleep_for(initializeTime);
+    std::this_thread::sleep_for(initializeTime);  // the gateway's simulated work
     bytes = bytesToDownload;
 }
 
@@ -69,7 +69,7 @@ tfw::Descriptor ScriptedDataGateway::loadTestDescriptor(const std::string& testI
 }
 
 void SlowLoadRunner::load(const std::string& pluginDir, const tfw::Descriptor& descriptor, GraphicsContext* context) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(loadDelayMs.load()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(loadDelayMs.load()));  // a slow load
     TestRunner::load(pluginDir, descriptor, context);
 }
 
@@ -225,7 +225,7 @@ bool ServiceTest::eventually(const std::function<bool(BenchmarkServiceImpl&)>& c
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
         }
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(20ms);  // between two looks at the condition
     }
 }
 

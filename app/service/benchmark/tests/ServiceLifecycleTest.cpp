@@ -110,7 +110,7 @@ TEST_F(ServiceLifecycleTest, DestroyedWhileInitialisingWaitsForTheCommandThread)
     initializeTime_ = 300ms;
     makeService();
     onUi([](auto& s) { s.start(512, 512); });
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(eventually([this](auto&) { return log_->count(Info, "Executing initialize") == 1; }));
     driver_.attach(nullptr);
     service_.reset();
     EXPECT_EQ(log_->count(Info, "Executing initialize"), 1u);
@@ -136,7 +136,7 @@ TEST_F(ServiceLifecycleTest, ABatteryTickQueuedAfterTheStopCommandNeverRuns) {
     std::thread stopper([this] { onUi([](auto& s) { s.stop(); }); });
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (log_->count(Info, "Dispatching stop") == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(5ms);  // between two looks at the log
     }
     service_->onBatteryTimer();
     {

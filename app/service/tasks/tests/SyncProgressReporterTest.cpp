@@ -3,8 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include <sysinf/property_map.h>
 
@@ -40,19 +40,23 @@ TEST(SyncProgressReporterTest, ReportsAtOnceThenPeriodicallyAndNeverAfterItEnds)
     std::vector<std::int64_t> seen;
     float lastFraction = 0;
     std::int64_t lastTotal = 0;
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> heldWatch = held;
     {
-        SyncProgressReporter reporter(gateway, [&](float fraction, std::int64_t total, std::int64_t done) {
+        SyncProgressReporter reporter(gateway, [&, held](float fraction, std::int64_t total, std::int64_t done) {
             std::lock_guard lock(mutex);
             lastFraction = fraction;
             lastTotal = total;
             seen.push_back(done);
             reported.notify_all();
         }, 10);
+        held.reset();
         std::unique_lock lock(mutex);
         ASSERT_TRUE(reported.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= 3; }));
     }
+    // The reporter let go of its callback as it ended: nothing can call it later.
+    EXPECT_TRUE(heldWatch.expired());
     const std::size_t reports = seen.size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::lock_guard lock(mutex);
     EXPECT_EQ(seen.size(), reports);
     EXPECT_EQ(seen.front(), 1);

@@ -263,9 +263,9 @@ TEST_F(GLWidgetTest, WorkerRendersWhileTheUserInterfaceResizesAndRepaints) {
                 QElapsedTimer waited;
                 waited.start();
                 while (!shotTaken && waited.elapsed() < 10000)
-                    QThread::msleep(5);
+                    QThread::msleep(5);  // between two looks at the flag
             }
-            QThread::msleep(10);
+            QThread::msleep(10);  // the frame pace of the test's render thread
         }
         gl->glFinish();
         context.doneCurrent();

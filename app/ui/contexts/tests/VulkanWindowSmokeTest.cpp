@@ -291,7 +291,7 @@ TEST(VulkanWindowSmoke, ClearsAndPresentsIntoTheWindowOfTheContext) {
     ASSERT_EQ(vkWaitForFences(vk.device, 1, &vk.fence, VK_TRUE, UINT64_MAX), VK_SUCCESS);
     vkQueueWaitIdle(vk.queue);
 
-    QTest::qWait(100);
+    QTest::qWait(100);  // the X server's time to put the presented frame on screen
     const QPoint origin = child->mapToGlobal(QPoint(0, 0));
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), 320, 240).toImage();
     shot.save(QStringLiteral("vulkan_window_smoke.png"));

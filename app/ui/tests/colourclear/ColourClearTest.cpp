@@ -49,7 +49,7 @@ public:
             glClear(GL_COLOR_BUFFER_BIT);
             ctx_->swapBuffers();
             ++frames_;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the test's frame pace
         }
         glFinish();
         ctx_->doneCurrent();

@@ -160,7 +160,7 @@ CommunityProcess::CommunityProcess(const CommunityOptions& options, const std::s
             stop();
             throw std::runtime_error("vantrel-community did not start:\n" + readFile(logPath_));
         }
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(10ms);  // the service process's time to start listening
     }
     if (!options.packedMirrorDir.empty()) {
         keepPackedMirror(dataDir_, options.packedMirrorDir);
@@ -194,7 +194,7 @@ int CommunityProcess::stop() {
             pid_ = -1;
             return exitStatus_ = -1;
         }
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(5ms);  // the service process's time to end
     }
     pid_ = -1;
     exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -695,6 +695,11 @@ std::string Builder::ActorFile(bool high) {
         const float x = -28.0f + (high ? 5.0f : 7.5f) * static_cast<float>(i);
         light("wall_lamp" + std::to_string(i), "wall_lamp_shape", Vec3{x, 5.5f, i % 2 ? 10.5f : -10.5f}, Vec3{0, -1, 0});
     }
+    // Lamps along the workshop's long walls.
+    for (int i = 0; i < (high ? 6 : 4); ++i) {
+        const float x = 74.0f + (high ? 4.0f : 6.5f) * static_cast<float>(i);
+        light("work_lamp" + std::to_string(i), "wall_lamp_shape", Vec3{x, 6.5f, i % 2 ? -10.0f : 10.0f}, Vec3{0, -1, 0});
+    }
     light("hall_spot0", "spot_shape", Vec3{-8, 11, -9}, Vec3{-0.6f, -0.7f, 0.4f});
     if (high) light("hall_spot1", "spot_shape", Vec3{-26, 11, 9}, Vec3{0.5f, -0.7f, -0.4f});
     light("court_torch0", "torch_shape", Vec3{30, 3, -10}, Vec3{0, -1, 0});
@@ -807,23 +812,23 @@ void Builder::Actors() {
                   ", \"intensity\": " + Number(s < 2 ? 0.5f : s == 7 ? 0.35f : 0.15f) + "}" + (s + 1 < kShotCount ? ",\n" : "\n");
     }
     Write("lights/sun_cube_lightshaft.json", shafts + "    ]\n}\n");
-    Write("lights/brazier_shape.json", LightShape("brazier_shape", "#FF8028", 8.0f, 10, 1, 0, true, false));
-    Write("lights/lantern_shape.json", LightShape("lantern_shape", "#FFD090", 6.0f, 9, 1, 0, false, false));
-    Write("lights/wall_lamp_shape.json", LightShape("wall_lamp_shape", "#FFC880", 6.0f, 9, 1, 0, false, false));
+    Write("lights/brazier_shape.json", LightShape("brazier_shape", "#FF8028", 10.0f, 14, 1, 0, true, false));
+    Write("lights/lantern_shape.json", LightShape("lantern_shape", "#FFD090", 8.0f, 12, 1, 0, false, false));
+    Write("lights/wall_lamp_shape.json", LightShape("wall_lamp_shape", "#FFC880", 9.0f, 13, 1, 0, false, false));
     Write("lights/torch_shape.json", LightShape("torch_shape", "#FF9040", 6.0f, 10, 1, 0, true, false));
-    Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 12.0f, 14, 1, 0, false, false));
-    Write("lights/spot_shape.json", LightShape("spot_shape", "#E0E8FF", 14.0f, 24, 2, 45, false, true));
-    Write("lights/work_spot_shape.json", LightShape("work_spot_shape", "#FFFFFF", 16.0f, 18, 2, 40, false, true));
+    Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 18.0f, 20, 1, 0, false, false));
+    Write("lights/spot_shape.json", LightShape("spot_shape", "#E0E8FF", 18.0f, 26, 2, 45, false, true));
+    Write("lights/work_spot_shape.json", LightShape("work_spot_shape", "#FFFFFF", 20.0f, 20, 2, 40, false, true));
     // Flames flicker; the furnace breathes.
     const auto flicker = [&](const std::string& name, float base, float depth, float rate, std::uint32_t seed) {
         Track(name, SampledTrack(2, [=](float t) {
             return std::array<float, 4>{base * (1 + depth * Noise3(Vec3{t * rate, 0.5f, 0.5f}, seed)), 0, 0, 1};
         }, 0.0625f, 20.0f));
     };
-    flicker("brazier_shape_intensity_track", 8.0f, 0.35f, 6, 1);
+    flicker("brazier_shape_intensity_track", 10.0f, 0.35f, 6, 1);
     flicker("torch_shape_intensity_track", 6.0f, 0.4f, 7, 2);
-    flicker("lantern_shape_intensity_track", 6.0f, 0.15f, 3, 3);
-    flicker("furnace_shape_intensity_track", 12.0f, 0.5f, 1.2f, 4);
+    flicker("lantern_shape_intensity_track", 8.0f, 0.15f, 3, 3);
+    flicker("furnace_shape_intensity_track", 18.0f, 0.5f, 1.2f, 4);
     Write("emitters/smoke.json", Emitter(10, 300, 1.2f, 5, Vec3{0, 0.3f, 0}, 1.5f, 0, 0.6f, Vec3{0.6f, 0, 0.6f}));
     Write("emitters/sparks.json", Emitter(40, 400, 0.08f, 1.2f, Vec3{0, -6, 0}, 4, 1, 1, Vec3{0.1f, 0.1f, 0.1f}));
     Write("emitters/dust.json", Emitter(6, 200, 0.4f, 4, Vec3{0, -0.05f, 0}, 0.3f, 0.1f, 0.35f, Vec3{6, 2, 6}));
@@ -877,16 +882,21 @@ void Builder::Camera() {
     Track("cc_track", StepTrack(cuts));
 }
 
+// Distance fog of the final pass: it starts kFogStart metres from the eye, grows by the shot's
+// density per metre and never hides more than kFogCap of the scene.
+constexpr float kFogStart = 3.0f;
+constexpr float kFogCap = 0.6f;
+
 std::string ShotValues(int s, bool high) {
     struct Values { float exposure, bloomThreshold, bloom, contrast, saturation, sky[3], skyIntensity, indirect, iblDiffuse, iblReflection, fog[3], fogDensity, dofRange, dofFocus, dofStrength, sharpen; };
     static const Values kValues[kShotCount] = {
-        {0.6f, 1.1f, 0.35f, 1.08f, 1.0f, {0.6f, 0.55f, 0.45f}, 0.004f, 1.1f, 0.7f, 0.5f, {0.45f, 0.38f, 0.3f}, 0.012f, 18, 10, 2, 0.2f},
-        {0.8f, 1.0f, 0.45f, 1.12f, 0.9f, {0.55f, 0.5f, 0.42f}, 0.003f, 1.2f, 0.6f, 0.5f, {0.4f, 0.34f, 0.28f}, 0.018f, 8, 4, 3, 0.3f},
-        {0.5f, 1.3f, 0.3f, 1.05f, 0.95f, {0.5f, 0.5f, 0.5f}, 0.003f, 1.0f, 0.8f, 0.6f, {0.35f, 0.35f, 0.38f}, 0.025f, 20, 12, 1.5f, 0.2f},
+        {-0.1f, 1.3f, 0.25f, 1.08f, 1.0f, {0.6f, 0.55f, 0.45f}, 0.004f, 0.9f, 0.7f, 0.5f, {0.45f, 0.38f, 0.3f}, 0.012f, 18, 10, 2, 0.2f},
+        {-0.3f, 1.3f, 0.3f, 1.12f, 0.9f, {0.55f, 0.5f, 0.42f}, 0.003f, 0.9f, 0.6f, 0.5f, {0.4f, 0.34f, 0.28f}, 0.012f, 8, 4, 3, 0.3f},
+        {-0.2f, 1.3f, 0.3f, 1.05f, 0.95f, {0.5f, 0.5f, 0.5f}, 0.003f, 0.9f, 0.8f, 0.6f, {0.35f, 0.35f, 0.38f}, 0.025f, 20, 12, 1.5f, 0.2f},
         {-1.2f, 1.5f, 0.2f, 1.0f, 1.1f, {0.58f, 0.66f, 0.8f}, 0.006f, 0.9f, 1.0f, 0.8f, {0.6f, 0.68f, 0.8f}, 0.006f, 30, 20, 1, 0.25f},
         {-1.1f, 1.5f, 0.25f, 1.04f, 1.15f, {0.6f, 0.68f, 0.82f}, 0.006f, 0.9f, 1.0f, 0.8f, {0.62f, 0.7f, 0.82f}, 0.005f, 16, 10, 1.5f, 0.3f},
-        {0.7f, 0.9f, 0.5f, 1.15f, 0.85f, {0.5f, 0.4f, 0.35f}, 0.002f, 1.3f, 0.6f, 0.7f, {0.35f, 0.25f, 0.2f}, 0.02f, 6, 3, 3, 0.35f},
-        {0.5f, 1.0f, 0.45f, 1.1f, 0.9f, {0.5f, 0.42f, 0.36f}, 0.002f, 1.2f, 0.7f, 0.7f, {0.38f, 0.28f, 0.22f}, 0.016f, 25, 15, 1.5f, 0.25f},
+        {-0.5f, 1.4f, 0.3f, 1.15f, 0.85f, {0.5f, 0.4f, 0.35f}, 0.002f, 0.75f, 0.6f, 0.35f, {0.35f, 0.25f, 0.2f}, 0.012f, 6, 3, 3, 0.35f},
+        {-0.6f, 1.4f, 0.3f, 1.1f, 0.9f, {0.5f, 0.42f, 0.36f}, 0.002f, 0.75f, 0.7f, 0.35f, {0.38f, 0.28f, 0.22f}, 0.01f, 25, 15, 1.5f, 0.25f},
         {-1.3f, 1.6f, 0.2f, 1.02f, 1.05f, {0.62f, 0.7f, 0.85f}, 0.007f, 0.9f, 1.1f, 0.9f, {0.65f, 0.72f, 0.85f}, 0.004f, 40, 30, 1, 0.2f},
     };
     const Values& v = kValues[s];
@@ -903,7 +913,8 @@ std::string ShotValues(int s, bool high) {
            ", \"gi_indirect_lighting_factor\": " + Number(v.indirect) + ", \"gi_ibl_diffuse_intensity\": " + Number(v.iblDiffuse) +
            ", \"gi_ibl_reflection_intensity\": " + Number(v.iblReflection) +
            "},\n            \"fog_values\": {\"fog_color\": [" + Number(v.fog[0]) + ", " + Number(v.fog[1]) + ", " + Number(v.fog[2]) +
-           ", 1], \"fog_parameters1\": [" + Number(v.fogDensity) + ", 0, 0, 1], \"fog_parameters2\": [1, 0, 0, 1]}" +
+           ", 1], \"fog_parameters1\": [1, " + Number(kFogStart) + ", " + Number(v.fogDensity) + ", " + Number(kFogCap) +
+           "], \"fog_parameters2\": [1, 0, 0, 1]}" +
            ",\n            \"dof_values\": {\"dof_range\": " + Number(v.dofRange) + ", \"dof_focus_range\": " + Number(v.dofFocus) +
            ", \"dof_function\": " + std::to_string(s % 2) + ", \"dof_strength\": " + Number(v.dofStrength) + "}\n        }";
 }
@@ -917,17 +928,18 @@ void Builder::Environment() {
         }
         Write(high ? "scene5_high/environment.json" : "environment.json", text + "    ]\n}\n");
     }
-    // Irradiance probes over the rooms, each with the box it stands for.
+    // Irradiance probes over the rooms, each with the box it stands for: the boxes overlap and
+    // reach past the walls, so that walls and ceilings lie inside a probe's full weight.
     std::vector<std::pair<Vec3, Vec3>> probes;
     for (int i = 0; i < 4; ++i) {
-        for (const float z : {-6.0f, 6.0f}) probes.push_back({Vec3{-28.0f + 8.0f * static_cast<float>(i), 2.5f, z}, Vec3{4, 6, 6}});
+        for (const float z : {-6.0f, 6.0f}) probes.push_back({Vec3{-28.0f + 8.0f * static_cast<float>(i), 2.5f, z}, Vec3{8, 12, 10}});
     }
-    for (int i = 0; i < 3; ++i) probes.push_back({Vec3{4.0f + 8.0f * static_cast<float>(i), 2.5f, 0}, Vec3{4, 6, 4}});
+    for (int i = 0; i < 3; ++i) probes.push_back({Vec3{4.0f + 8.0f * static_cast<float>(i), 2.5f, 0}, Vec3{7, 12, 7}});
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 3; ++j) probes.push_back({Vec3{30.0f + 12.0f * static_cast<float>(i), 3, -16.0f + 16.0f * static_cast<float>(j)}, Vec3{6, 10, 8}});
+        for (int j = 0; j < 3; ++j) probes.push_back({Vec3{30.0f + 12.0f * static_cast<float>(i), 3, -16.0f + 16.0f * static_cast<float>(j)}, Vec3{10, 20, 12}});
     }
     for (int i = 0; i < 3; ++i) {
-        for (const float z : {-6.0f, 6.0f}) probes.push_back({Vec3{76.0f + 8.0f * static_cast<float>(i), 2.5f, z}, Vec3{4, 6, 6}});
+        for (const float z : {-6.0f, 6.0f}) probes.push_back({Vec3{76.0f + 8.0f * static_cast<float>(i), 2.5f, z}, Vec3{7, 12, 10}});
     }
     std::string position, half;
     for (const auto& [p, h] : probes) {

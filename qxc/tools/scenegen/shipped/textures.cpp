@@ -1,5 +1,7 @@
 #include "textures.h"
 
+#include "etc2.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -334,8 +336,38 @@ void AppendU32(std::string& out, std::uint32_t v) {
     out.append(bytes, 4);
 }
 
-// PVR version 3, pixel format 11 (BC3), every level down to 1 x 1.
-std::string Dxt5Pvr(Picture picture) {
+// PVR version 3 pixel formats of the block sets.
+constexpr std::uint32_t kPvrDxt5 = 11;
+constexpr std::uint32_t kPvrEtc2Rgb = 22;
+constexpr std::uint32_t kPvrEtc2Rgba = 23;
+
+// The 4 x 4 RGBA texels of the block at (bx, by), edges repeated; alpha 255 for RGB pictures.
+void BlockTexels(const Picture& picture, int bx, int by, std::uint8_t texels[16][4]) {
+    const int c = picture.channels;
+    for (int i = 0; i < 16; ++i) {
+        const int x = std::min(bx * 4 + i % 4, picture.width - 1);
+        const int y = std::min(by * 4 + i / 4, picture.height - 1);
+        const std::uint8_t* p = picture.bytes.data() +
+                                (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)) * static_cast<std::size_t>(c);
+        texels[i][0] = p[0];
+        texels[i][1] = p[1];
+        texels[i][2] = p[2];
+        texels[i][3] = c == 4 ? p[3] : 255;
+    }
+}
+
+void Etc2Blocks(const std::uint8_t texels[16][4], bool alpha, std::string& out) {
+    if (alpha) {
+        const Etc2Block a = EncodeEacAlpha(texels);
+        out.append(reinterpret_cast<const char*>(a.data()), a.size());
+    }
+    const Etc2Block colour = EncodeEtc2Rgb(texels);
+    out.append(reinterpret_cast<const char*>(colour.data()), colour.size());
+}
+
+// PVR version 3 of the block format, every level down to 1 x 1; `encode` appends one block.
+template <typename Encode>
+std::string BlockPvr(Picture picture, std::uint32_t pixelFormat, Encode encode) {
     int levels = 1;
     while ((picture.width >> levels) > 0 || (picture.height >> levels) > 0) {
         ++levels;
@@ -343,7 +375,7 @@ std::string Dxt5Pvr(Picture picture) {
     std::string out;
     AppendU32(out, 0x03525650u);
     AppendU32(out, 0);
-    AppendU32(out, 11);
+    AppendU32(out, pixelFormat);
     AppendU32(out, 0);
     AppendU32(out, 0);
     AppendU32(out, 0);
@@ -355,21 +387,11 @@ std::string Dxt5Pvr(Picture picture) {
     AppendU32(out, static_cast<std::uint32_t>(levels));
     AppendU32(out, 0);
     for (int level = 0; level < levels; ++level) {
-        const int c = picture.channels;
         for (int by = 0; by < (picture.height + 3) / 4; ++by) {
             for (int bx = 0; bx < (picture.width + 3) / 4; ++bx) {
                 std::uint8_t texels[16][4];
-                for (int i = 0; i < 16; ++i) {
-                    const int x = std::min(bx * 4 + i % 4, picture.width - 1);
-                    const int y = std::min(by * 4 + i / 4, picture.height - 1);
-                    const std::uint8_t* p = picture.bytes.data() +
-                                            (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)) * static_cast<std::size_t>(c);
-                    texels[i][0] = p[0];
-                    texels[i][1] = p[1];
-                    texels[i][2] = p[2];
-                    texels[i][3] = c == 4 ? p[3] : 255;
-                }
-                Dxt5Block(texels, out);
+                BlockTexels(picture, bx, by, texels);
+                encode(texels, out);
             }
         }
         if (level + 1 < levels) {
@@ -379,16 +401,26 @@ std::string Dxt5Pvr(Picture picture) {
     return out;
 }
 
+std::string Dxt5Pvr(const Picture& picture) { return BlockPvr(picture, kPvrDxt5, Dxt5Block); }
+
+// ETC2 RGB8, or RGBA8 with EAC alpha for pictures with alpha.
+std::string Etc2Pvr(const Picture& picture) {
+    const bool alpha = picture.channels == 4;
+    return BlockPvr(picture, alpha ? kPvrEtc2Rgba : kPvrEtc2Rgb,
+                    [alpha](const std::uint8_t texels[16][4], std::string& out) { Etc2Blocks(texels, alpha, out); });
+}
+
 // The sky stays uncompressed in every set: the engine decodes it itself (RGBM).
 void WriteSets(const fs::path& scene, const std::string& file, const Picture& picture) {
     const std::string stem = file.substr(0, file.size() - 4);
     WriteFile(scene / "images_888" / file, PngBytes(picture));
     if (stem == "sky") {
         WriteFile(scene / "images_DXT5" / file, PngBytes(picture));
+        WriteFile(scene / "images_ETC2" / file, PngBytes(picture));
     } else {
         WriteFile(scene / "images_DXT5" / (stem + ".pvr"), Dxt5Pvr(picture));
+        WriteFile(scene / "images_ETC2" / (stem + ".pvr"), Etc2Pvr(picture));
     }
-    WriteFile(scene / "images_ETC2" / file, PngBytes(Half(picture)));
 }
 
 struct Maps {

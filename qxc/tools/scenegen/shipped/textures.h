@@ -2,8 +2,9 @@
 // Procedural texture sets of the shipped scene: a tileable pattern gives albedo, height,
 // roughness and metalness per texel; from them come the colour map, a tangent-space normal map
 // and the specular map (specular colour, glossiness in alpha). Each map is written in the three
-// image sets the engine reads: "images_888" (PNG), "images_DXT5" (PVR version 3, DXT5 blocks
-// with every mip level) and "images_ETC2" (PNG at half size).
+// image sets the engine reads: "images_888" (PNG), "images_DXT5" and "images_ETC2" (PVR version
+// 3 with every mip level: DXT5 blocks; ETC2 RGB8 blocks, or RGBA8 with EAC alpha where the map
+// has alpha).
 
 #include <cstdint>
 #include <filesystem>

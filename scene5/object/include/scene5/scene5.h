@@ -4,6 +4,13 @@
 // targets and jobs in its Init, hands in the frame's command buffers and records the frame
 // (ExecutePipeline); this class holds what they share.
 //
+// The frame's stages hand their work to four stage objects, each owning its effect objects and
+// settings and recording into the scene's targets and jobs: the G-buffer (the mesh draws and
+// their records), the lighting (light volumes, irradiance volumes, image-based lighting, SSAO
+// with its blur), the transparency (the half-resolution depth chain, the transparency job with
+// its blur, the forward composite) and the post chain (exposure, bloom, final pass, motion blur,
+// depth of field).
+//
 // The factories exist from construction on and are registered in the scene reader's factory map
 // by object type: 3 material, 2 light, 9 particle system, 0 scene mesh; the texture and geometry
 // factories through slots 0 and 1. Targets, jobs, filters and effect objects are null or 0 until
@@ -11,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,7 +26,7 @@
 #include "qxc/matrix4x4.h"
 #include "qxc/vector.h"
 #include "scene5/gi2_data.h"
-#include "scene5/mesh_list_pass.h"
+#include "scene5/mesh_draw_records.h"
 #include "scene5/render_switches.h"
 #include "scene5/scene_base.h"
 #include "scene5/scene_shader_list.h"
@@ -39,9 +45,11 @@ class ComputeMotionBlur;
 class DOF;
 class FragmentBlur;
 class FrustumCull;
+class GBufferStage;
 class GlobalIllumination;
 class HDRProcessor;
 class Light;
+class LightingStage;
 class LightShaftRenderer;
 class LightFactory;
 class MaterialFactory;
@@ -49,15 +57,16 @@ class Mesh;
 class Mesh3Factory;
 class ParticleSystem;
 class ParticleSystemFactory;
+class PostChain;
 class Scene5MainMeshFilter;
 class Scene5MeshFactory;
 class Scene5ShadowMeshFilter;
 class ShaderFactory;
 struct ShaderReloadSteps;
 class ShadowMap;
-struct Scene5PostEffects;
 class Shapes;
 class TextureFactory;
+class TransparencyStage;
 
 // The scene's own render targets; 0 = not created (0 is the back buffer, never a scene target).
 struct Scene5RenderTargets
@@ -238,7 +247,7 @@ public:
     // up anew from the viewport, the environment's size, "final" and the render targets.
     void SetupDepthOfField();
     // Null until set up.
-    const DepthOfFieldSetup* GetDepthOfField() const { return m_depth_of_field ? &*m_depth_of_field : nullptr; }
+    const DepthOfFieldSetup* GetDepthOfField() const;
 
     // One shadow map (VTRL::LightShadowMap, with a caster culler of its own) per shared light
     // name (the foreign shadow light's, else the light's own) among the actors' lights whose
@@ -283,7 +292,7 @@ public:
     // Switch 13: the HDR object measures "lighting" in the command buffer.
     void ComputeAdaptation(uint32_t command_buffer);
     void RenderFinal(uint32_t command_buffer);
-    // The post effects (scene5_post_effects.cpp). Switches 13 and 14: the desktop bloom, or with
+    // The post chain's stages. Switches 13 and 14: the desktop bloom, or with
     // switch 15 the mobile bloom, from "lighting".
     void RenderBloom(uint32_t command_buffer);
     // Switch 16 while the motion blur is enabled this frame: its two compute passes, then its
@@ -341,7 +350,7 @@ public:
     // The main frustum culler, whose lists Animate copies into the visible lists; null before Init.
     FrustumCull* GetFrustumCull() const { return m_frustum_cull.get(); }
     // The exposure and tone-mapping object; null before Init.
-    HDRProcessor* GetHDR() const { return m_hdr.get(); }
+    HDRProcessor* GetHDR() const;
     // Made anew by every CollectShaders; null before the first.
     LightShaftRenderer* GetLightShafts() const { return m_light_shafts.get(); }
 
@@ -355,9 +364,9 @@ public:
     const FrameConstants& GetFrameConstants() const { return m_frame_constants; }
     // The mesh draws' records: Init resolves those of the meshes it uploads, a mesh drawn
     // without one gets it at its first draw.
-    const MeshDrawRecords& GetMeshDrawRecords() const { return m_mesh_list_pass.Records(); }
+    const MeshDrawRecords& GetMeshDrawRecords() const;
     // Whether the frame has half-resolution transparent work (switch 11 or 19).
-    bool HasTransparentWork() const { return m_has_transparent_work; }
+    bool HasTransparentWork() const;
 
     Scene5RenderTargets m_targets;
     // A 1 x 1 black texture the mesh draws give for a material's empty texture slots, so that
@@ -405,10 +414,12 @@ protected:
     // What the shader reload runs, in order; the jobs that exist.
     std::vector<uint32_t> OwnedJobs() const;
 
+    // What the G-buffer shaders read as "debug_wireframe_mode": 1 during the wireframe draw.
+    void SetWireframeValue(float value);
+    float WireframeValue() const;
+
     RenderSwitches m_render_switches;
     int32_t m_tier_level = -1;
-    // What the G-buffer shaders read as "debug_wireframe_mode": 1 during the wireframe draw.
-    float m_wireframe_value = 0.0f;
     EffectSizes m_effect_sizes;
 
 private:
@@ -420,6 +431,7 @@ private:
     void CreateLightMeshes();
     void CreateRenderTargets();
     void CreateEmptySlotTexture();
+    // The stages' jobs: the depth chain and "transp::render", "ssao::ssao", "final".
     void CreateJobs();
     QXC::QXC_Status UploadMeshes();
     QXC::QXC_Status InitMaterials();
@@ -444,9 +456,6 @@ private:
     void UpdateParticleSystems();
     // Switch 19: the particles into the half-resolution transparency job.
     void RenderParticles(uint32_t job);
-    // The "indirect lighting" values of the global-illumination object; null slots without it.
-    void SetIrradianceVolumeInputs(UniformValues& values);
-    void SetIrradianceProbeInputs(UniformValues& values, int32_t probe_index);
     void AddGlobalIlluminationReloadSteps(ShaderReloadSteps& steps);
     void AddParticleReloadSteps(ShaderReloadSteps& steps);
 
@@ -459,36 +468,20 @@ private:
     // Steps of WarmUp (scene5_warmup.cpp); the effect objects' own steps are defined beside
     // their wiring (GI, particles, post effects).
     void WarmUpGlobalIllumination(uint32_t command_buffer);
-    void WarmUpMotionBlur(uint32_t command_buffer);
     void WarmUpParticleSystems(uint32_t command_buffer);
     void DrawParticleSystemsForWarmUp(uint32_t command_buffer);
     void WarmUpDepthOfField(uint32_t command_buffer);
-    void SetUpDepthOfFieldForWarmUp(int32_t size, int32_t scaled_size);
-    void RunDepthOfFieldForWarmUp(uint32_t command_buffer, uint32_t render_target);
     void WarmUpVisibleLists();
     void WarmUpShadowMaps(uint32_t command_buffer);
     void WarmUpExposureModes(uint32_t command_buffer);
-    void SetMotionBlurWarmUp(bool on);
     void PrepareSingleFrameParticles();
 
-    // The post effects (scene5_post_effects.cpp): Init's steps 16 to 20, Animate's motion-blur
-    // step, their resize and reloads, and what the stages take of them.
+    // The post effects of the stage objects (scene5_stages.cpp): Init's steps 16 to 20 in order
+    // (bloom, SSAO blur, motion blur, depth of field, transparency blur), their resize and their
+    // shader registrations and reloads in the same order.
     void InitPostEffects();
-    void CreateDepthOfField();
-    void UpdateBloomToneMapping();
-    void AnimatePostEffects();
     void ResizePostEffects(int32_t x, int32_t y, int32_t width, int32_t height);
-    void AddPostEffectReloads(std::vector<std::function<void()>>& reloads);
-    void AddPostEffectRegistrations(std::vector<std::function<void(ShaderFactory&)>>& registrations);
-    const QXC::Vector4* GetVelocityParams() const;
-    void BlurSsao(uint32_t command_buffer);
-    // With switch 20: ends the job, runs the blur's first pass and opens its second, which is
-    // returned for the rest of the half-resolution work; else the job.
-    uint32_t BlurHalfResTransparency(uint32_t command_buffer, uint32_t job);
-    std::vector<const uint32_t*> BloomOutputs() const;
-    void TransitionBloomOutputs();
-    void BindBloomTextures(UniformValues& values) const;
-    bool IsMotionBlurActive() const;
+    void AddPostEffectReloads(ShaderReloadSteps& steps);
 
     // Before the factories: the particle-system factory is built with it.
     std::unique_ptr<ParticleSystem> m_particle_system;
@@ -499,26 +492,21 @@ private:
     std::unique_ptr<ParticleSystemFactory> m_particle_system_factory;
     std::unique_ptr<Scene5MeshFactory> m_mesh_factory;
     std::vector<std::unique_ptr<ShadowMap>> m_shadow_maps;
-    std::optional<DepthOfFieldSetup> m_depth_of_field;
     std::unique_ptr<QXC::Camera> m_free_camera;
     FrameConstants m_frame_constants;
     QXC::Camera* m_view_camera = nullptr;
     std::unique_ptr<FrustumCull> m_frustum_cull;
-    std::unique_ptr<HDRProcessor> m_hdr;
     std::unique_ptr<LightShaftRenderer> m_light_shafts;
-    std::unique_ptr<Scene5PostEffects> m_post_effects;
-    bool m_has_transparent_work = false;
     std::unique_ptr<GlobalIllumination> m_global_illumination;
     std::unique_ptr<QXC::Mesh> m_gi_mesh;
     std::vector<QXC::EnvProbe> m_probes;
-    // What the irradiance volumes bind of the object: the atlases and the SH buffer range of
-    // the probe being drawn, {buffer, 256 x index, 144}.
-    uint32_t m_gi_envmap_atlas = 0;
-    uint32_t m_gi_sh_atlas = 0;
-    uint32_t m_probe_sh_binding[3] = {0, 0, 0};
     std::vector<QXC::Mesh*> m_extra_visible_meshes;
     int32_t m_selected_room = 0;
-    MeshListPass m_mesh_list_pass;
+    // The stage objects, from construction on.
+    std::unique_ptr<PostChain> m_post_chain;
+    std::unique_ptr<TransparencyStage> m_transparency_stage;
+    std::unique_ptr<LightingStage> m_lighting_stage;
+    std::unique_ptr<GBufferStage> m_gbuffer_stage;
 };
 
 }  // namespace VTRL

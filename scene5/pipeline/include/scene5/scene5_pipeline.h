@@ -56,7 +56,7 @@ public:
     const std::vector<NGL_texture_barrier>& GetEntryTransitions() const { return m_entry_transitions; }
     const std::vector<NGL_texture_barrier>& GetFinalStates() const { return m_final_states; }
     // The value the G-buffer shaders read as "wireframe" (1 during the wireframe draw).
-    float GetWireframeValue() const { return m_wireframe_value; }
+    float GetWireframeValue() const { return WireframeValue(); }
 
 protected:
     // Called by ExecutePipeline after each stage has been recorded (the first two after their

@@ -85,7 +85,7 @@ public:
                 if (cancelSeen_) {
                     ++framesAfterCancel_;
                 }
-                Poco::Thread::sleep(1);
+                Poco::Thread::sleep(1);  // the probe's frame pace
             }
         }
         ran_ = true;

@@ -52,8 +52,10 @@ public:
 
     // The context, then the tier's scene ("normal" or "high") processed and initialised with the
     // texture set the product picks for the API (DXT5 where the driver has it, else 888), or ETC2
-    // where the mirror has no image set of that type; a failure is the test's.
-    ShippedSceneFrames(NGL_api api, const std::string& tier, int32_t width, int32_t height);
+    // where the mirror has no image set of that type; a failure is the test's. A texture type
+    // given ("888", "DXT5", "ETC2") is used as it stands.
+    ShippedSceneFrames(NGL_api api, const std::string& tier, int32_t width, int32_t height,
+                       const std::string& texture_type = "");
     ~ShippedSceneFrames();
     ShippedSceneFrames(const ShippedSceneFrames&) = delete;
     ShippedSceneFrames& operator=(const ShippedSceneFrames&) = delete;
