@@ -120,7 +120,8 @@ std::vector<std::string>& qtMessages() {
 
 class SceneRunEndToEndTest : public ui_e2e::ProgramFixture {
 protected:
-    SceneRunEndToEndTest() : ProgramFixture({.mirrorDir = SCENE_MIRROR, .configJson = {}}) {}
+    SceneRunEndToEndTest()
+        : ProgramFixture({.mirrorDir = SCENE_MIRROR, .configJson = {}, .packedMirrorDir = SCENE_MIRROR "-packed"}) {}
 
     void SetUp() override {
         useTestLibraries(VTRL5_PLUGIN_DIR);

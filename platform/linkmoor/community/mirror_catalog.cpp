@@ -1,11 +1,14 @@
 #include "mirror_catalog.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <Poco/DateTimeFormat.h>
 #include <Poco/DateTimeFormatter.h>
@@ -79,6 +82,58 @@ void gzipFile(const fs::path& source, const fs::path& target) {
     out.close();
     if (in.bad() || !out) {
         throw std::runtime_error("cannot compress " + source.string());
+    }
+}
+
+// Up to four threads pack new files; a window holds this many files per thread.
+constexpr std::size_t kFilesPerWorker = 4;
+
+std::size_t packingWorkers() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
+// The digest of `file`, and its gzip member in `member` when that is smaller than the file.
+void pack(MirrorFile& file, const fs::path& member) {
+    file.md5 = md5Of(file.sourcePath);
+    file.streamBytes = file.sizeBytes;
+    file.isCompressed = false;
+    if (file.sizeBytes > 0) {
+        gzipFile(file.sourcePath, member);
+        const auto packedBytes = static_cast<std::int64_t>(fs::file_size(member));
+        file.isCompressed = packedBytes < file.sizeBytes;
+        if (file.isCompressed) {
+            file.streamBytes = packedBytes;
+        }
+    }
+}
+
+// Packs files[fresh[k]] into members[k] on up to `workers` threads; rethrows the first failure
+// in list order once every thread has ended.
+void packInParallel(std::vector<MirrorFile>& files, const std::vector<std::size_t>& fresh,
+                    const std::vector<fs::path>& members, std::size_t workers) {
+    std::vector<std::exception_ptr> failures(fresh.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k = next++; k < fresh.size(); k = next++) {
+            try {
+                pack(files[fresh[k]], members[k]);
+            } catch (...) {
+                failures[k] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < std::min(workers, fresh.size()); ++w) {
+        threads.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     }
 }
 
@@ -244,10 +299,20 @@ MirrorCatalog::MirrorCatalog(const std::string& folder, const std::string& exclu
 }
 
 void MirrorCatalog::build(std::vector<MirrorFile>& files, const std::unordered_map<std::string, IndexEntry>& previous) {
-    const fs::path packed = streamFilePath_ + ".member";
     const fs::path partial = streamFilePath_ + ".new";
+    const std::size_t workers = packingWorkers();
+    const std::size_t window = workers * kFilesPerWorker;
+    std::vector<fs::path> members;
+    for (std::size_t slot = 0; slot < window; ++slot) {
+        members.push_back(streamFilePath_ + ".member" + std::to_string(slot));
+    }
     // Links standing at these places are not followed.
-    fs::remove(packed);
+    const auto removeMembers = [&members] {
+        for (const fs::path& member : members) {
+            fs::remove(member);
+        }
+    };
+    removeMembers();
     fs::remove(partial);
     std::ifstream previousStream;
     if (!previous.empty()) {
@@ -257,34 +322,42 @@ void MirrorCatalog::build(std::vector<MirrorFile>& files, const std::unordered_m
     if (!stream) {
         throw std::runtime_error("cannot write the stream file " + partial.string());
     }
-    streamSizeBytes_ = 0;
-    for (MirrorFile& file : files) {
-        file.streamOffset = streamSizeBytes_;
+    const auto isKnown = [&](const MirrorFile& file) {
         const auto known = previous.find(file.path);
-        if (previousStream && known != previous.end() && known->second.describes(file)) {
-            file.md5 = known->second.md5;
-            file.isCompressed = known->second.isCompressed;
-            file.streamBytes = known->second.streamBytes;
-            appendRange(stream, previousStream, known->second.streamOffset, file.streamBytes);
-            streamSizeBytes_ += file.streamBytes;
-            continue;
-        }
-        file.md5 = md5Of(file.sourcePath);
-        file.streamBytes = file.sizeBytes;
-        file.isCompressed = false;
-        if (file.sizeBytes > 0) {
-            gzipFile(file.sourcePath, packed);
-            const auto packedBytes = static_cast<std::int64_t>(fs::file_size(packed));
-            file.isCompressed = packedBytes < file.sizeBytes;
-            if (file.isCompressed) {
-                file.streamBytes = packedBytes;
+        return previousStream && known != previous.end() && known->second.describes(file);
+    };
+    streamSizeBytes_ = 0;
+    // Files go to the stream in list order; the digests and gzip members of the next window of
+    // new files are made side by side first, each window slot with its own member file.
+    for (std::size_t first = 0; first < files.size();) {
+        std::vector<std::size_t> fresh;
+        std::size_t last = first;
+        for (; last < files.size() && fresh.size() < window; ++last) {
+            if (!isKnown(files[last])) {
+                fresh.push_back(last);
             }
         }
-        append(stream, file.isCompressed ? packed : fs::path(file.sourcePath));
-        streamSizeBytes_ += file.streamBytes;
+        packInParallel(files, fresh, members, workers);
+        std::size_t slot = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            MirrorFile& file = files[i];
+            file.streamOffset = streamSizeBytes_;
+            if (slot < fresh.size() && fresh[slot] == i) {
+                append(stream, file.isCompressed ? members[slot] : fs::path(file.sourcePath));
+                ++slot;
+            } else {
+                const IndexEntry& known = previous.at(file.path);
+                file.md5 = known.md5;
+                file.isCompressed = known.isCompressed;
+                file.streamBytes = known.streamBytes;
+                appendRange(stream, previousStream, known.streamOffset, file.streamBytes);
+            }
+            streamSizeBytes_ += file.streamBytes;
+        }
+        first = last;
     }
     stream.close();
-    fs::remove(packed);
+    removeMembers();
     if (!stream) {
         throw std::runtime_error("cannot write the stream file " + partial.string());
     }

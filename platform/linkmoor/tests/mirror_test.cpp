@@ -14,6 +14,8 @@
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/StreamCopier.h>
 
+#include <sys/stat.h>
+
 #include "hexrt/json.h"
 #include "linkmoor/testing/community_process.h"
 
@@ -210,6 +212,65 @@ TEST_F(MirrorTest, StreamFileHoldsEveryEntryAtItsOffset) {
     const Reply batch = get(*session_, "/mirror/stream.bin", "bytes=5-" + std::to_string(stream.body.size() - 2));
     EXPECT_EQ(batch.status, 206);
     EXPECT_EQ(batch.body, stream.body.substr(5, stream.body.size() - 6));
+}
+
+// The file's inode number; 0 when it is missing.
+ino_t inodeOf(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Services given a packed-mirror folder: each takes the packed mirror an earlier one kept, packs
+// only the files changed since, and serves every file as it is now.
+TEST(MirrorPackedFolder, LaterServicesTakeThePackedMirrorAndPackOnlyChangedFiles) {
+    struct Step {
+        const char* name;
+        const char* changedFile;  // rewritten before the service starts; none when null
+        bool takesKeptStream;     // the data folder's stream file is the one kept before
+    };
+    const Step steps[] = {
+        {"the first service packs", nullptr, false},
+        {"an unchanged mirror", nullptr, true},
+        {"a changed file", "sub/b.txt", false},
+        {"unchanged again", nullptr, true},
+    };
+    TemporaryFolder mirror("packed-mirror-files");
+    TemporaryFolder kept("packed-mirror-kept");
+    const fs::path root = mirror.path();
+    std::string text;
+    for (int i = 0; i < 500; ++i) {
+        text += "line " + std::to_string(i) + "\n";
+    }
+    writeFile(root / "a.txt", text);
+    writeFile(root / "sub" / "b.txt", "first " + text);
+    const std::string packed = kept.path() + "/packed";
+    const fs::path keptStream = fs::path(packed) / "mirror-stream.bin";
+    int version = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.changedFile) {
+            writeFile(root / step.changedFile, "version " + std::to_string(++version) + " " + text);
+        }
+        const ino_t keptBefore = inodeOf(keptStream);
+        CommunityProcess service({.mirrorDir = mirror.path(), .configJson = "", .packedMirrorDir = packed});
+        const fs::path stream = fs::path(service.dataDir()) / "mirror-stream.bin";
+        EXPECT_EQ(keptBefore != 0 && inodeOf(stream) == keptBefore, step.takesKeptStream);
+        Poco::Net::HTTPClientSession session("127.0.0.1", service.port());
+        const hexrt::JsonValue manifest = parse(get(session, "/mirror/stream-manifest.json").body);
+        const std::string served = get(session, "/mirror/stream.bin").body;
+        const hexrt::JsonValue& files = manifest["files"]["required"];
+        ASSERT_EQ(files.size(), 2u);
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const bool isCompressed = files[i]["zsize"].numberD(0) >= 1;
+            const auto length = static_cast<std::size_t>(files[i][isCompressed ? "zsize" : "size"].number());
+            ASSERT_LE(offset + length, served.size());
+            const std::string bytes = served.substr(offset, length);
+            EXPECT_EQ(isCompressed ? inflate(bytes) : bytes, readFile(root / files[i]["path"].text()));
+            offset += length;
+        }
+        EXPECT_TRUE(fs::equivalent(stream, keptStream)) << "the service's packed mirror is kept for the next";
+    }
 }
 
 TEST_F(MirrorTest, RefusesPathsOutsideTheFolder) {

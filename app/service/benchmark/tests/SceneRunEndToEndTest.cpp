@@ -202,7 +202,8 @@ class SceneRunEndToEndTest : public ServiceTest {
 protected:
     SceneRunEndToEndTest() {
         community_ = std::make_unique<linkmoor::testing::ConnectedCommunity>(
-            linkmoor::testing::CommunityOptions{.mirrorDir = SCENE_MIRROR, .configJson = {}});
+            linkmoor::testing::CommunityOptions{
+                .mirrorDir = SCENE_MIRROR, .configJson = {}, .packedMirrorDir = SCENE_MIRROR "-packed"});
         dataDir_ = community_->appDataDir();
         // The real test library beside the shared libraries it was built against.
         pluginDir_ = VTRL5_PLUGIN_DIR;
@@ -435,9 +436,13 @@ protected:
     std::thread skipper_;
 };
 
+// The two interfaces' sessions are suites of their own, so that ctest runs them side by side.
+class OpenGLSceneRunEndToEndTest : public SceneRunEndToEndTest {};
+class VulkanSceneRunEndToEndTest : public SceneRunEndToEndTest {};
+
 // One session of the four OpenGL tests: gl_5_high names a scene file that is not there, gl_5_high_off
 // is skipped while it runs, and both gl_5_normal runs complete. Direct3D tests are never started.
-TEST_F(SceneRunEndToEndTest, OpenGLRunsOnLlvmpipeStoreTheirResults) {
+TEST_F(OpenGLSceneRunEndToEndTest, RunsOnLlvmpipeStoreTheirResults) {
     startWithSceneSet();
     std::map<std::string, std::string> shown = shownIncompatibilities();
     for (const char* testId : {"dx_5_normal", "dx_5_high_off", "dx12_5_normal", "dx12_5_high_off"}) {
@@ -477,7 +482,7 @@ TEST_F(SceneRunEndToEndTest, OpenGLRunsOnLlvmpipeStoreTheirResults) {
 }
 
 // vulkan_5_normal on screen and off screen with the validation layer on, which reports nothing.
-TEST_F(SceneRunEndToEndTest, VulkanRunsOnLavapipeStoreTheirResults) {
+TEST_F(VulkanSceneRunEndToEndTest, RunsOnLavapipeStoreTheirResults) {
     // lavapipe keeps a few bytes past vkDestroyDevice; kept loaded, the driver stays nameable in
     // leak reports, where the sanitizer suppressions list it.
     dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);

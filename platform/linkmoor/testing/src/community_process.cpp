@@ -55,6 +55,44 @@ std::uint16_t announcedPort(const std::string& output) {
     return static_cast<std::uint16_t>(std::atoi(output.c_str() + at + marker.size()));
 }
 
+// The service's packed mirror in its data folder.
+const char* const kPackedMirrorFiles[] = {"mirror-stream.bin", "mirror-stream.bin.index"};
+
+// Links `from` at `to` (a copy across file systems); nothing when `from` is missing. The service
+// never writes a packed file in place, so a link shared by two folders stays as it was.
+void linkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    std::filesystem::remove(to, error);
+    std::filesystem::create_hard_link(from, to, error);
+    if (error) {
+        std::filesystem::copy_file(from, to, error);
+    }
+}
+
+// Gives a new data folder the packed mirror that an earlier service kept.
+void seedPackedMirror(const std::filesystem::path& cache, const std::filesystem::path& dataDir) {
+    std::error_code error;
+    std::filesystem::create_directories(dataDir, error);
+    std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, error);
+    for (const char* name : kPackedMirrorFiles) {
+        linkOrCopy(cache / name, dataDir / name);
+    }
+}
+
+// Keeps the started service's packed mirror for the next one: each file linked beside its place
+// and renamed over it, so that a service starting meanwhile links a whole file. An index paired
+// with another service's stream file of another size is refused by the service, which then packs.
+void keepPackedMirror(const std::filesystem::path& dataDir, const std::filesystem::path& cache) {
+    std::error_code error;
+    std::filesystem::create_directories(cache, error);
+    for (const char* name : kPackedMirrorFiles) {
+        const std::filesystem::path partial = cache / (std::string(name) + "." + std::to_string(::getpid()));
+        linkOrCopy(dataDir / name, partial);
+        std::filesystem::rename(partial, cache / name, error);
+        std::filesystem::remove(partial, error);
+    }
+}
+
 } // namespace
 
 TemporaryFolder::TemporaryFolder(const std::string& prefix) {
@@ -84,6 +122,9 @@ CommunityProcess::CommunityProcess(const CommunityOptions& options, const std::s
     if (!options.mirrorDir.empty()) {
         arguments.insert(arguments.end(), {"--mirror", options.mirrorDir});
     }
+    if (!options.packedMirrorDir.empty()) {
+        seedPackedMirror(options.packedMirrorDir, dataDir_);
+    }
     if (!options.configJson.empty()) {
         const std::string configPath = folder_.path() + "/community.json";
         writeFile(configPath, options.configJson);
@@ -106,7 +147,9 @@ CommunityProcess::CommunityProcess(const CommunityOptions& options, const std::s
         throw std::runtime_error("cannot start " + arguments[0]);
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    // A service packs its mirror before it listens: some hundred megabytes take a while on a
+    // loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + (options.mirrorDir.empty() ? 20s : 120s);
     while ((port_ = announcedPort(readFile(logPath_))) == 0) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -118,6 +161,9 @@ CommunityProcess::CommunityProcess(const CommunityOptions& options, const std::s
             throw std::runtime_error("vantrel-community did not start:\n" + readFile(logPath_));
         }
         std::this_thread::sleep_for(10ms);  // the service process's time to start listening
+    }
+    if (!options.packedMirrorDir.empty()) {
+        keepPackedMirror(dataDir_, options.packedMirrorDir);
     }
 }
 

@@ -201,12 +201,16 @@ Mesh Floor(float detail, float size, std::uint32_t seed) {
     return m;
 }
 
-Mesh Terrain(float detail, float size, std::uint32_t seed) {
+// One quarter of a terrain tile (0 to 3: its z half, then its x half), in the tile's frame, so that the
+// four quarters of a tile meet and each stays within the 16-bit index range.
+Mesh TerrainQuarter(float detail, float size, std::uint32_t seed, int quarter) {
     Mesh m;
-    const int n = Cells(220, detail, 8);
+    const int n = Cells(110, detail, 4);
+    const float u0 = 0.5f * static_cast<float>(quarter / 2), v0 = 0.5f * static_cast<float>(quarter % 2);
     AddSurface(
         m,
-        [&](float u, float v) {
+        [&](float a, float b) {
+            const float u = u0 + 0.5f * a, v = v0 + 0.5f * b;
             const float x = v * size, z = u * size;
             const Vec3 p{x * 0.08f, 0, z * 0.08f};
             float h = 0.9f * Fbm3(p, seed, 6) + 0.08f * Fbm3(p * 12.0f, seed + 9, 3);
@@ -215,7 +219,10 @@ Mesh Terrain(float detail, float size, std::uint32_t seed) {
             h *= std::min(1.0f, edge * 8.0f);
             return Vec3{x, h, z};
         },
-        n, n, size / 4, size / 4);
+        n, n, size / 8, size / 8);
+    for (auto& uv : m.uv0) {
+        uv = {uv[0] + u0 * size / 4, uv[1] + v0 * size / 4};
+    }
     Finish(m);
     return m;
 }
@@ -344,7 +351,8 @@ Mesh Foliage(float detail, Vec3 crown, Vec3 spread, int cards, float cardSize, s
         const float yaw = fi * 2.39996f;
         const Vec3 u{std::cos(yaw) * cardSize, 0, std::sin(yaw) * cardSize};
         const Vec3 v{0, cardSize * 0.8f, 0};
-        const int n = Cells(4, detail, 1);
+        // A card bends along one direction only: four cells across it are enough at any detail.
+        const int n = std::min(4, Cells(4, detail, 1));
         AddSurface(m, [&](float a, float b) {
             const Vec3 p = c + u * (a - 0.5f) + v * (b - 0.5f);
             return p + Vec3{0, -0.15f * cardSize * (a - 0.5f) * (a - 0.5f) * 4, 0};
@@ -470,8 +478,10 @@ std::vector<Shape> StaticShapes(float d) {
     add("wall_2x8", Wall(d, 2.0f, 8.0f, 34));
     add("floor_8", Floor(d, 8.0f, 41));
     add("floor_5", Floor(d, 5.0f, 42));
-    add("terrain_a", Terrain(d, 24.0f, 51));
-    add("terrain_b", Terrain(d, 24.0f, 52));
+    for (int q = 0; q < 4; ++q) {
+        add("terrain_a" + std::to_string(q), TerrainQuarter(d, 24.0f, 51, q));
+        add("terrain_b" + std::to_string(q), TerrainQuarter(d, 24.0f, 52, q));
+    }
     add("stairs", Stairs(d, 10, 61));
     add("rock_a", Rock(d, Vec3{2.5f, 1.6f, 2.0f}, 0.45f, 71));
     add("rock_b", Rock(d, Vec3{1.4f, 1.0f, 1.8f}, 0.6f, 72));

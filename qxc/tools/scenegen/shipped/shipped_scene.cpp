@@ -315,19 +315,19 @@ void Builder::Textures() {
     RunJobs(jobs);
 }
 
-// The normal tier's meshes at 0.8 of the library's detail in each direction; the high tier's
-// data path holds its own at 1.15 (as far as 16-bit indices reach), the heavier geometry.
+// The normal tier's meshes at 1.25 of the library's detail in each direction; the high tier's
+// data path holds its own at 1.7, the heavier geometry. Levels of detail halve the detail.
 void Builder::Meshes() {
     struct Level {
         std::string folder;
         float detail;
     };
-    const std::vector<Level> levels = {{"meshes/", 0.8f},
-                                       {"meshes/lod/", 0.4f},
-                                       {"meshes/lod2/", 0.2f},
-                                       {"scene5_high/meshes/", 1.15f},
-                                       {"scene5_high/meshes/lod/", 0.575f},
-                                       {"scene5_high/meshes/lod2/", 0.29f}};
+    const std::vector<Level> levels = {{"meshes/", 1.25f},
+                                       {"meshes/lod/", 0.625f},
+                                       {"meshes/lod2/", 0.3125f},
+                                       {"scene5_high/meshes/", 1.7f},
+                                       {"scene5_high/meshes/lod/", 0.85f},
+                                       {"scene5_high/meshes/lod2/", 0.425f}};
     std::vector<std::function<void()>> jobs;
     for (const Level& level : levels) {
         jobs.push_back([this, level] {
@@ -502,8 +502,10 @@ void Builder::Layout() {
     // Courtyard: terrain, surrounding walls, trees, bushes, rocks, ruins.
     for (int i = 0; i < 2; ++i) {
         for (int j = 0; j < 2; ++j) {
-            Put((i + j) % 2 ? "terrain_b" : "terrain_a", (i + j) % 2 ? "ground_mat" : "moss_mat",
-                Vec3{24.0f + 24.0f * static_cast<float>(i), 0, -24.0f + 24.0f * static_cast<float>(j)});
+            for (int quarter = 0; quarter < 4; ++quarter) {
+                Put(((i + j) % 2 ? "terrain_b" : "terrain_a") + std::to_string(quarter), (i + j) % 2 ? "ground_mat" : "moss_mat",
+                    Vec3{24.0f + 24.0f * static_cast<float>(i), 0, -24.0f + 24.0f * static_cast<float>(j)});
+            }
         }
     }
     for (int i = 0; i < 6; ++i) {

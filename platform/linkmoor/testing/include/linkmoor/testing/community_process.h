@@ -35,12 +35,15 @@ using StoredReports = std::vector<std::pair<std::string, std::string>>;
 struct CommunityOptions {
     std::string mirrorDir;   // served as the test-data mirror; none when empty
     std::string configJson;  // the service's configuration file content; defaults when empty
+    // A folder that keeps the packed mirror (stream file and index) from one service to the
+    // next, so that a service packs only the files that changed since; none when empty.
+    std::string packedMirrorDir = {};
 };
 
 class CommunityProcess {
 public:
     // Starts the service and waits until it listens. Throws std::runtime_error (with the
-    // service's output) when it does not start within 20 seconds.
+    // service's output) when it does not start within 20 seconds, or 120 with a mirror to pack.
     // `dataDir` is the service's data folder; a fresh one in the object's folder when empty.
     explicit CommunityProcess(const CommunityOptions& options = {}, const std::string& dataDir = {});
     // Stops the service when still running.
