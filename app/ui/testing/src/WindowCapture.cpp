@@ -1,5 +1,6 @@
 #include "ui/testing/WindowCapture.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -17,6 +18,12 @@ QImage captureWindow(QWidget* widget, const QString& saveAs) {
     }
     // The first paint can follow the expose event; give it time to reach the server.
     QTest::qWait(200);
+    // Then lay out and paint whatever is still pending, synchronously: on a loaded machine the
+    // wait can end before a posted layout ran. The repaint's flush goes out on the connection the
+    // grab reads from, so the server has it before it answers the grab.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    widget->repaint();
     QScreen* screen = widget->screen();
     const QImage image = screen->grabWindow(widget->winId()).toImage();
     if (!saveAs.isEmpty()) {
