@@ -73,7 +73,7 @@ endif()
 # Gives a GoogleTest program one CTest entry per test suite, listed when ctest runs
 # (cmake/discover_test_suites.cmake): one process per suite rather than per test spares the
 # sanitizers' start-up and leak check of each test. TIMEOUT is the time limit of one test (300 s
-# when not given), which the program itself keeps (cmake/TestTimeLimit.h); an entry's limit is
+# when not given), which the program itself keeps (testsupport/TestTimeLimit.h); an entry's limit is
 # that times its tests.
 function(vantrel_add_test_suites program)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;ENVIRONMENT;ENVIRONMENT_MODIFICATION" ${ARGN})
@@ -111,8 +111,8 @@ function(vantrel_add_test name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/TestMain.cpp)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake)
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/testsupport/TestMain.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testsupport)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   vantrel_add_test_suites(${name} TIMEOUT "${ARG_TIMEOUT}" LABELS ${ARG_LABELS})
 endfunction()

@@ -8,7 +8,7 @@
 # negative ones after '-'), only the tests it matches are added.
 
 set(tests_per_entry 40)
-# The exit status of a program whose tests were all skipped (cmake/TestRunStatus.h).
+# The exit status of a program whose tests were all skipped (testsupport/TestRunStatus.h).
 set(all_skipped_exit_code 77)
 
 # The regular expression of a GoogleTest filter's patterns, joined by ':' ("" for none).
@@ -80,7 +80,7 @@ function(add_suite_entries suite tests all_of_suite)
     add_test("${entry_name}" "${ARG_PROGRAM}" "--gtest_filter=${filter}")
     set_tests_properties("${entry_name}" PROPERTIES WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}"
                          TIMEOUT ${timeout} SKIP_RETURN_CODE ${all_skipped_exit_code})
-    # The program stops a test that runs past the time limit of one test (cmake/TestTimeLimit.h).
+    # The program stops a test that runs past the time limit of one test (testsupport/TestTimeLimit.h).
     set(environment "VANTREL_TEST_TIME_LIMIT=${ARG_TIMEOUT}" ${ARG_ENVIRONMENT})
     set_tests_properties("${entry_name}" PROPERTIES ENVIRONMENT "${environment}")
     foreach(property LABELS ENVIRONMENT_MODIFICATION)

@@ -30,7 +30,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 ENGINE = "engine"
 APP = "app"
 LAYERS = [
-    (ENGINE, 0, "platform and the tests' main", ["platform/", "cmake"]),
+    (ENGINE, 0, "platform and the tests' main", ["platform/", "testsupport"]),
     (ENGINE, 1, "frameworks", ["frameworks/"]),
     # With the records: the filling of their context descriptor from a host context, which the
     # harness and the tests' host contexts share.

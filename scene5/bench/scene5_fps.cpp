@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include <testfw/host/ContextDescriptor.h>
-#include <testfw/host/GlTestContext.h>
-#include <testfw/host/VulkanTestWindow.h>
+#include <ngl/context_descriptor/ContextDescriptor.h>
+#include <ngl/testing/host/GlTestContext.h>
+#include <ngl/testing/host/VulkanTestWindow.h>
 
 #include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
@@ -40,7 +40,7 @@
 #include "scene5/scene5_pipeline.h"
 #include "scene5/shader_factory.h"
 #include "statistics_report.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace {
 

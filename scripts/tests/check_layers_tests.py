@@ -40,10 +40,11 @@ FILES = {
     "ngl/gl/include/ngl/gl/gl_backend.h": '#include "ngl/ngl_table.h"\n',
     "ngl/vulkan/src/vk_backend.cpp": '#include "ngl/ngl_table.h"\n#include <vector>\n',
     "ngl/testing/src/driver_context.cpp": '#include "ngl/gl/gl_backend.h"\n',
-    "testbase/include/orq/test_base_gfx.h": '#include "ngl/ngl.h"\n',
-    "scene5/base/include/scene5/scene_base.h": '#include "orq/test_base_gfx.h"\n',
+    "testbase/include/testbase/test_base_gfx.h": '#include "ngl/ngl.h"\n',
+    "scene5/base/include/scene5/scene_base.h": '#include "testbase/test_base_gfx.h"\n',
     "plugins/vtrl5/src/plugin.cpp": '#include "scene5/scene_base.h"\n',
     "app/service/core/src/runner.cpp": '#include "ngl/gl/gl_backend.h"\n',
+    "testsupport/TestMain.cpp": "#include <gtest/gtest.h>\n",
 }
 
 # Each offence: what it changes in the tree, and the one line the check prints for it: the target
@@ -71,9 +72,13 @@ OFFENCES = [
      {"targets": {"stray": ("stray", "STATIC_LIBRARY", ["hexrt_core"])}},
      "layer: no layer holds stray; add it to LAYERS in scripts/check_layers.py"),
     ("a file including a header of a layer above",
-     {"files": {"ngl/core/src/ngl_table.cpp": '#include "orq/test_base_gfx.h"\n'}},
-     "include: ngl/core/src/ngl_table.cpp (engine/graphics core) includes orq/test_base_gfx.h from testbase "
+     {"files": {"ngl/core/src/ngl_table.cpp": '#include "testbase/test_base_gfx.h"\n'}},
+     "include: ngl/core/src/ngl_table.cpp (engine/graphics core) includes testbase/test_base_gfx.h from testbase "
      "(engine/test harnesses)"),
+    ("the tests' main including a graphics header",
+     {"files": {"testsupport/TestMain.cpp": '#include "ngl/ngl.h"\n'}},
+     "include: testsupport/TestMain.cpp (engine/platform and the tests' main) includes ngl/ngl.h from ngl "
+     "(engine/graphics records)"),
     ("one back end including another's header",
      {"files": {"ngl/vulkan/src/vk_backend.cpp": '#include "ngl/gl/gl_backend.h"\n'}},
      "back end: ngl/vulkan/src/vk_backend.cpp includes ngl/gl/gl_backend.h from ngl/gl, another back end"),

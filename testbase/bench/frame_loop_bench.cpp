@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ngl/testing/recording_backend.h"
-#include "orq/test_base_gfx.h"
-#include "orq_testing/empty_scene.h"
-#include "orq_testing/fake_host.h"
-#include "tfw/descriptor.h"
+#include "testbase/test_base_gfx.h"
+#include "testbase/testing/empty_scene.h"
+#include "testbase/testing/fake_host.h"
+#include "testfw/descriptor.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "orq/blit_shader.h"
+#include "testbase/blit_shader.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
-#include "orq/charts_component.h"
+#include "testbase/charts_component.h"
 
 #include <algorithm>
 #include <string>
 
-#include "orq/test_settings.h"
-#include "orq/time_component.h"
+#include "testbase/test_settings.h"
+#include "testbase/time_component.h"
 #include "qxc/os.h"
-#include "tfw/result.h"
+#include "testfw/result.h"
 
 namespace ORQ {
 

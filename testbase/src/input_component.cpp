@@ -1,4 +1,4 @@
-#include "orq/input_component.h"
+#include "testbase/input_component.h"
 
 #include "ngl/ngl_enums.h"
 #include "testfw/InputSource.h"

@@ -1,12 +1,12 @@
-#include "orq/offscreen_manager.h"
+#include "testbase/offscreen_manager.h"
 
 #include <utility>
 
 #include "ngl/ngl_table.h"
-#include "orq/test_settings.h"
-#include "orq/time_component.h"
+#include "testbase/test_settings.h"
+#include "testbase/time_component.h"
 #include "qxc/os.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace ORQ {
 

@@ -1,4 +1,4 @@
-#include "orq/onscreen_manager.h"
+#include "testbase/onscreen_manager.h"
 
 #include "ngl/ngl_table.h"
 

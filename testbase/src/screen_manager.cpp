@@ -1,13 +1,13 @@
-#include "orq/screen_manager.h"
+#include "testbase/screen_manager.h"
 
 #include <algorithm>
 
 #include "ngl/ngl_table.h"
-#include "orq/blit_shader.h"
-#include "orq/offscreen_manager.h"
-#include "orq/onscreen_manager.h"
-#include "orq/test_settings.h"
-#include "orq/virtual_resolution_manager.h"
+#include "testbase/blit_shader.h"
+#include "testbase/offscreen_manager.h"
+#include "testbase/onscreen_manager.h"
+#include "testbase/test_settings.h"
+#include "testbase/virtual_resolution_manager.h"
 #include "qxc/os.h"
 
 namespace ORQ {

@@ -1,9 +1,9 @@
-#include "orq/screenshot_component.h"
+#include "testbase/screenshot_component.h"
 
 #include <cstdio>
 
-#include "orq/test_settings.h"
-#include "orq/time_component.h"
+#include "testbase/test_settings.h"
+#include "testbase/time_component.h"
 
 namespace ORQ {
 

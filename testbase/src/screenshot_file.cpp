@@ -1,4 +1,4 @@
-#include "orq/screenshot_file.h"
+#include "testbase/screenshot_file.h"
 
 #include "hexrt/log.h"
 #include "ngl/ngl_enums.h"

@@ -1,4 +1,4 @@
-#include "orq/test_base_gfx.h"
+#include "testbase/test_base_gfx.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -9,22 +9,22 @@
 #include "hexrt/require.h"
 #include "hexrt/timer.h"
 #include "ngl/ngl_table.h"
-#include "orq/charts_component.h"
-#include "orq/input_component.h"
-#include "orq/screen_manager.h"
-#include "orq/screenshot_component.h"
-#include "orq/screenshot_file.h"
-#include "orq/time_component.h"
-#include "orq/vsync_component.h"
+#include "testbase/charts_component.h"
+#include "testbase/input_component.h"
+#include "testbase/screen_manager.h"
+#include "testbase/screenshot_component.h"
+#include "testbase/screenshot_file.h"
+#include "testbase/time_component.h"
+#include "testbase/vsync_component.h"
 #include "qxc/file.h"
 #include "qxc/image.h"
 #include "qxc/image_files.h"
 #include "qxc/math_utils.h"
 #include "qxc/os_impl.h"
 #include "testfw/GraphicsContext.h"
-#include "testfw/host/ContextDescriptor.h"
-#include "tfw/descriptor.h"
-#include "vtrl/transitions.h"
+#include "ngl/context_descriptor/ContextDescriptor.h"
+#include "testfw/descriptor.h"
+#include "ngl/transitions/transitions.h"
 
 // The requirement exception names the operation as "ORQ::TestBaseGFX::<function>".
 #define ORQ_REQUIRE(expr, function)                                                                \

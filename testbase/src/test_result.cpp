@@ -2,9 +2,9 @@
 
 #include "hexrt/log.h"
 #include "ngl/ngl_table.h"
-#include "orq/screen_manager.h"
-#include "orq/test_base_gfx.h"
-#include "orq/time_component.h"
+#include "testbase/screen_manager.h"
+#include "testbase/test_base_gfx.h"
+#include "testbase/time_component.h"
 
 namespace ORQ {
 

@@ -1,12 +1,12 @@
-#include "orq/test_settings.h"
+#include "testbase/test_settings.h"
 
 #include <algorithm>
 #include <exception>
 
 #include "hexrt/log.h"
-#include "tfw/descriptor.h"
-#include "tfw/frame_list.h"
-#include "tfw/raw_config_reader.h"
+#include "testfw/descriptor.h"
+#include "testfw/frame_list.h"
+#include "testfw/raw_config_reader.h"
 
 namespace ORQ {
 

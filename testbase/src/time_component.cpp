@@ -1,12 +1,12 @@
-#include "orq/time_component.h"
+#include "testbase/time_component.h"
 
 #include <algorithm>
 #include <limits>
 #include <optional>
 
-#include "orq/test_settings.h"
+#include "testbase/test_settings.h"
 #include "qxc/os.h"
-#include "tfw/result.h"
+#include "testfw/result.h"
 
 namespace ORQ {
 

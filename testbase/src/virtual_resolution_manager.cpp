@@ -1,8 +1,8 @@
-#include "orq/virtual_resolution_manager.h"
+#include "testbase/virtual_resolution_manager.h"
 
 #include "ngl/ngl_table.h"
-#include "orq/test_settings.h"
-#include "vtrl/transitions.h"
+#include "testbase/test_settings.h"
+#include "ngl/transitions/transitions.h"
 
 namespace ORQ {
 

@@ -1,7 +1,7 @@
-#include "orq/vsync_component.h"
+#include "testbase/vsync_component.h"
 
-#include "orq/time_component.h"
-#include "tfw/result.h"
+#include "testbase/time_component.h"
+#include "testfw/result.h"
 
 namespace ORQ {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "orq/offscreen_manager.h"
-#include "orq/time_component.h"
-#include "orq/virtual_resolution_manager.h"
-#include "orq_testing/fake_owner.h"
+#include "testbase/offscreen_manager.h"
+#include "testbase/time_component.h"
+#include "testbase/virtual_resolution_manager.h"
+#include "testbase/testing/fake_owner.h"
 #include "recording_fixture.h"
 #include "shader_judge.h"
-#include "testfw/host/GlTestContext.h"
+#include "ngl/testing/host/GlTestContext.h"
 #include "vulkan_blit_pipeline.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "orq/blit_shader.h"
-#include "orq/screen_manager.h"
-#include "orq_testing/fake_owner.h"
-#include "orq_testing/test_platform.h"
+#include "testbase/blit_shader.h"
+#include "testbase/screen_manager.h"
+#include "testbase/testing/fake_owner.h"
+#include "testbase/testing/test_platform.h"
 #include "recording_fixture.h"
 #include "shader_judge.h"
 

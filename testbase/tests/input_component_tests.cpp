@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "orq/input_component.h"
-#include "orq_testing/fake_owner.h"
+#include "testbase/input_component.h"
+#include "testbase/testing/fake_owner.h"
 
 namespace {
 

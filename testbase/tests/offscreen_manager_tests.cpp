@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "orq/offscreen_manager.h"
-#include "orq/time_component.h"
-#include "orq_testing/fake_owner.h"
+#include "testbase/offscreen_manager.h"
+#include "testbase/time_component.h"
+#include "testbase/testing/fake_owner.h"
 #include "recording_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "ngl/ngl_table.h"
 #include "ngl/testing/recording_backend.h"
-#include "orq_testing/test_platform.h"
-#include "vtrl/transitions.h"
+#include "testbase/testing/test_platform.h"
+#include "ngl/transitions/transitions.h"
 
 namespace orq_tests {
 

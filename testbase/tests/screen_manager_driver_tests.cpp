@@ -14,15 +14,15 @@
 
 #include "ngl/ngl_table.h"
 #include "ngl/testing/driver_context.h"
-#include "orq/input_component.h"
-#include "orq/offscreen_manager.h"
-#include "orq/screenshot_file.h"
-#include "orq/time_component.h"
-#include "orq/virtual_resolution_manager.h"
-#include "orq_testing/fake_owner.h"
-#include "orq_testing/test_platform.h"
+#include "testbase/input_component.h"
+#include "testbase/offscreen_manager.h"
+#include "testbase/screenshot_file.h"
+#include "testbase/time_component.h"
+#include "testbase/virtual_resolution_manager.h"
+#include "testbase/testing/fake_owner.h"
+#include "testbase/testing/test_platform.h"
 #include "testfw/GraphicsContext.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "orq/offscreen_manager.h"
-#include "orq/onscreen_manager.h"
-#include "orq/screen_manager.h"
-#include "orq/virtual_resolution_manager.h"
-#include "orq_testing/fake_owner.h"
+#include "testbase/offscreen_manager.h"
+#include "testbase/onscreen_manager.h"
+#include "testbase/screen_manager.h"
+#include "testbase/virtual_resolution_manager.h"
+#include "testbase/testing/fake_owner.h"
 #include "recording_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "hexrt/log.h"
-#include "orq/screenshot_file.h"
+#include "testbase/screenshot_file.h"
 #include "qxc/file.h"
 
 namespace {

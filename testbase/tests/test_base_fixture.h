@@ -15,11 +15,11 @@
 #include "hexrt/log.h"
 #include "hexrt/result.h"
 #include "ngl/testing/recording_backend.h"
-#include "orq_testing/fake_host.h"
-#include "orq_testing/scene_double.h"
-#include "orq_testing/test_platform.h"
-#include "tfw/descriptor.h"
-#include "tfw/result.h"
+#include "testbase/testing/fake_host.h"
+#include "testbase/testing/scene_double.h"
+#include "testbase/testing/test_platform.h"
+#include "testfw/descriptor.h"
+#include "testfw/result.h"
 
 namespace orq_tests {
 

@@ -11,9 +11,9 @@
 
 #include "hexrt/require.h"
 #include "ngl/ngl_table.h"
-#include "orq/input_component.h"
-#include "orq/test_base_gfx.h"
-#include "orq_testing/fake_owner.h"
+#include "testbase/input_component.h"
+#include "testbase/test_base_gfx.h"
+#include "testbase/testing/fake_owner.h"
 #include "qxc/file.h"
 #include "test_base_fixture.h"
 

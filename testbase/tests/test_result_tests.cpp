@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "orq/test_base_gfx.h"
-#include "orq/time_component.h"
+#include "testbase/test_base_gfx.h"
+#include "testbase/time_component.h"
 #include "test_base_fixture.h"
 
 namespace orq_tests {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "hexrt/log.h"
-#include "orq/test_settings.h"
-#include "tfw/descriptor.h"
+#include "testbase/test_settings.h"
+#include "testfw/descriptor.h"
 
 namespace {
 

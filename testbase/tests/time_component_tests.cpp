@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "orq/time_component.h"
-#include "orq_testing/fake_owner.h"
-#include "orq_testing/test_platform.h"
+#include "testbase/time_component.h"
+#include "testbase/testing/fake_owner.h"
+#include "testbase/testing/test_platform.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "SqlCipher.h"
 #include "records/Session.h"
-#include "tfw/result.h"
+#include "testfw/result.h"
 
 using linkmoor::testing::TemporaryFolder;
 

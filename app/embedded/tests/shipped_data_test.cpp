@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "embedded/embedded_resources.h"
-#include "tfw/descriptor.h"
+#include "testfw/descriptor.h"
 
 namespace {
 

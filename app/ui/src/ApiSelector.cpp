@@ -11,7 +11,7 @@
 
 #include <hexrt/log.h>
 #include <service/BenchmarkService.h>
-#include <tfw/api_definition.h>
+#include <testfw/api_definition.h>
 
 #include "ui/CursorListModel.h"
 #include "ui/Dictionary.h"

@@ -18,7 +18,7 @@
 #include <testfw/contexts/DxBareGraphicsContext.h>
 #include <testfw/contexts/DxWin32GraphicsContext.h>
 #include <testfw/contexts/VulkanGraphicsContext.h>
-#include <tfw/descriptor.h>
+#include <testfw/descriptor.h>
 
 #include "ui/LoadingScreen.h"
 #include "ui/contexts/GLFormat.h"

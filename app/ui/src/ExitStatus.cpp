@@ -1,6 +1,6 @@
 #include "ui/ExitStatus.h"
 
-#include <sysinf/message_ids.h>
+#include <systeminfo/message_ids.h>
 
 namespace QtUI {
 

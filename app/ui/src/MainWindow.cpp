@@ -18,7 +18,7 @@
 
 #include <service/BenchmarkService.h>
 #include <service/ServiceConfig.h>
-#include <tfw/descriptor.h>
+#include <testfw/descriptor.h>
 
 #include "ui/ApplicationSetup.h"
 #include "ui/Dictionary.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QThread>
 
-#include <tfw/descriptor.h>
+#include <testfw/descriptor.h>
 
 #include <ui/BenchmarkPage.h>
 #include <ui/testing/ScriptedBenchmarkService.h>

@@ -24,7 +24,7 @@
 #include <ngl/testing/driver_context.h>
 #include <ngl/vulkan/vk_backend.h>
 #include <testfw/contexts/VulkanGraphicsContext.h>
-#include <tfw/descriptor.h>
+#include <testfw/descriptor.h>
 
 #include <ui/BenchmarkPage.h>
 #include <ui/LoadingScreen.h>

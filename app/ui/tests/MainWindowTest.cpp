@@ -20,8 +20,8 @@
 #include <thread>
 
 #include <testfw/GraphicsContext.h>
-#include <tfw/api_definition.h>
-#include <tfw/descriptor.h>
+#include <testfw/api_definition.h>
+#include <testfw/descriptor.h>
 #include <ui/ExitStatus.h>
 #include <ui/MainWindow.h>
 #include <ui/testing/LogCapture.h>

@@ -24,8 +24,8 @@
 #include <runtime/LinuxRuntimeInfo.h>
 #include <service/TestRunner.h>
 #include <service/testing/ScriptedSystemInfoGateway.h>
-#include <tfw/api_definition.h>
-#include <tfw/descriptor.h>
+#include <testfw/api_definition.h>
+#include <testfw/descriptor.h>
 #include <ui/Dictionary.h>
 #include <ui/MainWindow.h>
 #include <ui/testing/LogCapture.h>

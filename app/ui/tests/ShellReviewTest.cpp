@@ -27,7 +27,7 @@
 #include <map>
 #include <memory>
 
-#include <tfw/descriptor.h>
+#include <testfw/descriptor.h>
 
 #include <ui/ApplicationSetup.h>
 #include <ui/BenchmarkPage.h>

@@ -1,4 +1,4 @@
-#include "testfw/host/ContextDescriptor.h"
+#include "ngl/context_descriptor/ContextDescriptor.h"
 
 #include <cstring>
 #include <utility>

@@ -11,7 +11,7 @@
 #include "testfw/contexts/DxBareGraphicsContext.h"
 #include "testfw/contexts/DxWin32GraphicsContext.h"
 #include "testfw/contexts/VulkanGraphicsContext.h"
-#include "testfw/host/ContextDescriptor.h"
+#include "ngl/context_descriptor/ContextDescriptor.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <testfw/host/GlTestContext.h>
+#include <ngl/testing/host/GlTestContext.h>
 
 #include "gl_instance.h"
 #include "ngl/gl/gl_backend.h"

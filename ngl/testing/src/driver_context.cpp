@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include <testfw/host/ContextDescriptor.h>
-#include <testfw/host/GlTestContext.h>
-#include <testfw/host/VulkanTestWindow.h>
+#include <ngl/context_descriptor/ContextDescriptor.h>
+#include <ngl/testing/host/GlTestContext.h>
+#include <ngl/testing/host/VulkanTestWindow.h>
 
 #include "driver_context_d3d11.h"
 #include "ngl/gl/gl_backend.h"

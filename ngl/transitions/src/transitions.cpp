@@ -1,4 +1,4 @@
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 #include <memory>
 

@@ -8,7 +8,7 @@
 
 #include "ngl/ngl_table.h"
 #include "ngl/testing/recording_backend.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace vtrl_tests {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "recording_context.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include <testfw/host/ContextDescriptor.h>
-#include <testfw/host/VulkanTestWindow.h>
+#include <ngl/context_descriptor/ContextDescriptor.h>
+#include <ngl/testing/host/VulkanTestWindow.h>
 
 #include "ngl/testing/log_capture.h"
 #include "ngl/vulkan/vk_backend.h"

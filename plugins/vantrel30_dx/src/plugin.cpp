@@ -4,7 +4,7 @@
 
 #include <testfw/TestFactory.h>
 
-#include "dx11/vantrel_community.h"
+#include "vantrel30_dx/vantrel_community.h"
 
 namespace {
 

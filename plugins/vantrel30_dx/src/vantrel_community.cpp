@@ -1,15 +1,15 @@
-#include "dx11/vantrel_community.h"
+#include "vantrel30_dx/vantrel_community.h"
 
 #include <linkmoor/services.h>
-#include <tfw/result.h>
+#include <testfw/result.h>
 
-#include "dx11/alu_test.h"
-#include "dx11/battery_test.h"
-#include "dx11/compressed_fill_test.h"
-#include "dx11/cpu_overhead_test.h"
-#include "dx11/engine2.h"
-#include "dx11/quality_match.h"
-#include "dx11/ui_test.h"
+#include "dx11tests/alu_test.h"
+#include "dx11tests/battery_test.h"
+#include "dx11tests/compressed_fill_test.h"
+#include "dx11tests/cpu_overhead_test.h"
+#include "dx11tests/engine2.h"
+#include "dx11tests/quality_match.h"
+#include "dx11tests/ui_test.h"
 
 namespace {
 

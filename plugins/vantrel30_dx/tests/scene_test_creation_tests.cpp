@@ -12,15 +12,15 @@
 #include <qxc/file.h>
 #include <qxc/testing/recording_os.h>
 
-#include "dx11/battery_test.h"
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_globals.h"
-#include "dx11/engine2.h"
-#include "dx11/fbo.h"
-#include "dx11/globals_setup.h"
-#include "dx11/quality_match.h"
-#include "dx11/testing/reference_host.h"
-#include "dx11/vantrel_community.h"
+#include "dx11tests/battery_test.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/engine2.h"
+#include "dx11tests/fbo.h"
+#include "dx11tests/globals_setup.h"
+#include "dx11tests/quality_match.h"
+#include "dx11tests/testing/reference_host.h"
+#include "vantrel30_dx/vantrel_community.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <linkmoor/testing/community_process.h>
 #include <testfw/TestFactory.h>
 #include <testfw/contexts/DxWin32GraphicsContext.h>
-#include <tfw/result.h>
+#include <testfw/result.h>
 
 namespace {
 

@@ -21,15 +21,15 @@
 
 #include <unistd.h>
 
-#include <testfw/host/GlTestContext.h>
+#include <ngl/testing/host/GlTestContext.h>
 
 #include "hexrt/json.h"
 #include "ngl/gl/gl_backend.h"
-#include "orq/test_base_gfx.h"
-#include "orq_testing/empty_scene.h"
-#include "tfw/descriptor.h"
-#include "vtrl/transitions.h"
-#include "vtrl/vtrl5.h"
+#include "testbase/test_base_gfx.h"
+#include "testbase/testing/empty_scene.h"
+#include "testfw/descriptor.h"
+#include "ngl/transitions/transitions.h"
+#include "vtrl5/vtrl5.h"
 
 namespace {
 

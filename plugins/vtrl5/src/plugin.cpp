@@ -5,7 +5,7 @@
 #include "ngl/gl/gl_backend.h"
 #include "ngl/vulkan/vk_backend.h"
 #include "testfw/TestFactory.h"
-#include "vtrl/vantrel_community.h"
+#include "vtrl5/vantrel_community.h"
 
 TFW_TEST_FACTORY create_test_gl_5() {
     TestFactoryResult made;

@@ -1,13 +1,13 @@
-#include "vtrl/scene_test_base.h"
+#include "vtrl5/scene_test_base.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "ngl/ngl_table.h"
-#include "orq/input_component.h"
-#include "orq/screen_manager.h"
-#include "orq/time_component.h"
+#include "testbase/input_component.h"
+#include "testbase/screen_manager.h"
+#include "testbase/time_component.h"
 #include "qxc/os.h"
 #include "scene5/scene_base.h"
 #include "testfw/GraphicsContext.h"

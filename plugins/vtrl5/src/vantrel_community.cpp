@@ -1,7 +1,7 @@
-#include "vtrl/vantrel_community.h"
+#include "vtrl5/vantrel_community.h"
 
 #include "linkmoor/services.h"
-#include "tfw/result.h"
+#include "testfw/result.h"
 
 namespace VTRL {
 

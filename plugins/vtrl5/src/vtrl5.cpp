@@ -1,7 +1,7 @@
-#include "vtrl/vtrl5.h"
+#include "vtrl5/vtrl5.h"
 
 #include "ngl/ngl_enums.h"
-#include "orq/input_component.h"
+#include "testbase/input_component.h"
 #include "scene5/scene5_pipeline.h"
 
 namespace VTRL {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "ngl/ngl_table.h"
-#include "orq/input_component.h"
+#include "testbase/input_component.h"
 #include "scene_test_fixture.h"
 
 namespace vtrl_tests {

@@ -11,14 +11,14 @@
 #include "hexrt/json.h"
 #include "ngl/ngl_backend.h"
 #include "ngl/testing/recording_backend.h"
-#include "orq_testing/fake_host.h"
-#include "orq_testing/test_platform.h"
+#include "testbase/testing/fake_host.h"
+#include "testbase/testing/test_platform.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene_test_fixture.h"
-#include "tfw/descriptor.h"
-#include "tfw/result.h"
-#include "vtrl/transitions.h"
-#include "vtrl/vtrl5.h"
+#include "testfw/descriptor.h"
+#include "testfw/result.h"
+#include "ngl/transitions/transitions.h"
+#include "vtrl5/vtrl5.h"
 
 namespace vtrl_tests {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "glcpp/glcpp.h"
+#include "qxs/glcpp.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 #include "preprocess.h"
 
-#include "glcpp/glcpp.h"
+#include "qxs/glcpp.h"
 
 QXSPreprocessed QXSPreprocess(const std::string& text)
 {

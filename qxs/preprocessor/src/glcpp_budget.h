@@ -1,6 +1,6 @@
 #pragma once
 
-#include "glcpp/glcpp.h"
+#include "qxs/glcpp.h"
 
 // Deepest nesting of macro calls inside macro arguments that a run expands.
 constexpr int glcpp_max_expansion_depth = 1000;

@@ -2,7 +2,7 @@
 
 // The context of one preprocessor run and the operations its grammar actions call.
 
-#include "glcpp/glcpp.h"
+#include "qxs/glcpp.h"
 #include "glcpp_arena.h"
 #include "glcpp_budget.h"
 #include "glcpp_parser.h"

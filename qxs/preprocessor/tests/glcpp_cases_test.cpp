@@ -1,4 +1,4 @@
-#include "glcpp/glcpp.h"
+#include "qxs/glcpp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "glcpp/glcpp.h"
+#include "qxs/glcpp.h"
 #include "glcpp_arena.h"
 #include "glcpp_budget.h"
 

@@ -8,7 +8,7 @@
 #include "scene5/gauss.h"
 #include "scene5/shader_descriptor.h"
 #include "scene5/shader_factory.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

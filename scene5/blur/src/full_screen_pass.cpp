@@ -6,7 +6,7 @@
 #include "scene5/shader_descriptor.h"
 #include "scene5/shader_factory.h"
 #include "scene5/shapes.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

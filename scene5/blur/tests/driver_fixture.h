@@ -17,7 +17,7 @@
 #include "scene5/shader_factory.h"
 #include "scene5/shader_uniforms.h"
 #include "scene5/testing/effect_driver.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL::testing {
 

@@ -19,7 +19,7 @@
 #include "scene5/shader_uniforms.h"
 #include "scene5/shapes.h"
 #include "scene5/testing/recording_test.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL::testing {
 

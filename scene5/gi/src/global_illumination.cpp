@@ -17,7 +17,7 @@
 #include "scene5/shader_uniforms.h"
 #include "scene5/shapes.h"
 #include "scene5/warmup_helper.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 namespace {

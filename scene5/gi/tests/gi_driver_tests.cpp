@@ -24,7 +24,7 @@
 #include "scene5/testing/effect_driver.h"
 #include "scene5/testing/test_scene.h"
 #include "scene5/warmup_helper.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL::testing {
 namespace {

@@ -24,7 +24,7 @@
 #include "scene5/testing/recording_test.h"
 #include "scene5/testing/scene_shader_files.h"
 #include "scene5/testing/test_scene.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL::testing {
 

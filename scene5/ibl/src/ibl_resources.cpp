@@ -10,7 +10,7 @@
 #include "scene5/scene_log.h"
 #include "scene5/shader_factory.h"
 #include "scene5/shader_uniforms.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

@@ -15,7 +15,7 @@
 #include "scene5/cubemap_file.h"
 #include "scene5/ibl_resources.h"
 #include "scene5/shader_factory.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 namespace {

@@ -14,7 +14,7 @@
 #include "scene5/light.h"
 #include "scene5/scene_log.h"
 #include "scene5/shapes.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

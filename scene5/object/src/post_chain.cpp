@@ -8,7 +8,7 @@
 #include "qxc/camera.h"
 #include "scene5/environment.h"
 #include "scene5/hdr_adaptation.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

@@ -20,7 +20,7 @@
 #include "scene5/scene_log.h"
 #include "scene5/shader_reload.h"
 #include "scene5/shapes.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

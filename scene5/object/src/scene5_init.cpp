@@ -30,7 +30,7 @@
 #include "scene5/shadow_map.h"
 #include "scene5/shapes.h"
 #include "transparency_stage.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

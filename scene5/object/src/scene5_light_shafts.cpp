@@ -9,7 +9,7 @@
 #include "scene5/light_shaft_renderer.h"
 #include "scene5/scene5.h"
 #include "scene5/shader_uniforms.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

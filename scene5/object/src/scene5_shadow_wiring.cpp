@@ -13,7 +13,7 @@
 #include "scene5/mesh_filter.h"
 #include "scene5/scene5.h"
 #include "scene5/shader_reload.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

@@ -8,7 +8,7 @@
 #include "scene5/scene5.h"
 #include "scene5/shader_reload.h"
 #include "transparency_stage.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

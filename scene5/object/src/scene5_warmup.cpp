@@ -39,7 +39,7 @@
 #include "scene5/scene5.h"
 #include "scene5/scene_log.h"
 #include "scene5/shader_factory.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

@@ -8,7 +8,7 @@
 #include "one_target_job.h"
 #include "qxc/camera.h"
 #include "scene5/shapes.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

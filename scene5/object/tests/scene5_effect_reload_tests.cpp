@@ -24,7 +24,7 @@
 #include "scene5/separable_blur.h"
 #include "scene5/shader_factory.h"
 #include "scene5/testing/scene_driver.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "qxc/camera.h"
 #include "scene5/scene_log.h"
 #include "scene5/shader_factory.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 

@@ -22,7 +22,7 @@
 #include "scene5/scene5_pipeline.h"
 #include "scene5/testing/frame_context.h"
 #include "scene5/testing/scene_frames.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "scene5/hdr_processor.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/testing/scene_driver.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace {
 

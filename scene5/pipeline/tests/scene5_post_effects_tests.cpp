@@ -17,7 +17,7 @@
 #include "scene5/scene5_pipeline.h"
 #include "scene5/separable_blur.h"
 #include "scene5/testing/authored_scene_test.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "scene5/shader_factory.h"
 #include "scene5/shapes.h"
 #include "scene5/testing/scene_driver.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <testfw/host/GlTestContext.h>
+#include <ngl/testing/host/GlTestContext.h>
 
 #include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"
@@ -23,7 +23,7 @@
 #include "scene5/hdr_processor.h"
 #include "scene5/scene5_pipeline.h"
 #include "scene5/shader_factory.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "scene5/shader_factory.h"
 #include "scene5/shader_uniforms.h"
 #include "scene5/shapes.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 namespace {

@@ -3,7 +3,7 @@
 #include "ngl/ngl_table.h"
 #include "scene5/shader_factory.h"
 #include "scene5/shader_uniforms.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL::postfx {
 

@@ -21,7 +21,7 @@
 #include "scene5/mesh_filter.h"
 #include "scene5/shader_factory.h"
 #include "scene5/testing/test_scene.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL {
 namespace {

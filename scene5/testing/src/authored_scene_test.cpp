@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "qxc/file.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL::Testing {
 namespace {

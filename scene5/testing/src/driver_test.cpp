@@ -11,7 +11,7 @@
 #include "qxc/testing/recording_os.h"
 #include "scene5/shader_factory.h"
 #include "scene5/shader_uniforms.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL::Testing {
 

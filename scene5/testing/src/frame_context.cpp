@@ -4,9 +4,9 @@
 
 #include <dlfcn.h>
 
-#include <testfw/host/ContextDescriptor.h>
-#include <testfw/host/GlTestContext.h>
-#include <testfw/host/VulkanTestWindow.h>
+#include <ngl/context_descriptor/ContextDescriptor.h>
+#include <ngl/testing/host/GlTestContext.h>
+#include <ngl/testing/host/VulkanTestWindow.h>
 
 #include "ngl/gl/gl_backend.h"
 #include "ngl/ngl_table.h"

@@ -3,7 +3,7 @@
 #include "ngl/ngl_table.h"
 #include "qxc/file.h"
 #include "scene5/shader_environment.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL::Testing {
 

@@ -8,7 +8,7 @@
 #include "ngl/ngl_table.h"
 #include "qxc/file.h"
 #include "qxc/os.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL::Testing {
 

@@ -7,7 +7,7 @@
 
 #include "ngl/ngl_table.h"
 #include "scene5/shader_descriptor.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace VTRL::Testing {
 

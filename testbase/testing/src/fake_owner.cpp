@@ -1,10 +1,10 @@
-#include "orq_testing/fake_owner.h"
+#include "testbase/testing/fake_owner.h"
 
 
-#include "orq/input_component.h"
-#include "orq/time_component.h"
-#include "orq_testing/test_platform.h"
-#include "tfw/descriptor.h"
+#include "testbase/input_component.h"
+#include "testbase/time_component.h"
+#include "testbase/testing/test_platform.h"
+#include "testfw/descriptor.h"
 
 namespace orq_testing {
 

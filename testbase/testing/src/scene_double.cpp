@@ -1,11 +1,11 @@
-#include "orq_testing/scene_double.h"
+#include "testbase/testing/scene_double.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "orq/screen_manager.h"
-#include "orq/time_component.h"
-#include "orq_testing/fake_host.h"
+#include "testbase/screen_manager.h"
+#include "testbase/time_component.h"
+#include "testbase/testing/fake_host.h"
 
 namespace orq_testing {
 

@@ -1,4 +1,4 @@
-#include "orq_testing/test_platform.h"
+#include "testbase/testing/test_platform.h"
 
 #include <cstdarg>
 #include <cstdio>

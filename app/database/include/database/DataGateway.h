@@ -16,8 +16,8 @@
 #include "records/CompareResult.h"
 #include "records/ResultItem.h"
 #include "records/Session.h"
-#include "tfw/descriptor.h"
-#include "tfw/result.h"
+#include "testfw/descriptor.h"
+#include "testfw/result.h"
 
 struct sqlite3;
 

@@ -1,6 +1,6 @@
 #include "testlists/SyncFlags.h"
 
-#include "tfw/api_definition.h"
+#include "testfw/api_definition.h"
 
 std::vector<std::string> syncFlags(const std::string& platform, const sysinf::SystemInfo& systemInfo) {
     if (platform != "windows" && platform != "linux") {

@@ -12,7 +12,7 @@
 #include <localization/Dictionary.h>
 #include <runtime/RuntimeInfo.h>
 #include <service/BenchmarkException.h>
-#include <sysinf/message_ids.h>
+#include <systeminfo/message_ids.h>
 
 #include "BackgroundTasksPrivate.h"
 

@@ -11,11 +11,11 @@
 #include <network/NetworkGateway.h>
 #include <service/BackgroundTaskCallback.h>
 #include <service/ServiceConfig.h>
-#include <sysinf/keys.h>
-#include <sysinf/property_map.h>
+#include <systeminfo/keys.h>
+#include <systeminfo/property_map.h>
 #include <testlists/SyncFlags.h>
 #include <testlists/TestList.h>
-#include <tfw/api_definition.h>
+#include <testfw/api_definition.h>
 
 #include "BackgroundTasksPrivate.h"
 

@@ -7,7 +7,7 @@
 
 #include <service/BenchmarkException.h>
 #include <service/testing/LibraryStubs.h>
-#include <tfw/descriptor.h>
+#include <testfw/descriptor.h>
 
 namespace background_test {
 

@@ -6,7 +6,7 @@
 #include <service/BenchmarkException.h>
 #include <service/BenchmarkServiceCallback.h>
 #include <localization/Dictionary.h>
-#include <tfw/descriptor.h>
+#include <testfw/descriptor.h>
 
 #include <hexrt/log.h>
 

@@ -12,9 +12,9 @@
 
 #include <cursors/Cursor.h>
 #include <records/Session.h>
-#include <testfw/host/GlTestContext.h>
-#include <testfw/host/VulkanTestWindow.h>
-#include <tfw/result.h>
+#include <ngl/testing/host/GlTestContext.h>
+#include <ngl/testing/host/VulkanTestWindow.h>
+#include <testfw/result.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>

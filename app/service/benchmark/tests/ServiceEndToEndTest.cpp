@@ -6,7 +6,7 @@
 
 #include <cursors/Cursor.h>
 #include <records/Session.h>
-#include <tfw/result.h>
+#include <testfw/result.h>
 
 #include <filesystem>
 #include <fstream>

@@ -3,7 +3,7 @@
 #include <service/testing/LibraryStubs.h>
 
 #include <cursors/Configuration.h>
-#include <tfw/api_definition.h>
+#include <testfw/api_definition.h>
 
 #include <filesystem>
 #include <thread>

@@ -7,7 +7,7 @@
 #include <cursors/TestItem.h>
 #include <service/BenchmarkException.h>
 #include <testlists/TestInfo.h>
-#include <tfw/descriptor.h>
+#include <testfw/descriptor.h>
 
 
 namespace benchsvc_test {

@@ -3,7 +3,7 @@
 #include "service/BenchmarkException.h"
 
 #include <hexrt/log.h>
-#include <sysinf/message_ids.h>
+#include <systeminfo/message_ids.h>
 
 void runCommand(const std::function<void()>& work, const ErrorReporter& reportError) {
     try {

@@ -5,10 +5,10 @@
 
 #include <testfw/GraphicsContext.h>
 #include <testfw/TestFactory.h>
-#include <tfw/descriptor.h>
+#include <testfw/descriptor.h>
 
 #include <hexrt/log.h>
-#include <sysinf/message_ids.h>
+#include <systeminfo/message_ids.h>
 
 #include <Poco/SharedLibrary.h>
 

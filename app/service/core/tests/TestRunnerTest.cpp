@@ -2,7 +2,7 @@
 #include "service/TestRunner.h"
 
 #include <testfw/GraphicsContext.h>
-#include <tfw/descriptor.h>
+#include <testfw/descriptor.h>
 
 #include <hexrt/log.h>
 

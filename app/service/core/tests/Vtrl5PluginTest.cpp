@@ -3,9 +3,9 @@
 
 #include "service/TestRunner.h"
 
-#include <testfw/host/GlTestContext.h>
-#include <tfw/descriptor.h>
-#include <tfw/result.h>
+#include <ngl/testing/host/GlTestContext.h>
+#include <testfw/descriptor.h>
+#include <testfw/result.h>
 
 #include <hexrt/json.h>
 #include <linkmoor/services.h>

@@ -5,8 +5,8 @@
 #include <filemirror/filemirror.h>
 #include <hexrt/log.h>
 #include <linkmoor/services.h>
-#include <sysinf/message_ids.h>
-#include <sysinf/property_map.h>
+#include <systeminfo/message_ids.h>
+#include <systeminfo/property_map.h>
 
 #include "service/BenchmarkException.h"
 #include "service/ServiceConfig.h"

@@ -12,7 +12,7 @@
 
 #include <hexrt/log.h>
 #include <linkmoor/testing/community_process.h>
-#include <sysinf/property_map.h>
+#include <systeminfo/property_map.h>
 
 #include "network/CommunityNetworkGateway.h"
 #include "service/BenchmarkException.h"

@@ -1,7 +1,7 @@
 // Includes the OpenCL headers: names no field of the device records.
 #include "sysinfo/OpenCLDeviceReport.h"
 
-#include "sysinf/clew.h"
+#include "systeminfo/clew.h"
 
 namespace sysinf {
 

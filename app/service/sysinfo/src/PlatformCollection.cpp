@@ -1,7 +1,7 @@
 #include "sysinfo/CollectionSteps.h"
 
-#include "sysinf/api_collectors.h"
-#include "sysinf/windows_device_info_collector.h"
+#include "systeminfo/api_collectors.h"
+#include "systeminfo/windows_device_info_collector.h"
 
 CollectionSteps CollectionSteps::platform() {
     CollectionSteps steps;

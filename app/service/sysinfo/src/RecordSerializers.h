@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "sysinf/system_info.h"
+#include "systeminfo/system_info.h"
 #include "sysinfo/ItemArchive.h"
 
 namespace sysinf {

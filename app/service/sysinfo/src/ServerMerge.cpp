@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sysinf/keys.h"
+#include "systeminfo/keys.h"
 
 namespace sysinf {
 

@@ -5,7 +5,7 @@
 
 #include <hexrt/log.h>
 
-#include "sysinf/keys.h"
+#include "systeminfo/keys.h"
 #include "sysinfo/Configurations.h"
 #include "sysinfo/InterfaceAdapters.h"
 #include "sysinfo/ItemArchive.h"

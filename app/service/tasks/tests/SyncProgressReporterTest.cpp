@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include <sysinf/property_map.h>
+#include <systeminfo/property_map.h>
 
 #include "network/NetworkGateway.h"
 #include "tasks/SyncProgressReporter.h"

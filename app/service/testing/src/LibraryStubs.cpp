@@ -8,7 +8,7 @@
 
 #include <embedded/embedded_resources.h>
 #include <service/TestRunner.h>
-#include <tfw/descriptor.h>
+#include <testfw/descriptor.h>
 
 std::vector<std::string> shippedTestLibraries() {
     std::set<std::string> names;

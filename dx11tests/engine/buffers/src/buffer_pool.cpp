@@ -1,10 +1,10 @@
-#include "dx11/buffer_pool.h"
+#include "dx11tests/buffer_pool.h"
 
 #include <limits>
 #include <memory>
 
-#include "dx11/device_access.h"
-#include "dx11/unexpected_error.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/unexpected_error.h"
 
 namespace {
 std::unique_ptr<VboPool> vboPool;

@@ -1,4 +1,4 @@
-#include "dx11/uvq_buffer.h"
+#include "dx11tests/uvq_buffer.h"
 
 #include <cstring>
 #include <limits>
@@ -7,8 +7,8 @@
 
 #include <qxc/math_utils.h>
 
-#include "dx11/device_access.h"
-#include "dx11/unexpected_error.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/unexpected_error.h"
 
 namespace UVQ {
 namespace {

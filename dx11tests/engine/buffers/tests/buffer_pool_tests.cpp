@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dx11/buffer_pool.h"
-#include "dx11/testing/reference_host.h"
+#include "dx11tests/buffer_pool.h"
+#include "dx11tests/testing/reference_host.h"
 
 namespace {
 

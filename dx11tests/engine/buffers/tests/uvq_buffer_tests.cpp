@@ -12,8 +12,8 @@
 
 #include <qxc/math_utils.h>
 
-#include "dx11/testing/reference_host.h"
-#include "dx11/uvq_buffer.h"
+#include "dx11tests/testing/reference_host.h"
+#include "dx11tests/uvq_buffer.h"
 
 namespace {
 

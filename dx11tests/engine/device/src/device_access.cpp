@@ -1,4 +1,4 @@
-#include "dx11/device_access.h"
+#include "dx11tests/device_access.h"
 
 namespace ORQ {
 namespace {

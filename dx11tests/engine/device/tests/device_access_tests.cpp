@@ -6,7 +6,7 @@
 
 #include <testfw/contexts/DxWin32GraphicsContext.h>
 
-#include "dx11/device_access.h"
+#include "dx11tests/device_access.h"
 
 namespace {
 

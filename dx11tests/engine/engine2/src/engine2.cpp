@@ -1,14 +1,14 @@
-#include "dx11/engine2.h"
+#include "dx11tests/engine2.h"
 
 #include <new>
 
 #include <qxc/io_exception.h>
 #include <qxc/os.h>
 
-#include "dx11/fbo.h"
-#include "dx11/scene_versions.h"
-#include "dx11/uvq_scene_27.h"
-#include "dx11/uvq_scene_30.h"
+#include "dx11tests/fbo.h"
+#include "dx11tests/scene_versions.h"
+#include "dx11tests/uvq_scene_27.h"
+#include "dx11tests/uvq_scene_30.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <qxc/actor.h>
 #include <qxc/node.h>
 
-#include "dx11/engine2.h"
+#include "dx11tests/engine2.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <qxc/testing/recording_os.h>
 #include <qxc/testing/track_writer.h>
 
-#include "dx11/engine2.h"
-#include "dx11/globals_setup.h"
-#include "dx11/test_descriptor.h"
-#include "dx11/testing/reference_host.h"
-#include "dx11/uvq_buffer.h"
-#include "dx11/uvq_scene_27.h"
+#include "dx11tests/engine2.h"
+#include "dx11tests/globals_setup.h"
+#include "dx11tests/test_descriptor.h"
+#include "dx11tests/testing/reference_host.h"
+#include "dx11tests/uvq_buffer.h"
+#include "dx11tests/uvq_scene_27.h"
 
 namespace engine2testing {
 

@@ -15,16 +15,16 @@
 #include <qxc/os.h>
 #include <qxc/testing/recording_os.h>
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_globals.h"
-#include "dx11/engine2.h"
-#include "dx11/fbo.h"
-#include "dx11/globals_setup.h"
-#include "dx11/shader.h"
-#include "dx11/test_descriptor.h"
-#include "dx11/testing/reference_host.h"
-#include "dx11/uvq_scene_27.h"
-#include "dx11/uvq_scene_30.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/engine2.h"
+#include "dx11tests/fbo.h"
+#include "dx11tests/globals_setup.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/test_descriptor.h"
+#include "dx11tests/testing/reference_host.h"
+#include "dx11tests/uvq_scene_27.h"
+#include "dx11tests/uvq_scene_30.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <qxc/io_exception.h>
 #include <qxc/material.h>
 
-#include "dx11/uvq_scene_30.h"
+#include "dx11tests/uvq_scene_30.h"
 #include "engine2_fixture.h"
 
 namespace {

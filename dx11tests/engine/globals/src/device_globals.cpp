@@ -1,4 +1,4 @@
-#include "dx11/device_globals.h"
+#include "dx11tests/device_globals.h"
 
 #include <d3d11_1.h>
 
@@ -9,11 +9,11 @@
 #include <qxc/os.h>
 #include <qxc/os_impl.h>
 
-#include "dx11/buffer_pool.h"
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_access.h"
-#include "dx11/shader.h"
-#include "dx11/uvq_buffer.h"
+#include "dx11tests/buffer_pool.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/uvq_buffer.h"
 
 namespace ORQ {
 namespace {

@@ -20,13 +20,13 @@
 #include <qxc/math_utils.h>
 #include <qxc/os.h>
 
-#include "dx11/buffer_pool.h"
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_access.h"
-#include "dx11/device_globals.h"
-#include "dx11/qxc_buffers.h"
-#include "dx11/shader.h"
-#include "dx11/testing/reference_host.h"
+#include "dx11tests/buffer_pool.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/qxc_buffers.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/testing/reference_host.h"
 
 namespace {
 

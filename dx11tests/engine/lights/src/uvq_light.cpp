@@ -1,4 +1,4 @@
-#include "dx11/uvq_light.h"
+#include "dx11tests/uvq_light.h"
 
 namespace UVQ {
 

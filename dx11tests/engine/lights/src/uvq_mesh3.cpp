@@ -1,14 +1,14 @@
-#include "dx11/uvq_mesh3.h"
+#include "dx11tests/uvq_mesh3.h"
 
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-#include <dx11/buffer_pool.h>
-#include <dx11/device_access.h>
-#include <dx11/mesh_streams.h>
-#include <dx11/shader.h>
-#include <dx11/unexpected_error.h>
+#include <dx11tests/buffer_pool.h>
+#include <dx11tests/device_access.h>
+#include <dx11tests/mesh_streams.h>
+#include <dx11tests/shader.h>
+#include <dx11tests/unexpected_error.h>
 
 namespace UVQ {
 

@@ -1,4 +1,4 @@
-#include "dx11/uvq_planar_map.h"
+#include "dx11tests/uvq_planar_map.h"
 
 #include <new>
 

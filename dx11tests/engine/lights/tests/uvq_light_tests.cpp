@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dx11/testing/reference_host.h"
-#include "dx11/uvq_light.h"
+#include "dx11tests/testing/reference_host.h"
+#include "dx11tests/uvq_light.h"
 
 namespace {
 

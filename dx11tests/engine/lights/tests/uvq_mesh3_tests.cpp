@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "dx11/buffer_pool.h"
-#include "dx11/shader.h"
-#include "dx11/testing/reference_host.h"
-#include "dx11/uvq_mesh3.h"
+#include "dx11tests/buffer_pool.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/testing/reference_host.h"
+#include "dx11tests/uvq_mesh3.h"
 #include "qxc/node.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_globals.h"
-#include "dx11/testing/reference_host.h"
-#include "dx11/uvq_planar_map.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/testing/reference_host.h"
+#include "dx11tests/uvq_planar_map.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "dx11/material_reload.h"
+#include "dx11tests/material_reload.h"
 
 #include <qxc/material.h>
 #include <qxc/os.h>
 
-#include "dx11/qxr_material.h"
+#include "dx11tests/qxr_material.h"
 
 namespace QXR {
 

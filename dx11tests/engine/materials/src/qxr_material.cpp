@@ -1,4 +1,4 @@
-#include "dx11/qxr_material.h"
+#include "dx11tests/qxr_material.h"
 
 #include <array>
 

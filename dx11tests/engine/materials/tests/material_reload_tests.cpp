@@ -7,8 +7,8 @@
 #include <qxc/testing/recording_os.h>
 #include <qxc/testing/test_scene.h>
 
-#include "dx11/material_reload.h"
-#include "dx11/testing/recording_material.h"
+#include "dx11tests/material_reload.h"
+#include "dx11tests/testing/recording_material.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <qxc/keyframe_node.h>
 #include <qxc/testing/recording_texture_factory.h>
 
-#include "dx11/testing/recording_material.h"
+#include "dx11tests/testing/recording_material.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dx11/uvq_emitter.h"
+#include "dx11tests/uvq_emitter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "dx11/device_access.h"
-#include "dx11/shader.h"
-#include "dx11/uvq_buffer.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/uvq_buffer.h"
 #include "qxc/keyframe_node.h"
 
 namespace UVQ {

@@ -15,10 +15,10 @@
 #include <qxc/file.h>
 #include <qxc/keyframe_node.h>
 
-#include "dx11/shader.h"
-#include "dx11/testing/reference_host.h"
-#include "dx11/uvq_buffer.h"
-#include "dx11/uvq_emitter.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/testing/reference_host.h"
+#include "dx11tests/uvq_buffer.h"
+#include "dx11tests/uvq_emitter.h"
 
 namespace {
 

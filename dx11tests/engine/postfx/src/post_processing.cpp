@@ -1,12 +1,12 @@
-#include "dx11/post_processing.h"
+#include "dx11tests/post_processing.h"
 
 #include "qxc/camera.h"
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_access.h"
-#include "dx11/qxc_buffers.h"
-#include "dx11/shader.h"
-#include "dx11/unexpected_error.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/qxc_buffers.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/unexpected_error.h"
 
 namespace {
 

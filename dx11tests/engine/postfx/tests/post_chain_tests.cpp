@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "dx11/fbo.h"
-#include "dx11/post_processing.h"
+#include "dx11tests/fbo.h"
+#include "dx11tests/post_processing.h"
 #include "postfx_fixture.h"
 #include "qxc/camera.h"
 

@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "dx11/device_access.h"
-#include "dx11/post_processing.h"
-#include "dx11/testing/failing_device.h"
-#include "dx11/testing/substitute_context.h"
-#include "dx11/uvq_buffer.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/post_processing.h"
+#include "dx11tests/testing/failing_device.h"
+#include "dx11tests/testing/substitute_context.h"
+#include "dx11tests/uvq_buffer.h"
 #include "postfx_fixture.h"
 #include "qxc/camera.h"
 

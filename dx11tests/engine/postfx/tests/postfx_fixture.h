@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_globals.h"
-#include "dx11/shader.h"
-#include "dx11/uvq_buffer.h"
-#include "dx11/testing/shader_library_fixture.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/uvq_buffer.h"
+#include "dx11tests/testing/shader_library_fixture.h"
 #include "qxc/file.h"
 
 class PostFxFixture : public dx11testing::ShaderLibraryFixture {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "dx11/post_processing.h"
+#include "dx11tests/post_processing.h"
 #include "postfx_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "dx11/authoring_reload.h"
-#include "dx11/list_directory.h"
+#include "dx11tests/authoring_reload.h"
+#include "dx11tests/list_directory.h"
 #include "qxc/os.h"
 
 namespace QXR {

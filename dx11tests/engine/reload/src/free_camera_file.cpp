@@ -1,6 +1,6 @@
 #include <bit>
 
-#include "dx11/authoring_reload.h"
+#include "dx11tests/authoring_reload.h"
 #include "open_asset.h"
 #include "qxc/camera.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "dx11/authoring_reload.h"
+#include "dx11tests/authoring_reload.h"
 #include "hexrt/format.h"
 #include "open_asset.h"
 #include "qxc/actor.h"

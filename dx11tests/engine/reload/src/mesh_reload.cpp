@@ -1,4 +1,4 @@
-#include "dx11/authoring_reload.h"
+#include "dx11tests/authoring_reload.h"
 #include "open_asset.h"
 #include "qxc/mesh3.h"
 #include "qxc/os.h"

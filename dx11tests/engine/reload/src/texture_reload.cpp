@@ -1,7 +1,7 @@
 #include <memory>
 
-#include "dx11/authoring_reload.h"
-#include "dx11/media_texture.h"
+#include "dx11tests/authoring_reload.h"
+#include "dx11tests/media_texture.h"
 #include "qxc/file.h"
 #include "qxc/image.h"
 #include "qxc/os.h"

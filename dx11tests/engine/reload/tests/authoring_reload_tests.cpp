@@ -1,4 +1,4 @@
-#include "dx11/authoring_reload.h"
+#include "dx11tests/authoring_reload.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

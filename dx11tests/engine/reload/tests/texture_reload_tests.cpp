@@ -2,7 +2,7 @@
 // data folder with any extension, new images uploaded, and the failures that leave a texture as
 // it was.
 
-#include "dx11/authoring_reload.h"
+#include "dx11tests/authoring_reload.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "dx11/image_ops.h"
-#include "dx11/testing/reference_host.h"
-#include "dx11/uvq_texture.h"
+#include "dx11tests/image_ops.h"
+#include "dx11tests/testing/reference_host.h"
+#include "dx11tests/uvq_texture.h"
 #include "qxc/file.h"
 #include "qxc/image.h"
 #include "qxc/testing/data_folder.h"

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "dx11/planar_map.h"
-#include "dx11/qxr_scene.h"
+#include "dx11tests/planar_map.h"
+#include "dx11tests/qxr_scene.h"
 #include "qxc/mesh.h"
 #include "qxc/mesh3.h"
 #include "qxc/xroom.h"

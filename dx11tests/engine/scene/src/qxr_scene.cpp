@@ -1,17 +1,17 @@
-#include "dx11/qxr_scene.h"
+#include "dx11tests/qxr_scene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "dx11/authoring_reload.h"
-#include "dx11/emitter.h"
-#include "dx11/material_reload.h"
-#include "dx11/merged_mesh_group.h"
-#include "dx11/planar_map.h"
-#include "dx11/qxr_mesh3.h"
-#include "dx11/ring_emitter.h"
-#include "dx11/room_culling.h"
-#include "dx11/shadow_camera.h"
+#include "dx11tests/authoring_reload.h"
+#include "dx11tests/emitter.h"
+#include "dx11tests/material_reload.h"
+#include "dx11tests/merged_mesh_group.h"
+#include "dx11tests/planar_map.h"
+#include "dx11tests/qxr_mesh3.h"
+#include "dx11tests/ring_emitter.h"
+#include "dx11tests/room_culling.h"
+#include "dx11tests/shadow_camera.h"
 #include "qxc/actor.h"
 #include "qxc/file.h"
 #include "qxc/light.h"

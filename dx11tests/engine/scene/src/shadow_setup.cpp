@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "dx11/qxr_scene.h"
-#include "dx11/room_culling.h"
-#include "dx11/shadow_camera.h"
+#include "dx11tests/qxr_scene.h"
+#include "dx11tests/room_culling.h"
+#include "dx11tests/shadow_camera.h"
 #include "qxc/actor.h"
 #include "qxc/material.h"
 #include "qxc/mesh.h"

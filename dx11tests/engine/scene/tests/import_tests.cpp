@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "dx11/image_ops.h"
-#include "dx11/testing/reference_host.h"
-#include "dx11/uvq_texture.h"
+#include "dx11tests/image_ops.h"
+#include "dx11tests/testing/reference_host.h"
+#include "dx11tests/uvq_texture.h"
 #include "qxc/image.h"
 #include "qxc/testing/data_folder.h"
 #include "qxc/testing/image_fixture_writers.h"

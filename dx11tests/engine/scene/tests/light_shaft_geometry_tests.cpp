@@ -1,4 +1,4 @@
-#include "dx11/light_shaft_geometry.h"
+#include "dx11tests/light_shaft_geometry.h"
 
 #include <gtest/gtest.h>
 

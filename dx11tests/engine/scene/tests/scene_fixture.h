@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "dx11/animated_emitter.h"
-#include "dx11/qxr_scene.h"
+#include "dx11tests/animated_emitter.h"
+#include "dx11tests/qxr_scene.h"
 #include "qxc/actor.h"
 #include "qxc/camera.h"
 #include "qxc/light.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "dx11/merged_mesh_group.h"
-#include "dx11/planar_map.h"
-#include "dx11/qxr_mesh3.h"
+#include "dx11tests/merged_mesh_group.h"
+#include "dx11tests/planar_map.h"
+#include "dx11tests/qxr_mesh3.h"
 #include "qxc/testing/recording_texture_factory.h"
 #include "scene_fixture.h"
 

@@ -1,21 +1,21 @@
 // The 3.0 scene's single draws: mesh lists front to back with their instance streams, light
 // volumes, light-shaft ranges and GPU particle emitters.
-#include <dx11/uvq_scene_30.h>
+#include <dx11tests/uvq_scene_30.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
-#include <dx11/buffer_pool.h>
-#include <dx11/device_access.h>
-#include <dx11/qxr_mesh3.h>
-#include <dx11/shader.h>
-#include <dx11/shadow_camera.h>
-#include <dx11/uvq_emitter.h>
-#include <dx11/uvq_material.h>
-#include <dx11/uvq_mesh3.h>
-#include <dx11/uvq_texture.h>
+#include <dx11tests/buffer_pool.h>
+#include <dx11tests/device_access.h>
+#include <dx11tests/qxr_mesh3.h>
+#include <dx11tests/shader.h>
+#include <dx11tests/shadow_camera.h>
+#include <dx11tests/uvq_emitter.h>
+#include <dx11tests/uvq_material.h>
+#include <dx11tests/uvq_mesh3.h>
+#include <dx11tests/uvq_texture.h>
 #include <qxc/keyframe_node.h>
 #include <qxc/light.h>
 #include <qxc/mesh.h>

@@ -1,19 +1,19 @@
 // The deferred frame of the 3.0 scene.
-#include <dx11/uvq_scene_30.h>
+#include <dx11tests/uvq_scene_30.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include <dx11/buffer_pool.h>
-#include <dx11/device_access.h>
-#include <dx11/light_shaft_geometry.h>
-#include <dx11/shader.h>
-#include <dx11/shadow_map.h>
-#include <dx11/uvq_emitter.h>
-#include <dx11/uvq_light.h>
-#include <dx11/uvq_texture.h>
+#include <dx11tests/buffer_pool.h>
+#include <dx11tests/device_access.h>
+#include <dx11tests/light_shaft_geometry.h>
+#include <dx11tests/shader.h>
+#include <dx11tests/shadow_map.h>
+#include <dx11tests/uvq_emitter.h>
+#include <dx11tests/uvq_light.h>
+#include <dx11tests/uvq_texture.h>
 #include <qxc/actor.h>
 #include <qxc/light.h>
 

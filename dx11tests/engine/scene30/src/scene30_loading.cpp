@@ -1,16 +1,16 @@
 // Loading of the 3.0 scene's own GPU resources and their release.
-#include <dx11/uvq_scene_30.h>
+#include <dx11tests/uvq_scene_30.h>
 
 #include <vector>
 
-#include <dx11/device_access.h>
-#include <dx11/qxc_buffers.h>
-#include <dx11/shader.h>
-#include <dx11/unexpected_error.h>
-#include <dx11/uvq_buffer.h>
-#include <dx11/uvq_emitter.h>
-#include <dx11/uvq_light.h>
-#include <dx11/uvq_texture.h>
+#include <dx11tests/device_access.h>
+#include <dx11tests/qxc_buffers.h>
+#include <dx11tests/shader.h>
+#include <dx11tests/unexpected_error.h>
+#include <dx11tests/uvq_buffer.h>
+#include <dx11tests/uvq_emitter.h>
+#include <dx11tests/uvq_light.h>
+#include <dx11tests/uvq_texture.h>
 #include <qxc/actor.h>
 #include <qxc/image.h>
 #include <qxc/shapes.h>

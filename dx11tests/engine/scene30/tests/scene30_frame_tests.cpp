@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "dx11/uvq_light.h"
-#include "dx11/light_shaft_geometry.h"
-#include "dx11/shadow_map.h"
-#include "dx11/uvq_emitter.h"
-#include "dx11/uvq_material.h"
-#include "dx11/uvq_mesh3.h"
-#include "dx11/uvq_texture.h"
+#include "dx11tests/uvq_light.h"
+#include "dx11tests/light_shaft_geometry.h"
+#include "dx11tests/shadow_map.h"
+#include "dx11tests/uvq_emitter.h"
+#include "dx11tests/uvq_material.h"
+#include "dx11tests/uvq_mesh3.h"
+#include "dx11tests/uvq_texture.h"
 #include "qxc/actor.h"
 #include "qxc/keyframe_node.h"
 #include "qxc/matrix4x4.h"

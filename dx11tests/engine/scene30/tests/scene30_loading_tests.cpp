@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "dx11/uvq_emitter.h"
-#include "dx11/uvq_light.h"
-#include "dx11/uvq_texture.h"
+#include "dx11tests/uvq_emitter.h"
+#include "dx11tests/uvq_light.h"
+#include "dx11tests/uvq_texture.h"
 #include "qxc/actor.h"
 #include "qxc/image.h"
 #include "qxc/shapes.h"
 #include "qxc/os.h"
 #include "qxc/testing/recording_os.h"
-#include "dx11/device_access.h"
-#include "dx11/testing/failing_device.h"
-#include "dx11/testing/substitute_context.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/testing/failing_device.h"
+#include "dx11tests/testing/substitute_context.h"
 #include "scene30_fixture.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "dx11/testing/shader_reflection.h"
-#include "dx11/uvq_emitter.h"
-#include "dx11/uvq_light.h"
-#include "dx11/uvq_material.h"
-#include "dx11/uvq_mesh3.h"
-#include "dx11/uvq_texture.h"
+#include "dx11tests/testing/shader_reflection.h"
+#include "dx11tests/uvq_emitter.h"
+#include "dx11tests/uvq_light.h"
+#include "dx11tests/uvq_material.h"
+#include "dx11tests/uvq_mesh3.h"
+#include "dx11tests/uvq_texture.h"
 #include "qxc/actor.h"
 #include "qxc/matrix4x4.h"
 #include "qxc/mesh.h"

@@ -1,12 +1,12 @@
-#include "dx11/cube_env_map.h"
+#include "dx11tests/cube_env_map.h"
 
 #include <array>
 #include <cstdio>
 #include <memory>
 
-#include <dx11/device_access.h>
-#include <dx11/unexpected_error.h>
-#include <dx11/uvq_image2d.h>
+#include <dx11tests/device_access.h>
+#include <dx11tests/unexpected_error.h>
+#include <dx11tests/uvq_image2d.h>
 #include <qxc/os.h>
 
 namespace {

@@ -1,12 +1,12 @@
-#include "dx11/shadow_map.h"
+#include "dx11tests/shadow_map.h"
 
 #include <cstring>
 
-#include <dx11/buffer_pool.h>
-#include <dx11/device_access.h>
-#include <dx11/fbo.h>
-#include <dx11/shader.h>
-#include <dx11/unexpected_error.h>
+#include <dx11tests/buffer_pool.h>
+#include <dx11tests/device_access.h>
+#include <dx11tests/fbo.h>
+#include <dx11tests/shader.h>
+#include <dx11tests/unexpected_error.h>
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "dx11/uvq_material.h"
+#include "dx11tests/uvq_material.h"
 
-#include <dx11/d3d_state_stack.h>
-#include <dx11/shader.h>
-#include <dx11/theora_video.h>
-#include <dx11/uvq_texture.h>
+#include <dx11tests/d3d_state_stack.h>
+#include <dx11tests/shader.h>
+#include <dx11tests/theora_video.h>
+#include <dx11tests/uvq_texture.h>
 #include <qxc/os.h>
 #include <qxc/status.h>
 

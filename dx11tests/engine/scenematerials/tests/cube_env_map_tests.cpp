@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dx11/cube_env_map.h"
-#include "dx11/testing/shader_library_fixture.h"
+#include "dx11tests/cube_env_map.h"
+#include "dx11tests/testing/shader_library_fixture.h"
 #include "qxc/testing/data_folder.h"
 #include "qxc/testing/image_fixture_writers.h"
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dx11/fbo.h"
-#include "dx11/shader.h"
-#include "dx11/shadow_map.h"
-#include "dx11/testing/shader_library_fixture.h"
+#include "dx11tests/fbo.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/shadow_map.h"
+#include "dx11tests/testing/shader_library_fixture.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "dx11/image_ops.h"
-#include "dx11/shader.h"
-#include "dx11/testing/shader_library_fixture.h"
-#include "dx11/testing/theora_fixture.h"
-#include "dx11/uvq_material.h"
-#include "dx11/uvq_texture.h"
+#include "dx11tests/image_ops.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/testing/shader_library_fixture.h"
+#include "dx11tests/testing/theora_fixture.h"
+#include "dx11tests/uvq_material.h"
+#include "dx11tests/uvq_texture.h"
 #include "qxc/image.h"
 #include "qxc/status.h"
 #include "qxc/testing/data_folder.h"

@@ -7,8 +7,8 @@
 
 #include <qxc/os.h>
 
-#include "dx11/device_access.h"
-#include "dx11/shader.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/shader.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <qxc/file.h>
 
-#include "dx11/shader.h"
+#include "dx11tests/shader.h"
 
 const std::array<ShaderDefineShortName, 28> kShaderDefineShortNames = {{
     {"AALIGNED", "AA"},

@@ -10,10 +10,10 @@
 
 #include <qxc/file.h>
 
-#include "dx11/device_access.h"
-#include "dx11/shader.h"
-#include "dx11/shader_list_compiler.h"
-#include "dx11/testing/reference_host.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/shader_list_compiler.h"
+#include "dx11tests/testing/reference_host.h"
 #include "qxc/testing/temp_folder.h"
 #include "shader_reflection.h"
 

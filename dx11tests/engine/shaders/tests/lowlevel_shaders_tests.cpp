@@ -13,9 +13,9 @@
 
 #include <qxc/file.h>
 
-#include "dx11/device_access.h"
-#include "dx11/shader.h"
-#include "dx11/testing/reference_host.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/testing/reference_host.h"
 #include "shader_reflection.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <qxc/file.h>
 
-#include "dx11/shader.h"
+#include "dx11tests/shader.h"
 #include "qxc/testing/temp_folder.h"
 
 using QXC::Testing::TempFolder;

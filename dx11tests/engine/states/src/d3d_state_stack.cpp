@@ -1,8 +1,8 @@
-#include "dx11/d3d_state_stack.h"
+#include "dx11tests/d3d_state_stack.h"
 
 #include <memory>
 
-#include "dx11/device_access.h"
+#include "dx11tests/device_access.h"
 
 namespace {
 

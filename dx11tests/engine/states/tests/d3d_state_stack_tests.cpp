@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/testing/reference_host.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/testing/reference_host.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "dx11/fbo.h"
+#include "dx11tests/fbo.h"
 
 #include <cstring>
 #include <utility>
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_access.h"
-#include "dx11/device_globals.h"
-#include "dx11/image_ops.h"
-#include "dx11/unexpected_error.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/image_ops.h"
+#include "dx11tests/unexpected_error.h"
 
 namespace ORQ {
 namespace {

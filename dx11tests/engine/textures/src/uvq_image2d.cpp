@@ -1,9 +1,9 @@
-#include "dx11/uvq_image2d.h"
+#include "dx11tests/uvq_image2d.h"
 
 #include <algorithm>
 
-#include "dx11/device_access.h"
-#include "dx11/unexpected_error.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/unexpected_error.h"
 
 namespace UVQ {
 namespace {

@@ -1,13 +1,13 @@
-#include "dx11/uvq_texture.h"
+#include "dx11tests/uvq_texture.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <memory>
 
-#include "dx11/device_access.h"
-#include "dx11/image_ops.h"
-#include "dx11/theora_video.h"
-#include "dx11/unexpected_error.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/image_ops.h"
+#include "dx11tests/theora_video.h"
+#include "dx11tests/unexpected_error.h"
 #include "qxc/image.h"
 
 namespace UVQ {

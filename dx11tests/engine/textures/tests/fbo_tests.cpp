@@ -8,9 +8,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "dx11/device_access.h"
-#include "dx11/fbo.h"
-#include "dx11/testing/substitute_context.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/fbo.h"
+#include "dx11tests/testing/substitute_context.h"
 #include "qxc/image.h"
 #include "texture_fixture.h"
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_globals.h"
-#include "dx11/testing/reference_host.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/testing/reference_host.h"
 
 class TextureFixture : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "dx11/uvq_image2d.h"
+#include "dx11tests/uvq_image2d.h"
 #include "texture_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "dx11/image_ops.h"
-#include "dx11/theora_video.h"
-#include "dx11/uvq_texture.h"
+#include "dx11tests/image_ops.h"
+#include "dx11tests/theora_video.h"
+#include "dx11tests/uvq_texture.h"
 #include "qxc/image.h"
 #include "texture_fixture.h"
 

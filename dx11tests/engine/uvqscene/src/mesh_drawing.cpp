@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include <dx11/buffer_pool.h>
-#include <dx11/d3d_state_stack.h>
-#include <dx11/device_access.h>
-#include <dx11/uvq_scene.h>
+#include <dx11tests/buffer_pool.h>
+#include <dx11tests/d3d_state_stack.h>
+#include <dx11tests/device_access.h>
+#include <dx11tests/uvq_scene.h>
 #include <qxc/camera.h>
 #include <qxc/material.h>
 #include <qxc/mesh.h>

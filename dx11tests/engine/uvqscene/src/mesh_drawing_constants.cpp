@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include <dx11/cube_env_map.h>
-#include <dx11/device_access.h>
-#include <dx11/shadow_map.h>
-#include <dx11/uvq_planar_map.h>
-#include <dx11/uvq_scene.h>
+#include <dx11tests/cube_env_map.h>
+#include <dx11tests/device_access.h>
+#include <dx11tests/shadow_map.h>
+#include <dx11tests/uvq_planar_map.h>
+#include <dx11tests/uvq_scene.h>
 #include <qxc/camera.h>
 #include <qxc/keyframe_node.h>
 #include <qxc/light.h>

@@ -1,10 +1,10 @@
 #include <algorithm>
 
-#include <dx11/d3d_state_stack.h>
-#include <dx11/device_access.h>
-#include <dx11/shadow_map.h>
-#include <dx11/uvq_planar_map.h>
-#include <dx11/uvq_scene.h>
+#include <dx11tests/d3d_state_stack.h>
+#include <dx11tests/device_access.h>
+#include <dx11tests/shadow_map.h>
+#include <dx11tests/uvq_planar_map.h>
+#include <dx11tests/uvq_scene.h>
 
 namespace {
 

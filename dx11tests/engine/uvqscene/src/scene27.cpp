@@ -1,13 +1,13 @@
-#include <dx11/uvq_scene_27.h>
+#include <dx11tests/uvq_scene_27.h>
 
 #include <algorithm>
 
-#include <dx11/buffer_pool.h>
-#include <dx11/device_access.h>
-#include <dx11/merged_mesh_group.h>
-#include <dx11/shader.h>
-#include <dx11/shadow_map.h>
-#include <dx11/uvq_planar_map.h>
+#include <dx11tests/buffer_pool.h>
+#include <dx11tests/device_access.h>
+#include <dx11tests/merged_mesh_group.h>
+#include <dx11tests/shader.h>
+#include <dx11tests/shadow_map.h>
+#include <dx11tests/uvq_planar_map.h>
 #include <qxc/material.h>
 #include <qxc/mesh.h>
 

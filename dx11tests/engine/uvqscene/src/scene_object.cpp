@@ -1,8 +1,8 @@
-#include <dx11/uvq_scene.h>
+#include <dx11tests/uvq_scene.h>
 
 #include <algorithm>
 
-#include <dx11/uvq_planar_map.h>
+#include <dx11tests/uvq_planar_map.h>
 #include <qxc/material.h>
 
 namespace {

@@ -1,7 +1,7 @@
 // The scene's GPU loading: samplers, shadow maps, instance groups with their light maps, the
 // upload of every geometry, the shader set, textures, environment maps, the motion-blur targets,
 // the full-screen quad with its input layout and the three constant buffers.
-#include <dx11/uvq_scene.h>
+#include <dx11tests/uvq_scene.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -9,17 +9,17 @@
 #include <stdexcept>
 #include <string>
 
-#include <dx11/buffer_pool.h>
-#include <dx11/cube_env_map.h>
-#include <dx11/d3d_state_stack.h>
-#include <dx11/device_access.h>
-#include <dx11/emitter.h>
-#include <dx11/merged_mesh_group.h>
-#include <dx11/mesh_streams.h>
-#include <dx11/scene_versions.h>
-#include <dx11/shader.h>
-#include <dx11/shadow_map.h>
-#include <dx11/unexpected_error.h>
+#include <dx11tests/buffer_pool.h>
+#include <dx11tests/cube_env_map.h>
+#include <dx11tests/d3d_state_stack.h>
+#include <dx11tests/device_access.h>
+#include <dx11tests/emitter.h>
+#include <dx11tests/merged_mesh_group.h>
+#include <dx11tests/mesh_streams.h>
+#include <dx11tests/scene_versions.h>
+#include <dx11tests/shader.h>
+#include <dx11tests/shadow_map.h>
+#include <dx11tests/unexpected_error.h>
 #include <qxc/actor.h>
 #include <qxc/image.h>
 #include <qxc/material.h>

@@ -1,15 +1,15 @@
 // The scene shader set: the debug pair, the motion-blur composite, every material's shaders with
 // the scene's option text and, for the 3.0 scene, the lighting and post-processing pairs.
-#include <dx11/uvq_scene.h>
-#include <dx11/uvq_scene_pairs.h>
+#include <dx11tests/uvq_scene.h>
+#include <dx11tests/uvq_scene_pairs.h>
 
 #include <cstdio>
 #include <string>
 
-#include <dx11/qxr_material.h>
-#include <dx11/scene_versions.h>
-#include <dx11/shader.h>
-#include <dx11/shadow_map.h>
+#include <dx11tests/qxr_material.h>
+#include <dx11tests/scene_versions.h>
+#include <dx11tests/shader.h>
+#include <dx11tests/shadow_map.h>
 #include <qxc/os.h>
 
 namespace {

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include <dx11/buffer_pool.h>
-#include <dx11/d3d_state_stack.h>
-#include <dx11/device_globals.h>
-#include <dx11/shader.h>
-#include <dx11/testing/reference_host.h>
-#include <dx11/uvq_buffer.h>
-#include <dx11/uvq_scene_27.h>
+#include <dx11tests/buffer_pool.h>
+#include <dx11tests/d3d_state_stack.h>
+#include <dx11tests/device_globals.h>
+#include <dx11tests/shader.h>
+#include <dx11tests/testing/reference_host.h>
+#include <dx11tests/uvq_buffer.h>
+#include <dx11tests/uvq_scene_27.h>
 #include <qxc/camera.h>
 #include <qxc/material.h>
 #include <qxc/mesh.h>

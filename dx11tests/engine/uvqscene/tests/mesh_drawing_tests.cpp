@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include <dx11/shadow_map.h>
-#include <dx11/uvq_planar_map.h>
+#include <dx11tests/shadow_map.h>
+#include <dx11tests/uvq_planar_map.h>
 #include <qxc/keyframe_node.h>
 #include <qxc/light.h>
 

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include <dx11/image_ops.h>
-#include <dx11/merged_mesh_group.h>
-#include <dx11/shadow_map.h>
-#include <dx11/uvq_planar_map.h>
-#include <dx11/uvq_texture.h>
+#include <dx11tests/image_ops.h>
+#include <dx11tests/merged_mesh_group.h>
+#include <dx11tests/shadow_map.h>
+#include <dx11tests/uvq_planar_map.h>
+#include <dx11tests/uvq_texture.h>
 #include <qxc/image.h>
 
 #include "mesh_drawing_fixture.h"

@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_globals.h"
-#include "dx11/shader.h"
-#include "dx11/testing/reference_host.h"
-#include "dx11/uvq_buffer.h"
-#include "dx11/uvq_scene.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/testing/reference_host.h"
+#include "dx11tests/uvq_buffer.h"
+#include "dx11tests/uvq_scene.h"
 #include "qxc/file.h"
 #include "qxc/os.h"
 #include "qxc/testing/data_folder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <dx11/uvq_scene_27.h>
+#include <dx11tests/uvq_scene_27.h>
 #include <qxc/material.h>
 
 namespace {

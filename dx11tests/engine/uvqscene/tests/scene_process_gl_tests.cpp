@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "dx11/animated_emitter.h"
-#include "dx11/buffer_pool.h"
-#include "dx11/cube_env_map.h"
-#include "dx11/merged_mesh_group.h"
-#include "dx11/shadow_map.h"
-#include "dx11/uvq_mesh3.h"
+#include "dx11tests/animated_emitter.h"
+#include "dx11tests/buffer_pool.h"
+#include "dx11tests/cube_env_map.h"
+#include "dx11tests/merged_mesh_group.h"
+#include "dx11tests/shadow_map.h"
+#include "dx11tests/uvq_mesh3.h"
 #include "qxc/actor.h"
 #include "qxc/image.h"
 #include "qxc/material.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dx11/qxr_material.h"
-#include "dx11/uvq_material.h"
-#include "dx11/uvq_scene_pairs.h"
+#include "dx11tests/qxr_material.h"
+#include "dx11tests/uvq_material.h"
+#include "dx11tests/uvq_scene_pairs.h"
 #include "scene_gl_fixture.h"
 
 namespace {

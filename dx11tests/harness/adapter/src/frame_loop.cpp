@@ -11,9 +11,9 @@
 #include <testfw/GraphicsContext.h>
 #include <testfw/InputSource.h>
 
-#include "dx11/device_globals.h"
-#include "dx11/notification_manager.h"
-#include "dx11/vantrel.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/notification_manager.h"
+#include "dx11tests/vantrel.h"
 
 void Vantrel::run() {
     if (!ctx_->makeCurrent()) {

@@ -1,7 +1,7 @@
 // The adapter's set-up: the description and its settings, the context check, the process-wide
 // objects, the test's initialisation and warm-up, cancellation and release, the result.
 
-#include "dx11/vantrel.h"
+#include "dx11tests/vantrel.h"
 
 #include <exception>
 #include <string>
@@ -12,12 +12,12 @@
 #include <qxc/os.h>
 #include <testfw/DXGraphicsContext.h>
 #include <testfw/GraphicsContext.h>
-#include <tfw/raw_config_reader.h>
+#include <testfw/raw_config_reader.h>
 
-#include "dx11/device_globals.h"
-#include "dx11/notification_manager.h"
-#include "dx11/shader.h"
-#include "dx11/status_names.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/notification_manager.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/status_names.h"
 
 namespace {
 

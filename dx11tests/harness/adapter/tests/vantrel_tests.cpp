@@ -23,12 +23,12 @@
 #include <qxc/testing/recording_os.h>
 #include <testfw/InputSource.h>
 #include <testfw/GraphicsContext.h>
-#include <tfw/result.h>
+#include <testfw/result.h>
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_globals.h"
-#include "dx11/testing/reference_host.h"
-#include "dx11/vantrel.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/testing/reference_host.h"
+#include "dx11tests/vantrel.h"
 
 namespace {
 

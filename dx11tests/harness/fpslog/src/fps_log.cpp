@@ -1,4 +1,4 @@
-#include "dx11/fps_log.h"
+#include "dx11tests/fps_log.h"
 
 #include <algorithm>
 #include <exception>

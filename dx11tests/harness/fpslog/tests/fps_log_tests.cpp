@@ -16,7 +16,7 @@
 #include <qxc/os.h>
 #include <qxc/os_impl.h>
 
-#include "dx11/fps_log.h"
+#include "dx11tests/fps_log.h"
 
 namespace {
 

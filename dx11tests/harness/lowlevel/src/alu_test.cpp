@@ -1,9 +1,9 @@
-#include "dx11/alu_test.h"
+#include "dx11tests/alu_test.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "dx11/shader.h"
+#include "dx11tests/shader.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "dx11/compressed_fill_test.h"
+#include "dx11tests/compressed_fill_test.h"
 
 #include <qxc/os.h>
 #include <qxc/texture.h>
 
-#include "dx11/shader.h"
+#include "dx11tests/shader.h"
 
 namespace {
 

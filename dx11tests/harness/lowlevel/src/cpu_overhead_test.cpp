@@ -1,4 +1,4 @@
-#include "dx11/cpu_overhead_test.h"
+#include "dx11tests/cpu_overhead_test.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include <qxc/math_utils.h>
 
-#include "dx11/shader.h"
+#include "dx11tests/shader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dx11/layer_calibration.h"
+#include "dx11tests/layer_calibration.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "dx11/lowlevel_base.h"
+#include "dx11tests/lowlevel_base.h"
 
-#include "dx11/buffer_pool.h"
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_access.h"
-#include "dx11/fbo.h"
-#include "dx11/shader.h"
-#include "dx11/unexpected_error.h"
+#include "dx11tests/buffer_pool.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/fbo.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/unexpected_error.h"
 
 namespace {
 

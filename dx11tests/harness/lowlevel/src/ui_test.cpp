@@ -1,4 +1,4 @@
-#include "dx11/ui_test.h"
+#include "dx11tests/ui_test.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <qxc/image.h>
 #include <qxc/os.h>
 
-#include "dx11/shader.h"
+#include "dx11tests/shader.h"
 
 namespace {
 

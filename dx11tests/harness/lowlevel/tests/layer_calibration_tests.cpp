@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dx11/layer_calibration.h"
+#include "dx11tests/layer_calibration.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include <unistd.h>
 
-#include "dx11/buffer_pool.h"
-#include "dx11/device_access.h"
-#include "dx11/lowlevel_base.h"
-#include "dx11/uvq_buffer.h"
+#include "dx11tests/buffer_pool.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/lowlevel_base.h"
+#include "dx11tests/uvq_buffer.h"
 #include "lowlevel_fixture.h"
 
 namespace {

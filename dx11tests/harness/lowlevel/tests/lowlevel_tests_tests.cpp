@@ -8,12 +8,12 @@
 #include <qxc/image.h>
 #include <qxc/math_utils.h>
 
-#include "dx11/alu_test.h"
-#include "dx11/compressed_fill_test.h"
-#include "dx11/cpu_overhead_test.h"
-#include "dx11/device_access.h"
-#include "dx11/ui_test.h"
-#include "dx11/uvq_buffer.h"
+#include "dx11tests/alu_test.h"
+#include "dx11tests/compressed_fill_test.h"
+#include "dx11tests/cpu_overhead_test.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/ui_test.h"
+#include "dx11tests/uvq_buffer.h"
 #include "lowlevel_fixture.h"
 
 namespace {

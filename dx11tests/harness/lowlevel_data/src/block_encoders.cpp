@@ -1,4 +1,4 @@
-#include "dx11/block_encoders.h"
+#include "dx11tests/block_encoders.h"
 
 #include <algorithm>
 #include <array>

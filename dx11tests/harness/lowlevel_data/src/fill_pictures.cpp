@@ -1,4 +1,4 @@
-#include "dx11/fill_pictures.h"
+#include "dx11tests/fill_pictures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "dx11/fill_textures.h"
+#include "dx11tests/fill_textures.h"
 
 #include <vector>
 
-#include "dx11/block_encoders.h"
-#include "dx11/fill_pictures.h"
-#include "dx11/pvr3_writer.h"
+#include "dx11tests/block_encoders.h"
+#include "dx11tests/fill_pictures.h"
+#include "dx11tests/pvr3_writer.h"
 
 namespace dx11 {
 

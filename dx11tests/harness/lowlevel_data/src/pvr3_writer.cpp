@@ -1,4 +1,4 @@
-#include "dx11/pvr3_writer.h"
+#include "dx11tests/pvr3_writer.h"
 
 #include <filesystem>
 #include <fstream>

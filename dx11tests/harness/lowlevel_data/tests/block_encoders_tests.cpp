@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dx11/block_encoders.h"
-#include "dx11/etc1.h"
+#include "dx11tests/block_encoders.h"
+#include "dx11tests/etc1.h"
 #include "bc1_decoder.h"
 
 namespace {

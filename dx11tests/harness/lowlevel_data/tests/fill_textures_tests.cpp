@@ -8,10 +8,10 @@
 #include <sstream>
 #include <vector>
 
-#include "dx11/etc1.h"
-#include "dx11/fill_pictures.h"
-#include "dx11/fill_textures.h"
-#include "dx11/image2d.h"
+#include "dx11tests/etc1.h"
+#include "dx11tests/fill_pictures.h"
+#include "dx11tests/fill_textures.h"
+#include "dx11tests/image2d.h"
 #include "qxc/file.h"
 #include "bc1_decoder.h"
 

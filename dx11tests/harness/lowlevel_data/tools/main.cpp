@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "dx11/fill_textures.h"
+#include "dx11tests/fill_textures.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,14 +1,14 @@
-#include "dx11/notification_manager.h"
+#include "dx11tests/notification_manager.h"
 
 #include <cstring>
 #include <vector>
 
-#include "dx11/buffer_pool.h"
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_access.h"
-#include "dx11/device_globals.h"
-#include "dx11/unexpected_error.h"
-#include "dx11/uvq_texture.h"
+#include "dx11tests/buffer_pool.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/unexpected_error.h"
+#include "dx11tests/uvq_texture.h"
 #include "qxc/os.h"
 
 namespace ORQ {

@@ -19,14 +19,14 @@
 
 #include <qxc/file.h>
 
-#include "dx11/buffer_pool.h"
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_globals.h"
-#include "dx11/fbo.h"
-#include "dx11/notification_manager.h"
-#include "dx11/shader.h"
-#include "dx11/testing/reference_host.h"
-#include "dx11/uvq_texture.h"
+#include "dx11tests/buffer_pool.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/fbo.h"
+#include "dx11tests/notification_manager.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/testing/reference_host.h"
+#include "dx11tests/uvq_texture.h"
 
 namespace {
 

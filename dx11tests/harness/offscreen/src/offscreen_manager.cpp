@@ -1,14 +1,14 @@
-#include "dx11/offscreen_manager.h"
+#include "dx11tests/offscreen_manager.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
-#include "dx11/buffer_pool.h"
-#include "dx11/device_access.h"
-#include "dx11/device_globals.h"
-#include "dx11/shader.h"
-#include "dx11/unexpected_error.h"
+#include "dx11tests/buffer_pool.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/unexpected_error.h"
 
 namespace {
 

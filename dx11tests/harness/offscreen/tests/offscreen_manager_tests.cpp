@@ -12,13 +12,13 @@
 
 #include <qxc/file.h>
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_access.h"
-#include "dx11/device_globals.h"
-#include "dx11/fbo.h"
-#include "dx11/offscreen_manager.h"
-#include "dx11/shader.h"
-#include "dx11/testing/reference_host.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_access.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/fbo.h"
+#include "dx11tests/offscreen_manager.h"
+#include "dx11tests/shader.h"
+#include "dx11tests/testing/reference_host.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dx11/frame_statistics.h"
+#include "dx11tests/frame_statistics.h"
 
 #include <cmath>
 #include <ctime>

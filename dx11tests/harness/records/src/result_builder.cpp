@@ -1,4 +1,4 @@
-#include "dx11/result_builder.h"
+#include "dx11tests/result_builder.h"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +6,7 @@
 #include <hexrt/format.h>
 #include <hexrt/log.h>
 
-#include "dx11/status_names.h"
+#include "dx11tests/status_names.h"
 
 namespace ORQ {
 namespace {

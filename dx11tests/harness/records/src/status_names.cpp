@@ -1,4 +1,4 @@
-#include "dx11/status_names.h"
+#include "dx11tests/status_names.h"
 
 #include <limits>
 

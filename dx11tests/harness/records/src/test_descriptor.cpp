@@ -1,6 +1,6 @@
-#include "dx11/test_descriptor.h"
+#include "dx11tests/test_descriptor.h"
 
-#include <tfw/frame_list.h>
+#include <testfw/frame_list.h>
 
 namespace ORQ {
 

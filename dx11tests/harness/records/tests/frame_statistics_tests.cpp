@@ -14,7 +14,7 @@
 #include <qxc/file.h>
 #include <qxc/os.h>
 
-#include "dx11/frame_statistics.h"
+#include "dx11tests/frame_statistics.h"
 
 namespace {
 

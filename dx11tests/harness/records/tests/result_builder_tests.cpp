@@ -10,8 +10,8 @@
 #include <hexrt/json.h>
 #include <hexrt/log.h>
 
-#include "dx11/result_builder.h"
-#include "dx11/status_names.h"
+#include "dx11tests/result_builder.h"
+#include "dx11tests/status_names.h"
 
 namespace {
 

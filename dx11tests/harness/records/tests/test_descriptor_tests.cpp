@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dx11/test_descriptor.h"
-#include "dx11/test_result_record.h"
+#include "dx11tests/test_descriptor.h"
+#include "dx11tests/test_result_record.h"
 
 using ORQ::TestDescriptor;
 

@@ -1,4 +1,4 @@
-#include "dx11/battery_test.h"
+#include "dx11tests/battery_test.h"
 
 #include <cmath>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "dx11/quality_match.h"
+#include "dx11tests/quality_match.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -9,8 +9,8 @@
 #include <qxc/image_files.h>
 #include <qxc/os.h>
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/image_ops.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/image_ops.h"
 
 namespace {
 

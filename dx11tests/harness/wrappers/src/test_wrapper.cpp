@@ -1,4 +1,4 @@
-#include "dx11/test_wrapper.h"
+#include "dx11tests/test_wrapper.h"
 
 TestWrapper::TestWrapper(ORQ::GlobalsSetup* setup, ORQ::TestBase* wrapped) : ORQ::TestBase(setup), wrapped_(wrapped) {}
 

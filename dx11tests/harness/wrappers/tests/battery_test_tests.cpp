@@ -3,7 +3,7 @@
 // end a run, the two records with their chart entries, the stability log, and what the Linux
 // platform object answers over a fixture /sys tree.
 
-#include "dx11/battery_test.h"
+#include "dx11tests/battery_test.h"
 
 #include <fstream>
 #include <limits>

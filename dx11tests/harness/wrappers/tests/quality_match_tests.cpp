@@ -3,7 +3,7 @@
 // known colour against reference images written by the test, the saved frame without a
 // reference, and the failures that end a run.
 
-#include "dx11/quality_match.h"
+#include "dx11tests/quality_match.h"
 
 #include <fstream>
 #include <iterator>
@@ -12,7 +12,7 @@
 
 #include <qxc/testing/image_fixture_writers.h>
 
-#include "dx11/image_ops.h"
+#include "dx11tests/image_ops.h"
 #include "wrapper_fixture.h"
 
 namespace {

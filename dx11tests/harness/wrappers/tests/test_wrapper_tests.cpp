@@ -1,7 +1,7 @@
 // The pass-through wrapper: what reaches the wrapped test, how the frame state travels both
 // ways, the answers without a wrapped test, and the ownership of the wrapped test.
 
-#include "dx11/test_wrapper.h"
+#include "dx11tests/test_wrapper.h"
 
 #include "wrapper_fixture.h"
 

@@ -18,11 +18,11 @@
 #include <qxc/file.h>
 #include <qxc/testing/recording_os.h>
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_globals.h"
-#include "dx11/fbo.h"
-#include "dx11/test_base.h"
-#include "dx11/testing/reference_host.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/fbo.h"
+#include "dx11tests/test_base.h"
+#include "dx11tests/testing/reference_host.h"
 
 namespace wrappertest {
 

@@ -1,4 +1,4 @@
-#include "dx11/qxc_buffers.h"
+#include "dx11tests/qxc_buffers.h"
 
 #include <utility>
 

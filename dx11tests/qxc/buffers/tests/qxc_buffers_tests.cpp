@@ -6,8 +6,8 @@
 #include <memory>
 #include <type_traits>
 
-#include "dx11/qxc_buffers.h"
-#include "dx11/qxc_scene_factories.h"
+#include "dx11tests/qxc_buffers.h"
+#include "dx11tests/qxc_scene_factories.h"
 
 namespace {
 

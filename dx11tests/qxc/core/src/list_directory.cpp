@@ -1,4 +1,4 @@
-#include "dx11/list_directory.h"
+#include "dx11tests/list_directory.h"
 
 #include <dirent.h>
 #include <fnmatch.h>

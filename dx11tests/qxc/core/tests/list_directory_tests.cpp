@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dx11/list_directory.h"
+#include "dx11tests/list_directory.h"
 #include "qxc/testing/temp_folder.h"
 
 namespace {

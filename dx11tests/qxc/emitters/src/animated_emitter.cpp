@@ -1,4 +1,4 @@
-#include "dx11/animated_emitter.h"
+#include "dx11tests/animated_emitter.h"
 
 #include <sstream>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "dx11/emitter.h"
+#include "dx11tests/emitter.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "dx11/emitter_random.h"
+#include "dx11tests/emitter_random.h"
 #include "qxc/camera.h"
 #include "qxc/math_utils.h"
 

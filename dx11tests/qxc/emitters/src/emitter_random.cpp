@@ -1,4 +1,4 @@
-#include "dx11/emitter_random.h"
+#include "dx11tests/emitter_random.h"
 
 #include "qxc/math_utils.h"
 

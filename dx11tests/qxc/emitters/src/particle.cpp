@@ -1,4 +1,4 @@
-#include "dx11/particle.h"
+#include "dx11tests/particle.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "dx11/ring_emitter.h"
+#include "dx11tests/ring_emitter.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "dx11/emitter_random.h"
+#include "dx11tests/emitter_random.h"
 #include "qxc/keyframe_node.h"
 #include "qxc/math_utils.h"
 

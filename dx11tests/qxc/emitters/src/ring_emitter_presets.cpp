@@ -1,6 +1,6 @@
 // The type presets of the ring-buffer emitter. Each sets the fields of its row; the others keep
 // their values.
-#include "dx11/ring_emitter.h"
+#include "dx11tests/ring_emitter.h"
 
 namespace QXC {
 

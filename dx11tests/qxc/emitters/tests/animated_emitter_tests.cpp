@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "dx11/animated_emitter.h"
+#include "dx11tests/animated_emitter.h"
 #include "qxc/testing/data_folder.h"
 #include "qxc/testing/recording_os.h"
 #include "qxc/testing/test_scene.h"

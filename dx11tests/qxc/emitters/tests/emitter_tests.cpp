@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "dx11/animated_emitter.h"
-#include "dx11/emitter_random.h"
+#include "dx11tests/animated_emitter.h"
+#include "dx11tests/emitter_random.h"
 #include "qxc/camera.h"
 #include "qxc/keyframe_node.h"
 #include "qxc/math_utils.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "dx11/ring_emitter.h"
+#include "dx11tests/ring_emitter.h"
 #include "qxc/actor.h"
 #include "qxc/factory_base.h"
 #include "qxc/keyframe_node.h"

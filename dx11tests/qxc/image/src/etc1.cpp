@@ -1,4 +1,4 @@
-#include "dx11/etc1.h"
+#include "dx11tests/etc1.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "dx11/image2d.h"
+#include "dx11tests/image2d.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "dx11/etc1.h"
+#include "dx11tests/etc1.h"
 #include "mip_levels.h"
 #include "qxc/file.h"
 #include "qxc/image_files.h"

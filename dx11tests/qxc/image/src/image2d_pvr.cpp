@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dx11/image2d.h"
+#include "dx11tests/image2d.h"
 #include "qxc/file.h"
 #include "qxc/os.h"
 #include "qxc/pvr_header.h"

@@ -1,9 +1,9 @@
-#include "dx11/image_ops.h"
+#include "dx11tests/image_ops.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "dx11/etc1.h"
+#include "dx11tests/etc1.h"
 #include "mip_levels.h"
 #include "qxc/image_format_table.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dx11/image_ops.h"
+#include "dx11tests/image_ops.h"
 
 namespace QXC {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dx11/etc1.h"
+#include "dx11tests/etc1.h"
 
 namespace {
 

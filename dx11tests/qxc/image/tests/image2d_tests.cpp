@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "dx11/image2d.h"
+#include "dx11tests/image2d.h"
 #include "qxc/testing/data_folder.h"
 #include "qxc/testing/image_fixture_writers.h"
 #include "qxc/testing/recording_os.h"

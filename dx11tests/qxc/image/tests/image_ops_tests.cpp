@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "dx11/etc1.h"
-#include "dx11/image_ops.h"
+#include "dx11tests/etc1.h"
+#include "dx11tests/image_ops.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dx11/merged_mesh_group.h"
+#include "dx11tests/merged_mesh_group.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "dx11/mesh_streams.h"
+#include "dx11tests/mesh_streams.h"
 
 #include "qxc/material.h"
 #include "qxc/mesh.h"

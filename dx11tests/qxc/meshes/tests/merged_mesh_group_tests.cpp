@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "dx11/merged_mesh_group.h"
+#include "dx11tests/merged_mesh_group.h"
 #include "qxc/mesh.h"
 #include "qxc/mesh3.h"
 #include "qxc/testing/recording_os.h"

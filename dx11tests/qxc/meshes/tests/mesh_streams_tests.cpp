@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dx11/mesh_streams.h"
+#include "dx11tests/mesh_streams.h"
 #include "qxc/material.h"
 #include "qxc/mesh.h"
 #include "qxc/mesh3.h"

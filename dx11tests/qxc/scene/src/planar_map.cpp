@@ -1,4 +1,4 @@
-#include "dx11/planar_map.h"
+#include "dx11tests/planar_map.h"
 
 namespace QXC {
 

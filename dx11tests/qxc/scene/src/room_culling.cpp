@@ -1,8 +1,8 @@
-#include "dx11/room_culling.h"
+#include "dx11tests/room_culling.h"
 
 #include <algorithm>
 
-#include "dx11/planar_map.h"
+#include "dx11tests/planar_map.h"
 #include "qxc/camera.h"
 #include "qxc/convex_culling.h"
 #include "qxc/material.h"

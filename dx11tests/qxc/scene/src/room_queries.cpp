@@ -1,7 +1,7 @@
 // Queries of the room graph by point and by box.
 #include <functional>
 
-#include "dx11/room_culling.h"
+#include "dx11tests/room_culling.h"
 #include "qxc/mesh.h"
 #include "qxc/scene_handler.h"
 #include "qxc/xroom.h"

@@ -1,4 +1,4 @@
-#include "dx11/scene_versions.h"
+#include "dx11tests/scene_versions.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "dx11/shadow_camera.h"
+#include "dx11tests/shadow_camera.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "dx11/planar_map.h"
-#include "dx11/room_culling.h"
+#include "dx11tests/planar_map.h"
+#include "dx11tests/room_culling.h"
 #include "qxc/camera.h"
 #include "room_graph_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dx11/room_culling.h"
+#include "dx11tests/room_culling.h"
 #include "qxc/testing/test_scene.h"
 #include "room_graph_fixture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dx11/scene_versions.h"
+#include "dx11tests/scene_versions.h"
 #include "qxc/testing/recording_os.h"
 #include "qxc/testing/test_scene.h"
 

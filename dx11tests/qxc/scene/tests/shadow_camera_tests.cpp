@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dx11/shadow_camera.h"
+#include "dx11tests/shadow_camera.h"
 #include "qxc/camera.h"
 #include "qxc/matrix4x4.h"
 

@@ -1,6 +1,6 @@
-#include "dx11/media_texture.h"
+#include "dx11tests/media_texture.h"
 
-#include "dx11/theora_video.h"
+#include "dx11tests/theora_video.h"
 #include "qxc/image.h"
 
 namespace QXC {

@@ -1,4 +1,4 @@
-#include "dx11/theora_decoder.h"
+#include "dx11tests/theora_decoder.h"
 
 #include <algorithm>
 #include <cmath>

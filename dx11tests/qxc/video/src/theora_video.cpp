@@ -1,6 +1,6 @@
-#include "dx11/theora_video.h"
+#include "dx11tests/theora_video.h"
 
-#include "dx11/theora_decoder.h"
+#include "dx11tests/theora_decoder.h"
 
 namespace QXC {
 

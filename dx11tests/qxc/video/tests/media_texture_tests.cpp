@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dx11/media_texture.h"
-#include "dx11/testing/theora_fixture.h"
-#include "dx11/theora_video.h"
+#include "dx11tests/media_texture.h"
+#include "dx11tests/testing/theora_fixture.h"
+#include "dx11tests/theora_video.h"
 #include "qxc/image.h"
 #include "qxc/testing/data_folder.h"
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "dx11/testing/theora_fixture.h"
-#include "dx11/theora_decoder.h"
-#include "dx11/theora_video.h"
+#include "dx11tests/testing/theora_fixture.h"
+#include "dx11tests/theora_decoder.h"
+#include "dx11tests/theora_video.h"
 #include "qxc/testing/data_folder.h"
 #include "qxc/testing/recording_os.h"
 

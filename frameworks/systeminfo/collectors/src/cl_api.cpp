@@ -5,7 +5,7 @@
 
 #include <hexrt/require.h>
 
-#include "sysinf/clew.h"
+#include "systeminfo/clew.h"
 
 namespace sysinf {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "cl_api.h"
 #include "enum_name.h"
-#include "sysinf/api_collectors.h"
+#include "systeminfo/api_collectors.h"
 
 #include <hexrt/log.h>
 

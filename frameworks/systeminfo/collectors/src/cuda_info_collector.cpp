@@ -1,7 +1,7 @@
 #include <array>
 
-#include "sysinf/api_collectors.h"
-#include "sysinf/cudaw.h"
+#include "systeminfo/api_collectors.h"
+#include "systeminfo/cudaw.h"
 
 namespace sysinf {
 namespace {

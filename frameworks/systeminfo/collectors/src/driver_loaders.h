@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "sysinf/clew.h"
-#include "sysinf/cudaw.h"
+#include "systeminfo/clew.h"
+#include "systeminfo/cudaw.h"
 
 namespace sysinf {
 

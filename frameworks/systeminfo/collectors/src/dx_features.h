@@ -2,7 +2,7 @@
 // The capability queries of the Direct3D collector, table by table, over a query function so
 // that the tables are independent of the device that answers them.
 
-#include "sysinf/api_records.h"
+#include "systeminfo/api_records.h"
 
 #include <cstdint>
 #include <functional>

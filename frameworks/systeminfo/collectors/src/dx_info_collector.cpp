@@ -1,4 +1,4 @@
-#include "sysinf/api_collectors.h"
+#include "systeminfo/api_collectors.h"
 
 #include "dx12_device.h"
 #include "dx_features.h"

@@ -7,11 +7,11 @@
 
 #include <testfw/glfw/GLFWGraphicsContext.h>
 #include <testfw/glfw/GLFWGraphicsWindow.h>
-#include <tfw/api_definition.h>
+#include <testfw/api_definition.h>
 
 #include "gl_api.h"
 #include "glx_renderer.h"
-#include "sysinf/api_collectors.h"
+#include "systeminfo/api_collectors.h"
 
 namespace sysinf {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The steps of the OpenGL information collector, for the collector and its tests.
 
-#include "sysinf/api_records.h"
+#include "systeminfo/api_records.h"
 
 namespace sysinf {
 

@@ -10,7 +10,7 @@
 
 #include <hexrt/log.h>
 
-#include "sysinf/api_collectors.h"
+#include "systeminfo/api_collectors.h"
 
 namespace sysinf {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <vulkan/vulkan.h>
 
-#include "sysinf/api_records.h"
-#include "sysinf/system_info.h"
+#include "systeminfo/api_records.h"
+#include "systeminfo/system_info.h"
 
 namespace sysinf {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
-#include "sysinf/api_collectors.h"
+#include "systeminfo/api_collectors.h"
 
 extern char** environ;
 

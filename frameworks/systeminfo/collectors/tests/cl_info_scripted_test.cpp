@@ -4,8 +4,8 @@
 
 #include <hexrt/require.h>
 
-#include "sysinf/api_collectors.h"
-#include "sysinf/clew_load.h"
+#include "systeminfo/api_collectors.h"
+#include "systeminfo/clew_load.h"
 
 #include "log_capture.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sysinf/api_collectors.h"
-#include "sysinf/cudaw.h"
+#include "systeminfo/api_collectors.h"
+#include "systeminfo/cudaw.h"
 
 namespace sysinf {
 namespace {

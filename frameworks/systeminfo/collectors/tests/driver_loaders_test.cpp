@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 // The records before the OpenCL headers, whose macros carry field names.
-#include "sysinf/api_collectors.h"
+#include "systeminfo/api_collectors.h"
 #include "driver_loaders.h"
 
 namespace sysinf {

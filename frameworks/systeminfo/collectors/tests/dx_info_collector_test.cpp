@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sysinf/api_collectors.h"
+#include "systeminfo/api_collectors.h"
 
 #include <d3dref/system.h>
 

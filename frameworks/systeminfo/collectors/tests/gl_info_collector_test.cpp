@@ -7,7 +7,7 @@
 #include "gl_api.h"
 #include "gl_info_collector.h"
 #include "log_capture.h"
-#include "sysinf/api_collectors.h"
+#include "systeminfo/api_collectors.h"
 
 namespace sysinf {
 namespace {

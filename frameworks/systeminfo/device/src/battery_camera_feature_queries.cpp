@@ -2,10 +2,10 @@
 
 #include "device_queries.h"
 
-#include "sysinf/multi_gpu.h"
-#include "sysinf/video_input.h"
-#include "sysinf/windows_device_info_collector.h"
-#include "sysinf/wmi_query.h"
+#include "systeminfo/multi_gpu.h"
+#include "systeminfo/video_input.h"
+#include "systeminfo/windows_device_info_collector.h"
+#include "systeminfo/wmi_query.h"
 
 namespace sysinf {
 

@@ -1,4 +1,4 @@
-#include "sysinf/device_info_collector.h"
+#include "systeminfo/device_info_collector.h"
 
 namespace sysinf {
 

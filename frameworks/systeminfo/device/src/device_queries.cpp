@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "sysinf/windows_device_info_collector.h"
-#include "sysinf/wmi_query.h"
+#include "systeminfo/windows_device_info_collector.h"
+#include "systeminfo/wmi_query.h"
 
 namespace sysinf {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sysinf/device_records.h"
+#include "systeminfo/device_records.h"
 #include "wmi/object.h"
 #include "wmi/sources.h"
 #include "wmi/system_state.h"

@@ -1,4 +1,4 @@
-#include "sysinf/multi_gpu.h"
+#include "systeminfo/multi_gpu.h"
 
 namespace sysinf {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sysinf/device_records.h"
+#include "systeminfo/device_records.h"
 
 namespace sysinf {
 

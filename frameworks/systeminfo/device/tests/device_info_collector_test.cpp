@@ -1,4 +1,4 @@
-#include "sysinf/device_info_collector.h"
+#include "systeminfo/device_info_collector.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +170,7 @@ TEST(DeviceInfoCollector, AFailingQueryStopsTheRunAndKeepsEarlierResults)
 
 } // namespace
 
-#include "sysinf/windows_device_info_collector.h"
+#include "systeminfo/windows_device_info_collector.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "device_queries.h"
-#include "sysinf/windows_device_info_collector.h"
+#include "systeminfo/windows_device_info_collector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "sysinf/multi_gpu.h"
-#include "sysinf/windows_device_info_collector.h"
+#include "systeminfo/multi_gpu.h"
+#include "systeminfo/windows_device_info_collector.h"
 
 #include <gtest/gtest.h>
 

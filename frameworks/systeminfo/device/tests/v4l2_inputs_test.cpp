@@ -1,4 +1,4 @@
-#include "sysinf/video_input.h"
+#include "systeminfo/video_input.h"
 
 #include <linux/videodev2.h>
 

@@ -1,4 +1,4 @@
-#include "sysinf/video_input.h"
+#include "systeminfo/video_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sysinf/wmi_query.h"
+#include "systeminfo/wmi_query.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sysinf/property_map.h"
+#include "systeminfo/property_map.h"
 
 #include <charconv>
 #include <cmath>

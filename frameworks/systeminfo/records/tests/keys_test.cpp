@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "sysinf/keys.h"
+#include "systeminfo/keys.h"
 
 namespace {
 

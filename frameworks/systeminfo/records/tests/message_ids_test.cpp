@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "sysinf/message_ids.h"
+#include "systeminfo/message_ids.h"
 
 namespace {
 

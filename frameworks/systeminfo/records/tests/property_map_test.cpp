@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hexrt/json.h"
-#include "sysinf/property_map.h"
+#include "systeminfo/property_map.h"
 
 using sysinf::PropertyMap;
 

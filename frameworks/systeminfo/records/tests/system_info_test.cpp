@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "sysinf/system_info.h"
+#include "systeminfo/system_info.h"
 
 using sysinf::SystemInfo;
 

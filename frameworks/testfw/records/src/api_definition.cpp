@@ -1,4 +1,4 @@
-#include "tfw/api_definition.h"
+#include "testfw/api_definition.h"
 
 #include <algorithm>
 #include <limits>

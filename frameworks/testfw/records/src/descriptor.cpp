@@ -1,4 +1,4 @@
-#include "tfw/descriptor.h"
+#include "testfw/descriptor.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "tfw/frame_list.h"
+#include "testfw/frame_list.h"
 
 #include <algorithm>
 #include <cstdlib>

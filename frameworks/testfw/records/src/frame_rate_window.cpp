@@ -1,4 +1,4 @@
-#include "tfw/frame_rate_window.h"
+#include "testfw/frame_rate_window.h"
 
 namespace tfw {
 

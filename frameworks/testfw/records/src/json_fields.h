@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "hexrt/json.h"
-#include "tfw/serializable.h"
+#include "testfw/serializable.h"
 
 namespace tfw::json {
 

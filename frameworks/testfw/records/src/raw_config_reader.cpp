@@ -1,10 +1,10 @@
-#include "tfw/raw_config_reader.h"
+#include "testfw/raw_config_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "tfw/descriptor.h"
+#include "testfw/descriptor.h"
 
 namespace tfw {
 

@@ -1,4 +1,4 @@
-#include "tfw/result.h"
+#include "testfw/result.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "tfw/serializable.h"
+#include "testfw/serializable.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "tfw/vsync_second_counter.h"
+#include "testfw/vsync_second_counter.h"
 
 namespace tfw {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tfw/api_definition.h"
+#include "testfw/api_definition.h"
 
 using tfw::ApiDefinition;
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tfw/descriptor.h"
+#include "testfw/descriptor.h"
 
 using tfw::Descriptor;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tfw/frame_list.h"
+#include "testfw/frame_list.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "tfw/frame_rate_window.h"
-#include "tfw/vsync_second_counter.h"
+#include "testfw/frame_rate_window.h"
+#include "testfw/vsync_second_counter.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "tfw/descriptor.h"
-#include "tfw/raw_config_reader.h"
+#include "testfw/descriptor.h"
+#include "testfw/raw_config_reader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tfw/result.h"
+#include "testfw/result.h"
 
 using tfw::Result;
 using tfw::ResultGroup;

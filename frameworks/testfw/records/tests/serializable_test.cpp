@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "tfw/tfw.h"
+#include "testfw/tfw.h"
 
 TEST(Serializable, SyntaxErrorReturnsFalseWithTheParserMessage) {
     tfw::Descriptor descriptor;

@@ -1,4 +1,4 @@
-#include "testfw/host/GlTestContext.h"
+#include "ngl/testing/host/GlTestContext.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

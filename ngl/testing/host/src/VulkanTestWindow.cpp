@@ -1,4 +1,4 @@
-#include "testfw/host/VulkanTestWindow.h"
+#include "ngl/testing/host/VulkanTestWindow.h"
 
 #include <X11/Xlib.h>
 

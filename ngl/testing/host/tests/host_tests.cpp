@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "testfw/host/ContextDescriptor.h"
-#include "testfw/host/GlTestContext.h"
-#include "testfw/host/VulkanTestWindow.h"
+#include "ngl/context_descriptor/ContextDescriptor.h"
+#include "ngl/testing/host/GlTestContext.h"
+#include "ngl/testing/host/VulkanTestWindow.h"
 
 namespace {
 

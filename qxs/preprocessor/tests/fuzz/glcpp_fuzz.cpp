@@ -1,5 +1,5 @@
 // libFuzzer target: any byte string is a source text (a NUL byte ends it early).
-#include "glcpp/glcpp.h"
+#include "qxs/glcpp.h"
 
 #include <cstddef>
 #include <cstdint>

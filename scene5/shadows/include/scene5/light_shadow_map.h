@@ -19,7 +19,7 @@
 #include "qxc/matrix4x4.h"
 #include "qxc/vector.h"
 #include "scene5/shadow_map.h"
-#include "vtrl/transitions.h"
+#include "ngl/transitions/transitions.h"
 
 namespace QXC {
 class SceneHandler;

@@ -8,7 +8,7 @@
 
 #include "records/CursorValue.h"
 #include "testlists/TestInfo.h"
-#include "tfw/result.h"
+#include "testfw/result.h"
 
 class ResultItem {
 public:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sysinf/system_info.h"
+#include "systeminfo/system_info.h"
 
 // `platform` is the service's platform setting; "windows" and "linux" are the desktop platform,
 // for which the flags follow the device's OpenGL version and extensions. Any other platform

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hexrt/json.h"
-#include "tfw/api_definition.h"
+#include "testfw/api_definition.h"
 
 struct ResultInfo {
     std::string resultPostfix; // appended to the test id to name the result; often empty

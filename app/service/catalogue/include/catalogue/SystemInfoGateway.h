@@ -8,8 +8,8 @@
 
 #include "cursors/Configuration.h"
 #include "cursors/SystemInfoItem.h"
-#include "sysinf/property_map.h"
-#include "sysinf/system_info.h"
+#include "systeminfo/property_map.h"
+#include "systeminfo/system_info.h"
 
 class SystemInfoGateway {
 public:

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include <tfw/result.h>
+#include <testfw/result.h>
 
 class GraphicsContext;
 

@@ -22,8 +22,8 @@
 
 #include <testfw/GraphicsContext.h>
 #include <testfw/TestFactory.h>
-#include <tfw/descriptor.h>
-#include <tfw/result.h>
+#include <testfw/descriptor.h>
+#include <testfw/result.h>
 
 #include <Poco/Thread.h>
 

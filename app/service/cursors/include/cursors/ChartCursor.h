@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cursors/CellCursor.h"
-#include "tfw/result.h"
+#include "testfw/result.h"
 
 class ChartCursor : public CellCursor<ChartCursor>, public std::enable_shared_from_this<ChartCursor> {
 public:

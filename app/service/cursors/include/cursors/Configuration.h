@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "records/CursorValue.h"
-#include "tfw/api_definition.h"
+#include "testfw/api_definition.h"
 
 class Configuration {
 public:

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cursors/CellCursor.h"
-#include "tfw/result.h"
+#include "testfw/result.h"
 
 class ResultCursor : public CellCursor<ResultCursor>, public std::enable_shared_from_this<ResultCursor> {
 public:

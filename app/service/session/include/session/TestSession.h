@@ -17,8 +17,8 @@
 #include <cursors/TestItem.h>
 #include <records/Session.h>
 #include <runtime/RuntimeInfo.h>
-#include <tfw/descriptor.h>
-#include <tfw/result.h>
+#include <testfw/descriptor.h>
+#include <testfw/result.h>
 
 class BackgroundTaskCallback;
 class DataGateway;

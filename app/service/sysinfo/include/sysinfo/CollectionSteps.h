@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "sysinf/device_info_collector.h"
-#include "sysinf/system_info.h"
+#include "systeminfo/device_info_collector.h"
+#include "systeminfo/system_info.h"
 #include "sysinfo/OpenCLDeviceReport.h"
 
 struct CollectionSteps {

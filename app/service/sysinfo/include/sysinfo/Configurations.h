@@ -7,8 +7,8 @@
 
 #include "cursors/Configuration.h"
 #include "sysinfo/OpenCLDeviceReport.h"
-#include "sysinf/system_info.h"
-#include "tfw/api_definition.h"
+#include "systeminfo/system_info.h"
+#include "testfw/api_definition.h"
 
 namespace sysinf {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sysinf/system_info.h"
+#include "systeminfo/system_info.h"
 
 namespace sysinf {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cursors/SystemInfoItem.h"
-#include "sysinf/system_info.h"
+#include "systeminfo/system_info.h"
 
 namespace sysinf {
 

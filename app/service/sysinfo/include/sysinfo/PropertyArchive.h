@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "sysinf/property_map.h"
-#include "sysinf/system_info.h"
+#include "systeminfo/property_map.h"
+#include "systeminfo/system_info.h"
 
 namespace sysinf {
 

@@ -1,4 +1,4 @@
-#include "dx11/testing/recording_material.h"
+#include "dx11tests/testing/recording_material.h"
 
 namespace QXR::Testing {
 

@@ -1,8 +1,8 @@
-#include "dx11/testing/shader_library_fixture.h"
+#include "dx11tests/testing/shader_library_fixture.h"
 
-#include "dx11/d3d_state_stack.h"
-#include "dx11/device_globals.h"
-#include "dx11/shader.h"
+#include "dx11tests/d3d_state_stack.h"
+#include "dx11tests/device_globals.h"
+#include "dx11tests/shader.h"
 #include "qxc/file.h"
 
 namespace dx11testing {

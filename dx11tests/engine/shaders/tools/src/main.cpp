@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "dx11/shader_list_compiler.h"
+#include "dx11tests/shader_list_compiler.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

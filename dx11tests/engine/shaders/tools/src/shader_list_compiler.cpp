@@ -1,4 +1,4 @@
-#include "dx11/shader_list_compiler.h"
+#include "dx11tests/shader_list_compiler.h"
 
 #include <d3dcompiler.h>
 

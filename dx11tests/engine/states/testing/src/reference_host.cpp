@@ -1,8 +1,8 @@
-#include "dx11/testing/reference_host.h"
+#include "dx11tests/testing/reference_host.h"
 
 #include <d3dref/system.h>
 
-#include "dx11/device_access.h"
+#include "dx11tests/device_access.h"
 
 namespace dx11testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "dx11/testing/theora_fixture.h"
+#include "dx11tests/testing/theora_fixture.h"
 
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>

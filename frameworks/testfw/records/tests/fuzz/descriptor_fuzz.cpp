@@ -8,7 +8,7 @@
 
 #include "hexrt/json.h"
 #include "hexrt/result.h"
-#include "tfw/descriptor.h"
+#include "testfw/descriptor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -3,7 +3,7 @@
 
 #include <QGLFormat>
 
-#include <tfw/descriptor.h>
+#include <testfw/descriptor.h>
 
 // The version of the last "GL" entry of `versions` (core profile above 3, else compatibility),
 // the colour, depth and alpha sizes and the sample count of `config`. Stencil, exact and vsync

@@ -11,7 +11,7 @@
 
 #include <testfw/GraphicsContext.h>
 #include <testfw/glfw/GraphicsWindow.h>
-#include <tfw/api_definition.h>
+#include <testfw/api_definition.h>
 
 struct GLFWwindow;
 
