@@ -739,8 +739,7 @@ TEST_F(OptionsPageTest, PanelStatesMatchTheirReferences) {
     const int scale = qRound(qApp->devicePixelRatio());
     for (const State& state : states) {
         state.enter();
-        QTest::qWait(100);
-        const QImage shot = page->grab().toImage();
+        const QImage shot = ui_testing::settledRender(page.get());
         const QString file = QStringLiteral("%1_x%2.png").arg(QString::fromLatin1(state.name)).arg(scale);
         shot.save(file);
         EXPECT_EQ(shot.size(), QSize(1280, 720) * scale) << state.name;

@@ -1,6 +1,5 @@
 #include "ui/testing/WindowCapture.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -16,18 +15,38 @@ QImage captureWindow(QWidget* widget, const QString& saveAs) {
     if (!QTest::qWaitForWindowExposed(widget, 5000)) {
         return QImage();
     }
-    // The first paint can follow the expose event; give it time to reach the server.
-    QTest::qWait(200);
-    // Then lay out and paint whatever is still pending, synchronously: on a loaded machine the
-    // wait can end before a posted layout ran. The repaint's flush goes out on the connection the
-    // grab reads from, so the server has it before it answers the grab.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    widget->repaint();
+    // The first paint can follow the expose event, and on a loaded machine a posted layout can
+    // still be on its way: the picture counts once two grabs 100 ms apart agree (an animated
+    // window gives its last grab after two seconds).
     QScreen* screen = widget->screen();
-    const QImage image = screen->grabWindow(widget->winId()).toImage();
+    QTest::qWait(200);
+    QImage image = screen->grabWindow(widget->winId()).toImage();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTest::qWait(100);
+        QImage next = screen->grabWindow(widget->winId()).toImage();
+        const bool settled = next == image;
+        image = std::move(next);
+        if (settled) {
+            break;
+        }
+    }
     if (!saveAs.isEmpty()) {
         image.save(saveAs);
+    }
+    return image;
+}
+
+QImage settledRender(QWidget* widget) {
+    QTest::qWait(100);
+    QImage image = widget->grab().toImage();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTest::qWait(100);
+        QImage next = widget->grab().toImage();
+        const bool settled = next == image;
+        image = std::move(next);
+        if (settled) {
+            break;
+        }
     }
     return image;
 }

@@ -14,5 +14,8 @@ bool onXcb();
 // Waits up to 5 seconds for the window to be exposed, lets it paint, and grabs it from the
 // screen; a null image when it never showed. With a file name the picture is also saved there.
 QImage captureWindow(QWidget* widget, const QString& saveAs = QString());
+// The widget rendered by Qt (no server), once two renders 100 ms apart agree, at most 2 seconds:
+// a layout posted by the last change has then run.
+QImage settledRender(QWidget* widget);
 
 } // namespace ui_testing
