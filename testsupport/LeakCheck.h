@@ -5,12 +5,8 @@
 #include <dlfcn.h>
 #include <sanitizer/lsan_interface.h>
 
-#include <chrono>
 #include <climits>
-#include <filesystem>
-#include <iterator>
 #include <string>
-#include <thread>
 #endif
 
 namespace vantrel_testing {
@@ -29,33 +25,10 @@ inline void keepGraphicsDriversLoaded() {
 #endif
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// Waits, at most a second, until the program's thread count has held for 50 ms: the drivers'
-// threads end a moment after their device or context, and the check's tracer can crash on a
-// thread that is ending while it stops them all.
-inline void awaitThreadsSettled() {
-    const auto threadCount = [] {
-        std::error_code error;
-        std::filesystem::directory_iterator tasks("/proc/self/task", error);
-        return error ? -1L : static_cast<long>(std::distance(tasks, std::filesystem::directory_iterator()));
-    };
-    constexpr auto kStep = std::chrono::milliseconds(10);
-    long last = threadCount();
-    int steady = 0;
-    for (int step = 0; step < 100 && steady < 5; ++step) {
-        std::this_thread::sleep_for(kStep);
-        const long now = threadCount();
-        steady = now == last ? steady + 1 : 0;
-        last = now;
-    }
-}
-#endif
-
 // Reports leaks and ends the program with the sanitizer's exit code when there are any; the
 // check at exit is then skipped. Does nothing in a build without the sanitizer.
 inline void checkLeaksNow() {
 #if defined(__SANITIZE_ADDRESS__)
-    awaitThreadsSettled();
     __lsan_do_leak_check();
 #endif
 }
