@@ -2,6 +2,7 @@
 // product and the draw of one of the shapes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "ngl/ngl_table.h"
@@ -29,6 +30,12 @@ public:
 private:
     UniformValues m_values;
 };
+
+// A size as the effects take it: a negative one counts as 0.
+inline uint32_t Positive(int32_t value)
+{
+    return static_cast<uint32_t>(std::max(value, 0));
+}
 
 // b applied after a: the matrix of b · a.
 inline QXC::Matrix4x4 Then(const QXC::Matrix4x4& a, const QXC::Matrix4x4& b)

@@ -64,11 +64,6 @@ const LightingSlots& Slots()
     return slots;
 }
 
-uint32_t Positive(int32_t value)
-{
-    return static_cast<uint32_t>(std::max(value, 0));
-}
-
 void SetSlot(UniformValues& values, const char* name, const void* value)
 {
     if (const int32_t slot = FindUniformSlot(name); slot >= 0)

@@ -54,11 +54,6 @@ const FinalSlots& Slots()
     return slots;
 }
 
-uint32_t Positive(int32_t value)
-{
-    return static_cast<uint32_t>(std::max(value, 0));
-}
-
 QXC::Vector4 DepthParameters(const QXC::Camera& camera)
 {
     return QXC::Vector4(camera.depthA, camera.depthB, camera.depthNear, camera.depthFar);

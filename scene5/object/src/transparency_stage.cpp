@@ -46,11 +46,6 @@ struct TextureLevel
     uint32_t face = 0;
 };
 
-uint32_t Positive(int32_t value)
-{
-    return static_cast<uint32_t>(std::max(value, 0));
-}
-
 bool IsDirect3D()
 {
     const int32_t api = ::GetInteger(NGL_API);
