@@ -12,6 +12,11 @@ bool onXcb() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+void settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 QImage captureWindow(QWidget* widget, const QString& saveAs) {
     if (!QTest::qWaitForWindowExposed(widget, 5000)) {
         return QImage();
@@ -21,8 +26,7 @@ QImage captureWindow(QWidget* widget, const QString& saveAs) {
     // Then lay out and paint whatever is still pending, synchronously: on a loaded machine the
     // wait can end before a posted layout ran. The repaint's flush goes out on the connection the
     // grab reads from, so the server has it before it answers the grab.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    settle();
     widget->repaint();
     QScreen* screen = widget->screen();
     const QImage image = screen->grabWindow(widget->winId()).toImage();
