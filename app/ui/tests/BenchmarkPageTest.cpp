@@ -31,6 +31,7 @@
 #include <ui/contexts/GLWidget.h>
 #include <ui/testing/ScriptedBenchmarkService.h>
 #include <ui/testing/UiDictionaryFixture.h>
+#include <ui/testing/WindowCapture.h>
 
 namespace {
 
@@ -200,7 +201,7 @@ std::vector<std::string> warningsWhileRepainting(QWidget& page, QWidget& surface
     for (int i = 0; i < 3; ++i) {
         surface.repaint();
         page.resize(page.size() + QSize(8, 8));
-        QTest::qWait(50);
+        QTest::qWait(50);  // the X server's time to answer the resize with an expose
     }
     qInstallMessageHandler(previous);
     warnings = nullptr;
@@ -227,7 +228,6 @@ TEST_F(BenchmarkPageTest, XwininfoSeesTheVulkanSurfaceAsAMappedChildOfThePage) {
     auto* surface = page.findChild<QWidget*>(QStringLiteral("nativeSurface"));
     ASSERT_NE(surface, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    QTest::qWait(100);
     const auto xwininfo = [](const QStringList& arguments) {
         QProcess process;
         process.start(QStringLiteral("xwininfo"), arguments);
@@ -235,13 +235,18 @@ TEST_F(BenchmarkPageTest, XwininfoSeesTheVulkanSurfaceAsAMappedChildOfThePage) {
         return QString::fromLocal8Bit(process.readAllStandardOutput());
     };
     const QString surfaceId = QStringLiteral("0x%1").arg(surface->winId(), 0, 16);
-    const QString tree =
-        xwininfo({QStringLiteral("-tree"), QStringLiteral("-id"), QStringLiteral("0x%1").arg(page.winId(), 0, 16)});
     const QString size = QStringLiteral("%1x%2+").arg(page.width()).arg(page.height());
     const QRegularExpression line(QStringLiteral("^\\s*%1 .*\\s%2").arg(QRegularExpression::escape(surfaceId), size),
                                   QRegularExpression::MultilineOption);
-    EXPECT_TRUE(line.match(tree).hasMatch()) << tree.toStdString();
-    EXPECT_TRUE(xwininfo({QStringLiteral("-id"), surfaceId}).contains(QStringLiteral("Map State: IsViewable")));
+    QString tree;
+    const bool listed = QTest::qWaitFor([&] {
+        tree = xwininfo({QStringLiteral("-tree"), QStringLiteral("-id"), QStringLiteral("0x%1").arg(page.winId(), 0, 16)});
+        return line.match(tree).hasMatch();
+    });
+    EXPECT_TRUE(listed) << tree.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return xwininfo({QStringLiteral("-id"), surfaceId}).contains(QStringLiteral("Map State: IsViewable"));
+    }));
 }
 
 // The test makes its swap chain while the loading screen still covers the surface: the window
@@ -266,9 +271,13 @@ TEST_F(BenchmarkPageTest, TheVulkanWindowHasThePageSizeWhileTheTestLoadsAndFollo
 
     page.showRenderSurface();
     page.resize(800, 450);
-    QTest::qWait(100);
+    ui_testing::settle();
     EXPECT_EQ(surface->size(), page.size());
-    EXPECT_EQ(windowSize(), QSize(800, 450));
+    QSize shown;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        shown = windowSize();
+        return shown == QSize(800, 450);
+    })) << shown.width() << "x" << shown.height();
 }
 
 // A Vulkan test's frames through the graphics layer into the page's surface, the page resized by
@@ -319,13 +328,13 @@ TEST_F(BenchmarkPageTest, TheSwapChainOfAVulkanRunFollowsTheResizedPage) {
     EXPECT_EQ(frame(), page.size());
 
     page.resize(800, 456);
-    QTest::qWait(100);
+    QTest::qWait(100);  // the X server's time to resize the window before the next image
     // The swap chain sees the change at its next image and is made again for the one after.
     QSize drawn = frame();
     if (drawn != page.size())
         drawn = frame();
     EXPECT_EQ(drawn, QSize(800, 456));
-    QTest::qWait(100);
+    QTest::qWait(100);  // the X server's time to show the presented image before it is read back
     const QRect area(page.mapToGlobal(QPoint(0, 0)), page.size());
     const QImage shown =
         QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();

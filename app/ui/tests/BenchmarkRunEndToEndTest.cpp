@@ -168,7 +168,7 @@ TEST_F(BenchmarkRunEndToEndTest, EscapeOnTheLoadingScreenDoesNothingAndThePointe
     // Into the page, then out of it.
     const QRect area = page()->frameGeometry();
     xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()), QString::number(area.center().y())});
-    QTest::qWait(300);
+    QTest::qWait(300);  // the X server's time to tell the page the pointer entered
     const QPoint outside = area.right() + 40 < 1920 ? QPoint(area.right() + 40, area.center().y())
                                                     : QPoint(area.center().x(), area.bottom() + 40);
     xdotool({QStringLiteral("mousemove"), QString::number(outside.x()), QString::number(outside.y())});

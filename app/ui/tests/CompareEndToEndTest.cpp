@@ -122,7 +122,7 @@ TEST_F(CompareEndToEndTest, BarsPageSearchAndDuel) {
     click(part("compareButton"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return compareList()->isVisible() && shownRows() == 25; }, 30000))
         << "the first 25 bars, now " << shownRows();
-    QTest::qWait(300);
+    QTest::qWait(300);  // the picture only: the program's thread and the X server finish the screen
     ui_testing::captureWindow(window.get(), QStringLiteral("compare_e2e_list.png"));
     const auto first = bars();
     ASSERT_EQ(first.size(), 25u);
@@ -135,7 +135,7 @@ TEST_F(CompareEndToEndTest, BarsPageSearchAndDuel) {
         const int before = shownRows();
         for (int step = 0; step < 300 && shownRows() == before; ++step) {
             ASSERT_TRUE(xdotool(pointAt(compareList()) + QStringList{QStringLiteral("click"), QStringLiteral("5")}));
-            QTest::qWait(10);
+            QTest::qWait(10);  // the X server's time to deliver the notch
         }
         EXPECT_EQ(shownRows(), expected);
     }
@@ -147,7 +147,7 @@ TEST_F(CompareEndToEndTest, BarsPageSearchAndDuel) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return logged("Dispatching getCompareResults") == queriesBefore + 4; }, 10000))
         << "one query per key";
     ASSERT_TRUE(QTest::qWaitFor([this] { return shownRows() == kLlvmDevices; }, 10000)) << shownRows() << " bars";
-    QTest::qWait(300);
+    QTest::qWait(300);  // the picture only: the program's thread and the X server finish the screen
     ui_testing::captureWindow(window.get(), QStringLiteral("compare_e2e_search.png"));
     for (const auto& [name, score] : bars()) {
         EXPECT_TRUE(name.startsWith(QStringLiteral("llvmpipe"))) << name.toStdString();
@@ -175,7 +175,7 @@ TEST_F(CompareEndToEndTest, BarsPageSearchAndDuel) {
         },
         10000);
     EXPECT_TRUE(led) << leads.join(QLatin1Char(' ')).toStdString();
-    QTest::qWait(300);
+    QTest::qWait(300);  // the picture only: the program's thread and the X server finish the screen
     ui_testing::captureWindow(window.get(), QStringLiteral("compare_e2e_duel.png"));
     ASSERT_TRUE(clickOn(part("duelSectionCloseButton")));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !part("duelPanel")->isVisible(); }, 5000));
@@ -209,7 +209,7 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
     // anew at each step.
     QPointer<QWidget> first = list->itemAt(0);
     for (int quiet = 0, waited = 0; quiet < 8000 && waited < 120000; quiet += 50, waited += 50) {
-        QTest::qWait(50);
+        QTest::qWait(50);  // the program's own thread and server rebuild the list in their time
         if (first.isNull()) {
             first = list->itemAt(0);
             quiet = 0;
@@ -296,7 +296,7 @@ TEST_F(InfoEndToEndTest, ItemsOfThisMachineOpenAndCloseTheirAttributes) {
         return false;
     };
     ASSERT_TRUE(clickTo(true)) << "the attributes open";
-    QTest::qWait(300);
+    QTest::qWait(300);  // the picture only: the program's thread and the X server finish the screen
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_attributes.png"));
     EXPECT_TRUE(clickTo(false)) << "and close again";
     ui_testing::captureWindow(window.get(), QStringLiteral("info_e2e_closed.png"));

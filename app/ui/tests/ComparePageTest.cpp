@@ -24,6 +24,7 @@
 #include <ui/TestWidget.h>
 #include <ui/testing/ScriptedBenchmarkService.h>
 #include <ui/testing/UiDictionaryFixture.h>
+#include <ui/testing/WindowCapture.h>
 
 #include "ModelWarnings.h"
 
@@ -278,7 +279,9 @@ TEST_F(ComparePageTest, DuelRowsFitThePanelInTheSmallestWindow) {
     page.resize(1000, 520);
     page.show();
     QTest::mouseClick(deviceRows()[1], Qt::LeftButton);
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return child<QWidget>("duelScrollWidget")->findChildren<DuelWidget*>().size() == 7; }));
+    ui_testing::settle();
     QWidget* view = child<ScrollWidget>("duelScrollWidget")->findChild<QScrollArea*>()->viewport();
     const auto duels = child<QWidget>("duelScrollWidget")->findChildren<DuelWidget*>();
     ASSERT_EQ(duels.size(), 7);

@@ -176,7 +176,7 @@ TEST_F(CompareGallery, BarsScrollSearchAndDuel) {
         const int before = shownRows();
         for (int step = 0; step < 200 && shownRows() == before; ++step) {
             ASSERT_TRUE(xdotool(pointAt(list) + QStringList{QStringLiteral("click"), QStringLiteral("5")}));
-            QTest::qWait(10);
+            QTest::qWait(10);  // the X server's time to deliver the notch
         }
         EXPECT_EQ(shownRows(), expected);
     }

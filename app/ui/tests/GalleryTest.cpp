@@ -66,7 +66,7 @@ protected:
     void showList() {
         list.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, 5000));
-        QTest::qWait(100);
+        QTest::qWait(100);  // the X server's time to place the window before xdotool clicks into it
     }
     gallery::ListPage list;
 };
@@ -112,7 +112,7 @@ TEST_F(GalleryTest, RefusedTickIsRestored) {
     QSignalSpy asked(&list.home.tests, &TestListModel::runAloneSelected);
     click(part(test, "onscreenCheckWidget"));
     EXPECT_TRUE(asked.wait(5000) || asked.count() == 1);
-    QTest::qWait(50);
+    ui_testing::settle();
     EXPECT_FALSE(test->onscreenChecked()) << "the run-alone test waits for its confirmation";
     EXPECT_EQ(list.home.service.count("setTestSelection"), 0u);
 }

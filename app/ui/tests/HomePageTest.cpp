@@ -126,7 +126,7 @@ TEST_F(HomePageTest, ConfigurationRowsNeverOpenAsWindowsOfTheirOwn) {
     load({configurationRow(0, "GPU", "GL", true), configurationRow(1, "GPU", "VULKAN", false)}, {testRow("gl_a", "g1")});
     button("selectButton")->click();
     configurations.setCursor(makeCursorPtr(service.getConfigurations()));
-    QTest::qWait(50);
+    ui_testing::settle();
     EXPECT_EQ(watcher.rowWindows, 0);
     EXPECT_FALSE(child<DeviceWidget>(&page, "DeviceWidget")->isWindow());
 }
@@ -273,7 +273,7 @@ TEST_F(HomePageTest, ApiSelectorListsTheOfferedApisAndRestartsWithTheChosenOne) 
     EXPECT_EQ(service.calls(), (std::vector<std::string>{"stop", "start 128 512"}));
     EXPECT_EQ(model->index(3, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    // The one-time timer does not fire again.
+    // The one-time timer does not fire again: three of its 20 ms periods pass.
     QTest::qWait(60);
     EXPECT_EQ(service.count("start"), 1u);
 }
@@ -284,7 +284,7 @@ TEST_F(HomePageTest, ApiListWithoutKnownNamesRestartsNothing) {
     load({configurationRow(0, "GPU", "ES|NOT_DEFINED|bogus", true)}, {});
     ASSERT_NE(selector->apiModel(), nullptr);
     EXPECT_EQ(selector->apiModel()->rowCount(), 0);
-    QTest::qWait(60);
+    QTest::qWait(60);  // three periods of the selector's 20 ms restart timer
     EXPECT_EQ(service.count("start"), 0u);
 }
 
@@ -421,13 +421,13 @@ TEST_F(HomePageTest, DescribedRowIsMarkedAndThePanelsKeepTheirWidths) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     emit scroll->descriptionClicked(list()->index(1, 0));
-    QTest::qWait(20);
+    ui_testing::settle();
     EXPECT_TRUE(first->isHighlighted());
     EXPECT_FALSE(second->isHighlighted());
     const int listWidth = widget("testSelectionPanel")->width();
     const int panelWidth = widget("descriptionPanel")->width();
     emit scroll->descriptionClicked(list()->index(2, 0));
-    QTest::qWait(20);
+    ui_testing::settle();
     EXPECT_FALSE(first->isHighlighted());
     EXPECT_TRUE(second->isHighlighted());
     EXPECT_EQ(widget("testSelectionPanel")->width(), listWidth) << "a long name does not move the split";

@@ -25,6 +25,7 @@
 #include <ui/ScrollWidget.h>
 #include <ui/testing/ScriptedBenchmarkService.h>
 #include <ui/testing/UiDictionaryFixture.h>
+#include <ui/testing/WindowCapture.h>
 
 #include "ModelWarnings.h"
 
@@ -196,7 +197,7 @@ TEST_F(InfoPageTest, FeatureNamesKeepEveryRowInsideTheNarrowList) {
               item(2, "features", "", "", false, "{\"f\":1}")});
     QTest::mouseClick(row(0), Qt::LeftButton, {}, part<QWidget>(row(0), "infoPanel")->geometry().center());
     ASSERT_TRUE(detailShown());
-    QTest::qWait(100);
+    ui_testing::settle();
     QWidget* view = page.findChild<ScrollWidget*>(QStringLiteral("systemInfoScrollWidget"))
                         ->findChild<QScrollArea*>()
                         ->viewport();
@@ -222,7 +223,7 @@ TEST_F(InfoPageTest, DetailCloseTextFitsItsButtonInEveryLanguage) {
         texts[QStringLiteral("Close")] = QString::fromUtf8(close);
         loadEnglish(texts);
         page.localize();
-        QTest::qWait(50);
+        ui_testing::settle();
         auto* button = page.findChild<QPushButton*>(QStringLiteral("detailCloseButton"));
         auto* counterweight = page.findChild<QPushButton*>(QStringLiteral("detailHiddenButton"));
         EXPECT_EQ(button->text(), QString::fromUtf8(close));
@@ -470,7 +471,7 @@ TEST_F(InfoPageTest, ARefreshOfTheListKeepsTheOpenItem) {
     // The new rows are laid out before they are clicked.
     const auto refresh = [&] {
         setItems(rows());
-        QTest::qWait(100);
+        ui_testing::settle();
     };
     refresh();
     drag(row(0), "infoPanel", "infoPanel");

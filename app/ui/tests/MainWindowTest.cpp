@@ -270,7 +270,7 @@ TEST_F(MainWindowTest, FatalMessageClosesAfterItsBoxWithoutAsking) {
     });
     EXPECT_EQ(window->exitStatus(), QtUI::kExitNormal);
     window->showMessage("InternalError", "The application will close.", true);
-    QTest::qWait(1200);
+    QTest::qWait(1200);  // past the watcher's 1 s for a confirmation box
     EXPECT_EQ(boxes, 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(service.count("stop"), 1u);

@@ -101,7 +101,7 @@ TEST_F(MissingPictureTest, WindowShowsABlankPlaceAndWarnsNothingPerPaint) {
     const int beforeRepaints = warnings;
     for (int i = 0; i < 20; ++i) {
         window->repaint();
-        QTest::qWait(5);
+        ui_testing::settle();
     }
     EXPECT_EQ(warnings, beforeRepaints) << "painting warns";
     EXPECT_EQ(warnings, 0);

@@ -500,7 +500,7 @@ TEST_F(OptionsPageTest, ColumnsScrollInTheSmallestWindow) {
     for (const Case& c : cases) {
         if (c.open != nullptr) {
             button(c.open)->click();
-            QTest::qWait(50);
+            ui_testing::settle();
         }
         auto* column = child(c.column);
         int previousBottom = -1;
@@ -536,7 +536,7 @@ TEST_F(OptionsPageTest, PanelCloseTextsFitTheirButtons) {
          {std::tuple{"followUsButton", "followUsCloseButton", "followUsHiddenButton"},
           std::tuple{"registerButton", "registerCloseButton", "registerHiddenButton"}}) {
         button(open)->click();
-        QTest::qWait(50);
+        ui_testing::settle();
         QPushButton* closeButton = button(close);
         EXPECT_NE(closeButton->text(), QStringLiteral("Close")) << "the German dictionary is loaded";
         EXPECT_GE(closeButton->width(), closeButton->fontMetrics().horizontalAdvance(closeButton->text())) << close;
@@ -739,6 +739,7 @@ TEST_F(OptionsPageTest, PanelStatesMatchTheirReferences) {
     const int scale = qRound(qApp->devicePixelRatio());
     for (const State& state : states) {
         state.enter();
+        ui_testing::settle();
         const QImage shot = ui_testing::settledRender(page.get());
         const QString file = QStringLiteral("%1_x%2.png").arg(QString::fromLatin1(state.name)).arg(scale);
         shot.save(file);

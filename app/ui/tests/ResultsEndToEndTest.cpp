@@ -62,7 +62,7 @@ protected:
         }
     }
     QImage resultsShot() {
-        QTest::qWait(300);
+        QTest::qWait(300);  // the picture only: the program's thread and the X server finish the screen
         QWidget* page = part("resultsPage");
         return ui_testing::captureWindow(window.get()).copy(QRect(page->mapTo(window.get(), QPoint(0, 0)), page->size()));
     }
@@ -147,7 +147,7 @@ TEST_F(ResultsEndToEndTest, ClearingTheHistoryInTheSettingsEmptiesTheResultsTab)
     ASSERT_NO_FATAL_FAILURE(openProgram());
     click(part("resultsButton"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->isVisible(); }, 30000));
-    QTest::qWait(500);
+    QTest::qWait(500);  // the program's own thread's time to bring a session back, if it did
     EXPECT_LE(history()->count(), 1) << "the history stays empty after a restart";
 }
 

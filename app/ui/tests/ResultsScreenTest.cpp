@@ -100,7 +100,7 @@ protected:
     }
 
     QImage shot() {
-        QTest::qWait(100);
+        QTest::qWait(100);  // the X server's time to deliver the pointer's last events
         return ui_testing::captureWindow(page.get());
     }
     static QPoint native(QWidget* widget, QPoint local) {
@@ -112,7 +112,7 @@ protected:
     ChartWidget* openDetail() {
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get(), 5000));
-        QTest::qWait(100);
+        QTest::qWait(100);  // the X server's time to place the window before xdotool clicks into it
         TestWidget* row = resultRow();
         if (!row) {
             ADD_FAILURE() << "no result row";
@@ -139,11 +139,11 @@ protected:
         for (const QString& key : keys) {
             ASSERT_TRUE(xdotool({QStringLiteral("keyup"), key}));
         }
-        QTest::qWait(150);
+        QTest::qWait(150);  // the X server's time to deliver the notches
     }
     void drag(ChartWidget* chart, QPoint from, QPoint by) {
         ASSERT_TRUE(xdotool(at(native(chart, from)) << QStringLiteral("mousedown") << QStringLiteral("1")));
-        QTest::qWait(50);
+        QTest::qWait(50);  // the X server's time to deliver each step of the drag
         ASSERT_TRUE(xdotool(at(native(chart, from + by / 2))));
         QTest::qWait(50);
         ASSERT_TRUE(xdotool(at(native(chart, from + by)) << QStringLiteral("mouseup") << QStringLiteral("1")));

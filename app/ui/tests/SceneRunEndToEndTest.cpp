@@ -199,7 +199,7 @@ protected:
     std::vector<Screenshot> screenshotsWhileShown(const std::string& testId, const QElapsedTimer& sinceShown) {
         std::vector<Screenshot> shots;
         while (surfaceShown()) {
-            QTest::qWait(kScreenshotIntervalMs);
+            QTest::qWait(kScreenshotIntervalMs);  // the test's own pace: the real run goes on meanwhile
             const int atMs = static_cast<int>(sinceShown.elapsed());
             QImage image = surfaceShown() ? screenOfPage() : QImage();
             if (image.isNull() || !surfaceShown()) {

@@ -520,13 +520,14 @@ TEST_F(ShellReviewTest, VulkanDeviceDetailTable) {
         window.resize(1280, 768);
         window.show();
         window.findChild<QPushButton*>(QStringLiteral("infoButton"))->click();
-        QTest::qWait(50);
+        ui_testing::settle();
         auto* item = window.findChild<InfoWidget*>();
         ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isVisible());
         QWidget* panel = item->findChild<QWidget*>(QStringLiteral("infoPanel"));
         QTest::mousePress(item, Qt::LeftButton, {}, panel->mapTo(item, panel->rect().center()));
         QTest::mouseRelease(item, Qt::LeftButton, {}, panel->mapTo(item, panel->rect().center()));
-        QTest::qWait(50);
+        ui_testing::settle();
         const QList<InfoDetailWidget*> rows = window.findChildren<InfoDetailWidget*>();
         ASSERT_EQ(rows.size(), static_cast<int>(service.systemInfoAttributes.size()));
         for (InfoDetailWidget* row : rows) {
@@ -567,7 +568,7 @@ TEST_F(ShellReviewTest, ResultDetailOfAShortRun) {
         details.setCursor(makeCursorPtr(service.getResultDetails(1)));
         page.resize(1280, 768);
         page.show();
-        QTest::qWait(50);
+        ui_testing::settle();
         ASSERT_NE(page.findChild<ChartWidget*>(), nullptr);
         review(&page, QStringLiteral("result_detail_short_run"));
         details.setCursor(nullptr);
@@ -583,7 +584,7 @@ void ShellReviewTest::reviewEveryTab(ui_testing::ScriptedBenchmarkService& servi
         auto* button = window.findChild<QPushButton*>(QString::fromLatin1(tab) + QStringLiteral("Button"));
         ASSERT_NE(button, nullptr);
         button->click();
-        QTest::qWait(50);
+        ui_testing::settle();
         review(&window, QString::fromLatin1(tab));
         if (QLatin1String(tab) == QLatin1String("info")) {
             // The detail panel of the processor.
@@ -592,7 +593,7 @@ void ShellReviewTest::reviewEveryTab(ui_testing::ScriptedBenchmarkService& servi
             QWidget* panel = item->findChild<QWidget*>(QStringLiteral("infoPanel"));
             QTest::mousePress(item, Qt::LeftButton, {}, panel->mapTo(item, panel->rect().center()));
             QTest::mouseRelease(item, Qt::LeftButton, {}, panel->mapTo(item, panel->rect().center()));
-            QTest::qWait(50);
+            ui_testing::settle();
             review(&window, QStringLiteral("info_detail"));
             window.findChild<QPushButton*>(QStringLiteral("detailCloseButton"))->click();
         }
@@ -635,26 +636,26 @@ void ShellReviewTest::reviewSelectionAndDescription(ui_testing::ScriptedBenchmar
     window.setBenchmarkService(&service);
     window.resize(1280, 768);
     window.show();
-    QTest::qWait(50);
+    ui_testing::settle();
     auto* select = window.findChild<QPushButton*>(QStringLiteral("apiSelectButton"));
     ASSERT_NE(select, nullptr);
     select->click();
-    QTest::qWait(50);
+    ui_testing::settle();
     review(&window, QStringLiteral("home_buttons"));
     window.findChild<QPushButton*>(QStringLiteral("selectButton"))->click();
-    QTest::qWait(50);
+    ui_testing::settle();
     review(&window, QStringLiteral("home_selection"));
     // The interface selector beside the test list narrows it: names and descriptions still fit.
     select->click();
-    QTest::qWait(50);
+    ui_testing::settle();
     review(&window, QStringLiteral("home_selector_and_selection"));
     select->click();
-    QTest::qWait(50);
+    ui_testing::settle();
     auto* list = window.findChild<ItemScrollWidget*>(QStringLiteral("testSelectScrollWidget"));
     ASSERT_NE(list, nullptr);
     // Rows: the high-level header and its two tests, ...
     emit list->descriptionClicked(list->model()->index(1, 0));
-    QTest::qWait(50);
+    ui_testing::settle();
     review(&window, QStringLiteral("home_description"));
 }
 
@@ -671,7 +672,7 @@ TEST_F(ShellReviewTest, BenchmarkPageWhileATestLoads) {
         for (const char* test : {"gl_5_high_off", "gl_5_normal"}) {
             page.startTest(test, "/nonexistent.png", graphics, QThread::currentThread());
             page.show();
-            QTest::qWait(50);
+            ui_testing::settle();
             ASSERT_NE(page.findChild<LoadingScreen*>(), nullptr);
             EXPECT_TRUE(page.findChild<LoadingScreen*>()->isVisible()) << test;
             review(&page, QStringLiteral("benchmark_%1").arg(QString::fromLatin1(test)));
@@ -688,10 +689,10 @@ TEST_F(ShellReviewTest, QuestionOverTheSplashScreen) {
             QStringLiteral("%s"), QStringLiteral("1.2 GB")));
         splash.setProgress(0);
         splash.show();
-        QTest::qWait(50);
+        ui_testing::settle();
         bool reviewed = false;
         ui_testing::onNextModal([&](QWidget* box) {
-            QTest::qWait(50);
+            ui_testing::settle();
             const QRect frame = box->frameGeometry();
             EXPECT_FALSE(frame.intersects(splash.occupiedArea()))
                 << "the box's top " << frame.top() << " and bottom " << frame.bottom() << " against the splash's "

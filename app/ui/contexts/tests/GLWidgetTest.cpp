@@ -89,7 +89,7 @@ protected:
         layout->addWidget(widget_);
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        QTest::qWait(50);
+        ui_testing::settle();
     }
     void TearDown() override { window_.reset(); }
 
@@ -121,7 +121,7 @@ TEST_F(GLWidgetTest, FirstPaintInitialisesOnceAndPaintsNothing) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     for (int i = 0; i < 3; ++i) {
         widget->repaint();
-        QTest::qWait(20);
+        ui_testing::settle();
     }
     EXPECT_TRUE(widget->isInitialized());
     EXPECT_EQ(initialised.count(), 1);
@@ -220,7 +220,7 @@ TEST_F(GLWidgetTest, WidgetTakesBackAReleasedContextWhenItGoes) {
     auto* widget = new GLWidget(QGLFormat(), window_.get());
     widget->resize(64, 64);
     widget->show();
-    QTest::qWait(50);
+    ui_testing::settle();
     QPointer<QOpenGLContext> handle = widget->context()->contextHandle();
     {
         QGraphicsContext context(widget);

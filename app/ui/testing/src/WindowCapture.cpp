@@ -1,5 +1,6 @@
 #include "ui/testing/WindowCapture.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -11,13 +12,19 @@ bool onXcb() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+void settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 QImage captureWindow(QWidget* widget, const QString& saveAs) {
     if (!QTest::qWaitForWindowExposed(widget, 5000)) {
         return QImage();
     }
     // The first paint can follow the expose event, and on a loaded machine a posted layout can
-    // still be on its way: the picture counts once two grabs 100 ms apart agree (an animated
-    // window gives its last grab after two seconds).
+    // still be on its way: what is queued is delivered, then the picture counts once two grabs
+    // 100 ms apart agree (an animated window gives its last grab after two seconds).
+    settle();
     QScreen* screen = widget->screen();
     QTest::qWait(200);
     QImage image = screen->grabWindow(widget->winId()).toImage();
