@@ -26,6 +26,14 @@
 #include "scene5/warmup_helper.h"
 #include "ngl/transitions/transitions.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check's tracer crashed now and then on this program, inside its scan of the threads'
+// dynamic thread-local blocks, which the drivers' threads hold; its leaks are found without that
+// scan (scripts/lsan.supp names what only thread-local storage keeps).
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+#endif
+
+
 namespace VTRL::testing {
 namespace {
 
