@@ -6,7 +6,29 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+
 namespace ui_testing {
+
+namespace {
+
+// Takes pictures 100 ms apart until two agree, at most 2 seconds, and gives the last.
+QImage firstOfTwoAgreeing(const std::function<QImage()>& take) {
+    QTest::qWait(100);
+    QImage image = take();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTest::qWait(100);
+        QImage next = take();
+        const bool settled = next == image;
+        image = std::move(next);
+        if (settled) {
+            break;
+        }
+    }
+    return image;
+}
+
+} // namespace
 
 bool onXcb() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -26,17 +48,8 @@ QImage captureWindow(QWidget* widget, const QString& saveAs) {
     // 100 ms apart agree (an animated window gives its last grab after two seconds).
     settle();
     QScreen* screen = widget->screen();
-    QTest::qWait(200);
-    QImage image = screen->grabWindow(widget->winId()).toImage();
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTest::qWait(100);
-        QImage next = screen->grabWindow(widget->winId()).toImage();
-        const bool settled = next == image;
-        image = std::move(next);
-        if (settled) {
-            break;
-        }
-    }
+    QTest::qWait(100);
+    const QImage image = firstOfTwoAgreeing([&] { return screen->grabWindow(widget->winId()).toImage(); });
     if (!saveAs.isEmpty()) {
         image.save(saveAs);
     }
@@ -44,18 +57,7 @@ QImage captureWindow(QWidget* widget, const QString& saveAs) {
 }
 
 QImage settledRender(QWidget* widget) {
-    QTest::qWait(100);
-    QImage image = widget->grab().toImage();
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTest::qWait(100);
-        QImage next = widget->grab().toImage();
-        const bool settled = next == image;
-        image = std::move(next);
-        if (settled) {
-            break;
-        }
-    }
-    return image;
+    return firstOfTwoAgreeing([widget] { return widget->grab().toImage(); });
 }
 
 } // namespace ui_testing
