@@ -1,5 +1,6 @@
 #include "textures.h"
 
+#include "dxt5.h"
 #include "etc2.h"
 
 #include <png.h>
@@ -261,75 +262,6 @@ Picture Half(const Picture& p) {
     return h;
 }
 
-std::uint16_t Rgb565(int r, int g, int b) {
-    return static_cast<std::uint16_t>(((r * 31 + 127) / 255) << 11 | ((g * 63 + 127) / 255) << 5 | ((b * 31 + 127) / 255));
-}
-
-void Unpack565(std::uint16_t c, int out[3]) {
-    out[0] = ((c >> 11) & 31) * 255 / 31;
-    out[1] = ((c >> 5) & 63) * 255 / 63;
-    out[2] = (c & 31) * 255 / 31;
-}
-
-// One DXT5 block of the 4 x 4 RGBA texels: alpha between its extremes in 8 steps, colour
-// between the box corners of the block's colours in 4 steps.
-void Dxt5Block(const std::uint8_t texels[16][4], std::string& out) {
-    int amin = 255, amax = 0;
-    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
-    for (int i = 0; i < 16; ++i) {
-        amin = std::min(amin, static_cast<int>(texels[i][3]));
-        amax = std::max(amax, static_cast<int>(texels[i][3]));
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], static_cast<int>(texels[i][k]));
-            hi[k] = std::max(hi[k], static_cast<int>(texels[i][k]));
-        }
-    }
-    std::uint64_t alphaBits = 0;
-    out.push_back(static_cast<char>(amax));
-    out.push_back(static_cast<char>(amin));
-    for (int i = 0; i < 16; ++i) {
-        int code = 0;
-        if (amax > amin) {
-            // Codes 0 and 1 are the ends, 2..7 the six steps from amax towards amin.
-            const int step = ((amax - texels[i][3]) * 7 + (amax - amin) / 2) / (amax - amin);
-            code = step == 0 ? 0 : step == 7 ? 1 : step + 1;
-        }
-        alphaBits |= static_cast<std::uint64_t>(code) << (3 * i);
-    }
-    for (int b = 0; b < 6; ++b) {
-        out.push_back(static_cast<char>((alphaBits >> (8 * b)) & 0xFF));
-    }
-    std::uint16_t c0 = Rgb565(hi[0], hi[1], hi[2]);
-    std::uint16_t c1 = Rgb565(lo[0], lo[1], lo[2]);
-    if (c0 < c1) {
-        std::swap(c0, c1);
-    }
-    int e0[3], e1[3];
-    Unpack565(c0, e0);
-    Unpack565(c1, e1);
-    const int axis[3] = {e0[0] - e1[0], e0[1] - e1[1], e0[2] - e1[2]};
-    const int length = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
-    std::uint32_t colourBits = 0;
-    for (int i = 0; i < 16; ++i) {
-        int code = 0;
-        if (c0 > c1 && length > 0) {
-            const int along = (texels[i][0] - e1[0]) * axis[0] + (texels[i][1] - e1[1]) * axis[1] + (texels[i][2] - e1[2]) * axis[2];
-            const int step = std::min(3, std::max(0, (along * 3 + length / 2) / length));
-            // Steps from c1 (0) to c0 (3) in palette order: c1 = 1, 1/3 = 3, 2/3 = 2, c0 = 0.
-            static const int kCode[4] = {1, 3, 2, 0};
-            code = kCode[step];
-        }
-        colourBits |= static_cast<std::uint32_t>(code) << (2 * i);
-    }
-    out.push_back(static_cast<char>(c0 & 0xFF));
-    out.push_back(static_cast<char>(c0 >> 8));
-    out.push_back(static_cast<char>(c1 & 0xFF));
-    out.push_back(static_cast<char>(c1 >> 8));
-    for (int b = 0; b < 4; ++b) {
-        out.push_back(static_cast<char>((colourBits >> (8 * b)) & 0xFF));
-    }
-}
-
 void AppendU32(std::string& out, std::uint32_t v) {
     char bytes[4];
     std::memcpy(bytes, &v, 4);
@@ -401,7 +333,12 @@ std::string BlockPvr(Picture picture, std::uint32_t pixelFormat, Encode encode) 
     return out;
 }
 
-std::string Dxt5Pvr(const Picture& picture) { return BlockPvr(picture, kPvrDxt5, Dxt5Block); }
+std::string Dxt5Pvr(const Picture& picture, Dxt5Content content) {
+    return BlockPvr(picture, kPvrDxt5, [content](const std::uint8_t texels[16][4], std::string& out) {
+        const Dxt5Block block = EncodeDxt5(texels, content);
+        out.append(reinterpret_cast<const char*>(block.data()), block.size());
+    });
+}
 
 // ETC2 RGB8, or RGBA8 with EAC alpha for pictures with alpha.
 std::string Etc2Pvr(const Picture& picture) {
@@ -411,14 +348,14 @@ std::string Etc2Pvr(const Picture& picture) {
 }
 
 // The sky stays uncompressed in every set: the engine decodes it itself (RGBM).
-void WriteSets(const fs::path& scene, const std::string& file, const Picture& picture) {
+void WriteSets(const fs::path& scene, const std::string& file, const Picture& picture, Dxt5Content content) {
     const std::string stem = file.substr(0, file.size() - 4);
     WriteFile(scene / "images_888" / file, PngBytes(picture));
     if (stem == "sky") {
         WriteFile(scene / "images_DXT5" / file, PngBytes(picture));
         WriteFile(scene / "images_ETC2" / file, PngBytes(picture));
     } else {
-        WriteFile(scene / "images_DXT5" / (stem + ".pvr"), Dxt5Pvr(picture));
+        WriteFile(scene / "images_DXT5" / (stem + ".pvr"), Dxt5Pvr(picture, content));
         WriteFile(scene / "images_ETC2" / (stem + ".pvr"), Etc2Pvr(picture));
     }
 }
@@ -472,9 +409,9 @@ Maps Render(const TextureFamily& f, bool withAlpha) {
 
 void WriteTextureFamily(const fs::path& scene, const TextureFamily& family) {
     const Maps maps = Render(family, family.pattern == Pattern::Leaves);
-    WriteSets(scene, family.name + ".png", maps.colour);
-    WriteSets(scene, family.name + "_n.png", maps.normal);
-    WriteSets(scene, family.name + "_s.png", maps.specular);
+    WriteSets(scene, family.name + ".png", maps.colour, Dxt5Content::Colour);
+    WriteSets(scene, family.name + "_n.png", maps.normal, Dxt5Content::Data);
+    WriteSets(scene, family.name + "_s.png", maps.specular, Dxt5Content::Data);
 }
 
 void WriteFlipbook(const fs::path& scene, const std::string& file, bool normals) {
@@ -498,11 +435,11 @@ void WriteFlipbook(const fs::path& scene, const std::string& file, bool normals)
             }
         }
     }
-    WriteSets(scene, file, p);
+    WriteSets(scene, file, p, normals ? Dxt5Content::Data : Dxt5Content::Colour);
 }
 
 void WriteColourOnly(const fs::path& scene, const TextureFamily& family) {
-    WriteSets(scene, family.name + ".png", Render(family, false).colour);
+    WriteSets(scene, family.name + ".png", Render(family, false).colour, Dxt5Content::Colour);
 }
 
 } // namespace Shipped
