@@ -4,13 +4,19 @@
 // so its error is up to half the distance between two entries.
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <squish.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "dxt5.h"
 
@@ -115,6 +121,79 @@ TEST(ShippedDxt5, AlphaBlocksDecodeCloseToTheirTexels) {
         EXPECT_LE(e.rms, c.rms) << c.name;
         EXPECT_LE(e.largest, c.largest) << c.name;
     }
+}
+
+std::vector<std::uint8_t> ReadRgba(const std::filesystem::path& path, std::uint32_t& width, std::uint32_t& height) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    std::vector<std::uint8_t> pixels;
+    if (png_image_begin_read_from_file(&png, path.c_str())) {
+        png.format = PNG_FORMAT_RGBA;
+        pixels.resize(PNG_IMAGE_SIZE(png));
+        if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+    }
+    width = png.width;
+    height = png.height;
+    png_image_free(&png);
+    return pixels;
+}
+
+std::uint32_t U32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + offset, 4);
+    return v;
+}
+
+// Every map of the generated DXT5 set against the same map in the 888 set: a PVR version 3 file of
+// DXT5 blocks with the whole mip chain, whose first level decodes close to the PNG's texels. Each
+// map stays within 14 RMS in colour (most measure 1.3 to 2.9; the busiest, the weave's normal
+// map, 12.4) and 6 in alpha (at most 4.7), the mean of the maps' colour RMS within 2.5 (1.8):
+// a block out of place, a swapped channel or a worse encoder shows.
+TEST(ShippedDxt5, GeneratedMapsDecodeCloseToTheirUncompressedSet) {
+    const std::filesystem::path scene = VANTREL_SHIPPED_SCENE;
+    int maps = 0;
+    double colourRmsSum = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scene / "images_DXT5")) {
+        if (entry.path().extension() != ".pvr") continue;
+        const std::string name = entry.path().stem().string();
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> pvr((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(pvr.size(), 52u) << name;
+        EXPECT_EQ(U32(pvr, 0), 0x03525650u) << name;
+        EXPECT_EQ(U32(pvr, 8), 11u) << name << ": pixel format";
+        const std::uint32_t height = U32(pvr, 24), width = U32(pvr, 28), levels = U32(pvr, 44);
+        const std::size_t data = 52 + U32(pvr, 48);
+        std::size_t expected = data;
+        std::uint32_t chain = 0;
+        for (std::uint32_t w = width, h = height; ; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+            expected += static_cast<std::size_t>(squish::GetStorageRequirements(static_cast<int>(w), static_cast<int>(h), squish::kDxt5));
+            ++chain;
+            if (w == 1 && h == 1) break;
+        }
+        EXPECT_EQ(levels, chain) << name << ": mip levels";
+        EXPECT_EQ(pvr.size(), expected) << name << ": file size";
+
+        std::uint32_t sourceWidth = 0, sourceHeight = 0;
+        const std::vector<std::uint8_t> source = ReadRgba(scene / "images_888" / (name + ".png"), sourceWidth, sourceHeight);
+        ASSERT_FALSE(source.empty()) << name << ": no PNG in the 888 set";
+        ASSERT_EQ(sourceWidth, width) << name;
+        ASSERT_EQ(sourceHeight, height) << name;
+        std::vector<std::uint8_t> decoded(source.size());
+        squish::DecompressImage(decoded.data(), static_cast<int>(width), static_cast<int>(height), pvr.data() + data, squish::kDxt5);
+        double colour = 0, alpha = 0;
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            const double d = static_cast<double>(decoded[i]) - static_cast<double>(source[i]);
+            (i % 4 == 3 ? alpha : colour) += d * d;
+        }
+        const double texels = static_cast<double>(source.size() / 4);
+        const double colourRms = std::sqrt(colour / (3 * texels)), alphaRms = std::sqrt(alpha / texels);
+        EXPECT_LE(colourRms, 14.0) << name;
+        EXPECT_LE(alphaRms, 6.0) << name;
+        colourRmsSum += colourRms;
+        ++maps;
+    }
+    EXPECT_GE(maps, 40);
+    EXPECT_LE(colourRmsSum / maps, 2.5);
 }
 
 } // namespace
