@@ -170,30 +170,37 @@ Mesh Arch(float detail, float span, float spring, float depth, float band, std::
 }
 
 // Bricks in a running bond, joints sunk into the wall face.
-float BrickRelief(float s, float t, std::uint32_t seed) {
-    const float row = std::floor(t / 0.3f);
-    const float x = s / 0.6f + (static_cast<int>(row) % 2 ? 0.5f : 0.0f);
-    const float fx = x - std::floor(x), fy = t / 0.3f - row;
-    const float edge = std::min(std::min(fx, 1 - fx) * 2.0f, std::min(fy, 1 - fy));
-    const float mortar = edge < 0.06f ? -0.03f : 0.0f;
-    return mortar + 0.012f * Fbm3(Vec3{s * 3, t * 3, 0}, seed, 3);
-}
+// The gentle unevenness of laid masonry, in metres at (s, t) metres along the surface. Mortar
+// joints are the normal maps' detail: grooves in the geometry would be narrower than its cells
+// and alias into stripes of shading.
+float MasonryRelief(float s, float t, std::uint32_t seed) { return 0.012f * Fbm3(Vec3{s * 3, t * 3, 0}, seed, 3); }
 
 Mesh Wall(float detail, float width, float height, std::uint32_t seed) {
     Mesh m;
     Panel(m, Vec3{0, 0, 0}, Vec3{width, 0, 0}, Vec3{0, height, 0}, Cells(width * 10, detail, 4),
-          Cells(height * 10, detail, 4), 0.25f, [&](float s, float t) { return BrickRelief(s, t, seed); });
+          Cells(height * 10, detail, 4), 0.25f, [&](float s, float t) { return MasonryRelief(s, t, seed); });
+    Finish(m);
+    return m;
+}
+
+// A square of ceiling facing down from y = 0, crossed by beams that hang below it.
+Mesh Ceiling(float detail, float size, std::uint32_t seed) {
+    Mesh m;
+    Panel(m, Vec3{0, 0, 0}, Vec3{size, 0, 0}, Vec3{0, 0, size}, Cells(size * 2, detail, 2), Cells(size * 2, detail, 2), 0.25f,
+          [&](float s, float t) { return 0.01f * Fbm3(Vec3{s, t, 5}, seed, 2); });
+    constexpr int kBeams = 4;
+    for (int i = 0; i < kBeams; ++i) {
+        const float z = size * (static_cast<float>(i) + 0.5f) / kBeams;
+        Block(m, Vec3{size / 2, -0.2f, z}, Vec3{size / 2, 0.2f, 0.15f}, Cells(4, detail, 2), 0.01f, seed + static_cast<std::uint32_t>(i));
+    }
     Finish(m);
     return m;
 }
 
 Mesh Floor(float detail, float size, std::uint32_t seed) {
     Mesh m;
-    const auto relief = [&](float s, float t) {
-        const float fx = s / 1.2f - std::floor(s / 1.2f), fy = t / 1.2f - std::floor(t / 1.2f);
-        const float edge = std::min(std::min(fx, 1 - fx), std::min(fy, 1 - fy));
-        return (edge < 0.03f ? -0.02f : 0.0f) + 0.015f * Fbm3(Vec3{s * 2, 0, t * 2}, seed, 4);
-    };
+    // Unevenness only: the joints between the slabs are the normal map's (MasonryRelief).
+    const auto relief = [&](float s, float t) { return 0.015f * Fbm3(Vec3{s * 2, 0, t * 2}, seed, 4); };
     // A floor faces up: u along +z, v along +x.
     Panel(m, Vec3{0, 0, 0}, Vec3{0, 0, size}, Vec3{size, 0, 0}, Cells(size * 16, detail, 4), Cells(size * 16, detail, 4),
           0.125f, relief);
@@ -416,7 +423,7 @@ Mesh Vault(float detail, float length, float radius, std::uint32_t seed) {
             const float angle = kPi * u;
             const float x = v * length;
             const float rib = std::fmod(x, 2.5f) < 0.25f ? -0.08f : 0.0f;
-            const float r = radius + rib + BrickRelief(angle * radius, x, seed);
+            const float r = radius + rib + MasonryRelief(angle * radius, x, seed);
             return Vec3{x, r * std::sin(angle), r * std::cos(angle)};
         },
         Cells(80, detail, 6), Cells(length * 8, detail, 4), radius, length / 2);
@@ -477,6 +484,7 @@ std::vector<Shape> StaticShapes(float d) {
     add("wall_8x4", Wall(d, 8.0f, 4.0f, 35));
     add("wall_2x8", Wall(d, 2.0f, 8.0f, 34));
     add("floor_8", Floor(d, 8.0f, 41));
+    add("ceiling_8", Ceiling(d, 8.0f, 43));
     add("floor_5", Floor(d, 5.0f, 42));
     for (int q = 0; q < 4; ++q) {
         add("terrain_a" + std::to_string(q), TerrainQuarter(d, 24.0f, 51, q));

@@ -300,9 +300,6 @@ void Builder::Textures() {
         {"lava", 512, P::Glow, {0.05f, 0.02f, 0.01f}, {1.0f, 0.45f, 0.08f}, 8, 0.5f, 0, 1, 51},
         {"glow_blue", 256, P::Glow, {0.0f, 0.02f, 0.05f}, {0.2f, 0.6f, 1.0f}, 8, 0.5f, 0, 1, 52},
         {"black", 64, P::Noise, {0, 0, 0}, {0, 0, 0}, 8, 0.5f, 0, 1, 53},
-        {"sky", 512, P::Noise, {0.45f, 0.62f, 0.9f}, {0.85f, 0.88f, 0.95f}, 4, 0.5f, 0, 1, 54},
-        {"fire", 256, P::Glow, {1.0f, 0.35f, 0.05f}, {1.0f, 0.85f, 0.4f}, 4, 0.5f, 0, 1, 55},
-        {"glow_sprite", 128, P::Glow, {0.3f, 0.2f, 0.1f}, {1.0f, 0.9f, 0.7f}, 2, 0.5f, 0, 1, 57},
         {"no_texture", 64, P::Noise, {1, 0, 1}, {1, 0, 1}, 8, 0.5f, 0, 1, 56},
     };
     // Independent images in parallel; each file's bytes depend on its family alone.
@@ -310,6 +307,8 @@ void Builder::Textures() {
     for (const auto& f : families) jobs.push_back([this, f] { WriteTextureFamily(out_, f); });
     for (const auto& f : variants) jobs.push_back([this, f] { WriteColourOnly(out_, f); });
     for (const auto& f : colourOnly) jobs.push_back([this, f] { WriteColourOnly(out_, f); });
+    jobs.push_back([this] { WriteSky(out_, {"sky", 512, P::Noise, {0.45f, 0.62f, 0.9f}, {0.85f, 0.88f, 0.95f}, 4, 0.5f, 0, 1, 54}, 2.5f); });
+    jobs.push_back([this] { WriteFlameSprites(out_); });
     jobs.push_back([this] { WriteFlipbook(out_, "particle_puff_color.png", false); });
     jobs.push_back([this] { WriteFlipbook(out_, "particle_puff_normal.png", true); });
     RunJobs(jobs);
@@ -404,10 +403,13 @@ void Builder::Materials() {
     materials_.push_back({"engine_glow_mat", "glow_sprite.png", "", "", "", 2, true, 1, "", "glow", 0});
 
     for (const Material& m : materials_) {
-        std::string lines = "color " + m.colour + " 1 1 1 1\n";
-        if (!m.normal.empty()) lines += "normal " + m.normal + " 1 1 1 1\n";
-        if (!m.specular.empty()) lines += "specular " + m.specular + " 1 1 1 1\n";
-        if (!m.emission.empty()) lines += "emission " + m.emission + " 1 1 1 1\n";
+        // A texture line's last two words give the wrap: a 0 among them repeats the texture (the
+        // surfaces' maps tile), 1 1 clamps it to its edges (the sky and the flame cards).
+        const std::string wrap = m.shader == "main" ? " 1 1 0 0\n" : " 1 1 1 1\n";
+        std::string lines = "color " + m.colour + wrap;
+        if (!m.normal.empty()) lines += "normal " + m.normal + wrap;
+        if (!m.specular.empty()) lines += "specular " + m.specular + wrap;
+        if (!m.emission.empty()) lines += "emission " + m.emission + wrap;
         if (!m.emissiveTrack.empty()) lines += "emissive " + m.emissiveTrack + "\n";
         Write("materials/" + m.name, lines);
         const bool emissive = m.emissive > 0 && m.type == 0;
@@ -434,6 +436,7 @@ void Builder::Layout() {
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 3; ++j) {
             Put("floor_8", "flagstone_mat", Vec3{-32.0f + 8.0f * static_cast<float>(i), 0, -12.0f + 8.0f * static_cast<float>(j)});
+            Put("ceiling_8", "wood_dark_mat", Vec3{-32.0f + 8.0f * static_cast<float>(i), 12, -12.0f + 8.0f * static_cast<float>(j)});
         }
         const float x = -32.0f + 8.0f * static_cast<float>(i);
         Put("wall_8x12", i % 2 ? "brick_mat" : "brick_dark_mat", Vec3{x, 0, -12});
@@ -553,6 +556,7 @@ void Builder::Layout() {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             Put("floor_8", j == 1 ? "tiles_mat" : "metal_mat", Vec3{72.0f + 8.0f * static_cast<float>(i), 0, -12.0f + 8.0f * static_cast<float>(j)});
+            Put("ceiling_8", "wood_mat", Vec3{72.0f + 8.0f * static_cast<float>(i), 12, -12.0f + 8.0f * static_cast<float>(j)});
         }
         const float x = 72.0f + 8.0f * static_cast<float>(i);
         Put("wall_8x12", "brick_yellow_mat", Vec3{x, 0, -12});
@@ -803,32 +807,32 @@ std::string Emitter(int rate, int count, float size, float life, Vec3 gravity, f
 void Builder::Actors() {
     Write("actors.txt", ActorFile(false));
     Write("scene5_high/actors.txt", ActorFile(true));
-    Write("lights/sun_shape.json", LightShape("sun_shape", "#FFF0D8", 3.2f, 0, 0, 0, false, true));
-    Write("lights/cube_sun_shape.json", LightShape("cube_sun_shape", "#FFE6B0", 2.0f, 0, 0, 0, false, false, Vec3{28, 12, 22}));
+    Write("lights/sun_shape.json", LightShape("sun_shape", "#FFF0D8", 2.2f, 0, 0, 0, false, true));
+    Write("lights/cube_sun_shape.json", LightShape("cube_sun_shape", "#FFE6B0", 2.8f, 0, 0, 0, false, false, Vec3{28, 12, 22}));
     Write("lights/sun_cube.json", "{\n    \"has_lightshaft\": true\n}\n");
     std::string shafts = "{\n    \"name\": \"sun_cube_lightshaft\",\n    \"values\": [\n";
     for (int s = 0; s < kShotCount; ++s) {
         shafts += "        {\"shot_index\": " + std::to_string(s) + ", \"samples\": " + std::to_string(s < 2 ? 48 : 24) +
-                  ", \"intensity\": " + Number(s < 2 ? 0.5f : s == 7 ? 0.35f : 0.15f) + "}" + (s + 1 < kShotCount ? ",\n" : "\n");
+                  ", \"intensity\": " + Number(s < 2 ? 0.3f : s == 7 ? 0.25f : 0.1f) + "}" + (s + 1 < kShotCount ? ",\n" : "\n");
     }
     Write("lights/sun_cube_lightshaft.json", shafts + "    ]\n}\n");
-    Write("lights/brazier_shape.json", LightShape("brazier_shape", "#FF8028", 10.0f, 14, 1, 0, true, false));
-    Write("lights/lantern_shape.json", LightShape("lantern_shape", "#FFD090", 8.0f, 12, 1, 0, false, false));
-    Write("lights/wall_lamp_shape.json", LightShape("wall_lamp_shape", "#FFC880", 9.0f, 13, 1, 0, false, false));
+    Write("lights/brazier_shape.json", LightShape("brazier_shape", "#FF8028", 14.0f, 14, 1, 0, true, false));
+    Write("lights/lantern_shape.json", LightShape("lantern_shape", "#FFD090", 11.0f, 12, 1, 0, false, false));
+    Write("lights/wall_lamp_shape.json", LightShape("wall_lamp_shape", "#FFC880", 12.5f, 13, 1, 0, false, false));
     Write("lights/torch_shape.json", LightShape("torch_shape", "#FF9040", 6.0f, 10, 1, 0, true, false));
-    Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 18.0f, 20, 1, 0, false, false));
-    Write("lights/spot_shape.json", LightShape("spot_shape", "#E0E8FF", 18.0f, 26, 2, 45, false, true));
-    Write("lights/work_spot_shape.json", LightShape("work_spot_shape", "#FFFFFF", 20.0f, 20, 2, 40, false, true));
+    Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 25.0f, 20, 1, 0, false, false));
+    Write("lights/spot_shape.json", LightShape("spot_shape", "#E0E8FF", 25.0f, 26, 2, 45, false, true));
+    Write("lights/work_spot_shape.json", LightShape("work_spot_shape", "#FFFFFF", 28.0f, 20, 2, 40, false, true));
     // Flames flicker; the furnace breathes.
     const auto flicker = [&](const std::string& name, float base, float depth, float rate, std::uint32_t seed) {
         Track(name, SampledTrack(2, [=](float t) {
             return std::array<float, 4>{base * (1 + depth * Noise3(Vec3{t * rate, 0.5f, 0.5f}, seed)), 0, 0, 1};
         }, 0.0625f, 20.0f));
     };
-    flicker("brazier_shape_intensity_track", 10.0f, 0.35f, 6, 1);
+    flicker("brazier_shape_intensity_track", 14.0f, 0.35f, 6, 1);
     flicker("torch_shape_intensity_track", 6.0f, 0.4f, 7, 2);
-    flicker("lantern_shape_intensity_track", 8.0f, 0.15f, 3, 3);
-    flicker("furnace_shape_intensity_track", 18.0f, 0.5f, 1.2f, 4);
+    flicker("lantern_shape_intensity_track", 11.0f, 0.15f, 3, 3);
+    flicker("furnace_shape_intensity_track", 25.0f, 0.5f, 1.2f, 4);
     Write("emitters/smoke.json", Emitter(10, 300, 1.2f, 5, Vec3{0, 0.3f, 0}, 1.5f, 0, 0.6f, Vec3{0.6f, 0, 0.6f}));
     Write("emitters/sparks.json", Emitter(40, 400, 0.08f, 1.2f, Vec3{0, -6, 0}, 4, 1, 1, Vec3{0.1f, 0.1f, 0.1f}));
     Write("emitters/dust.json", Emitter(6, 200, 0.4f, 4, Vec3{0, -0.05f, 0}, 0.3f, 0.1f, 0.35f, Vec3{6, 2, 6}));
@@ -885,19 +889,19 @@ void Builder::Camera() {
 // Distance fog of the final pass: it starts kFogStart metres from the eye, grows by the shot's
 // density per metre and never hides more than kFogCap of the scene.
 constexpr float kFogStart = 3.0f;
-constexpr float kFogCap = 0.6f;
+constexpr float kFogCap = 0.35f;
 
 std::string ShotValues(int s, bool high) {
     struct Values { float exposure, bloomThreshold, bloom, contrast, saturation, sky[3], skyIntensity, indirect, iblDiffuse, iblReflection, fog[3], fogDensity, dofRange, dofFocus, dofStrength, sharpen; };
     static const Values kValues[kShotCount] = {
-        {-0.1f, 1.3f, 0.25f, 1.08f, 1.0f, {0.6f, 0.55f, 0.45f}, 0.004f, 0.9f, 0.7f, 0.5f, {0.45f, 0.38f, 0.3f}, 0.012f, 18, 10, 2, 0.2f},
-        {-0.3f, 1.3f, 0.3f, 1.12f, 0.9f, {0.55f, 0.5f, 0.42f}, 0.003f, 0.9f, 0.6f, 0.5f, {0.4f, 0.34f, 0.28f}, 0.012f, 8, 4, 3, 0.3f},
-        {-0.2f, 1.3f, 0.3f, 1.05f, 0.95f, {0.5f, 0.5f, 0.5f}, 0.003f, 0.9f, 0.8f, 0.6f, {0.35f, 0.35f, 0.38f}, 0.025f, 20, 12, 1.5f, 0.2f},
-        {-1.2f, 1.5f, 0.2f, 1.0f, 1.1f, {0.58f, 0.66f, 0.8f}, 0.006f, 0.9f, 1.0f, 0.8f, {0.6f, 0.68f, 0.8f}, 0.006f, 30, 20, 1, 0.25f},
-        {-1.1f, 1.5f, 0.25f, 1.04f, 1.15f, {0.6f, 0.68f, 0.82f}, 0.006f, 0.9f, 1.0f, 0.8f, {0.62f, 0.7f, 0.82f}, 0.005f, 16, 10, 1.5f, 0.3f},
-        {-0.5f, 1.4f, 0.3f, 1.15f, 0.85f, {0.5f, 0.4f, 0.35f}, 0.002f, 0.75f, 0.6f, 0.35f, {0.35f, 0.25f, 0.2f}, 0.012f, 6, 3, 3, 0.35f},
-        {-0.6f, 1.4f, 0.3f, 1.1f, 0.9f, {0.5f, 0.42f, 0.36f}, 0.002f, 0.75f, 0.7f, 0.35f, {0.38f, 0.28f, 0.22f}, 0.01f, 25, 15, 1.5f, 0.25f},
-        {-1.3f, 1.6f, 0.2f, 1.02f, 1.05f, {0.62f, 0.7f, 0.85f}, 0.007f, 0.9f, 1.1f, 0.9f, {0.65f, 0.72f, 0.85f}, 0.004f, 40, 30, 1, 0.2f},
+        {-0.3f, 1.6f, 0.12f, 1.18f, 1.05f, {0.6f, 0.55f, 0.45f}, 0.004f, 0.9f, 0.3f, 0.12f, {0.14f, 0.11f, 0.08f}, 0.006f, 18, 10, 2, 0.2f},
+        {-0.5f, 1.6f, 0.15f, 1.2f, 1.0f, {0.55f, 0.5f, 0.42f}, 0.003f, 0.9f, 0.3f, 0.12f, {0.13f, 0.1f, 0.08f}, 0.006f, 8, 4, 3, 0.3f},
+        {-0.4f, 1.6f, 0.15f, 1.15f, 1.05f, {0.5f, 0.5f, 0.5f}, 0.003f, 0.9f, 0.3f, 0.15f, {0.12f, 0.12f, 0.13f}, 0.01f, 20, 12, 1.5f, 0.2f},
+        {-0.7f, 1.8f, 0.1f, 1.1f, 1.15f, {0.58f, 0.66f, 0.8f}, 0.006f, 0.9f, 0.8f, 0.5f, {0.6f, 0.68f, 0.8f}, 0.003f, 30, 20, 1, 0.25f},
+        {-0.6f, 1.8f, 0.12f, 1.12f, 1.15f, {0.6f, 0.68f, 0.82f}, 0.006f, 0.9f, 0.8f, 0.5f, {0.62f, 0.7f, 0.82f}, 0.0025f, 16, 10, 1.5f, 0.3f},
+        {-0.7f, 1.6f, 0.15f, 1.2f, 1.0f, {0.5f, 0.4f, 0.35f}, 0.002f, 0.75f, 0.3f, 0.12f, {0.12f, 0.08f, 0.06f}, 0.006f, 6, 3, 3, 0.35f},
+        {-0.8f, 1.6f, 0.15f, 1.18f, 1.0f, {0.5f, 0.42f, 0.36f}, 0.002f, 0.75f, 0.3f, 0.12f, {0.12f, 0.09f, 0.07f}, 0.005f, 25, 15, 1.5f, 0.25f},
+        {-0.8f, 1.8f, 0.1f, 1.1f, 1.1f, {0.62f, 0.7f, 0.85f}, 0.007f, 0.9f, 0.9f, 0.6f, {0.65f, 0.72f, 0.85f}, 0.002f, 40, 30, 1, 0.2f},
     };
     const Values& v = kValues[s];
     const auto rgb = [](const float c[3]) { return "[" + Number(c[0]) + ", " + Number(c[1]) + ", " + Number(c[2]) + "]"; };
@@ -981,9 +985,13 @@ void RunJobs(const std::vector<std::function<void()>>& jobs) {
     }
 }
 
+// A rectangle whose corners run around it in order (a portal's outline is its vertex list):
+// corner, corner + u, corner + u + v, corner + v.
 std::string RectBytes(Vec3 corner, Vec3 u, Vec3 v) {
     Mesh m;
-    AddSurface(m, [&](float a, float b) { return corner + u * a + v * b; }, 1, 1, 1, 1);
+    m.positions = {corner, corner + u, corner + u + v, corner + v};
+    m.uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    m.indices = {0, 1, 2, 0, 2, 3};
     Finish(m);
     return GeometryBytes(m);
 }

@@ -438,6 +438,45 @@ void WriteFlipbook(const fs::path& scene, const std::string& file, bool normals)
     WriteSets(scene, file, p, normals ? Dxt5Content::Data : Dxt5Content::Colour);
 }
 
+void WriteFlameSprites(const fs::path& scene) {
+    // Fire: streaks of flame across the middle of the card, tiling upwards (the fire shader scrolls
+    // it), with alpha falling to nothing at the card's sides and between the streaks.
+    constexpr int kFire = 256;
+    Picture fire{kFire, kFire, 4, {}};
+    for (int y = 0; y < kFire; ++y) {
+        for (int x = 0; x < kFire; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / kFire, v = (static_cast<float>(y) + 0.5f) / kFire;
+            const float across = Clamp01(1.0f - std::fabs(u * 2 - 1) * 1.25f);
+            const float streak = TileFbm(u * 0.5f, v, 4, 91, 4);
+            const float heat = Clamp01((streak - 0.35f) * 2.5f) * across * across;
+            fire.bytes.insert(fire.bytes.end(), {Byte(1.0f), Byte(0.3f + 0.6f * heat), Byte(0.05f + 0.35f * heat * heat), Byte(heat)});
+        }
+    }
+    WriteSets(scene, "fire.png", fire, Dxt5Content::Colour);
+    // Glow: a soft round halo.
+    constexpr int kGlow = 128;
+    Picture glow{kGlow, kGlow, 4, {}};
+    for (int y = 0; y < kGlow; ++y) {
+        for (int x = 0; x < kGlow; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / kGlow * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / kGlow * 2 - 1;
+            const float falloff = Clamp01(1.0f - std::sqrt(dx * dx + dy * dy));
+            glow.bytes.insert(glow.bytes.end(), {Byte(1.0f), Byte(0.8f), Byte(0.55f), Byte(falloff * falloff * falloff)});
+        }
+    }
+    WriteSets(scene, "glow_sprite.png", glow, Dxt5Content::Colour);
+}
+
+void WriteSky(const fs::path& scene, const TextureFamily& family, float intensity) {
+    // RGBM: the engine scales the colour by alpha times this range.
+    constexpr float kRgbmRange = 8.0f;
+    const Picture colour = Render(family, false).colour;
+    Picture sky{colour.width, colour.height, 4, {}};
+    for (std::size_t i = 0; i < colour.bytes.size(); i += 3) {
+        sky.bytes.insert(sky.bytes.end(), {colour.bytes[i], colour.bytes[i + 1], colour.bytes[i + 2], Byte(intensity / kRgbmRange)});
+    }
+    WriteSets(scene, family.name + ".png", sky, Dxt5Content::Colour);
+}
+
 void WriteColourOnly(const fs::path& scene, const TextureFamily& family) {
     WriteSets(scene, family.name + ".png", Render(family, false).colour, Dxt5Content::Colour);
 }

@@ -33,6 +33,14 @@ void WriteTextureFamily(const std::filesystem::path& scene, const TextureFamily&
 // A colour-only texture (for emission, sky and particles) from the family's colour map.
 void WriteColourOnly(const std::filesystem::path& scene, const TextureFamily& family);
 
+// The sky dome's texture, RGBM with the colour map scaled by `intensity` (at most 8): bright over
+// the sunlit ground, not so bright that every view of it clips.
+void WriteSky(const std::filesystem::path& scene, const TextureFamily& family, float intensity);
+
+// The cards the engine draws at flaming lights, with alpha: "fire.png" (flame streaks that tile
+// upwards) and "glow_sprite.png" (a round halo).
+void WriteFlameSprites(const std::filesystem::path& scene);
+
 // A 4 x 4 flipbook atlas of 64-texel frames of a growing soft puff: RGBA colour (grey, alpha the
 // density) or RGB normals (the puff's hemisphere).
 void WriteFlipbook(const std::filesystem::path& scene, const std::string& file, bool normals);
