@@ -351,6 +351,9 @@ Mesh Trunk(float detail, std::uint32_t seed) {
 Mesh Foliage(float detail, Vec3 crown, Vec3 spread, int cards, float cardSize, std::uint32_t seed) {
     Mesh m;
     const int count = std::max(8, static_cast<int>(static_cast<float>(cards) * detail));
+    // Fewer cards at lower detail are larger, so that every level of detail covers the crown alike
+    // and a switch of levels in view does not thin the leaves.
+    cardSize *= std::sqrt(static_cast<float>(cards) / static_cast<float>(count));
     for (int i = 0; i < count; ++i) {
         const float fi = static_cast<float>(i);
         const Vec3 d{Noise3(Vec3{fi * 0.37f, 1, 0}, seed) * 2, Noise3(Vec3{fi * 0.41f, 2, 0}, seed), Noise3(Vec3{fi * 0.29f, 3, 0}, seed) * 2};
