@@ -186,6 +186,15 @@ protected:
         service.reset();
     }
 
+    // Waits until the command thread has run every command queued so far and the user-interface
+    // thread has taken in what they posted: whatever the program was doing then has been shown.
+    void waitForTheCommandThread() {
+        const auto ran = std::make_shared<std::atomic<bool>>(false);
+        service->dispatch("", [ran] { ran->store(true); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ran->load(); }, 60000)) << "the command thread is stuck";
+        ui_testing::settle();
+    }
+
     // Log lines holding the text.
     std::size_t logged(const std::string& text) const {
         std::size_t found = 0;
@@ -206,8 +215,8 @@ protected:
         }
         return nullptr;
     }
-    // Clicks through Qt's own event path: the display is shared with tests running beside this one,
-    // whose windows may cover the spot a pointer click would land on.
+    // Clicks through Qt's own event path: a pointer click lands on whatever window covers the spot
+    // (the program's own benchmark page, a box).
     static void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
