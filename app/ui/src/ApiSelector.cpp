@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <utility>
 
 #include <hexrt/log.h>
 #include <service/BenchmarkService.h>
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int kSelectorWidth = 700;
 constexpr int kAnyComputeApi = 512;
-constexpr int kFirstRestartDelayMs = 20;
 
 const char* const kSelectorStyleSheet = "QLabel#logoLabel\n{\n\tborder-image: url(:/logo.png) 0 0 0 0 stretch stretch;\n}";
 const char* const kHeadingStyleSheet = "color: #727272; font-size: 15px; font-weight: bold;";
@@ -116,8 +116,10 @@ bool ApiModel::setData(const QModelIndex& index, const QVariant& value, int) {
     return true;
 }
 
-ApiSelector::ApiSelector(BenchmarkService* service, QWidget* mainWindow, QWidget* parent)
-    : QWidget(parent), service(service), mainWindow(mainWindow) {
+ApiSelector::ApiSelector(BenchmarkService* service, QWidget* mainWindow, QWidget* parent,
+                         std::shared_ptr<ServiceClock> clock)
+    : QWidget(parent), service(service), mainWindow(mainWindow), clock(std::move(clock)),
+      restartTimer(this->clock->makeTimer()) {
     setObjectName(QStringLiteral("ApiSelector"));
     setWindowTitle(QStringLiteral("Form"));
     resize(386, 320);
@@ -148,7 +150,6 @@ ApiSelector::ApiSelector(BenchmarkService* service, QWidget* mainWindow, QWidget
     verticalLayout->addWidget(heading("Select Device", this));
     verticalLayout->addWidget(deviceList);
     setFixedWidth(kSelectorWidth);
-    restartTimer.setSingleShot(true);
 }
 
 ApiSelector::~ApiSelector() = default;
@@ -193,8 +194,10 @@ void ApiSelector::onDeviceListReady() {
     apiList->setModel(model.get());
     apiModel_ = std::move(model);
     connect(apiModel_.get(), &QAbstractItemModel::dataChanged, this, &ApiSelector::onApiSelected);
-    connect(&restartTimer, &QTimer::timeout, this, &ApiSelector::delayedRestart);
-    restartTimer.start(kFirstRestartDelayMs);
+    // Made on this thread: posted from a timer thread, or at once by a clock that calls back here.
+    restartTimer->start(kFirstRestartDelay, std::chrono::milliseconds(0), [this] {
+        QMetaObject::invokeMethod(this, [this] { restart(apiModel_->selectedApi()); }, Qt::AutoConnection);
+    });
 }
 
 void ApiSelector::dataChanged() {}
@@ -202,12 +205,6 @@ void ApiSelector::dataChanged() {}
 void ApiSelector::modelReset() {}
 
 void ApiSelector::onApiSelected(const QModelIndex&, const QModelIndex&) {
-    restart(apiModel_->selectedApi());
-}
-
-void ApiSelector::delayedRestart() {
-    restartTimer.stop();
-    disconnect(&restartTimer, &QTimer::timeout, this, &ApiSelector::delayedRestart);
     restart(apiModel_->selectedApi());
 }
 

@@ -68,7 +68,7 @@ protected:
 
 } // namespace
 
-BenchmarkPage::BenchmarkPage() {
+BenchmarkPage::BenchmarkPage(std::shared_ptr<ServiceClock> loadingClock) {
     setObjectName(QStringLiteral("BenchmarkPage"));
     setWindowTitle(QStringLiteral("BenchmarkPage"));
     resize(1280, 720);
@@ -94,7 +94,7 @@ BenchmarkPage::BenchmarkPage() {
     stackedWidget = new QStackedWidget(this);
     stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
     layout->addWidget(stackedWidget);
-    loadingScreen = new LoadingScreen(stackedWidget);
+    loadingScreen = new LoadingScreen(stackedWidget, std::move(loadingClock));
     loadingScreen->setObjectName(QStringLiteral("loadingScreen"));
     stackedWidget->addWidget(loadingScreen);
 

@@ -15,11 +15,14 @@
 #include <QTest>
 #include <QThread>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <d3dref/system.h>
+#include <service/testing/ManualClock.h>
 #include <ngl/ngl_table.h>
 #include <ngl/testing/driver_context.h>
 #include <ngl/vulkan/vk_backend.h>
@@ -73,7 +76,9 @@ protected:
     QStackedWidget* stack() { return page.findChild<QStackedWidget*>(QStringLiteral("stackedWidget")); }
 
     ui_testing::ScriptedBenchmarkService service;
-    QtUI::BenchmarkPage page;
+    // The loading screen's seconds, moved on by hand.
+    const std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    QtUI::BenchmarkPage page{clock};
 };
 
 TEST_F(BenchmarkPageTest, LoadTestGetsTheContextOfTheFirstInterface) {
@@ -151,7 +156,7 @@ TEST_F(BenchmarkPageTest, TheLoadingScreenKeepsThePageAtItsSizeForLongNames) {
 
 // A long load says so on the loading screen whatever surface the page makes behind it: the
 // OpenGL widget comes to the front for a moment while its context is made, the Vulkan window
-// stays behind. The line is waited for, since the screen counts real seconds.
+// stays behind.
 TEST_F(BenchmarkPageTest, ALongLoadSaysSoWhateverSurfaceIsMadeBehindTheScreen) {
     ui_testing::loadEnglish({{QStringLiteral("IsLoading"), QStringLiteral("%s is loading")},
                              {QStringLiteral("WarmingUp"), QStringLiteral("Preparing the scene: %1 s")}});
@@ -163,10 +168,11 @@ TEST_F(BenchmarkPageTest, ALongLoadSaysSoWhateverSurfaceIsMadeBehindTheScreen) {
         auto* line = page.findChild<QLabel*>(QStringLiteral("loadingTextLabel"));
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->text(), QStringLiteral("Vantrel is loading"));
-        const int limitMs = (LoadingScreen::kExplainAfterSeconds + 10) * 1000;
-        EXPECT_TRUE(QTest::qWaitFor([line] { return line->text().startsWith(QStringLiteral("Preparing the scene: ")); },
-                                    limitMs))
-            << line->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ui_testing::settle();
+        clock->advance(std::chrono::seconds(LoadingScreen::kExplainAfterSeconds));
+        ui_testing::settle();
+        EXPECT_EQ(line->text(), QStringLiteral("Preparing the scene: 3 s"));
     }
 }
 

@@ -1,28 +1,35 @@
 // A whole run through the benchmark page: the main window over the real service and community
 // service, with the colour-clearing test library installed as vtrl_5 and the tests in a window.
-// "Start all" hides the main window and shows the loading screen for at least 2 seconds, then the
-// surface in the colour the description names; keys and the pointer are sent by xdotool to this
-// program's own X server. Screenshots of each step are left in the working folder.
+// "Start all" hides the main window and shows the loading screen for at least 2 seconds of the
+// service's clock, then the surface in the colour the description names; keys and the pointer are
+// sent by xdotool to this program's own X server. Screenshots of each step are left in the working
+// folder.
 
 #include <gtest/gtest.h>
 
 #include <ui/testing/QtPrinters.h>
 
-#include <QElapsedTimer>
+#include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <string>
 
 #include "ProgramFixture.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// The service's least time on the loading screen.
+constexpr std::chrono::milliseconds kLoadingMinimum = 2s;
 const QColor kClearColour(0x30, 0x80, 0xc0);
 const QColor kPictureColour(0x80, 0x30, 0x50);
 const char* const kGlTests[] = {"gl_5_high", "gl_5_high_off", "gl_5_normal", "gl_5_normal_off"};
@@ -91,18 +98,10 @@ protected:
                 QString::fromLatin1(keys).split(QLatin1Char(' ')));
     }
 
-    // Starts all tests with the home page's button and waits for the first loading screen and
-    // then the surface; answers the time from the press to the surface. The press comes before the
-    // service asks for the load and the surface is seen after the service reported it loaded, so
-    // however late this test sees either, the time holds the service's whole loading interval.
-    qint64 startAllAndWaitForTheSurface() {
-        QElapsedTimer sincePress;
-        sincePress.start();
-        click(part("startButton"));
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible() && loadingShown(); }, 60000))
-            << "the main window hides and the loading screen shows";
-        EXPECT_TRUE(QTest::qWaitFor([this] { return surfaceShown(); }, 60000)) << "the surface follows";
-        return sincePress.elapsed();
+    // Waits, with the service's clock held, until the loaded test waits for the loading screen's
+    // minimum: the service has armed its loading timer.
+    bool waitForTheLoadingMinimum() {
+        return QTest::qWaitFor([this] { return clock->manual.pendingTimers() == 1; }, 60000);
     }
     // Waits until the surface shows the colour the description names, keeping the picture.
     void expectTheClearColour(const QString& picture) {
@@ -125,9 +124,20 @@ protected:
 };
 
 TEST_F(BenchmarkRunEndToEndTest, StartAllShowsLoadingThenColourSpaceSkipsOnceEscapeStops) {
-    const qint64 loading = startAllAndWaitForTheSurface();
-    // 2 s less the rounding of the service's timer to whole milliseconds and a clock's step.
-    EXPECT_GE(loading, 1990) << "the loading screen stays at least 2 s";
+    // The loading screen stays 2 s on the service's clock from the load request, however soon the
+    // test has loaded.
+    clock->held = true;
+    click(part("startButton"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isVisible() && loadingShown(); }, 60000))
+        << "the main window hides and the loading screen shows";
+    ASSERT_TRUE(waitForTheLoadingMinimum()) << "the test loaded";
+    clock->manual.advance(kLoadingMinimum - 1ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clock->manual.pendingTimers(), 1u) << "the minimum is not over";
+    EXPECT_TRUE(loadingShown()) << "the loading screen stays";
+    clock->manual.advance(1ms);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return surfaceShown(); }, 60000)) << "the surface follows";
+    clock->held = false;
     const std::size_t loadsBefore = logged("Executing loadTest");
 
     expectTheClearColour(QStringLiteral("benchmark_e2e_first_surface.png"));
@@ -158,9 +168,16 @@ TEST_F(BenchmarkRunEndToEndTest, StartAllShowsLoadingThenColourSpaceSkipsOnceEsc
 }
 
 TEST_F(BenchmarkRunEndToEndTest, EscapeOnTheLoadingScreenDoesNothingAndThePointerLeavingStops) {
+    // The held clock keeps the loading screen up until Escape has reached the page.
+    clock->held = true;
     click(part("startButton"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return loadingShown(); }, 60000));
+    QSignalSpy escapes(page()->findChild<QAction*>(QStringLiteral("stopAction")), &QAction::triggered);
     pressOnPage("Escape");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return escapes.count() == 1; }, 10000)) << "Escape reached the page";
+    ASSERT_TRUE(waitForTheLoadingMinimum()) << "the test loaded";
+    clock->held = false;
+    clock->manual.advance(kLoadingMinimum);
     ASSERT_TRUE(QTest::qWaitFor([this] { return surfaceShown(); }, 60000)) << "the loading went on";
     EXPECT_EQ(logged("Dispatching prepareNextTest"), 0u);
     expectTheClearColour(QStringLiteral("benchmark_e2e_pointer_surface.png"));

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,10 +31,13 @@
 #include <ui/testing/UiDictionaryFixture.h>
 #include <ui/testing/WindowCapture.h>
 
+#include <service/testing/ManualClock.h>
+
 #include "ListFixtures.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using list_fixtures::configurationRow;
 using list_fixtures::testRow;
 
@@ -242,7 +247,8 @@ TEST_F(HomePageTest, BatteryTestIsSelectedOnlyWhenConfirmed) {
 }
 
 TEST_F(HomePageTest, ApiSelectorListsTheOfferedApisAndRestartsWithTheChosenOne) {
-    auto* selector = new ApiSelector(&service, nullptr);
+    const auto clock = std::make_shared<ManualClock>();
+    auto* selector = new ApiSelector(&service, nullptr, nullptr, clock);
     page.setApiSelector(selector);
     EXPECT_TRUE(widget("buttonsWidget")->isHidden());
     ui_testing::LogCapture log;
@@ -263,8 +269,11 @@ TEST_F(HomePageTest, ApiSelectorListsTheOfferedApisAndRestartsWithTheChosenOne) 
                                 }))
             << skipped;
     }
-    EXPECT_EQ(service.count("start"), 0u) << "the first restart waits";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return service.count("start") == 1; }, 5000));
+    // The first restart follows the device list by 20 ms.
+    clock->advance(ApiSelector::kFirstRestartDelay - 1ms);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(service.calls().empty()) << "the first restart waits";
+    clock->advance(1ms);
     EXPECT_EQ(service.calls(), (std::vector<std::string>{"stop", "start 1 512"}));
 
     service.clearCalls();
@@ -273,18 +282,21 @@ TEST_F(HomePageTest, ApiSelectorListsTheOfferedApisAndRestartsWithTheChosenOne) 
     EXPECT_EQ(service.calls(), (std::vector<std::string>{"stop", "start 128 512"}));
     EXPECT_EQ(model->index(3, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    // The one-time timer does not fire again: three of its 20 ms periods pass.
-    QTest::qWait(60);
+    // The first restart is made once.
+    clock->advance(1h);
     EXPECT_EQ(service.count("start"), 1u);
+    EXPECT_EQ(clock->pendingTimers(), 0u);
 }
 
 TEST_F(HomePageTest, ApiListWithoutKnownNamesRestartsNothing) {
-    auto* selector = new ApiSelector(&service, nullptr);
+    const auto clock = std::make_shared<ManualClock>();
+    auto* selector = new ApiSelector(&service, nullptr, nullptr, clock);
     page.setApiSelector(selector);
     load({configurationRow(0, "GPU", "ES|NOT_DEFINED|bogus", true)}, {});
     ASSERT_NE(selector->apiModel(), nullptr);
     EXPECT_EQ(selector->apiModel()->rowCount(), 0);
-    QTest::qWait(60);  // three periods of the selector's 20 ms restart timer
+    EXPECT_EQ(clock->pendingTimers(), 0u) << "no restart is due";
+    clock->advance(1h);
     EXPECT_EQ(service.count("start"), 0u);
 }
 

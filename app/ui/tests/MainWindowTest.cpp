@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -259,18 +260,22 @@ TEST_F(MainWindowTest, ServerMessageShowsItsTextLiterally) {
 TEST_F(MainWindowTest, FatalMessageClosesAfterItsBoxWithoutAsking) {
     showWindow();
     int boxes = 0;
-    onNextModal([&boxes](QWidget* box) {
+    QPointer<QTimer> confirmationWatch;
+    onNextModal([&boxes, &confirmationWatch](QWidget* box) {
         ++boxes;
         box->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
-        // A confirmation box would be the next modal one.
-        onNextModal([&boxes](QWidget* next) {
+        // A confirmation box would be the next modal one, asked inside the window's close.
+        confirmationWatch = onNextModal([&boxes](QWidget* next) {
             ++boxes;
             next->close();
-        }, 1000);
+        });
     });
     EXPECT_EQ(window->exitStatus(), QtUI::kExitNormal);
     window->showMessage("InternalError", "The application will close.", true);
-    QTest::qWait(1200);  // past the watcher's 1 s for a confirmation box
+    // The window has closed: a confirmation box would have been answered inside that close.
+    ui_testing::settle();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    delete confirmationWatch.data();
     EXPECT_EQ(boxes, 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(service.count("stop"), 1u);

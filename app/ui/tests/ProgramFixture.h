@@ -10,10 +10,13 @@
 #include <QApplication>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <Poco/ThreadPool.h>
 
@@ -22,7 +25,9 @@
 #include <database/CommunityDataGateway.h>
 #include <linkmoor/testing/community_process.h>
 #include <runtime/LinuxRuntimeInfo.h>
+#include <service/ServiceClock.h>
 #include <service/TestRunner.h>
+#include <service/testing/ManualClock.h>
 #include <service/testing/ScriptedSystemInfoGateway.h>
 #include <testfw/api_definition.h>
 #include <testfw/descriptor.h>
@@ -63,6 +68,46 @@ inline std::unique_ptr<ScriptedSystemInfoGateway> openGlDevice() {
     return gateway;
 }
 
+// The service's clock in a run: it stands still, and as a one-shot timer (the loading screen's
+// minimum) is armed it moves on to that timer's time once the user-interface thread is free, so
+// no run waits for the minimum in real time. A test that holds it moves it by hand. Periodic
+// timers (the battery check) fire only when a test moves the clock.
+class RunClock : public ServiceClock, public std::enable_shared_from_this<RunClock> {
+public:
+    TimePoint now() override { return manual.now(); }
+    std::unique_ptr<ServiceTimer> makeTimer() override {
+        return std::make_unique<Timer>(weak_from_this(), manual.makeTimer());
+    }
+
+    ManualClock manual;
+    // While set, the clock moves only by the test's hand.
+    std::atomic<bool> held{false};
+
+private:
+    class Timer : public ServiceTimer {
+    public:
+        Timer(std::weak_ptr<RunClock> clock, std::unique_ptr<ServiceTimer> inner)
+            : clock_(std::move(clock)), inner_(std::move(inner)) {}
+        void start(std::chrono::milliseconds delay, std::chrono::milliseconds period, Callback callback) override {
+            inner_->start(delay, period, std::move(callback));
+            if (period.count() != 0) {
+                return;
+            }
+            QMetaObject::invokeMethod(qApp, [clock = clock_, delay] {
+                const std::shared_ptr<RunClock> running = clock.lock();
+                if (running && !running->held.load()) {
+                    running->manual.advance(delay);
+                }
+            }, Qt::QueuedConnection);
+        }
+        void stop() override { inner_->stop(); }
+
+    private:
+        std::weak_ptr<RunClock> clock_;
+        std::unique_ptr<ServiceTimer> inner_;
+    };
+};
+
 class ProgramFixture : public ::testing::Test {
 protected:
     explicit ProgramFixture(const linkmoor::testing::CommunityOptions& options = {}) : community(options) {}
@@ -100,6 +145,7 @@ protected:
         parts.dataGateway = std::make_unique<AdjustedDataGateway>(adjustDescriptor);
         parts.systemInfoGateway = makeSystemInfo();
         parts.testRunner = std::make_unique<TestRunner>();
+        parts.clock = clock;
         service = std::make_unique<BenchmarkServiceImpl>(window.get(), &runtime, std::move(parts));
         service->setConfig(CONFIG_APP_NAME, "vantrel");
         service->setConfig(CONFIG_APP_VERSION, "5.0.1");
@@ -140,6 +186,15 @@ protected:
         service.reset();
     }
 
+    // Waits until the command thread has run every command queued so far and the user-interface
+    // thread has taken in what they posted: whatever the program was doing then has been shown.
+    void waitForTheCommandThread() {
+        const auto ran = std::make_shared<std::atomic<bool>>(false);
+        service->dispatch("", [ran] { ran->store(true); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ran->load(); }, 60000)) << "the command thread is stuck";
+        ui_testing::settle();
+    }
+
     // Log lines holding the text.
     std::size_t logged(const std::string& text) const {
         std::size_t found = 0;
@@ -160,8 +215,8 @@ protected:
         }
         return nullptr;
     }
-    // Clicks through Qt's own event path: the display is shared with tests running beside this one,
-    // whose windows may cover the spot a pointer click would land on.
+    // Clicks through Qt's own event path: a pointer click lands on whatever window covers the spot
+    // (the program's own benchmark page, a box).
     static void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
@@ -182,6 +237,8 @@ protected:
     // The device the service is made with: one OpenGL configuration unless a test sets another.
     std::function<std::unique_ptr<SystemInfoGateway>()> makeSystemInfo = openGlDevice;
     tfw::LinuxRuntimeInfo runtime;
+    // The service's clock: a run's loading screen goes as soon as its test has loaded, unless held.
+    const std::shared_ptr<RunClock> clock = std::make_shared<RunClock>();
     std::unique_ptr<QtUI::MainWindow> window;
     std::unique_ptr<BenchmarkServiceImpl> service;
 };

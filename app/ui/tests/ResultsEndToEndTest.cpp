@@ -147,7 +147,7 @@ TEST_F(ResultsEndToEndTest, ClearingTheHistoryInTheSettingsEmptiesTheResultsTab)
     ASSERT_NO_FATAL_FAILURE(openProgram());
     click(part("resultsButton"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return part("resultsPage")->isVisible(); }, 30000));
-    QTest::qWait(500);  // the program's own thread's time to bring a session back, if it did
+    ASSERT_NO_FATAL_FAILURE(waitForTheCommandThread());
     EXPECT_LE(history()->count(), 1) << "the history stays empty after a restart";
 }
 

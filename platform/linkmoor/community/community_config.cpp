@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace community {
 
@@ -27,6 +28,19 @@ std::vector<long> versionParts(const std::string& version) {
         parts.push_back(number);
     }
     return parts;
+}
+
+// A connection deadline of the file: 100 ms to one hour; none when the key is absent.
+std::optional<std::chrono::milliseconds> deadlineOf(const hexrt::JsonValue& json, const char* key) {
+    const hexrt::JsonValue& value = json[key];
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    const double ms = value.numberD(-1);
+    if (!(ms >= 100 && ms <= 3600000)) {
+        throw std::runtime_error("\"" + std::string(key) + "\" must lie between 100 and 3600000");
+    }
+    return std::chrono::milliseconds(static_cast<std::int64_t>(ms));
 }
 
 } // namespace
@@ -90,6 +104,8 @@ CommunityConfig loadCommunityConfig(const std::string& path) {
         throw std::runtime_error("\"session_lifetime_seconds\" must lie between 1 and ten years");
     }
     config.sessionLifetimeSeconds = static_cast<std::int64_t>(lifetime);
+    config.requestDeadline = deadlineOf(json, "request_deadline_ms");
+    config.keepAliveIdle = deadlineOf(json, "keep_alive_idle_ms");
     return config;
 }
 

@@ -383,6 +383,8 @@ CommunityServer::CommunityServer(const ServerOptions& options)
     lock_ = std::make_unique<DataFolderLock>(options.dataDir);
     checkMirrorFolder(options.mirrorDir, options.dataDir);
     context_.config = configOf(options);
+    limits_.requestDeadline = context_.config.requestDeadline.value_or(limits_.requestDeadline);
+    limits_.keepAliveIdle = context_.config.keepAliveIdle.value_or(limits_.keepAliveIdle);
     // The hash that unknown names are checked against is made now, so that the first login of an
     // unknown name costs one derivation like every other refused login, not two.
     dummyHash(context_.config.passwordIterations);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
 #include "account_rules.h"
 #include "community_config.h"
 #include "credentials.h"
+#include "linkmoor/testing/community_process.h"
 
 namespace {
 
@@ -60,6 +65,35 @@ TEST(CommunityConfig, VersionsCompareByNumber) {
     EXPECT_FALSE(community::isVersionBelow("5.1", "5.1.0"));
     EXPECT_FALSE(community::isVersionBelow("5.0.10", "5.0.9"));
     EXPECT_FALSE(community::isVersionBelow("6", "5.9.9"));
+}
+
+TEST(CommunityConfig, ConnectionDeadlinesLieBetweenATenthOfASecondAndAnHour) {
+    const linkmoor::testing::TemporaryFolder folder("community-config");
+    const std::string path = folder.file("community.json");
+    const struct {
+        const char* json;
+        bool isRead;
+        long long requestMs;  // -1: the service's default
+        long long idleMs;
+    } cases[] = {
+        {"{}", true, -1, -1},
+        {R"({"request_deadline_ms": 100, "keep_alive_idle_ms": 3600000})", true, 100, 3600000},
+        {R"({"keep_alive_idle_ms": 1500})", true, -1, 1500},
+        {R"({"request_deadline_ms": 99})", false, 0, 0},
+        {R"({"keep_alive_idle_ms": 3600001})", false, 0, 0},
+        {R"({"request_deadline_ms": "5000"})", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::ofstream(path, std::ios::trunc) << c.json;
+        if (!c.isRead) {
+            EXPECT_THROW(community::loadCommunityConfig(path), std::runtime_error);
+            continue;
+        }
+        const community::CommunityConfig config = community::loadCommunityConfig(path);
+        EXPECT_EQ(config.requestDeadline ? config.requestDeadline->count() : -1, c.requestMs);
+        EXPECT_EQ(config.keepAliveIdle ? config.keepAliveIdle->count() : -1, c.idleMs);
+    }
 }
 
 } // namespace

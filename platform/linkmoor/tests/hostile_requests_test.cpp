@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <Poco/Exception.h>
+#include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/StreamSocket.h>
 
@@ -36,8 +37,26 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Whether the service ended the connection without sending a byte, before the socket's receive
+// time-out (the test's hang guard) ran out.
+bool endedByService(Poco::Net::StreamSocket& socket) {
+    char byte = 0;
+    try {
+        return socket.receiveBytes(&byte, 1) <= 0;
+    } catch (const Poco::TimeoutException&) {
+        return false;
+    } catch (const Poco::Exception&) {
+        return true;  // reset by the service
+    }
+}
+
+// A hang guard far beyond the short deadlines the tests give the service.
+const Poco::Timespan kGuard(60, 0);
+
 TEST(HostileRequests, EachIsRefusedClearly) {
-    CommunityProcess service;
+    // With an hour to read a request, an answer within the client's receive guard came without
+    // waiting for a body.
+    CommunityProcess service({"", R"({"request_deadline_ms": 3600000})"});
     const std::string handshake = R"({"version": "5.0"})";
     const struct {
         const char* name;
@@ -58,10 +77,8 @@ TEST(HostileRequests, EachIsRefusedClearly) {
         {"loopback Origin", postText("/v1/handshake", handshake, "Origin: http://localhost:8080\r\n"), 200},
     };
     for (const auto& c : cases) {
-        const auto start = Clock::now();
         const Answer answer = roundTrip(service, c.request);
         EXPECT_EQ(answer.status, c.status) << c.name << "\n" << answer.head;
-        EXPECT_LT(secondsSince(start), 2.0) << c.name << ": answered without waiting for a body";
         if (c.status != 403 && c.status != 200) {
             EXPECT_EQ(answer.json["code"].numberD(-1), 64) << c.name;
         }
@@ -69,12 +86,15 @@ TEST(HostileRequests, EachIsRefusedClearly) {
 }
 
 TEST(HostileRequests, IdleAndDrippingConnectionsAreCutAtTheDeadline) {
-    CommunityProcess service;
+    // A request deadline of 2 s: the dripping request would take 12 s.
+    CommunityProcess service({"", R"({"request_deadline_ms": 2000})"});
     std::vector<Poco::Net::StreamSocket> idle;
     for (int i = 0; i < 70; ++i) {
         idle.push_back(connectTo(service));
+        idle.back().setReceiveTimeout(kGuard);
     }
     Poco::Net::StreamSocket dripping = connectTo(service);
+    dripping.setReceiveTimeout(kGuard);
     const std::string slowRequest = postText("/v1/handshake", R"({"version": "5.0"})");
     std::thread dripper([&] {
         // One byte every 400 ms: the request would take minutes.
@@ -88,40 +108,44 @@ TEST(HostileRequests, IdleAndDrippingConnectionsAreCutAtTheDeadline) {
         }
     });
 
-    // Every thread may be taken by now; a well-behaved request is answered within the deadline.
-    const auto start = Clock::now();
+    // The idle and dripping connections hold no thread: a well-behaved request is answered.
     Answer answer;
-    while ((answer = post(service, "/v1/handshake", R"({"version": "5.0"})")).status == 503 && secondsSince(start) < 9) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        answer = post(service, "/v1/handshake", R"({"version": "5.0"})");
+        if (answer.status != 503) {
+            break;
+        }
         EXPECT_NE(answer.head.find("Retry-After: "), std::string::npos);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the service's time to free a thread
     }
     EXPECT_EQ(answer.status, 200);
-    EXPECT_LT(secondsSince(start), 8.0) << "request deadline 5 s";
 
-    // The service has hung up on the idle and the dripping connections.
-    char byte = 0;
+    // The service has hung up on the idle and the dripping connections without an answer.
+    int ended = 0;
     for (Poco::Net::StreamSocket& socket : idle) {
-        EXPECT_LE(socket.receiveBytes(&byte, 1), 0);
+        ended += endedByService(socket) ? 1 : 0;
     }
-    const Answer dripped = readAnswer(dripping);
-    EXPECT_NE(dripped.status, 200) << "a request read past its deadline is not answered";
+    EXPECT_EQ(ended, 70) << "idle connections cut";
+    EXPECT_TRUE(endedByService(dripping)) << "a request read past its deadline is cut, not answered";
     dripper.join();
-    EXPECT_LT(secondsSince(start), 12.0);
 }
 
+// The idle wait itself is the watcher's rule, tested at its edge on a clock moved by hand.
 TEST(HostileRequests, KeepAliveIdleConnectionIsClosed) {
-    CommunityProcess service;
+    // A client's session drops an idle connection after its keep-alive time-out; the service's
+    // default wait is longer, so no client sends on a connection the service has just closed.
+    EXPECT_GT(community::ConnectionLimits().keepAliveIdle.count(),
+              Poco::Net::HTTPClientSession().getKeepAliveTimeout().totalMilliseconds());
+
+    CommunityProcess service({"", R"({"keep_alive_idle_ms": 1000})"});
     Poco::Net::StreamSocket socket = connectTo(service);
     const std::string request = postText("/v1/handshake", R"({"version": "5.0"})");
     socket.sendBytes(request.data(), static_cast<int>(request.size()));
-    ASSERT_EQ(readAnswer(socket).status, 200);
-    socket.setReceiveTimeout(Poco::Timespan(30, 0));  // beyond the idle wait
-    const auto start = Clock::now();
-    char byte = 0;
-    EXPECT_LE(socket.receiveBytes(&byte, 1), 0);
-    // A client's session drops an idle connection after 8 s; the service waits longer (15 s).
-    EXPECT_GT(secondsSince(start), 8.0) << "closed while a client may still reuse it";
-    EXPECT_LT(secondsSince(start), 20.0) << "keep-alive idle time 15 s";
+    const Answer answer = readAnswer(socket);
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.head.find("Connection: close"), std::string::npos) << "the connection is kept for another request";
+    socket.setReceiveTimeout(kGuard);
+    EXPECT_TRUE(endedByService(socket)) << "the idle connection is closed";
 }
 
 // Rows of (kind, user id or -1, body) in the service's database.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include <database/DataGateway.h>
 #include <database/DatabaseException.h>
@@ -18,13 +19,15 @@
 
 BackgroundTasks::Private::Private(const ServiceConfig* configuration, BackgroundTaskCallback* callback,
                                   DataGateway* database, NetworkGateway* network, tfw::RuntimeInfo* runtime,
-                                  SystemInfoGateway* systemInfo, TestRunner* runner)
+                                  SystemInfoGateway* systemInfo, TestRunner* runner,
+                                  std::shared_ptr<ServiceClock> progressClock)
     : callback(*callback),
       configuration(*configuration),
       systemInfo(*systemInfo),
       network(*network),
       database(*database),
       runtime(*runtime),
+      progressClock(std::move(progressClock)),
       catalogue(*configuration, *database),
       queries(catalogue, *database, deviceItems),
       session(*configuration, *callback, *database, *runner, *this) {}
@@ -73,8 +76,10 @@ void BackgroundTasks::Private::refreshHistory() {
 
 BackgroundTasks::BackgroundTasks(const ServiceConfig* configuration, BackgroundTaskCallback* callback,
                                  DataGateway* database, NetworkGateway* network, tfw::RuntimeInfo* runtime,
-                                 SystemInfoGateway* systemInfo, TestRunner* runner)
-    : d(std::make_unique<Private>(configuration, callback, database, network, runtime, systemInfo, runner)) {}
+                                 SystemInfoGateway* systemInfo, TestRunner* runner,
+                                 std::shared_ptr<ServiceClock> progressClock)
+    : d(std::make_unique<Private>(configuration, callback, database, network, runtime, systemInfo, runner,
+                                  std::move(progressClock))) {}
 
 BackgroundTasks::~BackgroundTasks() = default;
 

@@ -3,6 +3,7 @@
 // items it owns, the cursor caches with their queries, and the test session run.
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include <catalogue/CatalogueQueries.h>
@@ -20,7 +21,8 @@ class RuntimeInfo;
 
 struct BackgroundTasks::Private : SessionSource {
     Private(const ServiceConfig* configuration, BackgroundTaskCallback* callback, DataGateway* database,
-            NetworkGateway* network, tfw::RuntimeInfo* runtime, SystemInfoGateway* systemInfo, TestRunner* runner);
+            NetworkGateway* network, tfw::RuntimeInfo* runtime, SystemInfoGateway* systemInfo, TestRunner* runner,
+            std::shared_ptr<ServiceClock> progressClock);
 
     std::vector<TestItem> getAllRunnableTests() override { return catalogue.getAllRunnableTests(); }
     std::vector<TestItem> getSelectedTests() override { return catalogue.getSelectedTests(); }
@@ -43,6 +45,7 @@ struct BackgroundTasks::Private : SessionSource {
     NetworkGateway& network;
     DataGateway& database;
     tfw::RuntimeInfo& runtime;
+    const std::shared_ptr<ServiceClock> progressClock;
 
     TestCatalogue catalogue;
     std::vector<SystemInfoItem> deviceItems;

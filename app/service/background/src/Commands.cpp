@@ -18,7 +18,7 @@ void BackgroundTasks::synchronize() {
         SyncProgressReporter progress(d->network, [&callback](float fraction, std::int64_t total,
                                                               std::int64_t transferred) {
             callback.showProgress(fraction, total, transferred);
-        });
+        }, *d->progressClock);
         d->network.synchronize();
     }
     if (d->synchronizationCancelled.load()) {

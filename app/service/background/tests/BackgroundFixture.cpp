@@ -261,6 +261,30 @@ Configuration makeConfiguration(const std::string& name, tfw::ApiDefinition::Typ
     return configuration;
 }
 
+class TimerCountingClock::Timer : public ServiceTimer {
+public:
+    Timer(std::unique_ptr<ServiceTimer> inner, std::atomic<int>& left) : inner_(std::move(inner)), left_(left) {}
+    // The inner timer is stopped, its running callback waited for, before the count goes down.
+    ~Timer() override {
+        inner_.reset();
+        --left_;
+    }
+    void start(std::chrono::milliseconds delay, std::chrono::milliseconds period, Callback callback) override {
+        inner_->start(delay, period, std::move(callback));
+    }
+    void stop() override { inner_->stop(); }
+
+private:
+    std::unique_ptr<ServiceTimer> inner_;
+    std::atomic<int>& left_;
+};
+
+std::unique_ptr<ServiceTimer> TimerCountingClock::makeTimer() {
+    ++made_;
+    ++left_;
+    return std::make_unique<Timer>(system_->makeTimer(), left_);
+}
+
 Application::Application(Journal& journal, const ServiceConfig& configuration, const std::string& powerSupplyRoot)
     : callback(journal),
       systemInfo(journal),
@@ -268,7 +292,7 @@ Application::Application(Journal& journal, const ServiceConfig& configuration, c
       gateway(&configuration),
       network(gateway, journal),
       runtime(powerSupplyRoot),
-      tasks(&configuration, &callback, &database, &network, &runtime, &systemInfo, &runner) {
+      tasks(&configuration, &callback, &database, &network, &runtime, &systemInfo, &runner, progressClock) {
     systemInfo.configurations = {makeConfiguration("GL rig", tfw::ApiDefinition::GL, 4, 6),
                                  makeConfiguration("DX rig", tfw::ApiDefinition::DX, 11, 0)};
     systemInfo.properties.setString("api/gl/features/GL_RENDERER", "Mesa Rig");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include <cursors/TestItem.h>
 #include <database/CommunityDataGateway.h>
 #include <service/BackgroundTaskCallback.h>
+#include <service/ServiceClock.h>
 #include <service/TestRunner.h>
 #include <localization/Dictionary.h>
 #include <runtime/LinuxRuntimeInfo.h>
@@ -131,6 +133,24 @@ private:
     Journal& journal_;
 };
 
+// The steady clock, counting the timers made on it that still exist. Once none is left, nothing
+// that one of them paced can come later.
+class TimerCountingClock : public ServiceClock {
+public:
+    TimePoint now() override { return system_->now(); }
+    std::unique_ptr<ServiceTimer> makeTimer() override;
+
+    int timersMade() const { return made_.load(); }
+    int timersLeft() const { return left_.load(); }
+
+private:
+    class Timer;
+
+    std::shared_ptr<ServiceClock> system_ = systemServiceClock();
+    std::atomic<int> made_{0};
+    std::atomic<int> left_{0};
+};
+
 // One run of the application: fresh objects over the same folders and service.
 struct Application {
     Application(Journal& journal, const ServiceConfig& config, const std::string& powerSupplyRoot);
@@ -142,6 +162,8 @@ struct Application {
     RecordingNetwork network;
     tfw::LinuxRuntimeInfo runtime;
     TestRunner runner;
+    // Paces the download's progress reports.
+    std::shared_ptr<TimerCountingClock> progressClock = std::make_shared<TimerCountingClock>();
     BackgroundTasks tasks;
 };
 

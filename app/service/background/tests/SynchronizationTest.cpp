@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include <service/BenchmarkException.h>
 
@@ -19,11 +17,10 @@ const std::string kWelcome = std::string(BackgroundTest::kQuickHashing) +
                              R"(, "message": "Welcome", "message_timestamp": "2026-12-15",
                                  "device_properties": {"server/restriction_reason/gl_velmora31": "Too slow"})";
 
-// The reports stop with the operation: none arrive later.
-void expectNoLateProgress(RecordingCallback& callback) {
-    const std::size_t reports = callback.progress().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EXPECT_EQ(callback.progress().size(), reports);
+// The reports stop with the operation: the timer that paced them is gone, so none can come later.
+void expectNoLateProgress(const Application& app) {
+    EXPECT_EQ(app.progressClock->timersMade(), 1) << "the reports were paced on the clock";
+    EXPECT_EQ(app.progressClock->timersLeft(), 0) << "the reports' timer outlived the operation";
 }
 
 TEST_F(BackgroundTest, FirstStartDownloadsAndASecondStartTransfersNothing) {
@@ -58,7 +55,7 @@ TEST_F(BackgroundTest, FirstStartDownloadsAndASecondStartTransfersNothing) {
         EXPECT_LE(fraction, 1.0f);
         EXPECT_LE(done, bytes);
     }
-    expectNoLateProgress(app_->callback);
+    expectNoLateProgress(*app_);
 
     // The downloaded texts take effect, the compare database answers and every cache is filled.
     EXPECT_STREQ(app_->callback.dictionary()->translate("SyncedGreeting"), "Fresh from the mirror");
@@ -98,7 +95,7 @@ TEST_F(BackgroundTest, WithoutAssetSynchronizationNothingIsDownloaded) {
     EXPECT_EQ(raised.text, "No filemirror instance.");
     EXPECT_EQ(journal_.entries(),
               (std::vector<std::string>{"showProgressMessage Synchronization", "network synchronize"}));
-    expectNoLateProgress(app_->callback);
+    expectNoLateProgress(*app_);
     EXPECT_FALSE(fs::exists(synchronized_.path() + "/data/scene.txt"));
 }
 
@@ -117,7 +114,7 @@ TEST_F(BackgroundTest, ACancelledSynchronizationEndsQuietly) {
     EXPECT_NO_THROW(app_->tasks.synchronize());
     EXPECT_EQ(journal_.entries(),
               (std::vector<std::string>{"showProgressMessage Synchronization", "network synchronize"}));
-    expectNoLateProgress(app_->callback);
+    expectNoLateProgress(*app_);
     EXPECT_EQ(app_->callback.drain(), 0u);
     EXPECT_TRUE(tests->rows().empty());
 
@@ -139,7 +136,7 @@ TEST_F(BackgroundTest, AFailedDownloadRaisesItsErrorAndFinishesNothing) {
     EXPECT_EQ(raised.id, "SyncErrorDialog");
     EXPECT_EQ(journal_.entries(),
               (std::vector<std::string>{"showProgressMessage Synchronization", "network synchronize"}));
-    expectNoLateProgress(app_->callback);
+    expectNoLateProgress(*app_);
 }
 
 } // namespace

@@ -24,11 +24,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -56,18 +58,29 @@ public:
     bool makeCurrent() override { return gl_ && gl_->makeCurrent(); }
     bool doneCurrent() override { return gl_ && gl_->doneCurrent(); }
     bool swapBuffers() override {
+        const bool swapped = gl_ && gl_->swapBuffers();
+        std::lock_guard lock(swapMutex_);
         ++swaps;
-        return gl_ && gl_->swapBuffers();
+        swapped_.notify_all();
+        return swapped;
     }
     int type() override { return CONTEXT_GL; }
     int majorVersion() override { return gl_ ? gl_->majorVersion() : 0; }
     int minorVersion() override { return gl_ ? gl_->minorVersion() : 0; }
     bool hasFlag(int flag) override { return gl_ && gl_->hasFlag(flag); }
 
+    // Waits until the test has swapped `count` times; false when it did not within the time.
+    bool waitForSwaps(int count, std::chrono::seconds timeout) {
+        std::unique_lock lock(swapMutex_);
+        return swapped_.wait_for(lock, timeout, [&] { return swaps.load() >= count; });
+    }
+
     std::atomic<int> swaps{0};
 
 private:
     std::unique_ptr<testfw::host::GlTestContext> gl_;
+    std::mutex swapMutex_;
+    std::condition_variable swapped_;
 };
 
 // The host window of a Vulkan test; counts the swaps.
@@ -453,12 +466,14 @@ TEST_F(OpenGLSceneRunEndToEndTest, RunsOnLlvmpipeStoreTheirResults) {
         EXPECT_EQ(shown[testId], "") << testId;
     }
     StderrCapture log(logPath());
-    // Skip is pressed once the second test has rendered a few frames.
+    // Skip is pressed once the second test has shown its first rendered frame: off screen, the
+    // swap after the warm-up's.
     driver_.onEvent("testLoaded", [this](BenchmarkService& s) {
         s.runTest();
         if (driver_.count("testLoaded") == 1) {
-            skipper_ = std::thread([this] {
-                std::this_thread::sleep_for(1500ms);
+            CommandThreadGlHost* host = glHosts_.back().get();
+            skipper_ = std::thread([this, host] {
+                EXPECT_TRUE(host->waitForSwaps(2, kSessionTimeout)) << "the skipped test rendered no frame";
                 onUi([](auto& service) { service.skipTest(); });
             });
         }

@@ -6,9 +6,10 @@
 #include <Poco/Thread.h>
 
 #include <deque>
+#include <utility>
 
 struct Executor::State {
-    explicit State(Executor& owner) : runnable(owner, &Executor::run) {}
+    State(Executor& owner, QueueObserver observer) : runnable(owner, &Executor::run), onQueued(std::move(observer)) {}
 
     std::deque<Task> tasks;  // guarded by mutex
     // Set by the worker as it begins and cleared by the stop task, which runs on it: no other
@@ -18,16 +19,24 @@ struct Executor::State {
     Poco::RunnableAdapter<Executor> runnable;
     Poco::Condition condition;
     Poco::Mutex mutex;
+    const QueueObserver onQueued;
 };
 
-Executor::Executor() : state_(std::make_unique<State>(*this)) {}
+Executor::Executor(QueueObserver onQueued) : state_(std::make_unique<State>(*this, std::move(onQueued))) {}
 
 Executor::~Executor() = default;
 
 void Executor::post(Task task) {
-    Poco::Mutex::ScopedLock lock(state_->mutex);
-    state_->tasks.push_back(std::move(task));
-    state_->condition.signal();
+    std::size_t queued = 0;
+    {
+        Poco::Mutex::ScopedLock lock(state_->mutex);
+        state_->tasks.push_back(std::move(task));
+        queued = state_->tasks.size();
+        state_->condition.signal();
+    }
+    if (state_->onQueued) {
+        state_->onQueued(queued);
+    }
 }
 
 void Executor::start() {

@@ -38,8 +38,15 @@ TEST(Executor, StopRunsWhatIsAheadAndDropsWhatIsBehind) {
     std::weak_ptr<int> droppedWatch = dropped;
     Poco::Event firstStarted;
     Poco::Event release;
+    // Once A runs only B waits: the next task queued behind it is the stop task.
+    std::atomic<bool> watching{false};
+    Poco::Event stopQueued;
     {
-        Executor executor;
+        Executor executor([&](std::size_t queued) {
+            if (watching.load() && queued == 2) {
+                stopQueued.set();
+            }
+        });
         executor.start();
         executor.post([&] {
             firstStarted.set();
@@ -48,6 +55,7 @@ TEST(Executor, StopRunsWhatIsAheadAndDropsWhatIsBehind) {
         });
         executor.post([&] { journal.add(2); });
         firstStarted.wait();
+        watching.store(true);
 
         // Stop from another thread while A still runs, and post C once the stop task is queued.
         Poco::Event stopped;
@@ -55,7 +63,7 @@ TEST(Executor, StopRunsWhatIsAheadAndDropsWhatIsBehind) {
             executor.stop();
             stopped.set();
         });
-        Poco::Thread::sleep(200);  // time for the stopper to queue its stop task
+        EXPECT_TRUE(stopQueued.tryWait(60000)) << "the stopper queued its stop task";
         executor.post([&journal, dropped] { journal.add(3); });
         dropped.reset();
         EXPECT_FALSE(stopped.tryWait(0)) << "stop waits for the running task";

@@ -6,12 +6,13 @@
 
 #include <hexrt/log.h>
 
-#include <Poco/Event.h>
 #include <Poco/Runnable.h>
 #include <Poco/Thread.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -35,19 +36,23 @@ private:
     std::vector<std::string> lines_;
 };
 
-// Records what the test does with the host's context.
+// Records what the test does with the host's context, and counts the frames it presents.
 class RecordingContext : public GraphicsContext {
 public:
     bool makeCurrent() override {
         record("makeCurrent");
-        current.set();
         return true;
     }
     bool doneCurrent() override {
         record("doneCurrent");
         return true;
     }
-    bool swapBuffers() override { return true; }
+    bool swapBuffers() override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ++swaps_;
+        swapped_.notify_all();
+        return true;
+    }
     int type() override { return CONTEXT_NONE; }
     int majorVersion() override { return 0; }
     int minorVersion() override { return 0; }
@@ -58,7 +63,11 @@ public:
         return calls_;
     }
 
-    Poco::Event current;
+    // Waits (bounded) until the test has presented `count` frames.
+    bool waitForSwaps(int count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return swapped_.wait_for(lock, std::chrono::minutes(1), [&] { return swaps_ >= count; });
+    }
 
 private:
     void record(const char* call) {
@@ -66,7 +75,9 @@ private:
         calls_.push_back(call);
     }
     std::mutex mutex_;
+    std::condition_variable swapped_;
     std::vector<std::string> calls_;
+    int swaps_ = 0;
 };
 
 // Runs a function on a Poco thread, the kind of thread the service's commands run on.
@@ -318,8 +329,7 @@ TEST_F(TestRunnerTest, RunTwiceAfterOneLoadSaysNoTestIsLoaded) {
 TEST_F(TestRunnerTest, CancelFromAnotherThreadEndsTheRunWithinOneFrame) {
     load(probeDescriptor("run_until_cancelled"));
     PocoThreadRun worker([&] { runner_.run(); });
-    ASSERT_TRUE(context_.current.tryWait(10000)) << "the run began";
-    Poco::Thread::sleep(20);
+    ASSERT_TRUE(context_.waitForSwaps(3)) << "the run renders frames";
     runner_.cancel();
     ASSERT_TRUE(worker.tryJoin(10000)) << "the run ended after cancel";
     tfw::ResultGroup group = runner_.getResult();

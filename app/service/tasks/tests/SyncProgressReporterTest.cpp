@@ -42,6 +42,7 @@ TEST(SyncProgressReporterTest, ReportsAtOnceThenPeriodicallyAndNeverAfterItEnds)
     std::int64_t lastTotal = 0;
     auto held = std::make_shared<int>(0);
     const std::weak_ptr<int> heldWatch = held;
+    const std::shared_ptr<ServiceClock> clock = systemServiceClock();
     {
         SyncProgressReporter reporter(gateway, [&, held](float fraction, std::int64_t total, std::int64_t done) {
             std::lock_guard lock(mutex);
@@ -49,7 +50,7 @@ TEST(SyncProgressReporterTest, ReportsAtOnceThenPeriodicallyAndNeverAfterItEnds)
             lastTotal = total;
             seen.push_back(done);
             reported.notify_all();
-        }, 10);
+        }, *clock, std::chrono::milliseconds(10));
         held.reset();
         std::unique_lock lock(mutex);
         ASSERT_TRUE(reported.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= 3; }));
@@ -97,6 +98,7 @@ TEST(SyncProgressReporterTest, ReportsARealDownload) {
 
     std::mutex mutex;
     std::vector<std::pair<float, std::int64_t>> seen;
+    const std::shared_ptr<ServiceClock> clock = systemServiceClock();
     {
         SyncProgressReporter reporter(gateway, [&](float fraction, std::int64_t total, std::int64_t done) {
             EXPECT_GE(fraction, 0.0f);
@@ -104,7 +106,7 @@ TEST(SyncProgressReporterTest, ReportsARealDownload) {
             EXPECT_LE(done, std::max<std::int64_t>(total, bytes));
             std::lock_guard lock(mutex);
             seen.emplace_back(fraction, done);
-        });
+        }, *clock);
         gateway.synchronize();
     }
     std::lock_guard lock(mutex);

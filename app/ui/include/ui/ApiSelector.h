@@ -3,18 +3,19 @@
 // the first one chosen, and the devices. Each choice restarts the service restricted to that
 // interface and hands it to the main window again, which rewires the pages and models.
 //
-// Threads: user-interface thread only.
+// Threads: user-interface thread only; the clock's timer thread only posts the first restart to it.
 // Ownership: the service and the main window are borrowed; the selector owns its interface model.
 
 #include <QAbstractItemModel>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "service/ServiceClock.h"
 #include "ui/DeviceSelectorScrollWidget.h"
 
 class BenchmarkService;
@@ -55,8 +56,10 @@ class ApiSelector : public QWidget, public IDeviceSelectorCallBack {
     Q_OBJECT
 
 public:
-    // `mainWindow` is a QtUI::MainWindow or null (then nothing is rewired after a restart).
-    ApiSelector(BenchmarkService* service, QWidget* mainWindow, QWidget* parent = nullptr);
+    // `mainWindow` is a QtUI::MainWindow or null (then nothing is rewired after a restart). The
+    // first restart's delay is measured on `clock`.
+    ApiSelector(BenchmarkService* service, QWidget* mainWindow, QWidget* parent = nullptr,
+                std::shared_ptr<ServiceClock> clock = systemServiceClock());
     ~ApiSelector() override;
 
     // The home page's configurations and tests; the device list shows the configurations.
@@ -64,8 +67,10 @@ public:
     void showSelector();
     ApiModel* apiModel() const { return apiModel_.get(); }
     // Whether the service was restarted with a chosen interface (the first restart follows the
-    // device list by a moment); the home page lists that interface's tests from then on.
+    // device list by kFirstRestartDelay); the home page lists that interface's tests from then on.
     bool hasRestartedTheService() const { return restartedTheService; }
+
+    static constexpr std::chrono::milliseconds kFirstRestartDelay{20};
 
     void onDeviceListReady() override;
 
@@ -76,7 +81,6 @@ private slots:
     void dataChanged();
     void modelReset();
     void onApiSelected(const QModelIndex& topLeft, const QModelIndex& bottomRight);
-    void delayedRestart();
 
 private:
     void restart(int api);
@@ -87,6 +91,7 @@ private:
     DeviceSelectorScrollWidget* deviceList;
     std::unique_ptr<ApiModel> apiModel_;
     QRect parentGeometry;
-    QTimer restartTimer;
+    std::shared_ptr<ServiceClock> clock;
+    std::unique_ptr<ServiceTimer> restartTimer;  // stopped before the widget goes
     bool restartedTheService = false;
 };

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "service/ServiceClock.h"
+
 class BenchmarkService;
 class GraphicsContext;
 class LoadingScreen;
@@ -28,7 +30,8 @@ class BenchmarkPage : public QWidget {
     Q_OBJECT
 
 public:
-    BenchmarkPage();
+    // The loading screen counts its seconds on `loadingClock`.
+    explicit BenchmarkPage(std::shared_ptr<ServiceClock> loadingClock = systemServiceClock());
     ~BenchmarkPage() override;
 
     // Borrowed; set before every startTest.

@@ -9,7 +9,7 @@
 
 namespace ui_testing {
 
-void onNextModal(std::function<void(QWidget*)> action, int timeoutMs) {
+QPointer<QTimer> onNextModal(std::function<void(QWidget*)> action, int timeoutMs) {
     auto* timer = new QTimer(qApp);
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
@@ -25,6 +25,7 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs) {
         }
     });
     timer->start(20);
+    return timer;
 }
 
 bool sendKey(const char* key) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -26,12 +27,12 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscree
 
 namespace {
 
-// An X server of the test program's own, so that windows, focus and key presses of tests that
-// run in parallel never meet. Sets DISPLAY; nothing when the server did not start.
-void startPrivateDisplay() {
+// An X server of the test program's own, so that windows, focus, key presses and screen grabs of
+// tests that run in parallel never meet. Sets DISPLAY; false when the server did not start.
+bool startPrivateDisplay() {
     int ready[2];
     if (::pipe(ready) != 0) {
-        return;
+        return false;
     }
     const pid_t server = ::fork();
     if (server == 0) {
@@ -51,9 +52,10 @@ void startPrivateDisplay() {
     }
     ::close(ready[0]);
     if (server <= 0 || number.empty()) {
-        return;
+        return false;
     }
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
 }
 
 } // namespace
@@ -66,8 +68,10 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     }
     qputenv("QT_QPA_PLATFORM", VANTREL_UI_TEST_PLATFORM);
-    if (std::string(VANTREL_UI_TEST_PLATFORM) == "xcb") {
-        startPrivateDisplay();
+    // On a shared display another test's windows could cover this one's or answer its grabs.
+    if (std::string(VANTREL_UI_TEST_PLATFORM) == "xcb" && !startPrivateDisplay()) {
+        std::fprintf(stderr, "%s: no X server of its own started (Xvfb)\n", argv[0]);
+        return 1;
     }
     int result = 0;
     {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include <service/ServiceClock.h>
+
 class BackgroundTaskCallback;
 class ChartCursor;
 class CompareResult;
@@ -39,10 +41,11 @@ class RuntimeInfo;
 
 class BackgroundTasks {
 public:
-    // None is owned; all must outlive the background tasks.
+    // None of the pointers is owned; all must outlive the background tasks. The download's
+    // progress reports are paced on `progressClock`.
     BackgroundTasks(const ServiceConfig* configuration, BackgroundTaskCallback* callback, DataGateway* database,
                     NetworkGateway* network, tfw::RuntimeInfo* runtime, SystemInfoGateway* systemInfo,
-                    TestRunner* runner);
+                    TestRunner* runner, std::shared_ptr<ServiceClock> progressClock = systemServiceClock());
     ~BackgroundTasks();
     BackgroundTasks(const BackgroundTasks&) = delete;
     BackgroundTasks& operator=(const BackgroundTasks&) = delete;

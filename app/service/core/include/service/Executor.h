@@ -7,14 +7,18 @@
 // the worker itself). No lock is held while a task runs, so a task may post to any executor,
 // its own included. A task that throws ends the worker thread, or leaves drain to its caller.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
 class Executor {
 public:
     using Task = std::function<void()>;
+    // Told, on the posting thread and after the task is queued, how many tasks wait then; it must
+    // not post to this executor. Tests watch the queue with it.
+    using QueueObserver = std::function<void(std::size_t queuedTasks)>;
 
-    Executor();
+    explicit Executor(QueueObserver onQueued = {});
     Executor(const Executor&) = delete;
     Executor& operator=(const Executor&) = delete;
     // Destroys queued tasks unrun. Does not stop the worker: the owner stops a started executor

@@ -1,7 +1,8 @@
 #pragma once
 // The service's time: the monotonic clock and the timers of its timing rules (the loading
-// screen's minimum, the battery check). The system clock runs each timer on a thread of its own;
-// tests hand the service a clock they move on by hand (service/testing/ManualClock.h).
+// screen's minimum, the battery check) and of its paced reports (the download's progress). The
+// system clock runs each timer on a thread of its own; tests hand the service a clock they move on
+// by hand (service/testing/ManualClock.h).
 //
 // Threads: the time is read and timers are started and stopped from any thread. A callback runs
 // on a thread of the clock and never stops its own timer.

@@ -8,7 +8,8 @@
 //   "cancel_in_init"       init is cancelled while it runs and fails
 //   "throw_in_init"        init raises a runtime error
 //   "throw_in_run"         run raises the runtime error "probe exploded"
-//   "run_until_cancelled"  run renders 1 ms frames until cancelled
+//   "run_until_cancelled"  run renders 1 ms frames until cancelled, presenting each on the host's
+//                          context
 //   "unreadable_result"    run succeeds but the result text is not JSON
 //   "throw_in_terminate"   run succeeds; terminate raises the runtime error "probe end exploded"
 // The OK result carries, in its group's flags, "library=<the file name it was loaded under, less
@@ -86,6 +87,9 @@ public:
                     ++framesAfterCancel_;
                 }
                 Poco::Thread::sleep(1);  // the probe's frame pace
+                if (ctx_) {
+                    ctx_->swapBuffers();
+                }
             }
         }
         ran_ = true;
