@@ -70,6 +70,13 @@ bool IsImageDescriptor(VkDescriptorType type)
         descriptors.SetBuffer(descriptors.m_infos[block.m_info], {buffer, 0, block.m_size});
 }
 
+// The bytes of the set's ring blocks from data that no value fills.
+[[gnu::noinline]] void ZeroRanges(const VK_binding_set& set, uint8_t* data)
+{
+    for (const VK_zero_range& range : set.m_zero_ranges)
+        std::memset(data + range.m_offset, 0, range.m_size);
+}
+
 // The ring blocks of one binding set for the current draw, from the ring's draw offset: their ring
 // offsets among the set's dynamic offsets (all kMaxDynamicBlocksPerSet of them written), their
 // infos naming the ring and their unfilled bytes zeroed; the ring moves past them. Their first
@@ -85,8 +92,8 @@ bool IsImageDescriptor(VkDescriptorType type)
     if (set.m_descriptor_set.m_infos[size_t(set.m_first_ring_info)].m_buffer.buffer != ring.m_buffer)
         NameRing(set, ring.m_buffer);
     uint8_t* const data = ring.m_mapped + base;
-    for (const VK_zero_range& range : set.m_zero_ranges)
-        std::memset(data + range.m_offset, 0, range.m_size);
+    if (!set.m_zero_ranges.empty())
+        ZeroRanges(set, data);
     ring.m_draw_offset = base + set.m_total_size;
     return data;
 }
@@ -299,12 +306,67 @@ template <uint32_t size>
     return true;
 }
 
-// WriteUniforms, with the common renderer's path inline.
+// The set of a ring-draws renderer for command buffer n, written now: its ring blocks named in
+// n's ring. Null when no sets can be had.
+[[gnu::noinline]] VkDescriptorSet WriteRingSet(VK_instance& instance, const VK_job& job, VK_renderer& renderer)
+{
+    const uint32_t n = job.m_command_buffer_number;
+    VK_binding_set& set = renderer.m_binding_sets[0];
+    NameRing(set, job.m_rings[0].m_buffer);
+    const VkDescriptorSet* group = renderer.NextDescriptorSets(n);
+    if (!group)
+        return VK_NULL_HANDLE;
+    AppendWrites(instance, set.m_descriptor_set, group[set.m_layout_index], 0);
+    VK_COUNT(instance, m_set_writes[0]);
+    const bool rewritten[2] = {true, false};
+    UpdateSets(instance, job, renderer, group, rewritten, 1);
+    return group[set.m_layout_index];
+}
+
+// WriteUniforms for a ring-draws renderer (VK_renderer::m_ring_draws), whose room in ring 0 was
+// checked: the values copied by the plan, and set 0 bound with the draw's ring offsets, written
+// first when command buffer n's recording has not written it yet.
+[[gnu::always_inline]] inline void WriteRingDraw(VK_instance& instance, VK_job& job, VK_renderer& renderer,
+                                                 const void** values, VkPipelineBindPoint point)
+{
+    VK_binding_set& set = renderer.m_binding_sets[0];
+    VK_uniform_ring& ring = job.m_rings[0];
+    const auto base = uint32_t(ring.m_draw_offset);
+    uint8_t* const data = ring.m_mapped + base;
+    ring.m_draw_offset = base + set.m_total_size;
+    if (!set.m_zero_ranges.empty())
+        ZeroRanges(set, data);
+    const VK_ring_copy* copy = set.m_ring_copies.data();
+    const VK_ring_copy* const end_of_64 = copy + set.m_ring_copies_of_64;
+    const VK_ring_copy* const end_of_16 = end_of_64 + set.m_ring_copies_of_16;
+    if (!values || !CopyValues<64>(data, values, copy, end_of_64) || !CopyValues<16>(data, values, copy, end_of_16) ||
+        !CopyValues<0>(data, values, copy, set.m_ring_copies.data() + set.m_ring_copies.size()))
+        StoreValues(set, renderer.m_uniforms[0], data, job, values);
+    uint32_t dynamic_offsets[kMaxDynamicBlocksPerSet];
+    for (size_t slot = 0; slot < kMaxDynamicBlocksPerSet; ++slot)
+        dynamic_offsets[slot] = base + set.m_dynamic_set_offsets[slot];
+    VkDescriptorSet destination = set.m_descriptor_set.m_written_sets[job.m_command_buffer_number];
+    if (destination == VK_NULL_HANDLE) {
+        destination = WriteRingSet(instance, job, renderer);
+        if (destination == VK_NULL_HANDLE)
+            return;
+    }
+    instance.m_cmd.vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, 0, 1, &destination,
+                                           set.m_dynamic_count, dynamic_offsets);
+}
+
+// WriteUniforms, with the common renderers' paths inline.
 [[gnu::always_inline]] inline bool WriteDrawUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer,
                                                      bool write_set1, const void** values, VkPipelineBindPoint point)
 {
-    if (renderer.m_set0_only && job.m_command_buffer_number < kCommandBufferCount)
-        return WriteSet0(instance, job, renderer, values, point);
+    if (job.m_command_buffer_number < kCommandBufferCount) {
+        if (renderer.m_ring_draws) {
+            WriteRingDraw(instance, job, renderer, values, point);
+            return true;
+        }
+        if (renderer.m_set0_only)
+            return WriteSet0(instance, job, renderer, values, point);
+    }
     return WriteUniforms(instance, job, renderer, write_set1, values, point);
 }
 
@@ -374,6 +436,27 @@ void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkP
     job.m_current_renderer = &renderer;
 }
 
+// The buffers of a draw into the job's m_draw_buffers; false, after a log line, when the index
+// buffer id names none. Kept for the next draw only when every id named a buffer.
+[[gnu::noinline]] bool FindDrawBuffers(const VK_instance& instance, VK_job& job, uint32_t index_buffer,
+                                       uint32_t vertex_buffer_count, const uint32_t* vertex_buffers)
+{
+    VK_draw_buffers& buffers = job.m_draw_buffers;
+    buffers = VK_draw_buffers();
+    buffers.m_index_buffer = instance.m_index_buffers.Find(index_buffer);
+    if (!buffers.m_index_buffer) {
+        NGL_log_callback("!!!error: draw of %s names no index buffer (%u).", job.CurrentSubpass().m_name.c_str(),
+                         index_buffer);
+        return false;
+    }
+    buffers.m_vertex_buffer = vertex_buffer_count != 0 ? instance.m_vertex_buffers.Find(vertex_buffers[0]) : nullptr;
+    if (vertex_buffer_count <= 1 && (vertex_buffer_count == 0 || buffers.m_vertex_buffer)) {
+        buffers.m_index_buffer_id = index_buffer;
+        buffers.m_vertex_buffer_id = vertex_buffer_count != 0 ? vertex_buffers[0] : VK_draw_buffers::kNone;
+    }
+    return true;
+}
+
 VK_job* StartedJob(VK_instance* instance, uint32_t id)
 {
     VK_job* job = instance ? instance->m_jobs.Find(id) : nullptr;
@@ -390,20 +473,22 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     if (!job || job->IsCompute())
         return;
     VK_instance& instance = *current;
-    const VK_index_buffer* indices = instance.m_index_buffers.Find(index_buffer);
-    if (!indices) {
-        NGL_log_callback("!!!error: draw of %s names no index buffer (%u).", job->CurrentSubpass().m_name.c_str(),
-                         index_buffer);
-        return;
+    const uint32_t first_id = vertex_buffer_count != 0 ? vertex_buffers[0] : VK_draw_buffers::kNone;
+    const VK_draw_buffers& buffers = job->m_draw_buffers;
+    if (buffers.m_index_buffer_id != index_buffer || buffers.m_vertex_buffer_id != first_id ||
+        vertex_buffer_count > 1) {
+        if (!FindDrawBuffers(instance, *job, index_buffer, vertex_buffer_count, vertex_buffers))
+            return;
     }
-    NGL_pipeline_state& requested = job->m_requested_state;
-    NGL_pipeline_state& applied = job->m_applied_state;
-    const VK_vertex_buffer* first_buffer = vertex_buffer_count != 0 ? instance.m_vertex_buffers.Find(vertex_buffers[0]) : nullptr;
+    const VK_index_buffer* const indices = buffers.m_index_buffer;
+    const VK_vertex_buffer* const first_buffer = buffers.m_vertex_buffer;
     int32_t layout_sum = first_buffer ? int32_t(first_buffer->m_layout_sum) : 0;
     for (uint32_t i = 1; i < vertex_buffer_count; ++i) {
         if (const VK_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[i]))
             layout_sum += int32_t(buffer->m_layout_sum);
     }
+    NGL_pipeline_state& requested = job->m_requested_state;
+    NGL_pipeline_state& applied = job->m_applied_state;
     // The draw's part of the key is written only when it differs, so that a draw after no request
     // compares nothing more of the state.
     if (requested.m_layout_sum != layout_sum || requested.m_shader_code != int32_t(shader_code) ||

@@ -15,8 +15,22 @@ namespace VULKAN {
 
 inline constexpr uint32_t kQueryCount = 2000;  // per query pool of a job
 
+struct VK_index_buffer;
 struct VK_renderer;
 struct VK_uniform_ring;
+struct VK_vertex_buffer;
+
+// The buffers a graphics job's last draw named, when it named at most one vertex buffer and
+// every id named a buffer: objects stay where they are until the instance ends, so a draw with
+// the same ids takes them without looking them up.
+struct VK_draw_buffers
+{
+    static constexpr uint32_t kNone = UINT32_MAX;  // no draw yet, or no vertex buffer
+    uint32_t m_index_buffer_id = kNone;
+    uint32_t m_vertex_buffer_id = kNone;
+    const VK_index_buffer* m_index_buffer = nullptr;
+    const VK_vertex_buffer* m_vertex_buffer = nullptr;  // null for a draw without one
+};
 
 struct VK_pass
 {
@@ -53,6 +67,7 @@ struct VK_job : NGL_job
     VkCommandBuffer m_command_buffer = VK_NULL_HANDLE;
     std::vector<VkFramebuffer> m_framebuffers;  // one per swap-chain image; null for other jobs
     std::vector<VK_pass> m_passes;  // exactly one
+    VK_draw_buffers m_draw_buffers;
     // Bound in the command buffer since Begin; a draw rebinds only when they change.
     VkBuffer m_bound_vertex_buffer = VK_NULL_HANDLE;
     VkBuffer m_bound_index_buffer = VK_NULL_HANDLE;
