@@ -217,6 +217,10 @@ struct VK_renderer : NGL_renderer
     // The renderer of the same job that its draws last changed to from this one, tried first at
     // the next change: draws tend to change state in the same order frame after frame.
     VK_renderer* m_next = nullptr;
+    // The renderer that a single key request from this one's key last led to, and that request:
+    // the same request from this key always leads to the same key.
+    VK_renderer* m_request_next = nullptr;
+    VK_key_request m_request_taken;
     std::vector<VK_uniform_record> m_uniforms[kBindingSetCount];
     VK_binding_set m_binding_sets[kBindingSetCount];
     uint32_t m_sets_per_draw = 0;

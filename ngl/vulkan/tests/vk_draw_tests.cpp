@@ -509,10 +509,12 @@ TEST_F(VulkanDrawTest, AKeyChangeDrawsWithTheRequestedKeyWhateverTheBoundRendere
     }
 }
 
-// Every draw sees the values it was given, whatever a draw before it with the same renderer
+// Every draw sees the values it was given and the renderer of its key, whatever the draws before it
 // copied and bound: values changed in place behind the same pointers, a renderer switch and back,
-// a program switch and back, and draws on either side of a command-buffer or job boundary. Each
-// draw paints one quarter of the target (columns 0-3, 4-7, 8-11, 12-15) over a black start.
+// a program switch and back, a request made again together with a program change, and draws on
+// either side of a command-buffer or job boundary. Each draw paints one quarter of the target
+// (columns 0-3, 4-7, 8-11, 12-15) over a black start; the uniform-objects program paints its tint
+// at half strength.
 TEST_F(VulkanDrawTest, EachDrawSeesItsOwnValuesAcrossRendererCommandBufferAndJobChanges)
 {
     const uint32_t target = Target();
@@ -543,7 +545,8 @@ TEST_F(VulkanDrawTest, EachDrawSeesItsOwnValuesAcrossRendererCommandBufferAndJob
     };
     using Pixel = std::array<int, 4>;
     const Pixel kRed = {255, 0, 0, 255}, kGreen = {0, 255, 0, 255}, kBlue = {0, 0, 255, 255},
-                kWhite = {255, 255, 255, 255}, kBlack = {0, 0, 0, 255}, kYellow = {255, 255, 0, 255};
+                kBlack = {0, 0, 0, 255}, kYellow = {255, 255, 0, 255}, kHalfGreen = {0, 128, 0, 128},
+                kHalfWhite = {128, 128, 128, 128}, kWhite = {255, 255, 255, 255};
     struct Case
     {
         const char* name;
@@ -560,7 +563,11 @@ TEST_F(VulkanDrawTest, EachDrawSeesItsOwnValuesAcrossRendererCommandBufferAndJob
          {kYellow, kGreen, kBlue, kBlack}},
         {"a program switch and back",
          {open(0), draw(0, kR), draw(1, kG, kUniformObjects), draw(2, kB), draw(3, kW, kUniformObjects), close()},
-         {kRed, kGreen, kBlue, kWhite}},
+         {kRed, kHalfGreen, kBlue, kHalfWhite}},
+        {"a request made before, now with a program change",
+         {open(0), draw(0, kR), blend(NGL_BLEND_ONE_ONE), draw(1, kG), blend(NGL_BLEND_DISABLED), draw(2, kB),
+          blend(NGL_BLEND_ONE_ONE), draw(2, kR, kUniformObjects), close()},
+         {kRed, kGreen, {128, 0, 255, 255}, kBlack}},
         {"command buffers 0, 1, then 0 again",
          {open(0), draw(0, kR), close(), open(1), draw(1, kG), close(), open(0), draw(2, kB), draw(3, kW), close()},
          {kRed, kGreen, kBlue, kWhite}},
@@ -569,7 +576,7 @@ TEST_F(VulkanDrawTest, EachDrawSeesItsOwnValuesAcrossRendererCommandBufferAndJob
          {kRed, kYellow, kBlack, kBlack}},
     };
     const int32_t whole[4] = {0, 0, 16, 8};
-    const float exposure = 1.0f;
+    const float exposure = 0.5f;
     // One colour array, rewritten for each draw: draws hand the same pointer with new contents.
     std::array<float, 4> colour = {0, 0, 0, 1};
     const void* values[] = {kIdentity, kNoShift, colour.data(), &exposure};
