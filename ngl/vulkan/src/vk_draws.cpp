@@ -496,8 +496,9 @@ void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t 
     auto* const job = static_cast<VK_job*>(ngl::CurrentJob<VK_instance>(id));
     if (job && attachment < std::size(job->m_requested_state.m_blend)) {
         const NGL_pipeline_state& requested = job->m_requested_state;
-        if (requested.m_blend[attachment] != func || requested.m_color_mask[attachment] != int32_t(color_mask))
-            job->NoteKeyRequest({1u + attachment, uint64_t(uint32_t(func)) << 32 | color_mask});
+        if (requested.m_blend[attachment] == func && requested.m_color_mask[attachment] == int32_t(color_mask))
+            return;
+        job->NoteKeyRequest({1u + attachment, uint64_t(uint32_t(func)) << 32 | color_mask});
     }
     ngl::RequestBlend(job, id, attachment, func, color_mask);
 }
@@ -505,8 +506,11 @@ void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t 
 void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
 {
     auto* const job = static_cast<VK_job*>(ngl::CurrentJob<VK_instance>(id));
-    if (job && (job->m_requested_state.m_depth_func != func || job->m_requested_state.m_depth_write != depth_write))
+    if (job) {
+        if (job->m_requested_state.m_depth_func == func && job->m_requested_state.m_depth_write == depth_write)
+            return;
         job->NoteKeyRequest({VK_key_request::kDepth, uint64_t(uint32_t(func)) << 32 | uint32_t(depth_write)});
+    }
     ngl::RequestDepth(job, id, func, depth_write);
 }
 
@@ -527,8 +531,6 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     } else if (!FindDrawBuffers(instance, *job, index_buffer, vertex_buffer_count, vertex_buffers, layout_sum)) {
         return;
     }
-    const VK_index_buffer* const indices = buffers.m_index_buffer;
-    const VK_vertex_buffer* const first_buffer = buffers.m_vertex_buffer;
     NGL_pipeline_state& requested = job->m_requested_state;
     // The draw's part of the key is written only when it differs, so that a draw after no request
     // compares nothing more of the state.
@@ -548,7 +550,6 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
                                               vertex_buffers, changed);
     if (!renderer || !RingsHaveRoom(instance, *job, *renderer, changed))
         return;
-    const VkCommandBuffer command_buffer = job->m_command_buffer;
     if (changed)
         BindRenderer(instance, *job, *renderer, VK_PIPELINE_BIND_POINT_GRAPHICS);
 
@@ -564,6 +565,10 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     if (!WriteDrawUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_GRAPHICS))
         return;
 
+    // Taken from the job again rather than kept through the uniforms' work.
+    const VkCommandBuffer command_buffer = job->m_command_buffer;
+    const VK_index_buffer* const indices = buffers.m_index_buffer;
+    const VK_vertex_buffer* const first_buffer = buffers.m_vertex_buffer;
     if (first_buffer && first_buffer->m_buffer != job->m_bound_vertex_buffer) {
         const VkDeviceSize offset = 0;
         instance.m_cmd.vkCmdBindVertexBuffers(command_buffer, 0, 1, &first_buffer->m_buffer, &offset);
@@ -578,10 +583,8 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     VK_COUNT(instance, m_draws);
     if (counted)
         EndDrawQueries(*job);
-    if (requested_changes != 0) {
-        job->m_requested_changes = 0;
-        job->m_key_request_count = 0;
-    }
+    job->m_requested_changes = 0;
+    job->m_key_request_count = 0;
 }
 
 bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** uniform_values)
