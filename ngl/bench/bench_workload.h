@@ -4,6 +4,8 @@
 // submission and presentation); frames per second are wall-clock.
 #pragma once
 
+#include <valgrind/callgrind.h>
+
 #include <cstdint>
 #include <ctime>
 
@@ -85,13 +87,22 @@ struct RunFigures
 };
 
 // Splits one frame's thread CPU time: Start at the frame's start, DrawsBegin and DrawsEnd around
-// the mesh draws, End after its presentation.
+// the mesh draws, End after its presentation. Under callgrind started with --collect-atstart=no,
+// only the mesh draws are counted (the clock's own calls left out).
 class FrameClock
 {
 public:
     void Start() { m_start = ThreadCpuSeconds(); }
-    void DrawsBegin() { m_draws_begin = ThreadCpuSeconds(); }
-    void DrawsEnd() { m_draws_end = ThreadCpuSeconds(); }
+    void DrawsBegin()
+    {
+        m_draws_begin = ThreadCpuSeconds();
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+    void DrawsEnd()
+    {
+        CALLGRIND_TOGGLE_COLLECT;
+        m_draws_end = ThreadCpuSeconds();
+    }
     void End(RunFigures& figures) const
     {
         const double draws = m_draws_end - m_draws_begin;
@@ -102,5 +113,12 @@ public:
 private:
     double m_start = 0, m_draws_begin = 0, m_draws_end = 0;
 };
+
+// Under callgrind, a dump of the counts so far named after the run's version, so that each run's
+// mesh draws have counts of their own; nothing otherwise.
+inline void DumpDrawCounts(const char* version)
+{
+    CALLGRIND_DUMP_STATS_AT(version);
+}
 
 }  // namespace bench

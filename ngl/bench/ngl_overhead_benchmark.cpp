@@ -230,10 +230,14 @@ bool RunVulkan(uint32_t frames, uint32_t runs)
             bench::RunNglWorkload(5, nullptr);  // builds the renderers
             raw_vulkan.Run(5);
             raw_pooled_vulkan.Run(5);
+            bench::DumpDrawCounts("warm-up");
             for (uint32_t run = 0; run < runs; ++run) {
                 ngl.Add(bench::RunNglWorkload(frames, nullptr));
+                bench::DumpDrawCounts("NGL");
                 raw.Add(raw_vulkan.Run(frames));
+                bench::DumpDrawCounts("raw");
                 raw_pooled.Add(raw_pooled_vulkan.Run(frames));
+                bench::DumpDrawCounts("raw+");
             }
             Print("Vulkan", ngl, raw);
             PrintSeries("Vulkan", "raw+", raw_pooled);

@@ -178,6 +178,15 @@ bool RawVulkan::CreateDevice(Display* display, unsigned long window)
     if (!Check(vkCreateDevice(m_physical, &device, nullptr, &m_device), "vkCreateDevice"))
         return false;
     vkGetDeviceQueue(m_device, m_family, 0, &m_queue);
+#define RAW_LOAD(name) m_cmd.name = reinterpret_cast<PFN_##name>(vkGetDeviceProcAddr(m_device, #name))
+    RAW_LOAD(vkCmdBindPipeline);
+    RAW_LOAD(vkCmdBindDescriptorSets);
+    RAW_LOAD(vkCmdBindVertexBuffers);
+    RAW_LOAD(vkCmdBindIndexBuffer);
+    RAW_LOAD(vkCmdSetViewport);
+    RAW_LOAD(vkCmdSetScissor);
+    RAW_LOAD(vkCmdDrawIndexed);
+#undef RAW_LOAD
     VkPhysicalDeviceProperties properties;
     vkGetPhysicalDeviceProperties(m_physical, &properties);
     const VkDeviceSize alignment = std::max<VkDeviceSize>(properties.limits.minUniformBufferOffsetAlignment, 1);
@@ -593,8 +602,8 @@ RunFigures RawVulkan::Run(uint32_t frames)
         pass.pClearValues = &clear;
         vkCmdBeginRenderPass(cb, &pass, VK_SUBPASS_CONTENTS_INLINE);
         const VkViewport viewport = {0, 0, float(m_extent.width), float(m_extent.height), 0, 1};
-        vkCmdSetViewport(cb, 0, 1, &viewport);
-        vkCmdSetScissor(cb, 0, 1, &pass.renderArea);
+        m_cmd.vkCmdSetViewport(cb, 0, 1, &viewport);
+        m_cmd.vkCmdSetScissor(cb, 0, 1, &pass.renderArea);
 
         VkDeviceSize offset = frame.ring_base;
         const VkDeviceSize zero = 0;
@@ -603,15 +612,15 @@ RunFigures RawVulkan::Run(uint32_t frames)
         std::memcpy(m_ring_mapped + offset + 64, shift, 16);
         uint32_t dynamic[2] = {uint32_t(offset), 0};
         offset += m_block;
-        vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, m_quad_pipeline);
-        vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, m_quad_pipeline_layout, 0, 1, &frame.quad_set, 1,
-                                dynamic);
-        vkCmdBindVertexBuffers(cb, 0, 1, &m_buffers[0], &zero);
-        vkCmdBindIndexBuffer(cb, m_buffers[1], 0, VK_INDEX_TYPE_UINT16);
-        vkCmdDrawIndexed(cb, 6, 1, 0, 0, 0);
+        m_cmd.vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, m_quad_pipeline);
+        m_cmd.vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, m_quad_pipeline_layout, 0, 1,
+                                      &frame.quad_set, 1, dynamic);
+        m_cmd.vkCmdBindVertexBuffers(cb, 0, 1, &m_buffers[0], &zero);
+        m_cmd.vkCmdBindIndexBuffer(cb, m_buffers[1], 0, VK_INDEX_TYPE_UINT16);
+        m_cmd.vkCmdDrawIndexed(cb, 6, 1, 0, 0, 0);
 
-        vkCmdBindVertexBuffers(cb, 0, 1, &m_buffers[2], &zero);
-        vkCmdBindIndexBuffer(cb, m_buffers[3], 0, VK_INDEX_TYPE_UINT16);
+        m_cmd.vkCmdBindVertexBuffers(cb, 0, 1, &m_buffers[2], &zero);
+        m_cmd.vkCmdBindIndexBuffer(cb, m_buffers[3], 0, VK_INDEX_TYPE_UINT16);
         bool blend = false, depth_less = false;
         int bound = -1;
         clock.DrawsBegin();
@@ -623,7 +632,7 @@ RunFigures RawVulkan::Run(uint32_t frames)
             }
             const int pipeline = (blend ? 2 : 0) | (depth_less ? 1 : 0);
             if (pipeline != bound) {
-                vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, m_mesh_pipelines[pipeline]);
+                m_cmd.vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, m_mesh_pipelines[pipeline]);
                 bound = pipeline;
             }
             TintOf(i, tint);
@@ -634,9 +643,9 @@ RunFigures RawVulkan::Run(uint32_t frames)
             dynamic[0] = uint32_t(offset);
             dynamic[1] = uint32_t(offset + m_block);
             offset += 2 * m_block;
-            vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, m_mesh_pipeline_layout, 0, 1, &frame.mesh_set,
-                                    2, dynamic);
-            vkCmdDrawIndexed(cb, 12, 1, 0, 0, 0);
+            m_cmd.vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, m_mesh_pipeline_layout, 0, 1,
+                                          &frame.mesh_set, 2, dynamic);
+            m_cmd.vkCmdDrawIndexed(cb, 12, 1, 0, 0, 0);
         }
         clock.DrawsEnd();
         vkCmdEndRenderPass(cb);

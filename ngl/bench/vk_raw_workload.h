@@ -28,6 +28,19 @@ public:
     RunFigures Run(uint32_t frames);
 
 private:
+    // The device's own entry points of the commands recorded per draw, as the layer calls them, so
+    // that the loader's dispatch is on neither side of the comparison.
+    struct DrawCommands
+    {
+        PFN_vkCmdBindPipeline vkCmdBindPipeline = nullptr;
+        PFN_vkCmdBindDescriptorSets vkCmdBindDescriptorSets = nullptr;
+        PFN_vkCmdBindVertexBuffers vkCmdBindVertexBuffers = nullptr;
+        PFN_vkCmdBindIndexBuffer vkCmdBindIndexBuffer = nullptr;
+        PFN_vkCmdSetViewport vkCmdSetViewport = nullptr;
+        PFN_vkCmdSetScissor vkCmdSetScissor = nullptr;
+        PFN_vkCmdDrawIndexed vkCmdDrawIndexed = nullptr;
+    };
+
     struct Frame
     {
         VkCommandBuffer command_buffer = VK_NULL_HANDLE;
@@ -53,6 +66,7 @@ private:
     VkPhysicalDevice m_physical = VK_NULL_HANDLE;
     VkDevice m_device = VK_NULL_HANDLE;
     VkQueue m_queue = VK_NULL_HANDLE;
+    DrawCommands m_cmd;  // of m_device
     uint32_t m_family = 0;
     VkSurfaceKHR m_surface = VK_NULL_HANDLE;
     VkSwapchainKHR m_swapchain = VK_NULL_HANDLE;

@@ -26,6 +26,8 @@ ngl::Functions OwnFunctions()
     own.Begin = Begin;
     own.NextSubpass = NextSubpass;
     own.End = End;
+    own.BlendState = BlendState;
+    own.DepthState = DepthState;
     own.Draw = Draw;
     own.Dispatch = Dispatch;
     own.DeleteRenderers = DeleteRenderers;

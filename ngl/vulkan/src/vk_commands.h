@@ -1,5 +1,5 @@
-// The nine NGL command buffers, the end of a frame, draws and dispatches of the Vulkan back end
-// (table slots 0-2, 9, 12, 21, 27); the state requests are the shared ones.
+// The nine NGL command buffers, the end of a frame, the key's state requests, draws and dispatches
+// of the Vulkan back end (table slots 0-2, 7-9, 12, 21, 27); the viewport request is the shared one.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,10 @@ void EndCommandBuffer(uint32_t n);
 // Queues it with its fence; the command buffer that acquired the frame's image waits for it.
 void SubmitCommandBuffer(uint32_t n);
 
+// The shared requests (ngl::RequestBlend, ngl::RequestDepth), which also count, for the next
+// draw, each request that changes the requested key.
+void BlendState(uint32_t job, uint32_t attachment, NGL_blend_func func, uint32_t color_mask);
+void DepthState(uint32_t job, NGL_depth_func func, int32_t depth_write);
 // A draw that finds no renderer, no index buffer or no room left in its command buffer's uniform
 // rings is refused (after a log line) and records nothing.
 void Draw(uint32_t job, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
+#include "ngl/ngl_shared_slots.h"
 #include "vk_choices.h"
 #include "vk_commands.h"
 #include "vk_instance.h"
@@ -20,9 +22,10 @@ namespace VULKAN {
 
 namespace {
 
+// A ring's draw offset never passes its size: it moves only by what was found to fit.
 bool RingFits(const VK_uniform_ring& ring, VkDeviceSize size)
 {
-    return size <= ring.m_size - std::min(ring.m_draw_offset, ring.m_size);
+    return size <= ring.m_size - ring.m_draw_offset;
 }
 
 // Refuses a draw whose ring r is full; logs once per recording of the command buffer.
@@ -70,6 +73,13 @@ bool IsImageDescriptor(VkDescriptorType type)
         descriptors.SetBuffer(descriptors.m_infos[block.m_info], {buffer, 0, block.m_size});
 }
 
+// The bytes of the set's ring blocks from data that no value fills.
+[[gnu::noinline]] void ZeroRanges(const VK_binding_set& set, uint8_t* data)
+{
+    for (const VK_zero_range& range : set.m_zero_ranges)
+        std::memset(data + range.m_offset, 0, range.m_size);
+}
+
 // The ring blocks of one binding set for the current draw, from the ring's draw offset: their ring
 // offsets among the set's dynamic offsets (all kMaxDynamicBlocksPerSet of them written), their
 // infos naming the ring and their unfilled bytes zeroed; the ring moves past them. Their first
@@ -85,8 +95,8 @@ bool IsImageDescriptor(VkDescriptorType type)
     if (set.m_descriptor_set.m_infos[size_t(set.m_first_ring_info)].m_buffer.buffer != ring.m_buffer)
         NameRing(set, ring.m_buffer);
     uint8_t* const data = ring.m_mapped + base;
-    for (const VK_zero_range& range : set.m_zero_ranges)
-        std::memset(data + range.m_offset, 0, range.m_size);
+    if (!set.m_zero_ranges.empty())
+        ZeroRanges(set, data);
     ring.m_draw_offset = base + set.m_total_size;
     return data;
 }
@@ -299,11 +309,67 @@ template <uint32_t size>
     return true;
 }
 
-// WriteUniforms, with the common renderer's path inline.
+// The set of a ring-draws renderer for command buffer n, written now: each ring block's
+// descriptor names n's ring at the block's offset in the set, so that one dynamic offset, the
+// draw's ring offset, serves every block. Null when no sets can be had.
+[[gnu::noinline]] VkDescriptorSet WriteRingSet(VK_instance& instance, const VK_job& job, VK_renderer& renderer)
+{
+    const uint32_t n = job.m_command_buffer_number;
+    VK_binding_set& set = renderer.m_binding_sets[0];
+    VK_descriptor_set& descriptors = set.m_descriptor_set;
+    for (const VK_ring_block& block : set.m_ring_blocks)
+        descriptors.SetBuffer(descriptors.m_infos[block.m_info], {job.m_rings[0].m_buffer, block.m_set_offset, block.m_size});
+    const VkDescriptorSet* group = renderer.NextDescriptorSets(n);
+    if (!group)
+        return VK_NULL_HANDLE;
+    AppendWrites(instance, descriptors, group[set.m_layout_index], 0);
+    VK_COUNT(instance, m_set_writes[0]);
+    const bool rewritten[2] = {true, false};
+    UpdateSets(instance, job, renderer, group, rewritten, 1);
+    return group[set.m_layout_index];
+}
+
+// WriteUniforms for a ring-draws renderer (VK_renderer::m_ring_draws), whose room in ring 0 was
+// checked: the values copied by the plan, and set 0 bound with the draw's ring offset as every
+// block's dynamic offset, written first when command buffer n's recording has not written it yet.
+[[gnu::always_inline]] inline void WriteRingDraw(VK_instance& instance, VK_job& job, VK_renderer& renderer,
+                                                 const void** values, VkPipelineBindPoint point)
+{
+    VK_binding_set& set = renderer.m_binding_sets[0];
+    VK_uniform_ring& ring = job.m_rings[0];
+    const auto base = uint32_t(ring.m_draw_offset);
+    uint8_t* const data = ring.m_mapped + base;
+    ring.m_draw_offset = base + set.m_total_size;
+    if (!set.m_zero_ranges.empty())
+        ZeroRanges(set, data);
+    const VK_ring_copy* copy = set.m_ring_copies.data();
+    const VK_ring_copy* const end_of_64 = copy + set.m_ring_copies_of_64;
+    const VK_ring_copy* const end_of_16 = end_of_64 + set.m_ring_copies_of_16;
+    if (!values || !CopyValues<64>(data, values, copy, end_of_64) || !CopyValues<16>(data, values, copy, end_of_16) ||
+        !CopyValues<0>(data, values, copy, set.m_ring_copies.data() + set.m_ring_copies.size()))
+        StoreValues(set, renderer.m_uniforms[0], data, job, values);
+    uint32_t dynamic_offsets[kMaxDynamicBlocksPerSet];
+    std::fill_n(dynamic_offsets, kMaxDynamicBlocksPerSet, base);
+    VkDescriptorSet destination = set.m_descriptor_set.m_written_sets[job.m_command_buffer_number];
+    if (destination == VK_NULL_HANDLE) {
+        destination = WriteRingSet(instance, job, renderer);
+        if (destination == VK_NULL_HANDLE)
+            return;
+    }
+    instance.m_cmd.vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, 0, 1, &destination,
+                                           set.m_dynamic_count, dynamic_offsets);
+}
+
+// WriteUniforms, with the common renderers' paths inline.
 [[gnu::always_inline]] inline bool WriteDrawUniforms(VK_instance& instance, VK_job& job, VK_renderer& renderer,
                                                      bool write_set1, const void** values, VkPipelineBindPoint point)
 {
-    if (renderer.m_set0_only && job.m_command_buffer_number < kCommandBufferCount)
+    // A started job's command buffer is one of the nine (Begin refuses others).
+    if (renderer.m_ring_draws) {
+        WriteRingDraw(instance, job, renderer, values, point);
+        return true;
+    }
+    if (renderer.m_set0_only)
         return WriteSet0(instance, job, renderer, values, point);
     return WriteUniforms(instance, job, renderer, write_set1, values, point);
 }
@@ -322,12 +388,13 @@ template <uint32_t size>
     return renderer;
 }
 
-// The renderer for the requested key: the bound one, the one the bound one last changed to, one of
-// the job's others, or a new one. Null when none can be built, then and at every later draw of the
-// key without trying again. changed tells whether it must be bound. Without key_requested, the key
-// is the applied one. A key requested anew is most often a change, so the renderer the bound one
-// last changed to is tried first: no two renderers of a job have the same key, so one other than
-// the bound one with the requested key is a change.
+// The renderer for the requested key: the bound one, the one a single key request from the bound
+// one led to before, the one the bound one last changed to, one of the job's others, or a new one.
+// Null when none can be built, then and at every later draw of the key without trying again.
+// changed tells whether it must be bound. Without key_requested, the key is the bound one's. A key
+// requested anew is most often a change, so the renderer the bound one last changed to is tried
+// before the bound one's key: no two renderers of a job have the same key, so one other than the
+// bound one with the requested key is a change.
 inline VK_renderer* RequestedRenderer(VK_job& job, bool key_requested, uint32_t vertex_buffer_count,
                                       const uint32_t* vertex_buffers, bool& changed)
 {
@@ -335,28 +402,37 @@ inline VK_renderer* RequestedRenderer(VK_job& job, bool key_requested, uint32_t 
     changed = !bound || key_requested;
     if (!changed)
         return bound;
-    if (bound) {
-        VK_renderer* const next = bound->m_next;
-        if (next && next != bound && SameRendererKey(next->m_key, job.m_requested_state))
-            return next;
-        if (SameRendererKey(job.m_requested_state, job.m_applied_state)) {
+    if (!bound)
+        return FindOtherRenderer(job, vertex_buffer_count, vertex_buffers);
+    const bool single_request = job.m_key_request_count == 1;
+    if (single_request && bound->m_request_next && bound->m_request_taken == job.m_key_request)
+        return bound->m_request_next;
+    VK_renderer* found = bound->m_next;
+    if (!found || found == bound || !SameRendererKey(found->m_key, job.m_requested_state)) {
+        if (job.m_renderer_bound && SameRendererKey(job.m_requested_state, bound->m_key)) {
             changed = false;
             return bound;
         }
+        found = FindOtherRenderer(job, vertex_buffer_count, vertex_buffers);
     }
-    return FindOtherRenderer(job, vertex_buffer_count, vertex_buffers);
+    if (single_request && found && found != bound) {
+        bound->m_request_next = found;
+        bound->m_request_taken = job.m_key_request;
+    }
+    return found;
 }
 
-// The requested viewport when it changed or the depth maps to the far plane, the requested
-// scissor when it changed.
-[[gnu::noinline]] void SetViewportScissor(VK_instance& instance, const VK_job& job, bool to_far)
+// The requested viewport when it changed or the depth maps to the far plane now or in the viewport
+// set last, the requested scissor when it changed; both become the applied ones.
+[[gnu::noinline]] void SetViewportScissor(VK_instance& instance, VK_job& job, bool to_far)
 {
     const NGL_pipeline_state& requested = job.m_requested_state;
-    const NGL_pipeline_state& applied = job.m_applied_state;
+    NGL_pipeline_state& applied = job.m_applied_state;
     if (to_far || !SameRect(requested.m_viewport, applied.m_viewport)) {
         const int32_t* v = requested.m_viewport;
-        const float min_depth = requested.m_depth_func == NGL_DEPTH_TO_FAR ? 1.0f : 0.0f;
-        const VkViewport viewport = {float(v[0]), float(v[1]), float(v[2]), float(v[3]), min_depth, 1.0f};
+        job.m_far_viewport = requested.m_depth_func == NGL_DEPTH_TO_FAR;
+        const VkViewport viewport = {float(v[0]), float(v[1]), float(v[2]), float(v[3]), job.m_far_viewport ? 1.0f : 0.0f,
+                                     1.0f};
         instance.m_cmd.vkCmdSetViewport(job.m_command_buffer, 0, 1, &viewport);
         VK_COUNT(instance, m_viewports);
     }
@@ -365,6 +441,8 @@ inline VK_renderer* RequestedRenderer(VK_job& job, bool key_requested, uint32_t 
         instance.m_cmd.vkCmdSetScissor(job.m_command_buffer, 0, 1, &scissor);
         VK_COUNT(instance, m_scissors);
     }
+    std::copy(std::begin(requested.m_viewport), std::end(requested.m_viewport), applied.m_viewport);
+    std::copy(std::begin(requested.m_scissor), std::end(requested.m_scissor), applied.m_scissor);
 }
 
 void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkPipelineBindPoint point)
@@ -372,6 +450,37 @@ void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkP
     instance.m_cmd.vkCmdBindPipeline(job.m_command_buffer, point, renderer.m_pipeline);
     VK_COUNT(instance, m_pipeline_binds);
     job.m_current_renderer = &renderer;
+    job.m_renderer_bound = true;
+    // The requested key is the bound renderer's: later requests change it from there.
+    job.m_key_request_count = 0;
+}
+
+// The buffers of a draw into the job's m_draw_buffers, and the sum of their layouts; false, after a
+// log line, when the index buffer id names none. Kept for the next draw only when every id named a
+// buffer.
+[[gnu::noinline]] bool FindDrawBuffers(const VK_instance& instance, VK_job& job, uint32_t index_buffer,
+                                       uint32_t vertex_buffer_count, const uint32_t* vertex_buffers,
+                                       int32_t& layout_sum)
+{
+    VK_draw_buffers& buffers = job.m_draw_buffers;
+    buffers = VK_draw_buffers();
+    buffers.m_index_buffer = instance.m_index_buffers.Find(index_buffer);
+    if (!buffers.m_index_buffer) {
+        NGL_log_callback("!!!error: draw of %s names no index buffer (%u).", job.CurrentSubpass().m_name.c_str(),
+                         index_buffer);
+        return false;
+    }
+    buffers.m_vertex_buffer = vertex_buffer_count != 0 ? instance.m_vertex_buffers.Find(vertex_buffers[0]) : nullptr;
+    if (vertex_buffer_count <= 1 && (vertex_buffer_count == 0 || buffers.m_vertex_buffer)) {
+        buffers.m_index_buffer_id = index_buffer;
+        buffers.m_vertex_buffer_id = vertex_buffer_count != 0 ? vertex_buffers[0] : VK_draw_buffers::kNone;
+    }
+    layout_sum = buffers.m_vertex_buffer ? int32_t(buffers.m_vertex_buffer->m_layout_sum) : 0;
+    for (uint32_t i = 1; i < vertex_buffer_count; ++i) {
+        if (const VK_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[i]))
+            layout_sum += int32_t(buffer->m_layout_sum);
+    }
+    return true;
 }
 
 VK_job* StartedJob(VK_instance* instance, uint32_t id)
@@ -382,6 +491,29 @@ VK_job* StartedJob(VK_instance* instance, uint32_t id)
 
 }  // namespace
 
+void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
+{
+    auto* const job = static_cast<VK_job*>(ngl::CurrentJob<VK_instance>(id));
+    if (job && attachment < std::size(job->m_requested_state.m_blend)) {
+        const NGL_pipeline_state& requested = job->m_requested_state;
+        if (requested.m_blend[attachment] == func && requested.m_color_mask[attachment] == int32_t(color_mask))
+            return;
+        job->NoteKeyRequest({1u + attachment, uint64_t(uint32_t(func)) << 32 | color_mask});
+    }
+    ngl::RequestBlend(job, id, attachment, func, color_mask);
+}
+
+void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
+{
+    auto* const job = static_cast<VK_job*>(ngl::CurrentJob<VK_instance>(id));
+    if (job) {
+        if (job->m_requested_state.m_depth_func == func && job->m_requested_state.m_depth_write == depth_write)
+            return;
+        job->NoteKeyRequest({VK_key_request::kDepth, uint64_t(uint32_t(func)) << 32 | uint32_t(depth_write)});
+    }
+    ngl::RequestDepth(job, id, func, depth_write);
+}
+
 void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
           const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull, const void** uniform_values)
 {
@@ -390,20 +522,16 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     if (!job || job->IsCompute())
         return;
     VK_instance& instance = *current;
-    const VK_index_buffer* indices = instance.m_index_buffers.Find(index_buffer);
-    if (!indices) {
-        NGL_log_callback("!!!error: draw of %s names no index buffer (%u).", job->CurrentSubpass().m_name.c_str(),
-                         index_buffer);
+    const uint32_t first_id = vertex_buffer_count != 0 ? vertex_buffers[0] : VK_draw_buffers::kNone;
+    const VK_draw_buffers& buffers = job->m_draw_buffers;
+    int32_t layout_sum = 0;
+    if (buffers.m_index_buffer_id == index_buffer && buffers.m_vertex_buffer_id == first_id &&
+        vertex_buffer_count <= 1) {
+        layout_sum = buffers.m_vertex_buffer ? int32_t(buffers.m_vertex_buffer->m_layout_sum) : 0;
+    } else if (!FindDrawBuffers(instance, *job, index_buffer, vertex_buffer_count, vertex_buffers, layout_sum)) {
         return;
     }
     NGL_pipeline_state& requested = job->m_requested_state;
-    NGL_pipeline_state& applied = job->m_applied_state;
-    const VK_vertex_buffer* first_buffer = vertex_buffer_count != 0 ? instance.m_vertex_buffers.Find(vertex_buffers[0]) : nullptr;
-    int32_t layout_sum = first_buffer ? int32_t(first_buffer->m_layout_sum) : 0;
-    for (uint32_t i = 1; i < vertex_buffer_count; ++i) {
-        if (const VK_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[i]))
-            layout_sum += int32_t(buffer->m_layout_sum);
-    }
     // The draw's part of the key is written only when it differs, so that a draw after no request
     // compares nothing more of the state.
     if (requested.m_layout_sum != layout_sum || requested.m_shader_code != int32_t(shader_code) ||
@@ -413,6 +541,7 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
         requested.m_primitive = primitive;
         requested.m_cull_mode = cull;
         job->m_requested_changes |= NGL_KEY_REQUESTED;
+        job->ForgetKeyRequests();
     }
     const uint32_t requested_changes = job->m_requested_changes;
 
@@ -421,21 +550,25 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
                                               vertex_buffers, changed);
     if (!renderer || !RingsHaveRoom(instance, *job, *renderer, changed))
         return;
-    const VkCommandBuffer command_buffer = job->m_command_buffer;
     if (changed)
         BindRenderer(instance, *job, *renderer, VK_PIPELINE_BIND_POINT_GRAPHICS);
 
-    const bool to_far = requested.m_depth_func == NGL_DEPTH_TO_FAR || applied.m_depth_func == NGL_DEPTH_TO_FAR;
+    const bool to_far = requested.m_depth_func == NGL_DEPTH_TO_FAR || job->m_far_viewport;
     static_assert(offsetof(NGL_pipeline_state, m_viewport) == kRendererKeyBytes);
     const bool same_rects =
         (requested_changes & NGL_RECTS_REQUESTED) == 0 ||
-        SameStateBytes<offsetof(NGL_pipeline_state, m_viewport), sizeof(NGL_pipeline_state)>(requested, applied);
+        SameStateBytes<offsetof(NGL_pipeline_state, m_viewport), sizeof(NGL_pipeline_state)>(requested,
+                                                                                              job->m_applied_state);
     if (to_far || !same_rects)
         SetViewportScissor(instance, *job, to_far);
 
     if (!WriteDrawUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_GRAPHICS))
         return;
 
+    // Taken from the job again rather than kept through the uniforms' work.
+    const VkCommandBuffer command_buffer = job->m_command_buffer;
+    const VK_index_buffer* const indices = buffers.m_index_buffer;
+    const VK_vertex_buffer* const first_buffer = buffers.m_vertex_buffer;
     if (first_buffer && first_buffer->m_buffer != job->m_bound_vertex_buffer) {
         const VkDeviceSize offset = 0;
         instance.m_cmd.vkCmdBindVertexBuffers(command_buffer, 0, 1, &first_buffer->m_buffer, &offset);
@@ -450,10 +583,8 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     VK_COUNT(instance, m_draws);
     if (counted)
         EndDrawQueries(*job);
-    if (requested_changes != 0) {
-        applied = requested;
-        job->m_requested_changes = 0;
-    }
+    job->m_requested_changes = 0;
+    job->m_key_request_count = 0;
 }
 
 bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** uniform_values)
@@ -465,6 +596,7 @@ bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_
     VK_instance& instance = *current;
     job->m_requested_state.m_layout_sum = 0;
     job->m_requested_state.m_shader_code = int32_t(shader_code);
+    job->ForgetKeyRequests();
     bool changed = false;
     VK_renderer* renderer = RequestedRenderer(*job, true, 0, nullptr, changed);
     if (!renderer || !RingsHaveRoom(instance, *job, *renderer, changed))
@@ -477,7 +609,6 @@ bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_
     instance.m_cmd.vkCmdDispatch(job->m_command_buffer, x, y, z);
     if (counted)
         EndDispatchQuery(*job);
-    job->m_applied_state = job->m_requested_state;
     return true;
 }
 

@@ -151,6 +151,9 @@ void ResetAppliedState(VK_job& job)
 {
     std::fill_n(reinterpret_cast<int32_t*>(&job.m_applied_state), sizeof(NGL_pipeline_state) / sizeof(int32_t), -1);
     job.m_requested_changes = NGL_ALL_REQUESTED;
+    job.ForgetKeyRequests();
+    job.m_renderer_bound = false;
+    job.m_far_viewport = false;
 }
 
 VK_job* FindJob(uint32_t id)
@@ -365,6 +368,7 @@ void NextSubpass(uint32_t id)
     ++job->m_current_subpass;
     job->m_requested_state.m_subpass = int32_t(job->m_current_subpass);
     job->m_requested_changes |= NGL_KEY_REQUESTED;
+    job->ForgetKeyRequests();
     vkCmdNextSubpass(job->m_command_buffer, VK_SUBPASS_CONTENTS_INLINE);
 }
 

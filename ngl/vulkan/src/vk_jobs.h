@@ -15,8 +15,22 @@ namespace VULKAN {
 
 inline constexpr uint32_t kQueryCount = 2000;  // per query pool of a job
 
+struct VK_index_buffer;
 struct VK_renderer;
 struct VK_uniform_ring;
+struct VK_vertex_buffer;
+
+// The buffers a graphics job's last draw named, when it named at most one vertex buffer and
+// every id named a buffer: objects stay where they are until the instance ends, so a draw with
+// the same ids takes them without looking them up.
+struct VK_draw_buffers
+{
+    static constexpr uint32_t kNone = UINT32_MAX;  // no draw yet, or no vertex buffer
+    uint32_t m_index_buffer_id = kNone;
+    uint32_t m_vertex_buffer_id = kNone;
+    const VK_index_buffer* m_index_buffer = nullptr;
+    const VK_vertex_buffer* m_vertex_buffer = nullptr;  // null for a draw without one
+};
 
 struct VK_pass
 {
@@ -27,6 +41,15 @@ struct VK_pass
     std::vector<VK_subpass> m_subpasses;
     int32_t m_marked_texture = -1;  // a depth texture read as input attachment, or -1
     std::vector<VkFormat> m_attachment_formats;  // in attachment order; pipelines depend on them
+};
+
+// One state request that changes the renderer key (BlendState or DepthState), as exact words.
+struct VK_key_request
+{
+    uint64_t m_part = 0;  // 1 + the colour attachment of a blend request; kDepth for a depth request
+    uint64_t m_values = 0;  // the function in the high word, the colour mask or depth-write flag in the low
+    static constexpr uint64_t kDepth = 16;
+    bool operator==(const VK_key_request&) const = default;
 };
 
 struct VK_job : NGL_job
@@ -44,6 +67,16 @@ struct VK_job : NGL_job
     VK_renderer* FindRenderer() const;
 
     bool IsCompute() const { return m_descriptor.m_kind != 0; }
+    // Counts a request that changed the requested key, keeping the first since the count was
+    // cleared.
+    void NoteKeyRequest(const VK_key_request& request)
+    {
+        if (m_key_request_count == 0)
+            m_key_request = request;
+        m_key_request_count += m_key_request_count < kManyKeyRequests;
+    }
+    // For a change of the requested key other than by a counted request.
+    void ForgetKeyRequests() { m_key_request_count = kManyKeyRequests; }
     // The record of the current subpass.
     const VK_subpass& CurrentSubpass() const;
 
@@ -53,6 +86,18 @@ struct VK_job : NGL_job
     VkCommandBuffer m_command_buffer = VK_NULL_HANDLE;
     std::vector<VkFramebuffer> m_framebuffers;  // one per swap-chain image; null for other jobs
     std::vector<VK_pass> m_passes;  // exactly one
+    // The key is applied by the bound renderer (m_current_renderer, whose m_key it is), bound in
+    // the command buffer since Begin when m_renderer_bound; m_applied_state holds the applied
+    // viewport and scissor, and its key stays as Begin left it.
+    bool m_renderer_bound = false;
+    bool m_far_viewport = false;  // the viewport set last maps depth to the far plane
+    VK_draw_buffers m_draw_buffers;
+    // The requests that changed the requested key since it was last the bound renderer's key, up
+    // to kManyKeyRequests (also: changed otherwise, or not known), and the first of them: after a
+    // single one, the requested key is the bound renderer's with that request's change.
+    static constexpr uint32_t kManyKeyRequests = 2;
+    uint32_t m_key_request_count = kManyKeyRequests;
+    VK_key_request m_key_request;
     // Bound in the command buffer since Begin; a draw rebinds only when they change.
     VkBuffer m_bound_vertex_buffer = VK_NULL_HANDLE;
     VkBuffer m_bound_index_buffer = VK_NULL_HANDLE;

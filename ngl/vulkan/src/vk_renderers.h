@@ -168,6 +168,7 @@ struct VK_binding_set
     // ring offsets when it binds the set. Per dynamic binding in binding-number order, the stage
     // whose block it holds, or -1 (its offset is 0).
     std::vector<int32_t> m_dynamic_stages;
+    uint32_t m_dynamic_count = 0;  // m_dynamic_stages' size
     // Per dynamic binding, the set offset of its block and an all-ones mask; offset and mask 0 for
     // a binding without a block and past the last binding.
     uint32_t m_dynamic_set_offsets[kMaxDynamicBlocksPerSet] = {};
@@ -216,11 +217,20 @@ struct VK_renderer : NGL_renderer
     // The renderer of the same job that its draws last changed to from this one, tried first at
     // the next change: draws tend to change state in the same order frame after frame.
     VK_renderer* m_next = nullptr;
+    // The renderer that a single key request from this one's key last led to, and that request:
+    // the same request from this key always leads to the same key.
+    VK_renderer* m_request_next = nullptr;
+    VK_key_request m_request_taken;
     std::vector<VK_uniform_record> m_uniforms[kBindingSetCount];
     VK_binding_set m_binding_sets[kBindingSetCount];
     uint32_t m_sets_per_draw = 0;
     // Only set 0 has descriptors and nothing is pushed: a draw writes or binds that one set.
     bool m_set0_only = false;
+    // Besides, set 0's descriptors are its ring blocks alone, one per dynamic binding, and every
+    // value goes into them by a ring copy. Its descriptors then name nothing but command buffer
+    // n's ring once written in n's recording, so a draw copies its values and binds that set
+    // again with its ring offsets.
+    bool m_ring_draws = false;
     std::vector<VkDescriptorSetLayout> m_set_layouts;  // of the non-empty sets, in set order
     std::vector<VkPushConstantRange> m_push_ranges;
     uint32_t m_descriptor_counters[kCommandBufferCount] = {};  // draws given sets since BeginCommandBuffer

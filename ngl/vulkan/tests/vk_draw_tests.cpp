@@ -509,6 +509,124 @@ TEST_F(VulkanDrawTest, AKeyChangeDrawsWithTheRequestedKeyWhateverTheBoundRendere
     }
 }
 
+// Every draw sees the values it was given and the renderer of its key, whatever the draws before it
+// copied and bound: values changed in place behind the same pointers, a renderer switch and back,
+// a program switch and back, a request made again together with a program change, and draws on
+// either side of a command-buffer or job boundary. Each draw paints one quarter of the target
+// (columns 0-3, 4-7, 8-11, 12-15) over a black start; the uniform-objects program paints its tint
+// at half strength.
+TEST_F(VulkanDrawTest, EachDrawSeesItsOwnValuesAcrossRendererCommandBufferAndJobChanges)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_KEEP, "quarters");
+    enum Kind
+    {
+        kOpen,  // BeginCommandBuffer(n), Begin(job, n)
+        kClose,  // End(job), then EndCommandBuffer, SubmitCommandBuffer and Finish
+        kRestart,  // End(job), Begin(job, n) in the same recording
+        kBlend,  // BlendState(blend) on attachment 0
+        kDraw,  // the program's draw of the colour into the quarter
+    };
+    struct Step
+    {
+        Kind kind;
+        uint32_t number;  // the command buffer of kOpen and kRestart, the quarter of kDraw
+        NGL_blend_func blend;
+        Program program;
+        std::array<float, 4> colour;
+    };
+    const std::array<float, 4> kR = {1, 0, 0, 1}, kG = {0, 1, 0, 1}, kB = {0, 0, 1, 1}, kW = {1, 1, 1, 1};
+    const auto open = [](uint32_t n) { return Step{kOpen, n, NGL_BLEND_DISABLED, kSet0Tint, {}}; };
+    const auto close = [] { return Step{kClose, 0, NGL_BLEND_DISABLED, kSet0Tint, {}}; };
+    const auto restart = [](uint32_t n) { return Step{kRestart, n, NGL_BLEND_DISABLED, kSet0Tint, {}}; };
+    const auto blend = [](NGL_blend_func func) { return Step{kBlend, 0, func, kSet0Tint, {}}; };
+    const auto draw = [](uint32_t quarter, std::array<float, 4> colour, Program program = kSet0Tint) {
+        return Step{kDraw, quarter, NGL_BLEND_DISABLED, program, colour};
+    };
+    using Pixel = std::array<int, 4>;
+    const Pixel kRed = {255, 0, 0, 255}, kGreen = {0, 255, 0, 255}, kBlue = {0, 0, 255, 255},
+                kBlack = {0, 0, 0, 255}, kYellow = {255, 255, 0, 255}, kHalfGreen = {0, 128, 0, 128},
+                kHalfWhite = {128, 128, 128, 128}, kWhite = {255, 255, 255, 255};
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::array<Pixel, 4> quarters;
+    };
+    const Case cases[] = {
+        {"one renderer, the values changed in place between its draws",
+         {open(0), draw(0, kR), draw(1, kG), draw(2, kB), close()},
+         {kRed, kGreen, kBlue, kBlack}},
+        {"a renderer switch and back",
+         {open(0), draw(0, kR), blend(NGL_BLEND_ONE_ONE), draw(1, kG), draw(0, kG), blend(NGL_BLEND_DISABLED),
+          draw(2, kB), close()},
+         {kYellow, kGreen, kBlue, kBlack}},
+        {"a program switch and back",
+         {open(0), draw(0, kR), draw(1, kG, kUniformObjects), draw(2, kB), draw(3, kW, kUniformObjects), close()},
+         {kRed, kHalfGreen, kBlue, kHalfWhite}},
+        {"a request made before, now with a program change",
+         {open(0), draw(0, kR), blend(NGL_BLEND_ONE_ONE), draw(1, kG), blend(NGL_BLEND_DISABLED), draw(2, kB),
+          blend(NGL_BLEND_ONE_ONE), draw(2, kR, kUniformObjects), close()},
+         {kRed, kGreen, {128, 0, 255, 255}, kBlack}},
+        {"command buffers 0, 1, then 0 again",
+         {open(0), draw(0, kR), close(), open(1), draw(1, kG), close(), open(0), draw(2, kB), draw(3, kW), close()},
+         {kRed, kGreen, kBlue, kWhite}},
+        {"the job begun again in one recording",
+         {open(2), draw(0, kR), restart(2), draw(1, kG), blend(NGL_BLEND_ONE_ONE), restart(2), draw(1, kR), close()},
+         {kRed, kYellow, kBlack, kBlack}},
+    };
+    const int32_t whole[4] = {0, 0, 16, 8};
+    const float exposure = 0.5f;
+    // One colour array, rewritten for each draw: draws hand the same pointer with new contents.
+    std::array<float, 4> colour = {0, 0, 0, 1};
+    const void* values[] = {kIdentity, kNoShift, colour.data(), &exposure};
+    const auto paint = [&](Program program) {
+        ::Draw(job, NGL_TRIANGLES, program, 1, &m_triangle, m_indices, NGL_CULL_NONE, values);
+    };
+    for (const Case& c : cases) {
+        // Black over the whole target first.
+        ::BlendState(job, 0, NGL_BLEND_DISABLED, 15);
+        ::ViewportScissor(job, whole, whole);
+        ::BeginCommandBuffer(0);
+        ::Begin(job, 0);
+        colour = {0, 0, 0, 1};
+        paint(kSet0Tint);
+        ::End(job);
+        SubmitAndWait(0);
+        uint32_t open_buffer = 0;
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case kOpen:
+                open_buffer = step.number;
+                ::BeginCommandBuffer(open_buffer);
+                ::Begin(job, open_buffer);
+                break;
+            case kClose:
+                ::End(job);
+                SubmitAndWait(open_buffer);
+                break;
+            case kRestart:
+                ::End(job);
+                ::Begin(job, step.number);
+                break;
+            case kBlend: ::BlendState(job, 0, step.blend, 15); break;
+            case kDraw: {
+                const int32_t quarter[4] = {int32_t(step.number) * 4, 0, 4, 8};
+                ::ViewportScissor(job, quarter, quarter);
+                colour = step.colour;
+                paint(step.program);
+                break;
+            }
+            }
+        }
+        uint32_t width = 0;
+        const std::vector<uint8_t> pixels = Pixels(target, width);
+        for (uint32_t q = 0; q < 4; ++q)
+            EXPECT_EQ(PixelAt(pixels, width, q * 4 + 1, 3), c.quarters[q]) << c.name << ", quarter " << q;
+    }
+    EXPECT_EQ(LinesContaining("!!!error"), 0u);
+}
+
 // A draw after no request, after requests of the applied state and after a request undone binds
 // nothing more; a program change alone binds each program again, and a viewport change alone
 // sets the viewport again. Pixels at the left and the right half of the target tell which
