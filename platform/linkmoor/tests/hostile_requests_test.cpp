@@ -37,19 +37,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Whether the service ended the connection without sending a byte, before the socket's receive
-// time-out (the test's hang guard) ran out.
-bool endedByService(Poco::Net::StreamSocket& socket) {
-    char byte = 0;
-    try {
-        return socket.receiveBytes(&byte, 1) <= 0;
-    } catch (const Poco::TimeoutException&) {
-        return false;
-    } catch (const Poco::Exception&) {
-        return true;  // reset by the service
-    }
-}
-
 // A hang guard far beyond the short deadlines the tests give the service.
 const Poco::Timespan kGuard(60, 0);
 
@@ -123,10 +110,10 @@ TEST(HostileRequests, IdleAndDrippingConnectionsAreCutAtTheDeadline) {
     // The service has hung up on the idle and the dripping connections without an answer.
     int ended = 0;
     for (Poco::Net::StreamSocket& socket : idle) {
-        ended += endedByService(socket) ? 1 : 0;
+        ended += isClosedUnanswered(socket) ? 1 : 0;
     }
     EXPECT_EQ(ended, 70) << "idle connections cut";
-    EXPECT_TRUE(endedByService(dripping)) << "a request read past its deadline is cut, not answered";
+    EXPECT_TRUE(isClosedUnanswered(dripping)) << "a request read past its deadline is cut, not answered";
     dripper.join();
 }
 
@@ -145,7 +132,7 @@ TEST(HostileRequests, KeepAliveIdleConnectionIsClosed) {
     ASSERT_EQ(answer.status, 200);
     EXPECT_EQ(answer.head.find("Connection: close"), std::string::npos) << "the connection is kept for another request";
     socket.setReceiveTimeout(kGuard);
-    EXPECT_TRUE(endedByService(socket)) << "the idle connection is closed";
+    EXPECT_TRUE(isClosedUnanswered(socket)) << "the idle connection is closed";
 }
 
 // Rows of (kind, user id or -1, body) in the service's database.

@@ -29,6 +29,19 @@ Poco::Net::StreamSocket connectTo(const Service& service) {
     return socket;
 }
 
+// Whether the service ended the connection without sending a byte, before the socket's receive
+// time-out (the test's hang guard) ran out.
+inline bool isClosedUnanswered(Poco::Net::StreamSocket& socket) {
+    char byte = 0;
+    try {
+        return socket.receiveBytes(&byte, 1) <= 0;
+    } catch (const Poco::TimeoutException&) {
+        return false;
+    } catch (const Poco::Exception&) {
+        return true;  // reset by the service
+    }
+}
+
 // Reads one answer: the head, then Content-Length bytes of body (none for HEAD). `data` holds
 // bytes received before, and keeps those received past the answer.
 inline Answer readAnswer(Poco::Net::StreamSocket& socket, std::string& data, bool isHead = false) {

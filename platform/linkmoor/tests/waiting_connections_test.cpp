@@ -55,18 +55,6 @@ bool isWaiting(Poco::Net::StreamSocket& socket) {
     return !socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ);
 }
 
-// The service ends the connection without an answer (within the socket's receive time-out).
-bool isClosedUnanswered(Poco::Net::StreamSocket& socket) {
-    char byte = 0;
-    try {
-        return socket.receiveBytes(&byte, 1) <= 0;
-    } catch (const Poco::TimeoutException&) {
-        return false;
-    } catch (const Poco::Exception&) {
-        return true;  // reset
-    }
-}
-
 // A connection with one request answered and kept open.
 Poco::Net::StreamSocket keptAlive(const community::CommunityServer& service) {
     Poco::Net::StreamSocket socket = connectTo(service);

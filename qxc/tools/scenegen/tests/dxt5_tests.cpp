@@ -18,33 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "block_cases.h"
 #include "dxt5.h"
 
 namespace {
 
+using namespace block_cases;
 using Texels = std::uint8_t[16][4];
-
-std::uint32_t Hash(std::uint32_t v) {
-    v = (v ^ 61u) ^ (v >> 16);
-    v *= 9u;
-    v ^= v >> 4;
-    v *= 0x27D4EB2Du;
-    return v ^ (v >> 15);
-}
-
-void Set(std::uint8_t t[4], int r, int g, int b, int a = 255) {
-    t[0] = static_cast<std::uint8_t>(r);
-    t[1] = static_cast<std::uint8_t>(g);
-    t[2] = static_cast<std::uint8_t>(b);
-    t[3] = static_cast<std::uint8_t>(a);
-}
-
-struct Case {
-    std::string name;
-    std::function<void(int x, int y, std::uint8_t texel[4])> texel;
-    double rms;     // root mean square error per channel, at most
-    int largest;    // largest error of a channel, at most
-};
 
 struct Errors {
     double rms = 0;
@@ -105,16 +85,7 @@ TEST(ShippedDxt5, ColourBlocksDecodeCloseToTheirTexels) {
 }
 
 TEST(ShippedDxt5, AlphaBlocksDecodeCloseToTheirTexels) {
-    const Case cases[] = {
-        {"opaque", [](int, int, std::uint8_t t[4]) { Set(t, 9, 9, 9, 255); }, 0, 0},
-        {"clear", [](int, int, std::uint8_t t[4]) { Set(t, 9, 9, 9, 0); }, 0, 0},
-        {"constant", [](int, int, std::uint8_t t[4]) { Set(t, 9, 9, 9, 77); }, 0, 0},
-        {"cut-out edge", [](int x, int y, std::uint8_t t[4]) { Set(t, 9, 9, 9, x + y < 3 ? 0 : 255); }, 0, 0},
-        {"ramp", [](int x, int y, std::uint8_t t[4]) { Set(t, 9, 9, 9, 17 * (x + 4 * y)); }, 12, 20},
-        {"gentle ramp", [](int x, int y, std::uint8_t t[4]) { Set(t, 9, 9, 9, 100 + 2 * (x + 4 * y)); }, 2, 3},
-        {"noise", [](int x, int y, std::uint8_t t[4]) { Set(t, 9, 9, 9, static_cast<int>(Hash(static_cast<std::uint32_t>(x + 4 * y)) % 256)); }, 24, 50},
-    };
-    for (const Case& c : cases) {
+    for (const Case& c : AlphaCases()) {
         Texels texels, decoded;
         EncodeAndDecode(c, Shipped::Dxt5Content::Data, texels, decoded);
         const Errors e = Measure(texels, decoded, 3, 1);
