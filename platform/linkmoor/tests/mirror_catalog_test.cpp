@@ -12,38 +12,18 @@
 #include <vector>
 
 #include <Poco/DigestEngine.h>
-#include <Poco/InflatingStream.h>
 #include <Poco/MD5Engine.h>
-#include <Poco/StreamCopier.h>
 
+#include "file_bytes.h"
 #include "linkmoor/testing/community_process.h"
 #include "mirror_catalog.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace linkmoor::tests;
 using community::MirrorCatalog;
 using linkmoor::testing::TemporaryFolder;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string inflate(const std::string& gzip) {
-    std::istringstream in(gzip);
-    Poco::InflatingInputStream inflater(in, Poco::InflatingStreamBuf::STREAM_GZIP);
-    std::ostringstream out;
-    Poco::StreamCopier::copyStream(inflater, out);
-    return out.str();
-}
 
 std::string md5Hex(const std::string& bytes) {
     Poco::MD5Engine engine;

@@ -8,7 +8,6 @@
 #include <map>
 #include <sstream>
 
-#include <Poco/InflatingStream.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -16,12 +15,14 @@
 
 #include <sys/stat.h>
 
+#include "file_bytes.h"
 #include "hexrt/json.h"
 #include "linkmoor/testing/community_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace linkmoor::tests;
 using linkmoor::testing::CommunityProcess;
 using linkmoor::testing::TemporaryFolder;
 
@@ -50,18 +51,6 @@ Reply get(Poco::Net::HTTPClientSession& session, const std::string& path, const 
     return reply;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string commandOutput(const std::string& command) {
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
@@ -73,14 +62,6 @@ std::string commandOutput(const std::string& command) {
         ::pclose(pipe);
     }
     return output;
-}
-
-std::string inflate(const std::string& gzip) {
-    std::istringstream in(gzip);
-    Poco::InflatingInputStream inflater(in, Poco::InflatingStreamBuf::STREAM_GZIP);
-    std::ostringstream out;
-    Poco::StreamCopier::copyStream(inflater, out);
-    return out.str();
 }
 
 hexrt::JsonValue parse(const std::string& text) {

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "file_bytes.h"
 #include "hexrt/log.h"
 #include "service_fixture.h"
 #include "session_store.h"
@@ -16,19 +17,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace linkmoor::tests;
 
 class CaptureSink : public hexrt::log::Sink {
 public:
     void output(const hexrt::log::Message& message) override { text += std::string(message.full()) + "\n"; }
     std::string text;
 };
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Every file below `root` that holds `secret`.
 std::vector<std::string> filesHolding(const fs::path& root, const std::string& secret) {
