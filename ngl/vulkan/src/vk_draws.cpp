@@ -357,7 +357,7 @@ template <uint32_t size>
             return;
     }
     instance.m_cmd.vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, 0, 1, &destination,
-                                           set.m_dynamic_count, dynamic_offsets);
+                                           uint32_t(set.m_dynamic_stages.size()), dynamic_offsets);
 }
 
 // WriteUniforms, with the common renderers' paths inline.

@@ -472,7 +472,6 @@ bool PlanDynamicOffsets(VK_binding_set& set)
             owner = -1;
         set.m_dynamic_stages.push_back(owner);
     }
-    set.m_dynamic_count = uint32_t(set.m_dynamic_stages.size());
     if (set.m_dynamic_stages.size() <= kMaxDynamicBlocksPerSet)
         return true;
     NGL_log_callback("!!!error: a binding set with %zu uniform blocks; at most %u are supported.",
@@ -564,7 +563,7 @@ bool GetActiveResources3(VK_renderer& renderer, const VK_reflection_lists& refle
     renderer.m_set0_only = renderer.m_sets_per_draw == 1 && !first.m_descriptor_set.m_writes.empty() &&
                            first.m_pushing_stages.empty() && !renderer.m_binding_sets[1].m_is_used;
     renderer.m_ring_draws = renderer.m_set0_only && first.m_ring_steps_only && !first.m_ring_blocks.empty() &&
-                            first.m_dynamic_count == first.m_descriptor_set.m_bindings.size() &&
+                            first.m_dynamic_stages.size() == first.m_descriptor_set.m_bindings.size() &&
                             std::none_of(first.m_dynamic_stages.begin(), first.m_dynamic_stages.end(),
                                          [](int32_t stage) { return stage < 0; });
     if (!created)

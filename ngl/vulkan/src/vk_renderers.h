@@ -168,7 +168,6 @@ struct VK_binding_set
     // ring offsets when it binds the set. Per dynamic binding in binding-number order, the stage
     // whose block it holds, or -1 (its offset is 0).
     std::vector<int32_t> m_dynamic_stages;
-    uint32_t m_dynamic_count = 0;  // m_dynamic_stages' size
     // Per dynamic binding, the set offset of its block and an all-ones mask; offset and mask 0 for
     // a binding without a block and past the last binding.
     uint32_t m_dynamic_set_offsets[kMaxDynamicBlocksPerSet] = {};
