@@ -4,6 +4,7 @@
 
 #include "vk_errors.h"
 #include "vk_instance.h"
+#include "vk_jobs.h"
 #include "vk_memory.h"
 #include "vk_resources.h"
 
@@ -114,6 +115,7 @@ bool GenVertexBuffer(uint32_t& id, const NGL_vertex_descriptor& layout, uint32_t
         if (buffer.m_buffer)
             instance->WaitIdle();
         ++instance->m_resource_generation;
+        ForgetDrawBuffers();
         buffer.Release(instance->m_device);
         buffer = VK_vertex_buffer();
         buffer.SetLayout(layout, vertex_count);
@@ -133,6 +135,7 @@ bool GenIndexBuffer(uint32_t& id, NGL_format format, uint32_t index_count, const
     return instance->m_index_buffers.Generate(id, [&](VK_index_buffer& buffer) {
         if (buffer.m_buffer)
             instance->WaitIdle();
+        ForgetDrawBuffers();
         buffer.Release(instance->m_device);
         buffer = VK_index_buffer();
         buffer.m_format = format;

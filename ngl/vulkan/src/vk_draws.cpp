@@ -150,19 +150,46 @@ void CopyValue(uint8_t* destination, const void* value, uint32_t size)
     }
 }
 
-// The plan's copies of one size from copy to end, or of their own sizes with size 0; false at the
-// first value missing, with copy at its copy.
+// One copy of a value of the size (of its own size with size 0); false when the value is missing.
 template <uint32_t size>
-[[gnu::always_inline]] inline bool CopyValues(uint8_t* data, const void** values, const VK_ring_copy*& copy,
-                                              const VK_ring_copy* end)
+[[gnu::always_inline]] inline bool CopyValue(uint8_t* data, const void** values, const VK_ring_copy& copy)
 {
-    for (; copy != end; ++copy) {
-        const void* value = values[copy->m_value_index];
-        if (!value)
+    const void* value = values[copy.m_value_index];
+    if (!value)
+        return false;
+    std::memcpy(data + copy.m_offset, value, size != 0 ? size : copy.m_size);
+    return true;
+}
+
+// The copies of a run, all of the size (of their own sizes with size 0); false at the first value
+// missing.
+template <uint32_t size>
+[[gnu::always_inline]] inline bool CopyRunInLoop(uint8_t* data, const void** values, const VK_copy_run& run)
+{
+    for (uint32_t i = 0; i < run.m_count; ++i) {
+        if (!CopyValue<size>(data, values, run.m_first[i]))
             return false;
-        std::memcpy(data + copy->m_offset, value, size != 0 ? size : copy->m_size);
     }
     return true;
+}
+
+// CopyRunInLoop with runs of one or two copies made without a loop.
+template <uint32_t size>
+[[gnu::always_inline]] inline bool CopyRun(uint8_t* data, const void** values, const VK_copy_run& run)
+{
+    const VK_ring_copy* const first = run.m_first;
+    if (run.m_count == 1)
+        return CopyValue<size>(data, values, first[0]);
+    if (run.m_count == 2)
+        return CopyValue<size>(data, values, first[0]) && CopyValue<size>(data, values, first[1]);
+    return CopyRunInLoop<size>(data, values, run);
+}
+
+// The plan's copies into data; false at the first value missing.
+[[gnu::always_inline]] inline bool CopyPlannedValues(const VK_copy_plan& plan, uint8_t* data, const void** values)
+{
+    return CopyRun<64>(data, values, plan.m_of_64) && CopyRun<16>(data, values, plan.m_of_16) &&
+           CopyRunInLoop<0>(data, values, plan.m_others);
 }
 
 // StoreValues with the common case, every step a ring copy of a given value, inline by the set's
@@ -170,15 +197,7 @@ template <uint32_t size>
 [[gnu::always_inline]] inline void StoreDrawValues(VK_binding_set& set, const std::vector<VK_uniform_record>& uniforms,
                                                    uint8_t* data, const VK_job& job, const void** values)
 {
-    if (!values || !data || !set.m_ring_steps_only) {
-        StoreValues(set, uniforms, data, job, values);
-        return;
-    }
-    const VK_ring_copy* copy = set.m_ring_copies.data();
-    const VK_ring_copy* const end_of_64 = copy + set.m_ring_copies_of_64;
-    const VK_ring_copy* const end_of_16 = end_of_64 + set.m_ring_copies_of_16;
-    if (!CopyValues<64>(data, values, copy, end_of_64) || !CopyValues<16>(data, values, copy, end_of_16) ||
-        !CopyValues<0>(data, values, copy, set.m_ring_copies.data() + set.m_ring_copies.size()))
+    if (!values || !data || !set.m_ring_steps_only || !CopyPlannedValues(set.m_copy_plan, data, values))
         StoreValues(set, uniforms, data, job, values);
 }
 
@@ -329,35 +348,41 @@ template <uint32_t size>
     return group[set.m_layout_index];
 }
 
+// StoreValues for a ring-draws renderer's draw whose values are not all given, into the blocks
+// placed for it last.
+[[gnu::noinline]] void StoreRingDrawValues(VK_job& job, VK_renderer& renderer, const void** values)
+{
+    const VK_uniform_ring& ring = job.m_rings[0];
+    uint8_t* const data = ring.m_mapped + ring.m_draw_offset - renderer.m_ring_plan.m_size;
+    StoreValues(renderer.m_binding_sets[0], renderer.m_uniforms[0], data, job, values);
+}
+
 // WriteUniforms for a ring-draws renderer (VK_renderer::m_ring_draws), whose room in ring 0 was
 // checked: the values copied by the plan, and set 0 bound with the draw's ring offset as every
 // block's dynamic offset, written first when command buffer n's recording has not written it yet.
 [[gnu::always_inline]] inline void WriteRingDraw(VK_instance& instance, VK_job& job, VK_renderer& renderer,
                                                  const void** values, VkPipelineBindPoint point)
 {
-    VK_binding_set& set = renderer.m_binding_sets[0];
+    const VK_ring_draw_plan& plan = renderer.m_ring_plan;
     VK_uniform_ring& ring = job.m_rings[0];
     const auto base = uint32_t(ring.m_draw_offset);
+    // Rounded up to a multiple of four for whole 16-byte stores.
+    uint32_t dynamic_offsets[(kMaxDynamicBlocksPerSet + 3) / 4 * 4];
+    std::fill_n(dynamic_offsets, std::size(dynamic_offsets), base);
     uint8_t* const data = ring.m_mapped + base;
-    ring.m_draw_offset = base + set.m_total_size;
-    if (!set.m_zero_ranges.empty())
-        ZeroRanges(set, data);
-    const VK_ring_copy* copy = set.m_ring_copies.data();
-    const VK_ring_copy* const end_of_64 = copy + set.m_ring_copies_of_64;
-    const VK_ring_copy* const end_of_16 = end_of_64 + set.m_ring_copies_of_16;
-    if (!values || !CopyValues<64>(data, values, copy, end_of_64) || !CopyValues<16>(data, values, copy, end_of_16) ||
-        !CopyValues<0>(data, values, copy, set.m_ring_copies.data() + set.m_ring_copies.size()))
-        StoreValues(set, renderer.m_uniforms[0], data, job, values);
-    uint32_t dynamic_offsets[kMaxDynamicBlocksPerSet];
-    std::fill_n(dynamic_offsets, kMaxDynamicBlocksPerSet, base);
-    VkDescriptorSet destination = set.m_descriptor_set.m_written_sets[job.m_command_buffer_number];
+    ring.m_draw_offset = base + plan.m_size;
+    if (plan.m_zeroes)
+        ZeroRanges(renderer.m_binding_sets[0], data);
+    if (!values || !CopyPlannedValues(plan.m_copies, data, values))
+        StoreRingDrawValues(job, renderer, values);
+    VkDescriptorSet destination = renderer.m_binding_sets[0].m_descriptor_set.m_written_sets[job.m_command_buffer_number];
     if (destination == VK_NULL_HANDLE) {
         destination = WriteRingSet(instance, job, renderer);
         if (destination == VK_NULL_HANDLE)
             return;
     }
     instance.m_cmd.vkCmdBindDescriptorSets(job.m_command_buffer, point, renderer.m_pipeline_layout, 0, 1, &destination,
-                                           uint32_t(set.m_dynamic_stages.size()), dynamic_offsets);
+                                           plan.m_dynamic_count, dynamic_offsets);
 }
 
 // WriteUniforms, with the common renderers' paths inline.
@@ -388,38 +413,52 @@ template <uint32_t size>
     return renderer;
 }
 
+// A draw's renderer, and whether it must be bound.
+struct VK_renderer_choice
+{
+    VK_renderer* m_renderer = nullptr;
+    bool m_changed = true;
+};
+
+// RequestedRenderer past the bound renderer's own request: the renderer the bound one last
+// changed to when it has the requested key, else the bound one when it is bound and has that key,
+// else one of the job's others or a new one. After a single key request, it is where that request
+// leads from the bound one next time.
+[[gnu::noinline]] VK_renderer_choice ChangedRenderer(VK_job& job, VK_renderer& bound, uint32_t vertex_buffer_count,
+                                                     const uint32_t* vertex_buffers)
+{
+    VK_renderer* found = bound.m_next;
+    if (!found || found == &bound || !SameRendererKey(found->m_key, job.m_requested_state)) {
+        if (job.m_renderer_bound && SameRendererKey(job.m_requested_state, bound.m_key))
+            return {&bound, false};
+        found = FindOtherRenderer(job, vertex_buffer_count, vertex_buffers);
+    }
+    if (job.HasSingleKeyRequest() && found && found != &bound) {
+        bound.m_request_next = found;
+        bound.m_request_taken = job.m_key_request;
+    }
+    return {found, true};
+}
+
 // The renderer for the requested key: the bound one, the one a single key request from the bound
 // one led to before, the one the bound one last changed to, one of the job's others, or a new one.
 // Null when none can be built, then and at every later draw of the key without trying again.
-// changed tells whether it must be bound. Without key_requested, the key is the bound one's. A key
+// Without NGL_KEY_REQUESTED among the requested changes, the key is the bound one's. A key
 // requested anew is most often a change, so the renderer the bound one last changed to is tried
 // before the bound one's key: no two renderers of a job have the same key, so one other than the
 // bound one with the requested key is a change.
-inline VK_renderer* RequestedRenderer(VK_job& job, bool key_requested, uint32_t vertex_buffer_count,
-                                      const uint32_t* vertex_buffers, bool& changed)
+inline VK_renderer_choice RequestedRenderer(VK_job& job, uint32_t requested_changes, uint32_t vertex_buffer_count,
+                                            const uint32_t* vertex_buffers)
 {
     auto* const bound = static_cast<VK_renderer*>(job.m_current_renderer);
-    changed = !bound || key_requested;
-    if (!changed)
-        return bound;
     if (!bound)
-        return FindOtherRenderer(job, vertex_buffer_count, vertex_buffers);
-    const bool single_request = job.m_key_request_count == 1;
-    if (single_request && bound->m_request_next && bound->m_request_taken == job.m_key_request)
-        return bound->m_request_next;
-    VK_renderer* found = bound->m_next;
-    if (!found || found == bound || !SameRendererKey(found->m_key, job.m_requested_state)) {
-        if (job.m_renderer_bound && SameRendererKey(job.m_requested_state, bound->m_key)) {
-            changed = false;
-            return bound;
-        }
-        found = FindOtherRenderer(job, vertex_buffer_count, vertex_buffers);
-    }
-    if (single_request && found && found != bound) {
-        bound->m_request_next = found;
-        bound->m_request_taken = job.m_key_request;
-    }
-    return found;
+        return {FindOtherRenderer(job, vertex_buffer_count, vertex_buffers), true};
+    if ((requested_changes & NGL_KEY_REQUESTED) == 0)
+        return {bound, false};
+    // Taken only by a single request, after which the renderer it led to was kept.
+    if (bound->m_request_taken == job.m_key_request)
+        return {bound->m_request_next, true};
+    return ChangedRenderer(job, *bound, vertex_buffer_count, vertex_buffers);
 }
 
 // The requested viewport when it changed or the depth maps to the far plane now or in the viewport
@@ -452,15 +491,14 @@ void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkP
     job.m_current_renderer = &renderer;
     job.m_renderer_bound = true;
     // The requested key is the bound renderer's: later requests change it from there.
-    job.m_key_request_count = 0;
+    job.m_key_request = VK_key_request::kNone;
 }
 
-// The buffers of a draw into the job's m_draw_buffers, and the sum of their layouts; false, after a
-// log line, when the index buffer id names none. Kept for the next draw only when every id named a
-// buffer.
+// The buffers of a draw into the job's m_draw_buffers with the sum of their layouts; false, after
+// a log line, when the index buffer id names none. Kept for the next draw only when every id named
+// a buffer.
 [[gnu::noinline]] bool FindDrawBuffers(const VK_instance& instance, VK_job& job, uint32_t index_buffer,
-                                       uint32_t vertex_buffer_count, const uint32_t* vertex_buffers,
-                                       int32_t& layout_sum)
+                                       uint32_t vertex_buffer_count, const uint32_t* vertex_buffers)
 {
     VK_draw_buffers& buffers = job.m_draw_buffers;
     buffers = VK_draw_buffers();
@@ -470,23 +508,123 @@ void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkP
                          index_buffer);
         return false;
     }
+    buffers.m_index_count = buffers.m_index_buffer->m_count;
     buffers.m_vertex_buffer = vertex_buffer_count != 0 ? instance.m_vertex_buffers.Find(vertex_buffers[0]) : nullptr;
     if (vertex_buffer_count <= 1 && (vertex_buffer_count == 0 || buffers.m_vertex_buffer)) {
+        buffers.m_vertex_buffer_count = vertex_buffer_count;
         buffers.m_index_buffer_id = index_buffer;
-        buffers.m_vertex_buffer_id = vertex_buffer_count != 0 ? vertex_buffers[0] : VK_draw_buffers::kNone;
+        buffers.m_vertex_buffer_id = vertex_buffer_count != 0 ? vertex_buffers[0] : 0;
     }
-    layout_sum = buffers.m_vertex_buffer ? int32_t(buffers.m_vertex_buffer->m_layout_sum) : 0;
+    buffers.m_layout_sum = buffers.m_vertex_buffer ? int32_t(buffers.m_vertex_buffer->m_layout_sum) : 0;
     for (uint32_t i = 1; i < vertex_buffer_count; ++i) {
         if (const VK_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[i]))
-            layout_sum += int32_t(buffer->m_layout_sum);
+            buffers.m_layout_sum += int32_t(buffer->m_layout_sum);
     }
     return true;
+}
+
+// Binds the draw's first vertex buffer and its index buffer where the command buffer has others.
+[[gnu::noinline]] void BindDrawBuffers(const VK_instance& instance, VK_job& job)
+{
+    VK_draw_buffers& buffers = job.m_draw_buffers;
+    const VK_vertex_buffer* const first_buffer = buffers.m_vertex_buffer;
+    if (first_buffer && first_buffer->m_buffer != job.m_bound_vertex_buffer) {
+        const VkDeviceSize offset = 0;
+        instance.m_cmd.vkCmdBindVertexBuffers(job.m_command_buffer, 0, 1, &first_buffer->m_buffer, &offset);
+        job.m_bound_vertex_buffer = first_buffer->m_buffer;
+    }
+    const VK_index_buffer* const indices = buffers.m_index_buffer;
+    if (indices->m_buffer != job.m_bound_index_buffer) {
+        instance.m_cmd.vkCmdBindIndexBuffer(job.m_command_buffer, indices->m_buffer, 0, indices->m_index_type);
+        job.m_bound_index_buffer = indices->m_buffer;
+    }
+    buffers.m_bound = true;
+}
+
+// The viewport and scissor a draw needs: set when they were requested anew, or when the depth maps
+// to the far plane now or in the viewport set last.
+[[gnu::always_inline]] inline void ApplyRects(VK_instance& instance, VK_job& job)
+{
+    const uint32_t requested_changes = job.m_requested_changes;
+    const bool to_far = job.m_requested_state.m_depth_func == NGL_DEPTH_TO_FAR || job.m_far_viewport;
+    static_assert(offsetof(NGL_pipeline_state, m_viewport) == kRendererKeyBytes);
+    const bool same_rects =
+        (requested_changes & NGL_RECTS_REQUESTED) == 0 ||
+        SameStateBytes<offsetof(NGL_pipeline_state, m_viewport), sizeof(NGL_pipeline_state)>(job.m_requested_state,
+                                                                                              job.m_applied_state);
+    if (to_far || !same_rects)
+        SetViewportScissor(instance, job, to_far);
+}
+
+// The ring-draws renderer's pipeline, viewport, scissor and uniforms for a draw; false, logged,
+// when ring 0 has no room for them.
+[[gnu::always_inline]] inline bool PrepareRingDraw(VK_instance& instance, VK_job& job, VK_renderer& renderer,
+                                                   bool changed, const void** values)
+{
+    if (!RingFits(job.m_rings[0], renderer.m_ring_plan.m_size))
+        return RingFull(instance, job, 0);
+    // The sets first: a pipeline of the same layout bound after them leaves them bound.
+    WriteRingDraw(instance, job, renderer, values, VK_PIPELINE_BIND_POINT_GRAPHICS);
+    if (changed)
+        BindRenderer(instance, job, renderer, VK_PIPELINE_BIND_POINT_GRAPHICS);
+    ApplyRects(instance, job);
+    return true;
+}
+
+// PrepareRingDraw for any other renderer: false, logged, when a ring has no room or a set cannot be
+// written.
+[[gnu::noinline]] bool PrepareOtherDraw(VK_instance& instance, VK_job& job, VK_renderer& renderer, bool changed,
+                                        const void** values)
+{
+    if (!RingsHaveRoom(instance, job, renderer, changed))
+        return false;
+    if (changed)
+        BindRenderer(instance, job, renderer, VK_PIPELINE_BIND_POINT_GRAPHICS);
+    ApplyRects(instance, job);
+    if (renderer.m_set0_only)
+        return WriteSet0(instance, job, renderer, values, VK_PIPELINE_BIND_POINT_GRAPHICS);
+    return WriteUniforms(instance, job, renderer, changed, values, VK_PIPELINE_BIND_POINT_GRAPHICS);
+}
+
+// Writes a draw's shader code, primitive and cull mode into the requested key, where one of them
+// differs.
+[[gnu::noinline]] void RequestDrawShader(VK_job& job, uint32_t shader_code, NGL_primitive primitive, NGL_cull_mode cull)
+{
+    NGL_pipeline_state& requested = job.m_requested_state;
+    requested.m_shader_code = int32_t(shader_code);
+    requested.m_primitive = primitive;
+    requested.m_cull_mode = cull;
+    job.m_requested_changes |= NGL_KEY_REQUESTED;
+    job.ForgetKeyRequests();
+}
+
+// Writes the layout sum of a draw's vertex buffers into the requested key, where it differs.
+[[gnu::noinline]] void RequestLayoutSum(VK_job& job, int32_t layout_sum)
+{
+    job.m_requested_state.m_layout_sum = layout_sum;
+    job.m_requested_changes |= NGL_KEY_REQUESTED;
+    job.ForgetKeyRequests();
 }
 
 VK_job* StartedJob(VK_instance* instance, uint32_t id)
 {
     VK_job* job = instance ? instance->m_jobs.Find(id) : nullptr;
     return job && job->m_is_started ? job : nullptr;
+}
+
+// DrawingJob by a look-up.
+[[gnu::noinline]] VK_job* FindDrawingJob(VK_instance* instance, uint32_t id)
+{
+    VK_job* job = StartedJob(instance, id);
+    return job && !job->IsCompute() ? job : nullptr;
+}
+
+// The started graphics job with the id, or null: most often the one begun last.
+[[gnu::always_inline]] inline VK_job* DrawingJob(VK_instance* instance, uint32_t id)
+{
+    if (instance && id == instance->m_drawing_job_id)
+        return instance->m_drawing_job;
+    return FindDrawingJob(instance, id);
 }
 
 }  // namespace
@@ -498,7 +636,7 @@ void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t 
         const NGL_pipeline_state& requested = job->m_requested_state;
         if (requested.m_blend[attachment] == func && requested.m_color_mask[attachment] == int32_t(color_mask))
             return;
-        job->NoteKeyRequest({1u + attachment, uint64_t(uint32_t(func)) << 32 | color_mask});
+        job->NoteKeyRequest(VK_key_request::Word(1u + attachment, uint32_t(func), color_mask));
     }
     ngl::RequestBlend(job, id, attachment, func, color_mask);
 }
@@ -509,7 +647,7 @@ void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
     if (job) {
         if (job->m_requested_state.m_depth_func == func && job->m_requested_state.m_depth_write == depth_write)
             return;
-        job->NoteKeyRequest({VK_key_request::kDepth, uint64_t(uint32_t(func)) << 32 | uint32_t(depth_write)});
+        job->NoteKeyRequest(VK_key_request::Word(VK_key_request::kDepth, uint32_t(func), uint32_t(depth_write)));
     }
     ngl::RequestDepth(job, id, func, depth_write);
 }
@@ -518,73 +656,43 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
           const uint32_t* vertex_buffers, uint32_t index_buffer, NGL_cull_mode cull, const void** uniform_values)
 {
     VK_instance* const current = Instance();
-    VK_job* job = StartedJob(current, id);
-    if (!job || job->IsCompute())
+    VK_job* const job = DrawingJob(current, id);
+    if (!job)
         return;
     VK_instance& instance = *current;
-    const uint32_t first_id = vertex_buffer_count != 0 ? vertex_buffers[0] : VK_draw_buffers::kNone;
-    const VK_draw_buffers& buffers = job->m_draw_buffers;
-    int32_t layout_sum = 0;
-    if (buffers.m_index_buffer_id == index_buffer && buffers.m_vertex_buffer_id == first_id &&
-        vertex_buffer_count <= 1) {
-        layout_sum = buffers.m_vertex_buffer ? int32_t(buffers.m_vertex_buffer->m_layout_sum) : 0;
-    } else if (!FindDrawBuffers(instance, *job, index_buffer, vertex_buffer_count, vertex_buffers, layout_sum)) {
-        return;
-    }
-    NGL_pipeline_state& requested = job->m_requested_state;
-    // The draw's part of the key is written only when it differs, so that a draw after no request
+    // The draw's part of the key is written only where it differs, so that a draw after no request
     // compares nothing more of the state.
-    if (requested.m_layout_sum != layout_sum || requested.m_shader_code != int32_t(shader_code) ||
-        requested.m_primitive != primitive || requested.m_cull_mode != cull) {
-        requested.m_layout_sum = layout_sum;
-        requested.m_shader_code = int32_t(shader_code);
-        requested.m_primitive = primitive;
-        requested.m_cull_mode = cull;
-        job->m_requested_changes |= NGL_KEY_REQUESTED;
-        job->ForgetKeyRequests();
-    }
-    const uint32_t requested_changes = job->m_requested_changes;
-
-    bool changed = false;
-    VK_renderer* renderer = RequestedRenderer(*job, (requested_changes & NGL_KEY_REQUESTED) != 0, vertex_buffer_count,
-                                              vertex_buffers, changed);
-    if (!renderer || !RingsHaveRoom(instance, *job, *renderer, changed))
+    const NGL_pipeline_state& requested = job->m_requested_state;
+    if (requested.m_shader_code != int32_t(shader_code) || requested.m_primitive != primitive ||
+        requested.m_cull_mode != cull)
+        RequestDrawShader(*job, shader_code, primitive, cull);
+    const VK_draw_buffers& buffers = job->m_draw_buffers;
+    if (!buffers.SameIds(index_buffer, vertex_buffer_count, vertex_buffers) &&
+        !FindDrawBuffers(instance, *job, index_buffer, vertex_buffer_count, vertex_buffers))
         return;
-    if (changed)
-        BindRenderer(instance, *job, *renderer, VK_PIPELINE_BIND_POINT_GRAPHICS);
+    if (requested.m_layout_sum != buffers.m_layout_sum)
+        RequestLayoutSum(*job, buffers.m_layout_sum);
 
-    const bool to_far = requested.m_depth_func == NGL_DEPTH_TO_FAR || job->m_far_viewport;
-    static_assert(offsetof(NGL_pipeline_state, m_viewport) == kRendererKeyBytes);
-    const bool same_rects =
-        (requested_changes & NGL_RECTS_REQUESTED) == 0 ||
-        SameStateBytes<offsetof(NGL_pipeline_state, m_viewport), sizeof(NGL_pipeline_state)>(requested,
-                                                                                              job->m_applied_state);
-    if (to_far || !same_rects)
-        SetViewportScissor(instance, *job, to_far);
-
-    if (!WriteDrawUniforms(instance, *job, *renderer, changed, uniform_values, VK_PIPELINE_BIND_POINT_GRAPHICS))
+    const auto [renderer, changed] =
+        RequestedRenderer(*job, job->m_requested_changes, vertex_buffer_count, vertex_buffers);
+    if (!renderer)
         return;
+    if (renderer->m_ring_draws) {
+        if (!PrepareRingDraw(instance, *job, *renderer, changed, uniform_values))
+            return;
+    } else if (!PrepareOtherDraw(instance, *job, *renderer, changed, uniform_values)) {
+        return;
+    }
 
-    // Taken from the job again rather than kept through the uniforms' work.
-    const VkCommandBuffer command_buffer = job->m_command_buffer;
-    const VK_index_buffer* const indices = buffers.m_index_buffer;
-    const VK_vertex_buffer* const first_buffer = buffers.m_vertex_buffer;
-    if (first_buffer && first_buffer->m_buffer != job->m_bound_vertex_buffer) {
-        const VkDeviceSize offset = 0;
-        instance.m_cmd.vkCmdBindVertexBuffers(command_buffer, 0, 1, &first_buffer->m_buffer, &offset);
-        job->m_bound_vertex_buffer = first_buffer->m_buffer;
-    }
-    if (indices->m_buffer != job->m_bound_index_buffer) {
-        instance.m_cmd.vkCmdBindIndexBuffer(command_buffer, indices->m_buffer, 0, indices->m_index_type);
-        job->m_bound_index_buffer = indices->m_buffer;
-    }
-    const bool counted = instance.m_statistics_active && BeginDrawQueries(instance, *job, id);
-    instance.m_cmd.vkCmdDrawIndexed(command_buffer, indices->m_count, 1, 0, 0, 0);
+    if (!buffers.m_bound)
+        BindDrawBuffers(instance, *job);
+    const bool counted = instance.m_statistics_active && BeginDrawQueries(instance, *job, job->m_id);
+    instance.m_cmd.vkCmdDrawIndexed(job->m_command_buffer, buffers.m_index_count, 1, 0, 0, 0);
     VK_COUNT(instance, m_draws);
     if (counted)
         EndDrawQueries(*job);
     job->m_requested_changes = 0;
-    job->m_key_request_count = 0;
+    job->m_key_request = VK_key_request::kNone;
 }
 
 bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_t z, const void** uniform_values)
@@ -597,8 +705,7 @@ bool Dispatch(uint32_t id, uint32_t shader_code, uint32_t x, uint32_t y, uint32_
     job->m_requested_state.m_layout_sum = 0;
     job->m_requested_state.m_shader_code = int32_t(shader_code);
     job->ForgetKeyRequests();
-    bool changed = false;
-    VK_renderer* renderer = RequestedRenderer(*job, true, 0, nullptr, changed);
+    const auto [renderer, changed] = RequestedRenderer(*job, NGL_KEY_REQUESTED, 0, nullptr);
     if (!renderer || !RingsHaveRoom(instance, *job, *renderer, changed))
         return false;
     if (changed)

@@ -135,6 +135,16 @@ struct VK_instance : NGL_instance
     void EndFrame();
 
     NGL_id_list<VK_job> m_jobs{"job"};  // deleted first, while the device and textures exist
+    // The graphics job begun last and not ended since, which draws find without a look-up;
+    // kNoDrawingJob and null when there is none.
+    static constexpr uint32_t kNoDrawingJob = UINT32_MAX;
+    uint32_t m_drawing_job_id = kNoDrawingJob;
+    VK_job* m_drawing_job = nullptr;
+    void ForgetDrawingJob()
+    {
+        m_drawing_job_id = kNoDrawingJob;
+        m_drawing_job = nullptr;
+    }
     NGL_id_list<VK_vertex_buffer> m_vertex_buffers{"vertex buffer"};
     NGL_id_list<VK_index_buffer> m_index_buffers{"index buffer"};
     NGL_id_list<VK_texture> m_textures{"texture"};

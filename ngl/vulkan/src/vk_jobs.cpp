@@ -287,6 +287,7 @@ uint32_t GenJob(const NGL_job_descriptor& descriptor)
     const int32_t area[4] = {0, 0, int32_t(extent.width), int32_t(extent.height)};
     std::copy(area, area + 4, job->m_requested_state.m_viewport);
     std::copy(area, area + 4, job->m_requested_state.m_scissor);
+    job->m_id = instance.m_jobs.Size();
     return instance.m_jobs.Append(std::move(job));
 }
 
@@ -296,6 +297,9 @@ void Begin(uint32_t id, uint32_t command_buffer)
     if (!job || command_buffer >= kCommandBufferCount)
         return;
     VK_instance& instance = *Instance();
+    // Named again below once the job is started.
+    if (instance.m_drawing_job == job)
+        instance.ForgetDrawingJob();
     VK_command_buffer& record = instance.m_command_buffers[command_buffer];
     job->m_command_buffer_number = command_buffer;
     job->m_command_buffer = record.m_command_buffer;
@@ -336,6 +340,7 @@ void Begin(uint32_t id, uint32_t command_buffer)
     job->m_current_subpass = 0;
     job->m_requested_state.m_subpass = 0;
     job->m_bound_vertex_buffer = job->m_bound_index_buffer = VK_NULL_HANDLE;
+    job->m_draw_buffers.m_bound = false;
     ResetAppliedState(*job);
     job->m_is_started = true;
     // Queries are reset outside the pass. Those already counted since BeginStatistic keep their
@@ -349,6 +354,8 @@ void Begin(uint32_t id, uint32_t command_buffer)
     }
     if (job->IsCompute())
         return;
+    instance.m_drawing_job_id = id;
+    instance.m_drawing_job = job;
     VkRenderPassBeginInfo begin = {};
     begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
     begin.renderPass = pass.m_render_pass;
@@ -378,6 +385,8 @@ void End(uint32_t id)
     if (!job || !job->m_is_started)
         return;
     job->m_is_started = false;
+    if (Instance()->m_drawing_job == job)
+        Instance()->ForgetDrawingJob();
     if (job->IsCompute())
         return;
     vkCmdEndRenderPass(job->m_command_buffer);
@@ -415,6 +424,13 @@ void RebuildSwapchainJobs()
         FollowRenderArea(job.m_requested_state.m_scissor, before, pass.m_render_area.extent);
         ResetAppliedState(job);
     }
+}
+
+void ForgetDrawBuffers()
+{
+    VK_instance& instance = *Instance();
+    for (uint32_t id = 0; id < instance.m_jobs.Size(); ++id)
+        instance.m_jobs.Find(id)->m_draw_buffers = VK_draw_buffers();
 }
 
 void RebuildJobsUsing(uint32_t texture)

@@ -22,14 +22,26 @@ struct VK_vertex_buffer;
 
 // The buffers a graphics job's last draw named, when it named at most one vertex buffer and
 // every id named a buffer: objects stay where they are until the instance ends, so a draw with
-// the same ids takes them without looking them up.
+// the same ids takes them without looking them up. A buffer rebuilt in place forgets them in
+// every job (ForgetDrawBuffers).
 struct VK_draw_buffers
 {
-    static constexpr uint32_t kNone = UINT32_MAX;  // no draw yet, or no vertex buffer
-    uint32_t m_index_buffer_id = kNone;
-    uint32_t m_vertex_buffer_id = kNone;
+    static constexpr uint32_t kNoDraw = UINT32_MAX;  // in m_vertex_buffer_count: nothing kept
+    uint32_t m_vertex_buffer_count = kNoDraw;  // 0 or 1
+    uint32_t m_vertex_buffer_id = 0;  // with a count of 1
+    uint32_t m_index_buffer_id = 0;
+    int32_t m_layout_sum = 0;  // of the draw's vertex buffers
+    uint32_t m_index_count = 0;
+    // Both buffers are the ones bound in the job's command buffer.
+    bool m_bound = false;
     const VK_index_buffer* m_index_buffer = nullptr;
     const VK_vertex_buffer* m_vertex_buffer = nullptr;  // null for a draw without one
+
+    bool SameIds(uint32_t index_buffer, uint32_t vertex_buffer_count, const uint32_t* vertex_buffers) const
+    {
+        return vertex_buffer_count == m_vertex_buffer_count && index_buffer == m_index_buffer_id &&
+               (vertex_buffer_count == 0 || vertex_buffers[0] == m_vertex_buffer_id);
+    }
 };
 
 struct VK_pass
@@ -43,14 +55,21 @@ struct VK_pass
     std::vector<VkFormat> m_attachment_formats;  // in attachment order; pipelines depend on them
 };
 
-// One state request that changes the renderer key (BlendState or DepthState), as exact words.
-struct VK_key_request
+// One state request that changes the renderer key (BlendState or DepthState) as one word: the
+// part it changes in the top byte (1 + the colour attachment of a blend request, kDepth for a
+// depth request, so never 0), the function in the next three and the colour mask or depth-write
+// flag in the low four. The words below the first part's are no request's.
+namespace VK_key_request {
+inline constexpr uint64_t kNone = 0;  // no request since the count was cleared
+inline constexpr uint64_t kMany = 1;  // more than one, a change otherwise, or not known
+inline constexpr uint64_t kNeverTaken = 2;  // in VK_renderer::m_request_taken: no request led from it yet
+inline constexpr uint64_t kDepth = 16;
+// The request's word; kMany for a function too large for its bytes.
+inline uint64_t Word(uint64_t part, uint32_t func, uint32_t values)
 {
-    uint64_t m_part = 0;  // 1 + the colour attachment of a blend request; kDepth for a depth request
-    uint64_t m_values = 0;  // the function in the high word, the colour mask or depth-write flag in the low
-    static constexpr uint64_t kDepth = 16;
-    bool operator==(const VK_key_request&) const = default;
-};
+    return func >> 24 != 0 ? kMany : part << 56 | uint64_t(func) << 32 | values;
+}
+}  // namespace VK_key_request
 
 struct VK_job : NGL_job
 {
@@ -67,19 +86,18 @@ struct VK_job : NGL_job
     VK_renderer* FindRenderer() const;
 
     bool IsCompute() const { return m_descriptor.m_kind != 0; }
-    // Counts a request that changed the requested key, keeping the first since the count was
-    // cleared.
-    void NoteKeyRequest(const VK_key_request& request)
+    // Notes a request that changed the requested key (its VK_key_request::Word).
+    void NoteKeyRequest(uint64_t word)
     {
-        if (m_key_request_count == 0)
-            m_key_request = request;
-        m_key_request_count += m_key_request_count < kManyKeyRequests;
+        m_key_request = m_key_request == VK_key_request::kNone ? word : VK_key_request::kMany;
     }
-    // For a change of the requested key other than by a counted request.
-    void ForgetKeyRequests() { m_key_request_count = kManyKeyRequests; }
+    // For a change of the requested key other than by a noted request.
+    void ForgetKeyRequests() { m_key_request = VK_key_request::kMany; }
+    bool HasSingleKeyRequest() const { return m_key_request > VK_key_request::kNeverTaken; }
     // The record of the current subpass.
     const VK_subpass& CurrentSubpass() const;
 
+    uint32_t m_id = 0;  // in the instance's list of jobs
     uint32_t m_command_buffer_number = 0;  // of the last Begin
     bool m_swapchain = false;  // draws into the swap chain
     VK_uniform_ring* m_rings = nullptr;  // the command buffer's two, set by Begin
@@ -92,12 +110,10 @@ struct VK_job : NGL_job
     bool m_renderer_bound = false;
     bool m_far_viewport = false;  // the viewport set last maps depth to the far plane
     VK_draw_buffers m_draw_buffers;
-    // The requests that changed the requested key since it was last the bound renderer's key, up
-    // to kManyKeyRequests (also: changed otherwise, or not known), and the first of them: after a
-    // single one, the requested key is the bound renderer's with that request's change.
-    static constexpr uint32_t kManyKeyRequests = 2;
-    uint32_t m_key_request_count = kManyKeyRequests;
-    VK_key_request m_key_request;
+    // The requests that changed the requested key since it was last the bound renderer's key: none,
+    // the word of a single one, or many (VK_key_request). After a single one, the requested key is
+    // the bound renderer's with that request's change.
+    uint64_t m_key_request = VK_key_request::kMany;
     // Bound in the command buffer since Begin; a draw rebinds only when they change.
     VkBuffer m_bound_vertex_buffer = VK_NULL_HANDLE;
     VkBuffer m_bound_index_buffer = VK_NULL_HANDLE;
@@ -125,6 +141,9 @@ void RebuildJobsUsing(uint32_t texture);
 // still covering the whole old area follows the new one. A job whose framebuffers cannot be made
 // is logged and not begun until a later swap chain takes them.
 void RebuildSwapchainJobs();
+// Before a vertex or index buffer is made again in place: no job's next draw takes the buffers of
+// its last draw without looking them up.
+void ForgetDrawBuffers();
 
 // Table slots 3 to 6 and 20. GenJob returns NGL_REFUSED_ID, with a log line and no job made, for
 // a graphics job with no subpass or more than eight, or whose pass cannot be built; the others

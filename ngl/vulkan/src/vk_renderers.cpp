@@ -258,7 +258,7 @@ bool DataPlace(const VK_stage_block& block, const VK_uniform_record& uniform, ui
 void PlanRingCopies(VK_binding_set& set)
 {
     set.m_ring_copies.clear();
-    set.m_ring_copies_of_64 = set.m_ring_copies_of_16 = 0;
+    set.m_copy_plan = VK_copy_plan();
     if (!set.m_ring_steps_only)
         return;
     for (const VK_value_step& step : set.m_value_steps)
@@ -266,10 +266,27 @@ void PlanRingCopies(VK_binding_set& set)
     const auto rank = [](const VK_ring_copy& copy) { return copy.m_size == 64 ? 0 : copy.m_size == 16 ? 1 : 2; };
     std::stable_sort(set.m_ring_copies.begin(), set.m_ring_copies.end(),
                      [&](const VK_ring_copy& a, const VK_ring_copy& b) { return rank(a) < rank(b); });
-    for (const VK_ring_copy& copy : set.m_ring_copies) {
-        set.m_ring_copies_of_64 += rank(copy) == 0;
-        set.m_ring_copies_of_16 += rank(copy) == 1;
-    }
+    const auto count_of_rank = [&](int r) {
+        return uint32_t(std::count_if(set.m_ring_copies.begin(), set.m_ring_copies.end(),
+                                      [&](const VK_ring_copy& copy) { return rank(copy) == r; }));
+    };
+    const VK_ring_copy* const copies = set.m_ring_copies.data();
+    const uint32_t of_64 = count_of_rank(0);
+    const uint32_t of_16 = count_of_rank(1);
+    set.m_copy_plan.m_of_64 = {copies, of_64};
+    set.m_copy_plan.m_of_16 = {copies + of_64, of_16};
+    set.m_copy_plan.m_others = {copies + of_64 + of_16, uint32_t(set.m_ring_copies.size()) - of_64 - of_16};
+}
+
+// The plan of a ring-draws renderer's draws, from its set 0 once that is planned.
+VK_ring_draw_plan RingDrawPlan(const VK_binding_set& set)
+{
+    VK_ring_draw_plan plan;
+    plan.m_copies = set.m_copy_plan;
+    plan.m_size = set.m_total_size;
+    plan.m_dynamic_count = uint32_t(set.m_dynamic_stages.size());
+    plan.m_zeroes = !set.m_zero_ranges.empty();
+    return plan;
 }
 
 // The set's ring blocks, each dynamic binding's block, the value steps of its uniforms with a value
@@ -566,6 +583,8 @@ bool GetActiveResources3(VK_renderer& renderer, const VK_reflection_lists& refle
                             first.m_dynamic_stages.size() == first.m_descriptor_set.m_bindings.size() &&
                             std::none_of(first.m_dynamic_stages.begin(), first.m_dynamic_stages.end(),
                                          [](int32_t stage) { return stage < 0; });
+    if (renderer.m_ring_draws)
+        renderer.m_ring_plan = RingDrawPlan(first);
     if (!created)
         return false;
     VkPipelineLayoutCreateInfo info = {};

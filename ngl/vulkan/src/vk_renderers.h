@@ -159,6 +159,20 @@ struct VK_ring_copy
     uint32_t m_size = 0;
 };
 
+// Copies of m_count values from m_first on, in a set's m_ring_copies.
+struct VK_copy_run
+{
+    const VK_ring_copy* m_first = nullptr;
+    uint32_t m_count = 0;
+};
+
+struct VK_copy_plan
+{
+    VK_copy_run m_of_64;  // of 64 bytes each
+    VK_copy_run m_of_16;
+    VK_copy_run m_others;  // each of its own size
+};
+
 struct VK_binding_set
 {
     uint32_t m_total_size = 0;  // per draw: the stage blocks, each aligned
@@ -184,10 +198,20 @@ struct VK_binding_set
     std::vector<VK_zero_range> m_zero_ranges;
     std::vector<VK_value_step> m_value_steps;
     // With m_ring_steps_only, the steps as copies: first the 64-byte ones, then the 16-byte ones,
-    // then the others.
+    // then the others, each group a run of the plan.
     std::vector<VK_ring_copy> m_ring_copies;
-    uint32_t m_ring_copies_of_64 = 0;
-    uint32_t m_ring_copies_of_16 = 0;
+    VK_copy_plan m_copy_plan;
+};
+
+// What a draw of a ring-draws renderer (VK_renderer::m_ring_draws) reads of set 0, gathered when
+// the renderer is made: its copy plan, its bytes per draw in ring 0 and the count of its dynamic
+// offsets.
+struct VK_ring_draw_plan
+{
+    VK_copy_plan m_copies;
+    uint32_t m_size = 0;
+    uint32_t m_dynamic_count = 0;
+    bool m_zeroes = false;  // the set has bytes no value fills (m_zero_ranges)
 };
 
 struct VK_descriptor_block
@@ -219,7 +243,7 @@ struct VK_renderer : NGL_renderer
     // The renderer that a single key request from this one's key last led to, and that request:
     // the same request from this key always leads to the same key.
     VK_renderer* m_request_next = nullptr;
-    VK_key_request m_request_taken;
+    uint64_t m_request_taken = VK_key_request::kNeverTaken;
     std::vector<VK_uniform_record> m_uniforms[kBindingSetCount];
     VK_binding_set m_binding_sets[kBindingSetCount];
     uint32_t m_sets_per_draw = 0;
@@ -230,6 +254,7 @@ struct VK_renderer : NGL_renderer
     // n's ring once written in n's recording, so a draw copies its values and binds that set
     // again with its ring offsets.
     bool m_ring_draws = false;
+    VK_ring_draw_plan m_ring_plan;  // with m_ring_draws
     std::vector<VkDescriptorSetLayout> m_set_layouts;  // of the non-empty sets, in set order
     std::vector<VkPushConstantRange> m_push_ranges;
     uint32_t m_descriptor_counters[kCommandBufferCount] = {};  // draws given sets since BeginCommandBuffer

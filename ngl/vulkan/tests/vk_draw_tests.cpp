@@ -419,6 +419,79 @@ TEST_F(VulkanDrawTest, BuffersRebuiltInPlaceUnderASubmittedDrawAreUsedNext)
     EXPECT_EQ(PixelAt(Pixels(target, width), width, 6, 6), (std::array<int, 4>{0, 255, 0, 255}));
 }
 
+// A draw with the ids of the draw before takes that draw's buffers without looking them up: an
+// index buffer rebuilt in place between them with more indices is drawn whole.
+TEST_F(VulkanDrawTest, ADrawAfterItsIndexBufferWasRebuiltWithMoreIndicesDrawsThemAll)
+{
+    const uint32_t target = Target(8, 8);
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "grown indices");
+    NGL_vertex_descriptor layout;
+    layout.m_attribs = {{"in_position", NGL_R32_G32_B32_A32_FLOAT, 0}};
+    layout.m_stride = 16;
+    const float square[16] = {-1, -1, 0, 1, 1, -1, 0, 1, 1, 1, 0, 1, -1, 1, 0, 1};
+    uint32_t vertices = 0;
+    ASSERT_TRUE(::GenVertexBuffer(vertices, layout, 4, square));
+    const uint16_t half[3] = {0, 1, 2};
+    uint32_t indices = 0;
+    ASSERT_TRUE(::GenIndexBuffer(indices, NGL_R16_UINT, 3, half));
+    const float exposure = 1.0f;
+    const auto frame = [&](const float* tint) {
+        ::BeginCommandBuffer(0);
+        ::Begin(job, 0);
+        const void* values[] = {kIdentity, kNoShift, tint, &exposure};
+        ::Draw(job, NGL_TRIANGLES, kUniformObjects, 1, &vertices, indices, NGL_CULL_NONE, values);
+        ::End(job);
+        SubmitAndWait(0);
+    };
+    const float red[4] = {1, 0, 0, 1};
+    frame(red);
+    uint32_t width = 0;
+    std::vector<uint8_t> pixels = Pixels(target, width);
+    // The first three indices cover the square's half below its diagonal from the top right.
+    const std::array<int, 4> drawn_red = {255, 0, 0, 255};
+    EXPECT_EQ(PixelAt(pixels, width, 6, 6), drawn_red);
+    EXPECT_NE(PixelAt(pixels, width, 1, 1), drawn_red);
+
+    const uint16_t whole[6] = {0, 1, 2, 0, 2, 3};
+    uint32_t rebuilt = indices;
+    ASSERT_TRUE(::GenIndexBuffer(rebuilt, NGL_R16_UINT, 6, whole));
+    const float green[4] = {0, 1, 0, 1};
+    frame(green);
+    pixels = Pixels(target, width);
+    EXPECT_EQ(PixelAt(pixels, width, 1, 1), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+// Draws find the job begun last without looking it up; a job that is not begun draws nothing,
+// before its Begin, after its End, or while another job is begun.
+TEST_F(VulkanDrawTest, OnlyABegunJobDraws)
+{
+    const uint32_t target = Target();
+    const uint32_t first = Job(target, NGL_LOAD_CLEAR, "first job");
+    const uint32_t second = Job(target, NGL_LOAD_KEEP, "second job");
+    const float tint[4] = {0, 1, 0, 1};
+    const float exposure = 1.0f;
+    const uint32_t before = Instance().m_counters.m_draws;
+    const auto drawn = [&](uint32_t job) {
+        const uint32_t draws = Instance().m_counters.m_draws;
+        DrawTinted(job, tint, &exposure);
+        return Instance().m_counters.m_draws - draws;
+    };
+    ::BeginCommandBuffer(0);
+    EXPECT_EQ(drawn(first), 0u) << "before its Begin";
+    ::Begin(first, 0);
+    EXPECT_EQ(drawn(first), 1u);
+    EXPECT_EQ(drawn(second), 0u) << "another job";
+    ::End(first);
+    EXPECT_EQ(drawn(first), 0u) << "after its End";
+    ::Begin(second, 0);
+    EXPECT_EQ(drawn(first), 0u) << "the job begun before";
+    EXPECT_EQ(drawn(second), 1u);
+    ::End(second);
+    EXPECT_EQ(drawn(second), 0u) << "after its End";
+    SubmitAndWait(0);
+    EXPECT_EQ(Instance().m_counters.m_draws - before, 2u);
+}
+
 TEST_F(VulkanDrawTest, PresentWithoutAnAcquiredImageIsSkipped)
 {
     const uint32_t backbuffer = Instance().m_current_backbuffer;
