@@ -541,19 +541,27 @@ void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkP
     buffers.m_bound = true;
 }
 
-// The viewport and scissor a draw needs: set when they were requested anew, or when the depth maps
-// to the far plane now or in the viewport set last.
-[[gnu::always_inline]] inline void ApplyRects(VK_instance& instance, VK_job& job)
+// ApplyRects once the rectangles were requested anew or the depth maps to the far plane now or in
+// the viewport set last.
+[[gnu::noinline]] void ApplyRequestedRects(VK_instance& instance, VK_job& job)
 {
-    const uint32_t requested_changes = job.m_requested_changes;
     const bool to_far = job.m_requested_state.m_depth_func == NGL_DEPTH_TO_FAR || job.m_far_viewport;
     static_assert(offsetof(NGL_pipeline_state, m_viewport) == kRendererKeyBytes);
     const bool same_rects =
-        (requested_changes & NGL_RECTS_REQUESTED) == 0 ||
+        (job.m_requested_changes & NGL_RECTS_REQUESTED) == 0 ||
         SameStateBytes<offsetof(NGL_pipeline_state, m_viewport), sizeof(NGL_pipeline_state)>(job.m_requested_state,
                                                                                               job.m_applied_state);
     if (to_far || !same_rects)
         SetViewportScissor(instance, job, to_far);
+}
+
+// The viewport and scissor a draw needs: set when they were requested anew and differ from the
+// applied ones, or when the depth maps to the far plane now or in the viewport set last.
+[[gnu::always_inline]] inline void ApplyRects(VK_instance& instance, VK_job& job)
+{
+    if ((job.m_requested_changes & NGL_RECTS_REQUESTED) != 0 || job.m_far_viewport ||
+        job.m_requested_state.m_depth_func == NGL_DEPTH_TO_FAR)
+        ApplyRequestedRects(instance, job);
 }
 
 // The ring-draws renderer's pipeline, viewport, scissor and uniforms for a draw; false, logged,
