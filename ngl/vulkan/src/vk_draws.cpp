@@ -494,9 +494,10 @@ void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkP
     job.m_key_request = VK_key_request::kNone;
 }
 
-// The buffers of a draw into the job's m_draw_buffers with the sum of their layouts; false, after
-// a log line, when the index buffer id names none. Kept for the next draw only when every id named
-// a buffer.
+// The buffers of a draw into the job's m_draw_buffers with the sum of their layouts, which the
+// requested key takes (only draws write it, so a draw that keeps the buffers keeps it too); false,
+// after a log line, when the index buffer id names none. Kept for the next draw only when every id
+// named a buffer.
 [[gnu::noinline]] bool FindDrawBuffers(const VK_instance& instance, VK_job& job, uint32_t index_buffer,
                                        uint32_t vertex_buffer_count, const uint32_t* vertex_buffers)
 {
@@ -519,6 +520,11 @@ void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkP
     for (uint32_t i = 1; i < vertex_buffer_count; ++i) {
         if (const VK_vertex_buffer* buffer = instance.m_vertex_buffers.Find(vertex_buffers[i]))
             buffers.m_layout_sum += int32_t(buffer->m_layout_sum);
+    }
+    if (job.m_requested_state.m_layout_sum != buffers.m_layout_sum) {
+        job.m_requested_state.m_layout_sum = buffers.m_layout_sum;
+        job.m_requested_changes |= NGL_KEY_REQUESTED;
+        job.ForgetKeyRequests();
     }
     return true;
 }
@@ -606,14 +612,6 @@ void BindRenderer(VK_instance& instance, VK_job& job, VK_renderer& renderer, VkP
     job.ForgetKeyRequests();
 }
 
-// Writes the layout sum of a draw's vertex buffers into the requested key, where it differs.
-[[gnu::noinline]] void RequestLayoutSum(VK_job& job, int32_t layout_sum)
-{
-    job.m_requested_state.m_layout_sum = layout_sum;
-    job.m_requested_changes |= NGL_KEY_REQUESTED;
-    job.ForgetKeyRequests();
-}
-
 VK_job* StartedJob(VK_instance* instance, uint32_t id)
 {
     VK_job* job = instance ? instance->m_jobs.Find(id) : nullptr;
@@ -635,11 +633,20 @@ VK_job* StartedJob(VK_instance* instance, uint32_t id)
     return FindDrawingJob(instance, id);
 }
 
+// The job with the id, or null: most often the one begun last.
+[[gnu::always_inline]] inline VK_job* StateJob(uint32_t id)
+{
+    VK_instance* const instance = Instance();
+    if (!instance)
+        return nullptr;
+    return id == instance->m_drawing_job_id ? instance->m_drawing_job : instance->m_jobs.Find(id);
+}
+
 }  // namespace
 
 void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
 {
-    auto* const job = static_cast<VK_job*>(ngl::CurrentJob<VK_instance>(id));
+    VK_job* const job = StateJob(id);
     if (job && attachment < std::size(job->m_requested_state.m_blend)) {
         const NGL_pipeline_state& requested = job->m_requested_state;
         if (requested.m_blend[attachment] == func && requested.m_color_mask[attachment] == int32_t(color_mask))
@@ -651,7 +658,7 @@ void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t 
 
 void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
 {
-    auto* const job = static_cast<VK_job*>(ngl::CurrentJob<VK_instance>(id));
+    VK_job* const job = StateJob(id);
     if (job) {
         if (job->m_requested_state.m_depth_func == func && job->m_requested_state.m_depth_write == depth_write)
             return;
@@ -678,8 +685,6 @@ void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t v
     if (!buffers.SameIds(index_buffer, vertex_buffer_count, vertex_buffers) &&
         !FindDrawBuffers(instance, *job, index_buffer, vertex_buffer_count, vertex_buffers))
         return;
-    if (requested.m_layout_sum != buffers.m_layout_sum)
-        RequestLayoutSum(*job, buffers.m_layout_sum);
 
     const auto [renderer, changed] =
         RequestedRenderer(*job, job->m_requested_changes, vertex_buffer_count, vertex_buffers);

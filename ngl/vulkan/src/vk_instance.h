@@ -135,8 +135,8 @@ struct VK_instance : NGL_instance
     void EndFrame();
 
     NGL_id_list<VK_job> m_jobs{"job"};  // deleted first, while the device and textures exist
-    // The graphics job begun last and not ended since, which draws find without a look-up;
-    // kNoDrawingJob and null when there is none.
+    // The graphics job begun last and not ended since, which draws and state requests find
+    // without a look-up; kNoDrawingJob and null when there is none.
     static constexpr uint32_t kNoDrawingJob = UINT32_MAX;
     uint32_t m_drawing_job_id = kNoDrawingJob;
     VK_job* m_drawing_job = nullptr;
