@@ -152,7 +152,7 @@ void CopyValue(uint8_t* destination, const void* value, uint32_t size)
 
 // One copy of a value of the size (of its own size with size 0); false when the value is missing.
 template <uint32_t size>
-[[gnu::always_inline]] inline bool CopyValue(uint8_t* data, const void** values, const VK_ring_copy& copy)
+[[gnu::always_inline]] inline bool CopyPlannedValue(uint8_t* data, const void** values, const VK_ring_copy& copy)
 {
     const void* value = values[copy.m_value_index];
     if (!value)
@@ -167,7 +167,7 @@ template <uint32_t size>
 [[gnu::always_inline]] inline bool CopyRunInLoop(uint8_t* data, const void** values, const VK_copy_run& run)
 {
     for (uint32_t i = 0; i < run.m_count; ++i) {
-        if (!CopyValue<size>(data, values, run.m_first[i]))
+        if (!CopyPlannedValue<size>(data, values, run.m_first[i]))
             return false;
     }
     return true;
@@ -179,9 +179,9 @@ template <uint32_t size>
 {
     const VK_ring_copy* const first = run.m_first;
     if (run.m_count == 1)
-        return CopyValue<size>(data, values, first[0]);
+        return CopyPlannedValue<size>(data, values, first[0]);
     if (run.m_count == 2)
-        return CopyValue<size>(data, values, first[0]) && CopyValue<size>(data, values, first[1]);
+        return CopyPlannedValue<size>(data, values, first[0]) && CopyPlannedValue<size>(data, values, first[1]);
     return CopyRunInLoop<size>(data, values, run);
 }
 

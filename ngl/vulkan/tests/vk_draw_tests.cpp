@@ -829,6 +829,44 @@ TEST_F(VulkanDrawTest, AUniformWithoutAValueReadsZero)
     EXPECT_EQ(LinesContaining("not set uniform: tint in tint not given"), 1u);
 }
 
+// A set-0 program's draw with values missing, after a draw with all of them in the same
+// recording: the missing ones read 0 in the second draw's own blocks, the given ones as given.
+TEST_F(VulkanDrawTest, ARingDrawWithoutSomeValuesReadsZeroForThem)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "ring values");
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    const std::array<int, 4> drawn_red = {255, 0, 0, 255};
+    struct Case
+    {
+        const char* name;
+        const void* values[3];
+        bool all_missing;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {"tint", {kIdentity, kNoShift, nullptr}, false, {0, 0, 0, 0}},
+        {"shift", {kIdentity, nullptr, green}, false, {0, 255, 0, 255}},
+        // A zero transform puts every corner at the origin: the triangle covers nothing.
+        {"transform", {nullptr, kNoShift, green}, false, drawn_red},
+        {"every value", {}, true, drawn_red},
+    };
+    for (const Case& c : cases) {
+        ::BeginCommandBuffer(0);
+        ::Begin(job, 0);
+        const void* all[] = {kIdentity, kNoShift, red};
+        ::Draw(job, NGL_TRIANGLES, kSet0Tint, 1, &m_triangle, m_indices, NGL_CULL_NONE, all);
+        const void* values[3] = {c.values[0], c.values[1], c.values[2]};
+        ::Draw(job, NGL_TRIANGLES, kSet0Tint, 1, &m_triangle, m_indices, NGL_CULL_NONE,
+               c.all_missing ? nullptr : values);
+        ::End(job);
+        SubmitAndWait(0);
+        uint32_t width = 0;
+        const std::vector<uint8_t> pixels = Pixels(target, width);
+        EXPECT_EQ(PixelAt(pixels, width, 1, 1), c.expected) << c.name;
+    }
+}
+
 // A block member that the uniform list does not name reads 0, also where the ring still holds
 // what an earlier recording's draw wrote there: the shift that moved the first triangle off the
 // target is not seen by the second.
