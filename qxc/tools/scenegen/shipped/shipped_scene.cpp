@@ -828,18 +828,21 @@ void Builder::Actors() {
     Write("lights/sun_cube_lightshaft.json", shafts + "    ]\n}\n");
     // Omni lights with cube shadow maps, so that walls, machines and figures stop their light: the
     // furnace on both tiers, the middle braziers of the hall on the high tier. A cube map draws the
-    // casters around the light six times: its far plane stops short of the radius, where the light
-    // has faded to a few percent of its strength near the source.
-    Write("lights/brazier_shape.json", LightShape("brazier_shape", "#FF8028", 14.0f, 14, 1, 0, true, false));
-    Write("lights/brazier_shadow_shape.json", LightShape("brazier_shadow_shape", "#FF8028", 14.0f, 14, 1, 0, true, true));
+    // casters around the light six times, out to its far plane: the light's radius, for a point
+    // beyond the far plane reads as shadowed on some drivers and lit on others. The radii stay
+    // short, as the cost grows with them; there the light has faded to a few percent.
+    constexpr float kBrazierRadius = 10, kFurnaceRadius = 14;
+    Write("lights/brazier_shape.json", LightShape("brazier_shape", "#FF8028", 14.0f, kBrazierRadius, 1, 0, true, false));
+    Write("lights/brazier_shadow_shape.json",
+          LightShape("brazier_shadow_shape", "#FF8028", 14.0f, kBrazierRadius, 1, 0, true, true));
     for (const char* side : {"s", "n"}) {
-        Write("scene5_high/lights/brazier1" + std::string(side) + ".json", ShadowRange(0.7f, 8));
+        Write("scene5_high/lights/brazier1" + std::string(side) + ".json", ShadowRange(0.7f, kBrazierRadius));
     }
     Write("lights/lantern_shape.json", LightShape("lantern_shape", "#FFD090", 11.0f, 12, 1, 0, false, false));
     Write("lights/wall_lamp_shape.json", LightShape("wall_lamp_shape", "#FFC880", 12.5f, 13, 1, 0, false, false));
     Write("lights/torch_shape.json", LightShape("torch_shape", "#FF9040", 6.0f, 10, 1, 0, true, false));
-    Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 25.0f, 20, 1, 0, false, true));
-    Write("lights/furnace.json", ShadowRange(0.5f, 12));
+    Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 25.0f, kFurnaceRadius, 1, 0, false, true));
+    Write("lights/furnace.json", ShadowRange(0.5f, kFurnaceRadius));
     Write("lights/spot_shape.json", LightShape("spot_shape", "#E0E8FF", 25.0f, 26, 2, 45, false, true));
     Write("lights/work_spot_shape.json", LightShape("work_spot_shape", "#FFFFFF", 28.0f, 20, 2, 40, false, true));
     // Flames flicker; the furnace breathes.
