@@ -69,7 +69,7 @@ const std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 
 
 std::array<float, 16> Translation(Vec3 p) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y, p.z, 1}; }
 
-// A frame whose z axis is `dir`, at `p` (lights shine along their z axis).
+// A frame whose z axis is `dir`, at `p` (directional lights shine along their z axis).
 std::array<float, 16> Aim(Vec3 p, Vec3 dir) {
     const Vec3 z = Normalized(dir);
     const Vec3 x = Normalized(Cross(std::fabs(z.y) > 0.99f ? Vec3{1, 0, 0} : Vec3{0, 1, 0}, z));
@@ -684,6 +684,10 @@ std::string Builder::ActorFile(bool high) {
     const auto light = [&](const std::string& name, const std::string& shape, Vec3 at, Vec3 dir) {
         text += name + " lamps_root light " + shape + Matrix(Aim(at, dir)) + "\n";
     };
+    // A spot opens along its -z.
+    const auto spot = [&](const std::string& name, const std::string& shape, Vec3 at, Vec3 dir) {
+        light(name, shape, at, dir * -1.0f);
+    };
     light("sun_shadowed", "sun_shape", Vec3{60, 60, -30}, Vec3{-0.5f, -0.65f, 0.35f});
     light("sun_cube", "cube_sun_shape", Vec3{-16, 11, -10}, Vec3{0.2f, -0.8f, 0.55f});
     // On the high tier the middle pair, which the walkers circle, casts shadows.
@@ -708,21 +712,21 @@ std::string Builder::ActorFile(bool high) {
         const float x = 74.0f + (high ? 4.0f : 6.5f) * static_cast<float>(i);
         light("work_lamp" + std::to_string(i), "wall_lamp_shape", Vec3{x, 6.5f, i % 2 ? -10.0f : 10.0f}, Vec3{0, -1, 0});
     }
-    light("hall_spot0", "spot_shape", Vec3{-8, 11, -9}, Vec3{-0.6f, -0.7f, 0.4f});
-    if (high) light("hall_spot1", "spot_shape", Vec3{-26, 11, 9}, Vec3{0.5f, -0.7f, -0.4f});
+    spot("hall_spot0", "spot_shape", Vec3{-8, 11, -9}, Vec3{-0.6f, -0.7f, 0.4f});
+    if (high) spot("hall_spot1", "spot_shape", Vec3{-26, 11, 9}, Vec3{0.5f, -0.7f, -0.4f});
     light("court_torch0", "torch_shape", Vec3{30, 3, -10}, Vec3{0, -1, 0});
     light("court_torch1", "torch_shape", Vec3{62, 3, 10}, Vec3{0, -1, 0});
     light("furnace", "furnace_shape", Vec3{90, 1.5f, 0}, Vec3{0, -1, 0});
     for (int i = 0; i < (high ? 3 : 2); ++i) {
         const std::string name = "work_spot" + std::to_string(i);
-        light(name, "work_spot_shape", Vec3{76.0f + 7.0f * static_cast<float>(i), 11, 0}, Vec3{0, -1, 0.2f});
+        spot(name, "work_spot_shape", Vec3{76.0f + 7.0f * static_cast<float>(i), 11, 0}, Vec3{0, -1, 0.2f});
         // Sweeping searchlights: a yaw turn of a tilted beam.
         const float phase = static_cast<float>(i) * 2.1f;
         Track(name + "_orientation_track", SampledTrack(4, [=](float t) {
             const float yaw = phase + t * 0.9f;
-            const Vec3 dir = Normalized(Vec3{0.6f * std::cos(yaw), -1.0f, 0.6f * std::sin(yaw)});
-            const Vec3 x = Normalized(Cross(Vec3{0, 1, 0}, dir));
-            return Stored(FromAxes(x, Cross(dir, x), dir));
+            const Vec3 z = Normalized(Vec3{-0.6f * std::cos(yaw), 1.0f, -0.6f * std::sin(yaw)});
+            const Vec3 x = Normalized(Cross(Vec3{0, 1, 0}, z));
+            return Stored(FromAxes(x, Cross(z, x), z));
         }, 0.125f, 20.0f));
     }
 
