@@ -219,7 +219,8 @@ void LightShaftRenderer::Render(uint32_t job, const QXC::Camera& camera, const S
 
     m_cap.clear();
     const QXC::Matrix4x4& shaft = ShaftMatrix(light);
-    const QXC::Vector4& plane = camera.planes[kNearPlane];
+    QXC::Vector4 plane = camera.planes[kNearPlane];
+    plane.w -= kCapInsetNearDistances * camera.nearZ;
     const std::vector<QXC::Vector4> points = ClipToNearPlane(shaft, plane);
     if (!points.empty())
         m_cap = TriangulateCap(points, QXC::Vector3(plane.x, plane.y, plane.z));

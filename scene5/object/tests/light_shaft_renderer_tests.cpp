@@ -133,10 +133,12 @@ protected:
         QXC::OS::Release(&QXC::g_os);
     }
 
-    // One Render with the near plane (inside where n · p + d >= 0).
+    // One Render with the near plane (inside where n · p + d >= 0) and kNear.
+    static constexpr float kNear = 0.125f;
     void RenderWithNearPlane(LightShaftRenderer& renderer, const QXC::Vector4& plane)
     {
         QXC::Camera camera;
+        camera.nearZ = kNear;
         camera.planes[5] = plane;
         UniformValues values;
         values.fill(nullptr);
@@ -273,15 +275,17 @@ TEST_F(LightShaftTest, NearPlaneCasesGiveTheirCapAndAlwaysTheBox)
         EXPECT_EQ(terminator.y, 0.0f);
         EXPECT_EQ(terminator.z, 0.0f);
         EXPECT_EQ(terminator.w, 0.0f);
-        // Every vertex lies in the plane, and every fan triangle turns the same way about its
-        // normal: the points are in one angle order around the centroid.
+        // Every vertex lies in the plane moved inside by the cap's inset, and every fan triangle
+        // turns the same way about its normal: the points are in one angle order around the
+        // centroid.
         const QXC::Vector3 n(c.plane.x, c.plane.y, c.plane.z);
+        const float inset = LightShaftRenderer::kCapInsetNearDistances * kNear;
         float first_turn = 0.0f;
         for (size_t t = 0; t + 1 < cap.vertices.size(); t += 3) {
             const QXC::Vector4* v = &cap.vertices[t];
             for (int k = 0; k < 3; ++k) {
                 EXPECT_EQ(v[k].w, 1.0f);
-                EXPECT_NEAR(n.x * v[k].x + n.y * v[k].y + n.z * v[k].z + c.plane.w, 0.0f, 1e-5f);
+                EXPECT_NEAR(n.x * v[k].x + n.y * v[k].y + n.z * v[k].z + c.plane.w, inset, 1e-5f);
             }
             const QXC::Vector3 a(v[1].x - v[0].x, v[1].y - v[0].y, v[1].z - v[0].z);
             const QXC::Vector3 b(v[2].x - v[0].x, v[2].y - v[0].y, v[2].z - v[0].z);

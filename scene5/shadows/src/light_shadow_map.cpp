@@ -169,8 +169,9 @@ void LightShadowMap::UpdateCamera()
         camera.LookAt(position, position - direction, up);
         camera.Update();
     } else if (shape->lightType == 0 && shape->isBoxLight) {
+        // A directional light travels along its +z (light_directional_cube), a spot opens along -z.
         camera.Ortho(-shape->width, shape->width, -shape->height, shape->height, -shape->depth, shape->depth);
-        camera.LookAt(position, position - direction, up);
+        camera.LookAt(position, position + direction, up);
         camera.Update();
     } else if (shape->lightType == kOmniLightType) {
         light_position = position;

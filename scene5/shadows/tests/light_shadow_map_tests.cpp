@@ -265,10 +265,11 @@ TEST_F(LightShadowMapTest, BoxLightCameraIsItsOrthographicVolume)
     auto map = MakeMap(box, 256);
     map->UpdateCamera();
     const QXC::Camera& camera = map->GetCamera();
-    ExpectNear(Apply(camera.viewProjection, QXC::Vector3(2.0f, 3.0f, 10.0f)), QXC::Vector3(1.0f, 1.0f, 0.0f),
+    // The camera looks along +z, where the light travels: the surfaces it reaches first are nearest.
+    ExpectNear(Apply(camera.viewProjection, QXC::Vector3(-2.0f, 3.0f, 10.0f)), QXC::Vector3(1.0f, 1.0f, 0.0f),
                "corner of the box at the light");
-    ExpectNear(Apply(camera.viewProjection, QXC::Vector3(-2.0f, -3.0f, 6.0f)), QXC::Vector3(-1.0f, -1.0f, 1.0f),
-               "far corner, 4 units in front");
+    ExpectNear(Apply(camera.viewProjection, QXC::Vector3(2.0f, -3.0f, 14.0f)), QXC::Vector3(-1.0f, -1.0f, 1.0f),
+               "far corner, 4 units down the light");
 }
 
 TEST_F(LightShadowMapTest, DirectionalLightKeepsTheOrthographicCameraOverTheSceneBox)

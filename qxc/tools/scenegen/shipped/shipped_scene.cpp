@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "geometry.h"
+#include "mip_chain.h"
 #include "shapes.h"
 #include "textures.h"
 
@@ -68,7 +69,7 @@ const std::array<float, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 
 
 std::array<float, 16> Translation(Vec3 p) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y, p.z, 1}; }
 
-// A frame whose z axis is `dir`, at `p` (lights shine along their z axis).
+// A frame whose z axis is `dir`, at `p` (directional lights shine along their z axis).
 std::array<float, 16> Aim(Vec3 p, Vec3 dir) {
     const Vec3 z = Normalized(dir);
     const Vec3 x = Normalized(Cross(std::fabs(z.y) > 0.99f ? Vec3{1, 0, 0} : Vec3{0, 1, 0}, z));
@@ -419,6 +420,7 @@ void Builder::Materials() {
                   ",\n    \"material_two_sided\": " + (m.twoSided ? "true" : "false") +
                   ",\n    \"material_has_emissive_channel\": " + (emissive ? "true" : "false") +
                   ",\n    \"material_emissive_intensity\": " + Number(m.emissive) +
+                  ",\n    \"material_alpha_test_threshold\": " + Number(kAlphaTestThreshold) +
                   ",\n    \"material_dithered\": false,\n    \"material_dither_start_distance\": 10,\n"
                   "    \"material_dither_interval\": 1.5\n}\n");
     }
@@ -682,13 +684,19 @@ std::string Builder::ActorFile(bool high) {
     const auto light = [&](const std::string& name, const std::string& shape, Vec3 at, Vec3 dir) {
         text += name + " lamps_root light " + shape + Matrix(Aim(at, dir)) + "\n";
     };
+    // A spot opens along its -z.
+    const auto spot = [&](const std::string& name, const std::string& shape, Vec3 at, Vec3 dir) {
+        light(name, shape, at, dir * -1.0f);
+    };
     light("sun_shadowed", "sun_shape", Vec3{60, 60, -30}, Vec3{-0.5f, -0.65f, 0.35f});
     light("sun_cube", "cube_sun_shape", Vec3{-16, 11, -10}, Vec3{0.2f, -0.8f, 0.55f});
+    // On the high tier the middle pair, which the walkers circle, casts shadows.
     const float brazierX[] = {-24, -14, -4};
     for (int i = 0; i < 3; ++i) {
         for (const float z : {-3.5f, 3.5f}) {
             if (!high && z > 0 && i != 1) continue;
-            light("brazier" + std::to_string(i) + (z > 0 ? "n" : "s"), "brazier_shape", Vec3{brazierX[i], 1.6f, z}, Vec3{0, -1, 0});
+            const std::string shape = high && i == 1 ? "brazier_shadow_shape" : "brazier_shape";
+            light("brazier" + std::to_string(i) + (z > 0 ? "n" : "s"), shape, Vec3{brazierX[i], 1.6f, z}, Vec3{0, -1, 0});
         }
     }
     for (int i = 0; i < (high ? 5 : 3); ++i) {
@@ -704,21 +712,21 @@ std::string Builder::ActorFile(bool high) {
         const float x = 74.0f + (high ? 4.0f : 6.5f) * static_cast<float>(i);
         light("work_lamp" + std::to_string(i), "wall_lamp_shape", Vec3{x, 6.5f, i % 2 ? -10.0f : 10.0f}, Vec3{0, -1, 0});
     }
-    light("hall_spot0", "spot_shape", Vec3{-8, 11, -9}, Vec3{-0.6f, -0.7f, 0.4f});
-    if (high) light("hall_spot1", "spot_shape", Vec3{-26, 11, 9}, Vec3{0.5f, -0.7f, -0.4f});
+    spot("hall_spot0", "spot_shape", Vec3{-8, 11, -9}, Vec3{-0.6f, -0.7f, 0.4f});
+    if (high) spot("hall_spot1", "spot_shape", Vec3{-26, 11, 9}, Vec3{0.5f, -0.7f, -0.4f});
     light("court_torch0", "torch_shape", Vec3{30, 3, -10}, Vec3{0, -1, 0});
     light("court_torch1", "torch_shape", Vec3{62, 3, 10}, Vec3{0, -1, 0});
     light("furnace", "furnace_shape", Vec3{90, 1.5f, 0}, Vec3{0, -1, 0});
     for (int i = 0; i < (high ? 3 : 2); ++i) {
         const std::string name = "work_spot" + std::to_string(i);
-        light(name, "work_spot_shape", Vec3{76.0f + 7.0f * static_cast<float>(i), 11, 0}, Vec3{0, -1, 0.2f});
+        spot(name, "work_spot_shape", Vec3{76.0f + 7.0f * static_cast<float>(i), 11, 0}, Vec3{0, -1, 0.2f});
         // Sweeping searchlights: a yaw turn of a tilted beam.
         const float phase = static_cast<float>(i) * 2.1f;
         Track(name + "_orientation_track", SampledTrack(4, [=](float t) {
             const float yaw = phase + t * 0.9f;
-            const Vec3 dir = Normalized(Vec3{0.6f * std::cos(yaw), -1.0f, 0.6f * std::sin(yaw)});
-            const Vec3 x = Normalized(Cross(Vec3{0, 1, 0}, dir));
-            return Stored(FromAxes(x, Cross(dir, x), dir));
+            const Vec3 z = Normalized(Vec3{-0.6f * std::cos(yaw), 1.0f, -0.6f * std::sin(yaw)});
+            const Vec3 x = Normalized(Cross(Vec3{0, 1, 0}, z));
+            return Stored(FromAxes(x, Cross(z, x), z));
         }, 0.125f, 20.0f));
     }
 
@@ -782,6 +790,12 @@ std::string LightShape(const std::string& name, const std::string& colour, float
            ",\n    \"light_cast_shadow\": " + (shadow ? "true" : "false") + "\n}\n";
 }
 
+// An omni light's own values: the clip distances of its cube shadow camera. The near plane
+// leaves out the light's own fixture (the bowl under a brazier's flame).
+std::string ShadowRange(float near, float far) {
+    return "{\n    \"light_shadow_near\": " + Number(near) + ",\n    \"light_shadow_far\": " + Number(far) + "\n}\n";
+}
+
 std::string Emitter(int rate, int count, float size, float life, Vec3 gravity, float velocity, float additive,
                     float opacity, Vec3 aperture) {
     const auto v3 = [](Vec3 v) { return "[" + Number(v.x) + ", " + Number(v.y) + ", " + Number(v.z) + "]"; };
@@ -816,11 +830,23 @@ void Builder::Actors() {
                   ", \"intensity\": " + Number(s < 2 ? 0.3f : s == 7 ? 0.25f : 0.1f) + "}" + (s + 1 < kShotCount ? ",\n" : "\n");
     }
     Write("lights/sun_cube_lightshaft.json", shafts + "    ]\n}\n");
-    Write("lights/brazier_shape.json", LightShape("brazier_shape", "#FF8028", 14.0f, 14, 1, 0, true, false));
+    // Omni lights with cube shadow maps, so that walls, machines and figures stop their light: the
+    // furnace on both tiers, the middle braziers of the hall on the high tier. A cube map draws the
+    // casters around the light six times, out to its far plane: the light's radius, for a point
+    // beyond the far plane reads as shadowed on some drivers and lit on others. The radii stay
+    // short, as the cost grows with them; there the light has faded to a few percent.
+    constexpr float kBrazierRadius = 10, kFurnaceRadius = 14;
+    Write("lights/brazier_shape.json", LightShape("brazier_shape", "#FF8028", 14.0f, kBrazierRadius, 1, 0, true, false));
+    Write("lights/brazier_shadow_shape.json",
+          LightShape("brazier_shadow_shape", "#FF8028", 14.0f, kBrazierRadius, 1, 0, true, true));
+    for (const char* side : {"s", "n"}) {
+        Write("scene5_high/lights/brazier1" + std::string(side) + ".json", ShadowRange(0.7f, kBrazierRadius));
+    }
     Write("lights/lantern_shape.json", LightShape("lantern_shape", "#FFD090", 11.0f, 12, 1, 0, false, false));
     Write("lights/wall_lamp_shape.json", LightShape("wall_lamp_shape", "#FFC880", 12.5f, 13, 1, 0, false, false));
     Write("lights/torch_shape.json", LightShape("torch_shape", "#FF9040", 6.0f, 10, 1, 0, true, false));
-    Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 25.0f, 20, 1, 0, false, false));
+    Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 25.0f, kFurnaceRadius, 1, 0, false, true));
+    Write("lights/furnace.json", ShadowRange(0.5f, kFurnaceRadius));
     Write("lights/spot_shape.json", LightShape("spot_shape", "#E0E8FF", 25.0f, 26, 2, 45, false, true));
     Write("lights/work_spot_shape.json", LightShape("work_spot_shape", "#FFFFFF", 28.0f, 20, 2, 40, false, true));
     // Flames flicker; the furnace breathes.
@@ -829,7 +855,9 @@ void Builder::Actors() {
             return std::array<float, 4>{base * (1 + depth * Noise3(Vec3{t * rate, 0.5f, 0.5f}, seed)), 0, 0, 1};
         }, 0.0625f, 20.0f));
     };
-    flicker("brazier_shape_intensity_track", 14.0f, 0.35f, 6, 1);
+    for (const char* shape : {"brazier_shape", "brazier_shadow_shape"}) {
+        flicker(std::string(shape) + "_intensity_track", 14.0f, 0.35f, 6, 1);
+    }
     flicker("torch_shape_intensity_track", 6.0f, 0.4f, 7, 2);
     flicker("lantern_shape_intensity_track", 11.0f, 0.15f, 3, 3);
     flicker("furnace_shape_intensity_track", 25.0f, 0.5f, 1.2f, 4);

@@ -2,6 +2,7 @@
 
 #include "dxt5.h"
 #include "etc2.h"
+#include "mip_chain.h"
 
 #include <png.h>
 
@@ -20,14 +21,6 @@ namespace {
 
 struct Texel {
     float r, g, b, height, roughness, metal, alpha;
-};
-
-// RGBA8 pixels, rows top first.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    int channels = 4;
-    std::vector<std::uint8_t> bytes;
 };
 
 std::uint32_t Hash2(std::int32_t x, std::int32_t y, std::uint32_t seed) {
@@ -199,6 +192,9 @@ Texel Sample(const TextureFamily& f, float u, float v) {
     return t;
 }
 
+// Leaves are cut out of their cards by the alpha test.
+bool IsCutOut(const TextureFamily& f) { return f.pattern == Pattern::Leaves; }
+
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
@@ -235,31 +231,6 @@ std::string PngBytes(const Picture& picture) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
-}
-
-// Half the size by averaging 2 x 2 texels.
-Picture Half(const Picture& p) {
-    Picture h;
-    h.width = std::max(1, p.width / 2);
-    h.height = std::max(1, p.height / 2);
-    h.channels = p.channels;
-    h.bytes.resize(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * static_cast<std::size_t>(h.channels));
-    const int c = p.channels;
-    for (int y = 0; y < h.height; ++y) {
-        for (int x = 0; x < h.width; ++x) {
-            for (int k = 0; k < c; ++k) {
-                const auto at = [&](int xx, int yy) {
-                    xx = std::min(xx, p.width - 1);
-                    yy = std::min(yy, p.height - 1);
-                    return static_cast<int>(p.bytes[(static_cast<std::size_t>(yy) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(xx)) * static_cast<std::size_t>(c) + static_cast<std::size_t>(k)]);
-                };
-                const int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
-                h.bytes[(static_cast<std::size_t>(y) * static_cast<std::size_t>(h.width) + static_cast<std::size_t>(x)) * static_cast<std::size_t>(c) + static_cast<std::size_t>(k)] =
-                    static_cast<std::uint8_t>((sum + 2) / 4);
-            }
-        }
-    }
-    return h;
 }
 
 void AppendU32(std::string& out, std::uint32_t v) {
@@ -299,11 +270,9 @@ void Etc2Blocks(const std::uint8_t texels[16][4], bool alpha, std::string& out) 
 
 // PVR version 3 of the block format, every level down to 1 x 1; `encode` appends one block.
 template <typename Encode>
-std::string BlockPvr(Picture picture, std::uint32_t pixelFormat, Encode encode) {
-    int levels = 1;
-    while ((picture.width >> levels) > 0 || (picture.height >> levels) > 0) {
-        ++levels;
-    }
+std::string BlockPvr(const Picture& top, AlphaUse alpha, std::uint32_t pixelFormat, Encode encode) {
+    const std::vector<Picture> chain = MipChain(top, alpha);
+    const Picture& picture = chain.front();
     std::string out;
     AppendU32(out, 0x03525650u);
     AppendU32(out, 0);
@@ -316,47 +285,46 @@ std::string BlockPvr(Picture picture, std::uint32_t pixelFormat, Encode encode) 
     AppendU32(out, 1);
     AppendU32(out, 1);
     AppendU32(out, 1);
-    AppendU32(out, static_cast<std::uint32_t>(levels));
+    AppendU32(out, static_cast<std::uint32_t>(chain.size()));
     AppendU32(out, 0);
-    for (int level = 0; level < levels; ++level) {
-        for (int by = 0; by < (picture.height + 3) / 4; ++by) {
-            for (int bx = 0; bx < (picture.width + 3) / 4; ++bx) {
+    for (const Picture& level : chain) {
+        for (int by = 0; by < (level.height + 3) / 4; ++by) {
+            for (int bx = 0; bx < (level.width + 3) / 4; ++bx) {
                 std::uint8_t texels[16][4];
-                BlockTexels(picture, bx, by, texels);
+                BlockTexels(level, bx, by, texels);
                 encode(texels, out);
             }
-        }
-        if (level + 1 < levels) {
-            picture = Half(picture);
         }
     }
     return out;
 }
 
-std::string Dxt5Pvr(const Picture& picture, Dxt5Content content) {
-    return BlockPvr(picture, kPvrDxt5, [content](const std::uint8_t texels[16][4], std::string& out) {
+std::string Dxt5Pvr(const Picture& picture, AlphaUse alpha, Dxt5Content content) {
+    return BlockPvr(picture, alpha, kPvrDxt5, [content](const std::uint8_t texels[16][4], std::string& out) {
         const Dxt5Block block = EncodeDxt5(texels, content);
         out.append(reinterpret_cast<const char*>(block.data()), block.size());
     });
 }
 
 // ETC2 RGB8, or RGBA8 with EAC alpha for pictures with alpha.
-std::string Etc2Pvr(const Picture& picture) {
-    const bool alpha = picture.channels == 4;
-    return BlockPvr(picture, alpha ? kPvrEtc2Rgba : kPvrEtc2Rgb,
-                    [alpha](const std::uint8_t texels[16][4], std::string& out) { Etc2Blocks(texels, alpha, out); });
+std::string Etc2Pvr(const Picture& picture, AlphaUse alpha) {
+    const bool hasAlpha = picture.channels == 4;
+    return BlockPvr(picture, alpha, hasAlpha ? kPvrEtc2Rgba : kPvrEtc2Rgb,
+                    [hasAlpha](const std::uint8_t texels[16][4], std::string& out) { Etc2Blocks(texels, hasAlpha, out); });
 }
 
-// The sky stays uncompressed in every set: the engine decodes it itself (RGBM).
-void WriteSets(const fs::path& scene, const std::string& file, const Picture& picture, Dxt5Content content) {
+// The sky stays uncompressed in every set: the engine decodes it itself (RGBM). The PNGs of the
+// 888 set hold one level; the block sets carry the mip chain.
+void WriteSets(const fs::path& scene, const std::string& file, const Picture& picture, Dxt5Content content,
+               AlphaUse alpha = AlphaUse::Blend) {
     const std::string stem = file.substr(0, file.size() - 4);
     WriteFile(scene / "images_888" / file, PngBytes(picture));
     if (stem == "sky") {
         WriteFile(scene / "images_DXT5" / file, PngBytes(picture));
         WriteFile(scene / "images_ETC2" / file, PngBytes(picture));
     } else {
-        WriteFile(scene / "images_DXT5" / (stem + ".pvr"), Dxt5Pvr(picture, content));
-        WriteFile(scene / "images_ETC2" / (stem + ".pvr"), Etc2Pvr(picture));
+        WriteFile(scene / "images_DXT5" / (stem + ".pvr"), Dxt5Pvr(picture, alpha, content));
+        WriteFile(scene / "images_ETC2" / (stem + ".pvr"), Etc2Pvr(picture, alpha));
     }
 }
 
@@ -408,8 +376,9 @@ Maps Render(const TextureFamily& f, bool withAlpha) {
 } // namespace
 
 void WriteTextureFamily(const fs::path& scene, const TextureFamily& family) {
-    const Maps maps = Render(family, family.pattern == Pattern::Leaves);
-    WriteSets(scene, family.name + ".png", maps.colour, Dxt5Content::Colour);
+    const bool cutOut = IsCutOut(family);
+    const Maps maps = Render(family, cutOut);
+    WriteSets(scene, family.name + ".png", maps.colour, Dxt5Content::Colour, cutOut ? AlphaUse::Test : AlphaUse::Blend);
     WriteSets(scene, family.name + "_n.png", maps.normal, Dxt5Content::Data);
     WriteSets(scene, family.name + "_s.png", maps.specular, Dxt5Content::Data);
 }
@@ -478,7 +447,9 @@ void WriteSky(const fs::path& scene, const TextureFamily& family, float intensit
 }
 
 void WriteColourOnly(const fs::path& scene, const TextureFamily& family) {
-    WriteSets(scene, family.name + ".png", Render(family, false).colour, Dxt5Content::Colour);
+    const bool cutOut = IsCutOut(family);
+    WriteSets(scene, family.name + ".png", Render(family, cutOut).colour, Dxt5Content::Colour,
+              cutOut ? AlphaUse::Test : AlphaUse::Blend);
 }
 
 } // namespace Shipped

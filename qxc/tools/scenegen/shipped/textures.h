@@ -4,7 +4,7 @@
 // and the specular map (specular colour, glossiness in alpha). Each map is written in the three
 // image sets the engine reads: "images_888" (PNG), "images_DXT5" and "images_ETC2" (PVR version
 // 3 with every mip level: DXT5 blocks; ETC2 RGB8 blocks, or RGBA8 with EAC alpha where the map
-// has alpha).
+// has alpha). The leaves' levels keep the share of texels their alpha test passes (mip_chain.h).
 
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +30,8 @@ struct TextureFamily {
 // Writes <name>.png (colour), <name>_n.png (normal) and <name>_s.png (specular) into the three
 // image folders under `scene`. Same family, same bytes.
 void WriteTextureFamily(const std::filesystem::path& scene, const TextureFamily& family);
-// A colour-only texture (for emission, sky and particles) from the family's colour map.
+// A colour-only texture (for emission, sky and particles, and colour variants over another
+// family's maps) from the family's colour map; leaves keep the alpha they are cut out by.
 void WriteColourOnly(const std::filesystem::path& scene, const TextureFamily& family);
 
 // The sky dome's texture, RGBM with the colour map scaled by `intensity` (at most 8): bright over

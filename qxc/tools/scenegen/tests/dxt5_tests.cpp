@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "alpha_tested_maps.h"
 #include "block_cases.h"
 #include "dxt5.h"
 
@@ -165,6 +166,17 @@ TEST(ShippedDxt5, GeneratedMapsDecodeCloseToTheirUncompressedSet) {
     }
     EXPECT_GE(maps, 40);
     EXPECT_LE(colourRmsSum / maps, 2.5);
+}
+
+// Leaves stay as dense in the small levels as in the first: the alpha-tested maps' decoded
+// levels keep the first level's coverage.
+TEST(ShippedDxt5, AlphaTestedMapsKeepTheirCoverageInEveryLevel) {
+    alpha_tested_maps::ExpectCoverageKeptOverLevels(VANTREL_SHIPPED_SCENE, "images_DXT5", 11,
+                                                    [](const std::uint8_t* block, std::uint8_t alpha[16]) {
+        std::uint8_t rgba[16][4];
+        squish::Decompress(&rgba[0][0], block, squish::kDxt5);
+        for (int i = 0; i < 16; ++i) alpha[i] = rgba[i][3];
+    });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "alpha_tested_maps.h"
 #include "block_cases.h"
 #include "etc2.h"
 
@@ -138,6 +139,17 @@ TEST(ShippedEtc2, AlphaBlocksDecodeCloseToTheirTexels) {
         EXPECT_LE(e.rms, c.rms) << c.name;
         EXPECT_LE(e.largest, c.largest) << c.name;
     }
+}
+
+// The alpha-tested maps' EAC alpha keeps the first level's coverage in every level (RGBA8 blocks:
+// the alpha block first).
+TEST(ShippedEtc2, AlphaTestedMapsKeepTheirCoverageInEveryLevel) {
+    alpha_tested_maps::ExpectCoverageKeptOverLevels(VANTREL_SHIPPED_SCENE, "images_ETC2", 23,
+                                                    [](const std::uint8_t* block, std::uint8_t alpha[16]) {
+        Shipped::Etc2Block eac;
+        std::copy(block, block + eac.size(), eac.begin());
+        DecodeAlpha(eac, alpha);
+    });
 }
 
 } // namespace

@@ -30,6 +30,10 @@ class LightShaftRenderer
 public:
     // The cap draw's vertex list and index buffer size ("LIGHTSHAFT_MAX_VERTICES").
     static constexpr uint32_t kMaxVertices = 240;
+    // The cap is cut this many near distances inside the camera's near plane: a cap on or just
+    // past the plane is clipped away by the rasterisers on some frames. The march starts at the
+    // eye wherever the cap lies, so only box closer than that goes without a shaft.
+    static constexpr float kCapInsetNearDistances = 2.0f;
     // The 4 x 4 ordered-dither thresholds k / 16, row by row.
     static const float kBayerMatrix[16];
 
