@@ -690,13 +690,11 @@ std::string Builder::ActorFile(bool high) {
     };
     light("sun_shadowed", "sun_shape", Vec3{60, 60, -30}, Vec3{-0.5f, -0.65f, 0.35f});
     light("sun_cube", "cube_sun_shape", Vec3{-16, 11, -10}, Vec3{0.2f, -0.8f, 0.55f});
-    // On the high tier the middle pair, which the walkers circle, casts shadows.
     const float brazierX[] = {-24, -14, -4};
     for (int i = 0; i < 3; ++i) {
         for (const float z : {-3.5f, 3.5f}) {
             if (!high && z > 0 && i != 1) continue;
-            const std::string shape = high && i == 1 ? "brazier_shadow_shape" : "brazier_shape";
-            light("brazier" + std::to_string(i) + (z > 0 ? "n" : "s"), shape, Vec3{brazierX[i], 1.6f, z}, Vec3{0, -1, 0});
+            light("brazier" + std::to_string(i) + (z > 0 ? "n" : "s"), "brazier_shape", Vec3{brazierX[i], 1.6f, z}, Vec3{0, -1, 0});
         }
     }
     for (int i = 0; i < (high ? 5 : 3); ++i) {
@@ -716,7 +714,8 @@ std::string Builder::ActorFile(bool high) {
     if (high) spot("hall_spot1", "spot_shape", Vec3{-26, 11, 9}, Vec3{0.5f, -0.7f, -0.4f});
     light("court_torch0", "torch_shape", Vec3{30, 3, -10}, Vec3{0, -1, 0});
     light("court_torch1", "torch_shape", Vec3{62, 3, 10}, Vec3{0, -1, 0});
-    light("furnace", "furnace_shape", Vec3{90, 1.5f, 0}, Vec3{0, -1, 0});
+    // The high tier's furnace casts shadows.
+    light("furnace", high ? "furnace_shadow_shape" : "furnace_shape", Vec3{90, 1.5f, 0}, Vec3{0, -1, 0});
     for (int i = 0; i < (high ? 3 : 2); ++i) {
         const std::string name = "work_spot" + std::to_string(i);
         spot(name, "work_spot_shape", Vec3{76.0f + 7.0f * static_cast<float>(i), 11, 0}, Vec3{0, -1, 0.2f});
@@ -830,22 +829,19 @@ void Builder::Actors() {
                   ", \"intensity\": " + Number(s < 2 ? 0.3f : s == 7 ? 0.25f : 0.1f) + "}" + (s + 1 < kShotCount ? ",\n" : "\n");
     }
     Write("lights/sun_cube_lightshaft.json", shafts + "    ]\n}\n");
-    // Omni lights with cube shadow maps, so that walls, machines and figures stop their light: the
-    // furnace on both tiers, the middle braziers of the hall on the high tier. A cube map draws the
-    // casters around the light six times, out to its far plane: the light's radius, for a point
-    // beyond the far plane reads as shadowed on some drivers and lit on others. The radii stay
-    // short, as the cost grows with them; there the light has faded to a few percent.
+    // The high tier's furnace has a cube shadow map, so that the workshop's walls, machines and
+    // figures stop its light. A cube map draws the casters around the light six times, out to its
+    // far plane: the light's radius, for a point beyond the far plane reads as shadowed on some
+    // drivers and lit on others. The radii stay short, as the cost grows with them; there the light
+    // has faded to a few percent.
     constexpr float kBrazierRadius = 10, kFurnaceRadius = 14;
     Write("lights/brazier_shape.json", LightShape("brazier_shape", "#FF8028", 14.0f, kBrazierRadius, 1, 0, true, false));
-    Write("lights/brazier_shadow_shape.json",
-          LightShape("brazier_shadow_shape", "#FF8028", 14.0f, kBrazierRadius, 1, 0, true, true));
-    for (const char* side : {"s", "n"}) {
-        Write("scene5_high/lights/brazier1" + std::string(side) + ".json", ShadowRange(0.7f, kBrazierRadius));
-    }
     Write("lights/lantern_shape.json", LightShape("lantern_shape", "#FFD090", 11.0f, 12, 1, 0, false, false));
     Write("lights/wall_lamp_shape.json", LightShape("wall_lamp_shape", "#FFC880", 12.5f, 13, 1, 0, false, false));
     Write("lights/torch_shape.json", LightShape("torch_shape", "#FF9040", 6.0f, 10, 1, 0, true, false));
-    Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 25.0f, kFurnaceRadius, 1, 0, false, true));
+    Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 25.0f, kFurnaceRadius, 1, 0, false, false));
+    Write("lights/furnace_shadow_shape.json",
+          LightShape("furnace_shadow_shape", "#FF5010", 25.0f, kFurnaceRadius, 1, 0, false, true));
     Write("lights/furnace.json", ShadowRange(0.5f, kFurnaceRadius));
     Write("lights/spot_shape.json", LightShape("spot_shape", "#E0E8FF", 25.0f, 26, 2, 45, false, true));
     Write("lights/work_spot_shape.json", LightShape("work_spot_shape", "#FFFFFF", 28.0f, 20, 2, 40, false, true));
@@ -855,12 +851,12 @@ void Builder::Actors() {
             return std::array<float, 4>{base * (1 + depth * Noise3(Vec3{t * rate, 0.5f, 0.5f}, seed)), 0, 0, 1};
         }, 0.0625f, 20.0f));
     };
-    for (const char* shape : {"brazier_shape", "brazier_shadow_shape"}) {
-        flicker(std::string(shape) + "_intensity_track", 14.0f, 0.35f, 6, 1);
-    }
+    flicker("brazier_shape_intensity_track", 14.0f, 0.35f, 6, 1);
     flicker("torch_shape_intensity_track", 6.0f, 0.4f, 7, 2);
     flicker("lantern_shape_intensity_track", 11.0f, 0.15f, 3, 3);
-    flicker("furnace_shape_intensity_track", 25.0f, 0.5f, 1.2f, 4);
+    for (const char* shape : {"furnace_shape", "furnace_shadow_shape"}) {
+        flicker(std::string(shape) + "_intensity_track", 25.0f, 0.5f, 1.2f, 4);
+    }
     Write("emitters/smoke.json", Emitter(10, 300, 1.2f, 5, Vec3{0, 0.3f, 0}, 1.5f, 0, 0.6f, Vec3{0.6f, 0, 0.6f}));
     Write("emitters/sparks.json", Emitter(40, 400, 0.08f, 1.2f, Vec3{0, -6, 0}, 4, 1, 1, Vec3{0.1f, 0.1f, 0.1f}));
     Write("emitters/dust.json", Emitter(6, 200, 0.4f, 4, Vec3{0, -0.05f, 0}, 0.3f, 0.1f, 0.35f, Vec3{6, 2, 6}));
