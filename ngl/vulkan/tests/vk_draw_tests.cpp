@@ -55,9 +55,7 @@ protected:
         };
         const uint16_t indices[3] = {0, 1, 2};
         ASSERT_TRUE(::GenIndexBuffer(m_indices, NGL_R16_UINT, 3, indices));
-        NGL_vertex_descriptor layout;
-        layout.m_attribs = {{"in_position", NGL_R32_G32_B32_A32_FLOAT, 0}};
-        layout.m_stride = 16;
+        const NGL_vertex_descriptor layout = PositionLayout();
         const float corners[12] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};
         ASSERT_TRUE(::GenVertexBuffer(m_triangle, layout, 3, corners));
     }
@@ -88,6 +86,27 @@ protected:
         const uint32_t id = ::GenJob(job);
         EXPECT_NE(id, NGL_REFUSED_ID);
         return id;
+    }
+
+    // A vertex layout of positions alone, four floats each.
+    static NGL_vertex_descriptor PositionLayout()
+    {
+        NGL_vertex_descriptor layout;
+        layout.m_attribs = {{"in_position", NGL_R32_G32_B32_A32_FLOAT, 0}};
+        layout.m_stride = 16;
+        return layout;
+    }
+
+    // Command buffer 0 begun, one uniform-objects draw of these buffers in the tint, ended; not
+    // submitted.
+    void RecordTintedFrame(uint32_t job, uint32_t vertices, uint32_t indices, const float* tint)
+    {
+        const float exposure = 1.0f;
+        ::BeginCommandBuffer(0);
+        ::Begin(job, 0);
+        const void* values[] = {kIdentity, kNoShift, tint, &exposure};
+        ::Draw(job, NGL_TRIANGLES, kUniformObjects, 1, &vertices, indices, NGL_CULL_NONE, values);
+        ::End(job);
     }
 
     // A draw of the uniform-objects triangle: tint times exposure.
@@ -379,9 +398,7 @@ TEST_F(VulkanDrawTest, BuffersRebuiltInPlaceUnderASubmittedDrawAreUsedNext)
 {
     const uint32_t target = Target(8, 8);
     const uint32_t job = Job(target, NGL_LOAD_CLEAR, "rebuilt buffers");
-    NGL_vertex_descriptor layout;
-    layout.m_attribs = {{"in_position", NGL_R32_G32_B32_A32_FLOAT, 0}};
-    layout.m_stride = 16;
+    const NGL_vertex_descriptor layout = PositionLayout();
     const float outside[12] = {2, 2, 0, 1, 3, 2, 0, 1, 2, 3, 0, 1};  // off the target
     uint32_t vertices = 0;
     ASSERT_TRUE(::GenVertexBuffer(vertices, layout, 3, outside));
@@ -390,13 +407,8 @@ TEST_F(VulkanDrawTest, BuffersRebuiltInPlaceUnderASubmittedDrawAreUsedNext)
     ASSERT_TRUE(::GenIndexBuffer(indices, NGL_R16_UINT, 3, first_indices));
     ASSERT_NE(vertices, 0u);
     ASSERT_NE(indices, 0u);
-    const float exposure = 1.0f;
     const auto frame = [&](const float* tint) {
-        ::BeginCommandBuffer(0);
-        ::Begin(job, 0);
-        const void* values[] = {kIdentity, kNoShift, tint, &exposure};
-        ::Draw(job, NGL_TRIANGLES, kUniformObjects, 1, &vertices, indices, NGL_CULL_NONE, values);
-        ::End(job);
+        RecordTintedFrame(job, vertices, indices, tint);
         ::EndCommandBuffer(0);
         ::SubmitCommandBuffer(0);
     };
@@ -425,22 +437,15 @@ TEST_F(VulkanDrawTest, ADrawAfterItsIndexBufferWasRebuiltWithMoreIndicesDrawsThe
 {
     const uint32_t target = Target(8, 8);
     const uint32_t job = Job(target, NGL_LOAD_CLEAR, "grown indices");
-    NGL_vertex_descriptor layout;
-    layout.m_attribs = {{"in_position", NGL_R32_G32_B32_A32_FLOAT, 0}};
-    layout.m_stride = 16;
+    const NGL_vertex_descriptor layout = PositionLayout();
     const float square[16] = {-1, -1, 0, 1, 1, -1, 0, 1, 1, 1, 0, 1, -1, 1, 0, 1};
     uint32_t vertices = 0;
     ASSERT_TRUE(::GenVertexBuffer(vertices, layout, 4, square));
     const uint16_t half[3] = {0, 1, 2};
     uint32_t indices = 0;
     ASSERT_TRUE(::GenIndexBuffer(indices, NGL_R16_UINT, 3, half));
-    const float exposure = 1.0f;
     const auto frame = [&](const float* tint) {
-        ::BeginCommandBuffer(0);
-        ::Begin(job, 0);
-        const void* values[] = {kIdentity, kNoShift, tint, &exposure};
-        ::Draw(job, NGL_TRIANGLES, kUniformObjects, 1, &vertices, indices, NGL_CULL_NONE, values);
-        ::End(job);
+        RecordTintedFrame(job, vertices, indices, tint);
         SubmitAndWait(0);
     };
     const float red[4] = {1, 0, 0, 1};
@@ -785,9 +790,7 @@ TEST_F(VulkanDrawTest, ADrawWithOtherBuffersBindsThem)
 {
     const uint32_t target = Target();
     const uint32_t job = Job(target, NGL_LOAD_CLEAR, "two meshes");
-    NGL_vertex_descriptor layout;
-    layout.m_attribs = {{"in_position", NGL_R32_G32_B32_A32_FLOAT, 0}};
-    layout.m_stride = 16;
+    const NGL_vertex_descriptor layout = PositionLayout();
     const float outside[12] = {2, 2, 0, 1, 3, 2, 0, 1, 2, 3, 0, 1};  // off the target
     uint32_t off_target = 0;
     ASSERT_TRUE(::GenVertexBuffer(off_target, layout, 3, outside));
