@@ -71,9 +71,13 @@ out float4 out_light { color(0) };
 in float4 v_shadow;
 uniform sampler2DShadow<float> shadow_map;
 
+// Outside the map's box (a box light lights the whole lightmap) nothing is in the map's shadow:
+// drivers differ in what a depth comparison beyond the map's edges or depth range returns.
 float Visibility()
 {
     float3 q = v_shadow.xyz / v_shadow.w;
+    if (q.x < 0.0 || q.x > 1.0 || q.y < 0.0 || q.y > 1.0 || q.z < 0.0 || q.z > 1.0)
+        return 1.0;
     return texture(shadow_map, float3(q.xy, q.z - 0.0005));
 }
 #elif defined(HAS_SHADOW)

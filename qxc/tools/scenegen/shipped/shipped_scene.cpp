@@ -708,7 +708,7 @@ std::string Builder::ActorFile(bool high) {
     // Lamps along the workshop's long walls.
     for (int i = 0; i < (high ? 6 : 4); ++i) {
         const float x = 74.0f + (high ? 4.0f : 6.5f) * static_cast<float>(i);
-        light("work_lamp" + std::to_string(i), "wall_lamp_shape", Vec3{x, 6.5f, i % 2 ? -10.0f : 10.0f}, Vec3{0, -1, 0});
+        light("work_lamp" + std::to_string(i), "work_lamp_shape", Vec3{x, 6.5f, i % 2 ? -10.0f : 10.0f}, Vec3{0, -1, 0});
     }
     spot("hall_spot0", "spot_shape", Vec3{-8, 11, -9}, Vec3{-0.6f, -0.7f, 0.4f});
     if (high) spot("hall_spot1", "spot_shape", Vec3{-26, 11, 9}, Vec3{0.5f, -0.7f, -0.4f});
@@ -821,12 +821,12 @@ void Builder::Actors() {
     Write("actors.txt", ActorFile(false));
     Write("scene5_high/actors.txt", ActorFile(true));
     Write("lights/sun_shape.json", LightShape("sun_shape", "#FFF0D8", 2.2f, 0, 0, 0, false, true));
-    Write("lights/cube_sun_shape.json", LightShape("cube_sun_shape", "#FFE6B0", 2.8f, 0, 0, 0, false, false, Vec3{28, 12, 22}));
+    Write("lights/cube_sun_shape.json", LightShape("cube_sun_shape", "#FFE6B0", 8.0f, 0, 0, 0, false, true, Vec3{28, 12, 22}));
     Write("lights/sun_cube.json", "{\n    \"has_lightshaft\": true\n}\n");
     std::string shafts = "{\n    \"name\": \"sun_cube_lightshaft\",\n    \"values\": [\n";
     for (int s = 0; s < kShotCount; ++s) {
-        shafts += "        {\"shot_index\": " + std::to_string(s) + ", \"samples\": " + std::to_string(s < 2 ? 48 : 24) +
-                  ", \"intensity\": " + Number(s < 2 ? 0.3f : s == 7 ? 0.25f : 0.1f) + "}" + (s + 1 < kShotCount ? ",\n" : "\n");
+        shafts += "        {\"shot_index\": " + std::to_string(s) + ", \"samples\": " + std::to_string(s < 2 ? 48 : s == 7 ? 32 : 24) +
+                  ", \"intensity\": " + Number(s < 2 ? 0.1f : s == 7 ? 0.08f : 0.03f) + "}" + (s + 1 < kShotCount ? ",\n" : "\n");
     }
     Write("lights/sun_cube_lightshaft.json", shafts + "    ]\n}\n");
     // The high tier's furnace has a cube shadow map, so that the workshop's walls, machines and
@@ -837,7 +837,9 @@ void Builder::Actors() {
     constexpr float kBrazierRadius = 10, kFurnaceRadius = 14;
     Write("lights/brazier_shape.json", LightShape("brazier_shape", "#FF8028", 14.0f, kBrazierRadius, 1, 0, true, false));
     Write("lights/lantern_shape.json", LightShape("lantern_shape", "#FFD090", 11.0f, 12, 1, 0, false, false));
-    Write("lights/wall_lamp_shape.json", LightShape("wall_lamp_shape", "#FFC880", 12.5f, 13, 1, 0, false, false));
+    // The hall's lamps stay low beside the sunlight through its roof; the workshop has no sun.
+    Write("lights/wall_lamp_shape.json", LightShape("wall_lamp_shape", "#FFC880", 5.0f, 13, 1, 0, false, false));
+    Write("lights/work_lamp_shape.json", LightShape("work_lamp_shape", "#FFC880", 12.5f, 13, 1, 0, false, false));
     Write("lights/torch_shape.json", LightShape("torch_shape", "#FF9040", 6.0f, 10, 1, 0, true, false));
     Write("lights/furnace_shape.json", LightShape("furnace_shape", "#FF5010", 25.0f, kFurnaceRadius, 1, 0, false, false));
     Write("lights/furnace_shadow_shape.json",
@@ -918,8 +920,8 @@ constexpr float kFogCap = 0.35f;
 std::string ShotValues(int s, bool high) {
     struct Values { float exposure, bloomThreshold, bloom, contrast, saturation, sky[3], skyIntensity, indirect, iblDiffuse, iblReflection, fog[3], fogDensity, dofRange, dofFocus, dofStrength, sharpen; };
     static const Values kValues[kShotCount] = {
-        {-0.3f, 1.6f, 0.12f, 1.18f, 1.05f, {0.6f, 0.55f, 0.45f}, 0.004f, 0.9f, 0.3f, 0.12f, {0.14f, 0.11f, 0.08f}, 0.006f, 18, 10, 2, 0.2f},
-        {-0.5f, 1.6f, 0.15f, 1.2f, 1.0f, {0.55f, 0.5f, 0.42f}, 0.003f, 0.9f, 0.3f, 0.12f, {0.13f, 0.1f, 0.08f}, 0.006f, 8, 4, 3, 0.3f},
+        {-0.3f, 1.6f, 0.12f, 1.18f, 1.05f, {0.6f, 0.55f, 0.45f}, 0.004f, 0.5f, 0.15f, 0.12f, {0.14f, 0.11f, 0.08f}, 0.006f, 18, 10, 2, 0.2f},
+        {-0.5f, 1.6f, 0.15f, 1.2f, 1.0f, {0.55f, 0.5f, 0.42f}, 0.003f, 0.5f, 0.15f, 0.12f, {0.13f, 0.1f, 0.08f}, 0.006f, 8, 4, 3, 0.3f},
         {-0.4f, 1.6f, 0.15f, 1.15f, 1.05f, {0.5f, 0.5f, 0.5f}, 0.003f, 0.9f, 0.3f, 0.15f, {0.12f, 0.12f, 0.13f}, 0.01f, 20, 12, 1.5f, 0.2f},
         {-0.7f, 1.8f, 0.1f, 1.1f, 1.15f, {0.58f, 0.66f, 0.8f}, 0.006f, 0.9f, 0.8f, 0.5f, {0.6f, 0.68f, 0.8f}, 0.003f, 30, 20, 1, 0.25f},
         {-0.6f, 1.8f, 0.12f, 1.12f, 1.15f, {0.6f, 0.68f, 0.82f}, 0.006f, 0.9f, 0.8f, 0.5f, {0.62f, 0.7f, 0.82f}, 0.0025f, 16, 10, 1.5f, 0.3f},
