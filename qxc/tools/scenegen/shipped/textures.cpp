@@ -268,10 +268,9 @@ void Etc2Blocks(const std::uint8_t texels[16][4], bool alpha, std::string& out) 
     out.append(reinterpret_cast<const char*>(colour.data()), colour.size());
 }
 
-// PVR version 3 of the block format, every level down to 1 x 1; `encode` appends one block.
+// PVR version 3 of the block format with the levels of the mip chain; `encode` appends one block.
 template <typename Encode>
-std::string BlockPvr(const Picture& top, AlphaUse alpha, std::uint32_t pixelFormat, Encode encode) {
-    const std::vector<Picture> chain = MipChain(top, alpha);
+std::string BlockPvr(const std::vector<Picture>& chain, std::uint32_t pixelFormat, Encode encode) {
     const Picture& picture = chain.front();
     std::string out;
     AppendU32(out, 0x03525650u);
@@ -299,17 +298,17 @@ std::string BlockPvr(const Picture& top, AlphaUse alpha, std::uint32_t pixelForm
     return out;
 }
 
-std::string Dxt5Pvr(const Picture& picture, AlphaUse alpha, Dxt5Content content) {
-    return BlockPvr(picture, alpha, kPvrDxt5, [content](const std::uint8_t texels[16][4], std::string& out) {
+std::string Dxt5Pvr(const std::vector<Picture>& chain, Dxt5Content content) {
+    return BlockPvr(chain, kPvrDxt5, [content](const std::uint8_t texels[16][4], std::string& out) {
         const Dxt5Block block = EncodeDxt5(texels, content);
         out.append(reinterpret_cast<const char*>(block.data()), block.size());
     });
 }
 
 // ETC2 RGB8, or RGBA8 with EAC alpha for pictures with alpha.
-std::string Etc2Pvr(const Picture& picture, AlphaUse alpha) {
-    const bool hasAlpha = picture.channels == 4;
-    return BlockPvr(picture, alpha, hasAlpha ? kPvrEtc2Rgba : kPvrEtc2Rgb,
+std::string Etc2Pvr(const std::vector<Picture>& chain) {
+    const bool hasAlpha = chain.front().channels == 4;
+    return BlockPvr(chain, hasAlpha ? kPvrEtc2Rgba : kPvrEtc2Rgb,
                     [hasAlpha](const std::uint8_t texels[16][4], std::string& out) { Etc2Blocks(texels, hasAlpha, out); });
 }
 
@@ -323,8 +322,9 @@ void WriteSets(const fs::path& scene, const std::string& file, const Picture& pi
         WriteFile(scene / "images_DXT5" / file, PngBytes(picture));
         WriteFile(scene / "images_ETC2" / file, PngBytes(picture));
     } else {
-        WriteFile(scene / "images_DXT5" / (stem + ".pvr"), Dxt5Pvr(picture, alpha, content));
-        WriteFile(scene / "images_ETC2" / (stem + ".pvr"), Etc2Pvr(picture, alpha));
+        const std::vector<Picture> chain = MipChain(picture, alpha);
+        WriteFile(scene / "images_DXT5" / (stem + ".pvr"), Dxt5Pvr(chain, content));
+        WriteFile(scene / "images_ETC2" / (stem + ".pvr"), Etc2Pvr(chain));
     }
 }
 
