@@ -328,9 +328,9 @@ template <uint32_t size>
     return true;
 }
 
-// The set of a ring-draws renderer for command buffer n, written now: each ring block's
-// descriptor names n's ring at the block's offset in the set, so that one dynamic offset, the
-// draw's ring offset, serves every block. Null when no sets can be had.
+// The set of a ring-draws renderer for command buffer n, written now and kept in its m_ring_sets:
+// each ring block's descriptor names n's ring at the block's offset in the set, so that one
+// dynamic offset, the draw's ring offset, serves every block. Null when no sets can be had.
 [[gnu::noinline]] VkDescriptorSet WriteRingSet(VK_instance& instance, const VK_job& job, VK_renderer& renderer)
 {
     const uint32_t n = job.m_command_buffer_number;
@@ -344,8 +344,10 @@ template <uint32_t size>
     AppendWrites(instance, descriptors, group[set.m_layout_index], 0);
     VK_COUNT(instance, m_set_writes[0]);
     const bool rewritten[2] = {true, false};
-    UpdateSets(instance, job, renderer, group, rewritten, 1);
-    return group[set.m_layout_index];
+    if (!UpdateSets(instance, job, renderer, group, rewritten, 1))
+        return VK_NULL_HANDLE;
+    renderer.m_ring_sets[n] = group[set.m_layout_index];
+    return renderer.m_ring_sets[n];
 }
 
 // StoreValues for a ring-draws renderer's draw whose values are not all given, into the blocks
@@ -359,7 +361,7 @@ template <uint32_t size>
 
 // WriteUniforms for a ring-draws renderer (VK_renderer::m_ring_draws), whose room in ring 0 was
 // checked: the values copied by the plan, and set 0 bound with the draw's ring offset as every
-// block's dynamic offset, written first when command buffer n's recording has not written it yet.
+// block's dynamic offset, written first at the renderer's first draw in command buffer n.
 [[gnu::always_inline]] inline void WriteRingDraw(VK_instance& instance, VK_job& job, VK_renderer& renderer,
                                                  const void** values, VkPipelineBindPoint point)
 {
@@ -375,7 +377,7 @@ template <uint32_t size>
         ZeroRanges(renderer.m_binding_sets[0], data);
     if (!values || !CopyPlannedValues(plan.m_copies, data, values))
         StoreRingDrawValues(job, renderer, values);
-    VkDescriptorSet destination = renderer.m_binding_sets[0].m_descriptor_set.m_written_sets[job.m_command_buffer_number];
+    VkDescriptorSet destination = renderer.m_ring_sets[job.m_command_buffer_number];
     if (destination == VK_NULL_HANDLE) {
         destination = WriteRingSet(instance, job, renderer);
         if (destination == VK_NULL_HANDLE)

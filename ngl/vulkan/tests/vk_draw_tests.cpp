@@ -925,6 +925,45 @@ TEST_F(VulkanDrawTest, AJobBegunTwiceInOneRecordingKeepsTheUniformsOfItsFirstDra
     EXPECT_EQ(PixelAt(pixels, width, 12, 2), (std::array<int, 4>{0, 255, 0, 255}));
 }
 
+// A ring-draws renderer writes its set at its first draw in a command buffer and binds that set
+// again in every later recording of it, also after drawing in another command buffer (whose ring
+// its other set names) and after a texture was made; each recording draws with its own values.
+TEST_F(VulkanDrawTest, ARingDrawSetIsWrittenOncePerCommandBufferAndKeptOverItsRecordings)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "ring set");
+    struct Case
+    {
+        const char* name;
+        uint32_t command_buffer;
+        bool texture_made_before;
+        std::array<float, 4> tint;
+        uint32_t set_writes;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {"the first recording of command buffer 0", 0, false, {1, 0, 0, 1}, 1, {255, 0, 0, 255}},
+        {"its second recording", 0, false, {0, 1, 0, 1}, 0, {0, 255, 0, 255}},
+        {"the first recording of command buffer 1", 1, false, {0, 0, 1, 1}, 1, {0, 0, 255, 255}},
+        {"command buffer 0 after 1", 0, false, {1, 1, 0, 1}, 0, {255, 255, 0, 255}},
+        {"command buffer 0 after a texture was made", 0, true, {0, 1, 1, 1}, 0, {0, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        if (c.texture_made_before)
+            Target(2, 2);
+        ::BeginCommandBuffer(c.command_buffer);
+        ::Begin(job, c.command_buffer);
+        const uint32_t writes = Instance().m_counters.m_set_writes[0];
+        const void* values[] = {kIdentity, kNoShift, c.tint.data()};
+        ::Draw(job, NGL_TRIANGLES, kSet0Tint, 1, &m_triangle, m_indices, NGL_CULL_NONE, values);
+        EXPECT_EQ(Instance().m_counters.m_set_writes[0] - writes, c.set_writes) << c.name;
+        ::End(job);
+        SubmitAndWait(c.command_buffer);
+        uint32_t width = 0;
+        EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), c.expected) << c.name;
+    }
+}
+
 // Descriptor sets are written again only when what they name changes: each texture change
 // within one recording gets a new set, also back to a texture an earlier set named, and draws of
 // an unchanged texture keep the set.
