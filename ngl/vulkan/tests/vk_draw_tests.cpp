@@ -4,6 +4,7 @@
 
 #include "vk_fixture.h"
 #include "vk_readback.h"
+#include "vk_renderers.h"
 #include "vk_test_shaders.h"
 
 namespace {
@@ -16,6 +17,7 @@ enum Program : uint32_t
     kSampled,  // full-screen triangle of colour_texture's centre
     kShiftNotListed,  // kUniformObjects with a uniform list that leaves out shift
     kSet0Tint,  // set 0 alone: transform and shift, tint
+    kSet0TintScale,  // set 0 alone: transform and shift, tint times scale
 };
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -52,6 +54,10 @@ protected:
              {{{NGL_VERTEX_SHADER, "uniform_objects.vert"}, {NGL_FRAGMENT_SHADER, "set0_tint.frag"}},
               {UniformEntry("transform", NGL_FLOAT4X4), UniformEntry("shift", NGL_FLOAT4),
                UniformEntry("tint", NGL_FLOAT4)}}},
+            {kSet0TintScale,
+             {{{NGL_VERTEX_SHADER, "uniform_objects.vert"}, {NGL_FRAGMENT_SHADER, "set0_tint_scale.frag"}},
+              {UniformEntry("transform", NGL_FLOAT4X4), UniformEntry("shift", NGL_FLOAT4),
+               UniformEntry("tint", NGL_FLOAT4), UniformEntry("scale", NGL_FLOAT)}}},
         };
         const uint16_t indices[3] = {0, 1, 2};
         ASSERT_TRUE(::GenIndexBuffer(m_indices, NGL_R16_UINT, 3, indices));
@@ -867,6 +873,44 @@ TEST_F(VulkanDrawTest, ARingDrawWithoutSomeValuesReadsZeroForThem)
         uint32_t width = 0;
         const std::vector<uint8_t> pixels = Pixels(target, width);
         EXPECT_EQ(PixelAt(pixels, width, 1, 1), c.expected) << c.name;
+    }
+}
+
+// A ring draw copies its values by its plan's shape, or by the plan's runs when a value of
+// another size gives it none; both draw what the values give, and a missing value reads 0.
+TEST_F(VulkanDrawTest, RingDrawsCopyTheirValuesWithAndWithoutAPlanShape)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "plan shapes");
+    const float green[4] = {0, 1, 0, 1};
+    const float half = 0.5f;
+    struct Case
+    {
+        const char* name;
+        Program program;
+        const void* values[4];
+        bool shaped;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {"copies of 64 and 16 bytes", kSet0Tint, {kIdentity, kNoShift, green}, true, {0, 255, 0, 255}},
+        {"a copy of 4 bytes besides", kSet0TintScale, {kIdentity, kNoShift, green, &half}, false, {0, 128, 0, 128}},
+        {"the copy of 4 bytes missing", kSet0TintScale, {kIdentity, kNoShift, green, nullptr}, false, {0, 0, 0, 0}},
+        {"a copy of 16 bytes missing", kSet0TintScale, {kIdentity, kNoShift, nullptr, &half}, false, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ::BeginCommandBuffer(0);
+        ::Begin(job, 0);
+        const void* values[4] = {c.values[0], c.values[1], c.values[2], c.values[3]};
+        ::Draw(job, NGL_TRIANGLES, c.program, 1, &m_triangle, m_indices, NGL_CULL_NONE, values);
+        const auto* renderer = static_cast<const VULKAN::VK_renderer*>(Instance().m_jobs.Find(job)->m_current_renderer);
+        ASSERT_NE(renderer, nullptr) << c.name;
+        EXPECT_TRUE(renderer->m_ring_draws) << c.name;
+        EXPECT_EQ(renderer->m_ring_plan.m_copies.m_shape != VULKAN::kNoCopyShape, c.shaped) << c.name;
+        ::End(job);
+        SubmitAndWait(0);
+        uint32_t width = 0;
+        EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), c.expected) << c.name;
     }
 }
 
