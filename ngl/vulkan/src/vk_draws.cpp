@@ -678,24 +678,28 @@ VK_job* StartedJob(VK_instance* instance, uint32_t id)
 void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
 {
     VK_job* const job = StateJob(id);
-    if (job && attachment < std::size(job->m_requested_state.m_blend)) {
-        const NGL_pipeline_state& requested = job->m_requested_state;
-        if (requested.m_blend[attachment] == func && requested.m_color_mask[attachment] == int32_t(color_mask))
-            return;
-        job->NoteKeyRequest(VK_key_request::Word(1u + attachment, uint32_t(func), color_mask));
+    if (!job || attachment >= std::size(job->m_requested_state.m_blend)) {
+        ngl::RequestBlend(job, id, attachment, func, color_mask);  // logs what it ignores
+        return;
     }
-    ngl::RequestBlend(job, id, attachment, func, color_mask);
+    const NGL_pipeline_state& requested = job->m_requested_state;
+    if (requested.m_blend[attachment] == func && requested.m_color_mask[attachment] == int32_t(color_mask))
+        return;
+    job->NoteKeyRequest(VK_key_request::Word(1u + attachment, uint32_t(func), color_mask));
+    ngl::WriteBlend(*job, attachment, func, color_mask);
 }
 
 void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
 {
     VK_job* const job = StateJob(id);
-    if (job) {
-        if (job->m_requested_state.m_depth_func == func && job->m_requested_state.m_depth_write == depth_write)
-            return;
-        job->NoteKeyRequest(VK_key_request::Word(VK_key_request::kDepth, uint32_t(func), uint32_t(depth_write)));
+    if (!job) {
+        ngl::RequestDepth(job, id, func, depth_write);  // logs the unknown id
+        return;
     }
-    ngl::RequestDepth(job, id, func, depth_write);
+    if (job->m_requested_state.m_depth_func == func && job->m_requested_state.m_depth_write == depth_write)
+        return;
+    job->NoteKeyRequest(VK_key_request::Word(VK_key_request::kDepth, uint32_t(func), uint32_t(depth_write)));
+    ngl::WriteDepth(*job, func, depth_write);
 }
 
 void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,
