@@ -190,7 +190,9 @@ bool RawVulkan::CreateDevice(Display* display, unsigned long window)
     VkPhysicalDeviceProperties properties;
     vkGetPhysicalDeviceProperties(m_physical, &properties);
     const VkDeviceSize alignment = std::max<VkDeviceSize>(properties.limits.minUniformBufferOffsetAlignment, 1);
-    m_block = (80 + alignment - 1) / alignment * alignment;
+    const auto aligned = [alignment](VkDeviceSize size) { return (size + alignment - 1) / alignment * alignment; };
+    m_vertex_block = aligned(80);
+    m_fragment_block = aligned(16);
     return true;
 }
 
@@ -427,7 +429,7 @@ bool RawVulkan::CreateResources()
         std::memcpy(mapped, data[i], size_t(sizes[i]));
         vkUnmapMemory(m_device, m_buffer_memory[i]);
     }
-    const VkDeviceSize ring_size = kFramesInFlight * kDrawsPerFrame * 2 * m_block;
+    const VkDeviceSize ring_size = kFramesInFlight * kDrawsPerFrame * (m_vertex_block + m_fragment_block);
     void* ring = nullptr;
     if (!CreateBuffer(ring_size, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, host, m_ring, m_ring_memory) ||
         !Check(vkMapMemory(m_device, m_ring_memory, 0, VK_WHOLE_SIZE, 0, &ring), "vkMapMemory"))
@@ -496,7 +498,7 @@ bool RawVulkan::CreateResources()
     command.commandBufferCount = 1;
     for (uint32_t f = 0; f < kFramesInFlight; ++f) {
         Frame& frame = m_frames[f];
-        frame.ring_base = VkDeviceSize(f) * kDrawsPerFrame * 2 * m_block;
+        frame.ring_base = VkDeviceSize(f) * kDrawsPerFrame * (m_vertex_block + m_fragment_block);
         VkFenceCreateInfo fence = {};
         fence.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
         fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
@@ -517,7 +519,7 @@ bool RawVulkan::CreateResources()
             return false;
         frame.quad_set = sets[0];
         frame.mesh_set = sets[1];
-        const VkDescriptorBufferInfo block = {m_ring, 0, m_block};
+        const VkDescriptorBufferInfo blocks[2] = {{m_ring, 0, m_vertex_block}, {m_ring, 0, m_fragment_block}};
         const VkDescriptorImageInfo texture = {m_sampler, m_image_view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
         VkWriteDescriptorSet writes[4] = {};
         for (int i = 0; i < 4; ++i) {
@@ -526,7 +528,7 @@ bool RawVulkan::CreateResources()
             writes[i].dstBinding = uint32_t(i % 2);
             writes[i].descriptorCount = 1;
             writes[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
-            writes[i].pBufferInfo = &block;
+            writes[i].pBufferInfo = &blocks[i % 2];
         }
         writes[1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
         writes[1].pBufferInfo = nullptr;
@@ -611,7 +613,7 @@ RunFigures RawVulkan::Run(uint32_t frames)
         std::memcpy(m_ring_mapped + offset, kIdentity, 64);
         std::memcpy(m_ring_mapped + offset + 64, shift, 16);
         uint32_t dynamic[2] = {uint32_t(offset), 0};
-        offset += m_block;
+        offset += m_vertex_block;
         m_cmd.vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, m_quad_pipeline);
         m_cmd.vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, m_quad_pipeline_layout, 0, 1,
                                       &frame.quad_set, 1, dynamic);
@@ -619,11 +621,12 @@ RunFigures RawVulkan::Run(uint32_t frames)
         m_cmd.vkCmdBindIndexBuffer(cb, m_buffers[1], 0, VK_INDEX_TYPE_UINT16);
         m_cmd.vkCmdDrawIndexed(cb, 6, 1, 0, 0, 0);
 
-        m_cmd.vkCmdBindVertexBuffers(cb, 0, 1, &m_buffers[2], &zero);
-        m_cmd.vkCmdBindIndexBuffer(cb, m_buffers[3], 0, VK_INDEX_TYPE_UINT16);
         bool blend = false, depth_less = false;
         int bound = -1;
         clock.DrawsBegin();
+        // The mesh's buffers among the counted draws, as the layer binds them at the first.
+        m_cmd.vkCmdBindVertexBuffers(cb, 0, 1, &m_buffers[2], &zero);
+        m_cmd.vkCmdBindIndexBuffer(cb, m_buffers[3], 0, VK_INDEX_TYPE_UINT16);
         for (uint32_t i = 0; i < kMeshDraws; ++i) {
             switch (ChangeOf(i)) {
             case 0: blend = BlendOn(i); break;
@@ -639,10 +642,10 @@ RunFigures RawVulkan::Run(uint32_t frames)
             ShiftOf(i, shift);
             std::memcpy(m_ring_mapped + offset, kIdentity, 64);
             std::memcpy(m_ring_mapped + offset + 64, shift, 16);
-            std::memcpy(m_ring_mapped + offset + m_block, tint, 16);
+            std::memcpy(m_ring_mapped + offset + m_vertex_block, tint, 16);
             dynamic[0] = uint32_t(offset);
-            dynamic[1] = uint32_t(offset + m_block);
-            offset += 2 * m_block;
+            dynamic[1] = uint32_t(offset + m_vertex_block);
+            offset += m_vertex_block + m_fragment_block;
             m_cmd.vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, m_mesh_pipeline_layout, 0, 1,
                                           &frame.mesh_set, 2, dynamic);
             m_cmd.vkCmdDrawIndexed(cb, 12, 1, 0, 0, 0);

@@ -87,7 +87,10 @@ private:
     VkBuffer m_ring = VK_NULL_HANDLE;
     VkDeviceMemory m_ring_memory = VK_NULL_HANDLE;
     uint8_t* m_ring_mapped = nullptr;
-    VkDeviceSize m_block = 256;  // one uniform block, aligned
+    // The vertex block (transform, shift) and the mesh's fragment block (tint), each a multiple of
+    // the uniform-buffer offset alignment: a mesh draw's two blocks lie one after the other in the
+    // ring, as the layer places them.
+    VkDeviceSize m_vertex_block = 256, m_fragment_block = 256;
     VkImage m_image = VK_NULL_HANDLE;
     VkDeviceMemory m_image_memory = VK_NULL_HANDLE;
     VkImageView m_image_view = VK_NULL_HANDLE;

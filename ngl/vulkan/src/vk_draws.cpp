@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "ngl/ngl_shared_slots.h"
 #include "vk_choices.h"
@@ -185,11 +186,39 @@ template <uint32_t size>
     return CopyRunInLoop<size>(data, values, run);
 }
 
-// The plan's copies into data; false at the first value missing.
+// The copies of a plan of the shape of_64, of_16 (CopyPlanShape), in order from the first;
+// false at the first value missing.
+template <uint32_t of_64, uint32_t of_16>
+[[gnu::always_inline]] inline bool CopyShape(uint8_t* data, const void** values, const VK_ring_copy* copies)
+{
+    return [&]<size_t... i>(std::index_sequence<i...>) {
+        return (CopyPlannedValue<i < of_64 ? 64 : 16>(data, values, copies[i]) && ...);
+    }(std::make_index_sequence<of_64 + of_16>());
+}
+
+// The plan's copies into data; false at the first value missing. The common shapes take one
+// branch to their copies.
 [[gnu::always_inline]] inline bool CopyPlannedValues(const VK_copy_plan& plan, uint8_t* data, const void** values)
 {
-    return CopyRun<64>(data, values, plan.m_of_64) && CopyRun<16>(data, values, plan.m_of_16) &&
-           CopyRunInLoop<0>(data, values, plan.m_others);
+    const VK_ring_copy* const copies = plan.m_of_64.m_first;
+    static_assert(kCopyShapeMax64 == 2 && kCopyShapeMax16 == 3);
+    switch (plan.m_shape) {
+    case CopyPlanShape(0, 0): return true;
+    case CopyPlanShape(0, 1): return CopyShape<0, 1>(data, values, copies);
+    case CopyPlanShape(0, 2): return CopyShape<0, 2>(data, values, copies);
+    case CopyPlanShape(0, 3): return CopyShape<0, 3>(data, values, copies);
+    case CopyPlanShape(1, 0): return CopyShape<1, 0>(data, values, copies);
+    case CopyPlanShape(1, 1): return CopyShape<1, 1>(data, values, copies);
+    case CopyPlanShape(1, 2): return CopyShape<1, 2>(data, values, copies);
+    case CopyPlanShape(1, 3): return CopyShape<1, 3>(data, values, copies);
+    case CopyPlanShape(2, 0): return CopyShape<2, 0>(data, values, copies);
+    case CopyPlanShape(2, 1): return CopyShape<2, 1>(data, values, copies);
+    case CopyPlanShape(2, 2): return CopyShape<2, 2>(data, values, copies);
+    case CopyPlanShape(2, 3): return CopyShape<2, 3>(data, values, copies);
+    default:
+        return CopyRun<64>(data, values, plan.m_of_64) && CopyRun<16>(data, values, plan.m_of_16) &&
+               CopyRunInLoop<0>(data, values, plan.m_others);
+    }
 }
 
 // StoreValues with the common case, every step a ring copy of a given value, inline by the set's
@@ -328,9 +357,9 @@ template <uint32_t size>
     return true;
 }
 
-// The set of a ring-draws renderer for command buffer n, written now: each ring block's
-// descriptor names n's ring at the block's offset in the set, so that one dynamic offset, the
-// draw's ring offset, serves every block. Null when no sets can be had.
+// The set of a ring-draws renderer for command buffer n, written now and kept in its m_ring_sets:
+// each ring block's descriptor names n's ring at the block's offset in the set, so that one
+// dynamic offset, the draw's ring offset, serves every block. Null when no sets can be had.
 [[gnu::noinline]] VkDescriptorSet WriteRingSet(VK_instance& instance, const VK_job& job, VK_renderer& renderer)
 {
     const uint32_t n = job.m_command_buffer_number;
@@ -344,8 +373,10 @@ template <uint32_t size>
     AppendWrites(instance, descriptors, group[set.m_layout_index], 0);
     VK_COUNT(instance, m_set_writes[0]);
     const bool rewritten[2] = {true, false};
-    UpdateSets(instance, job, renderer, group, rewritten, 1);
-    return group[set.m_layout_index];
+    if (!UpdateSets(instance, job, renderer, group, rewritten, 1))
+        return VK_NULL_HANDLE;
+    renderer.m_ring_sets[n] = group[set.m_layout_index];
+    return renderer.m_ring_sets[n];
 }
 
 // StoreValues for a ring-draws renderer's draw whose values are not all given, into the blocks
@@ -359,7 +390,7 @@ template <uint32_t size>
 
 // WriteUniforms for a ring-draws renderer (VK_renderer::m_ring_draws), whose room in ring 0 was
 // checked: the values copied by the plan, and set 0 bound with the draw's ring offset as every
-// block's dynamic offset, written first when command buffer n's recording has not written it yet.
+// block's dynamic offset, written first at the renderer's first draw in command buffer n.
 [[gnu::always_inline]] inline void WriteRingDraw(VK_instance& instance, VK_job& job, VK_renderer& renderer,
                                                  const void** values, VkPipelineBindPoint point)
 {
@@ -375,7 +406,7 @@ template <uint32_t size>
         ZeroRanges(renderer.m_binding_sets[0], data);
     if (!values || !CopyPlannedValues(plan.m_copies, data, values))
         StoreRingDrawValues(job, renderer, values);
-    VkDescriptorSet destination = renderer.m_binding_sets[0].m_descriptor_set.m_written_sets[job.m_command_buffer_number];
+    VkDescriptorSet destination = renderer.m_ring_sets[job.m_command_buffer_number];
     if (destination == VK_NULL_HANDLE) {
         destination = WriteRingSet(instance, job, renderer);
         if (destination == VK_NULL_HANDLE)
@@ -647,24 +678,28 @@ VK_job* StartedJob(VK_instance* instance, uint32_t id)
 void BlendState(uint32_t id, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
 {
     VK_job* const job = StateJob(id);
-    if (job && attachment < std::size(job->m_requested_state.m_blend)) {
-        const NGL_pipeline_state& requested = job->m_requested_state;
-        if (requested.m_blend[attachment] == func && requested.m_color_mask[attachment] == int32_t(color_mask))
-            return;
-        job->NoteKeyRequest(VK_key_request::Word(1u + attachment, uint32_t(func), color_mask));
+    if (!job || attachment >= std::size(job->m_requested_state.m_blend)) {
+        ngl::RequestBlend(job, id, attachment, func, color_mask);  // logs what it ignores
+        return;
     }
-    ngl::RequestBlend(job, id, attachment, func, color_mask);
+    const NGL_pipeline_state& requested = job->m_requested_state;
+    if (requested.m_blend[attachment] == func && requested.m_color_mask[attachment] == int32_t(color_mask))
+        return;
+    job->NoteKeyRequest(VK_key_request::Word(1u + attachment, uint32_t(func), color_mask));
+    ngl::WriteBlend(*job, attachment, func, color_mask);
 }
 
 void DepthState(uint32_t id, NGL_depth_func func, int32_t depth_write)
 {
     VK_job* const job = StateJob(id);
-    if (job) {
-        if (job->m_requested_state.m_depth_func == func && job->m_requested_state.m_depth_write == depth_write)
-            return;
-        job->NoteKeyRequest(VK_key_request::Word(VK_key_request::kDepth, uint32_t(func), uint32_t(depth_write)));
+    if (!job) {
+        ngl::RequestDepth(job, id, func, depth_write);  // logs the unknown id
+        return;
     }
-    ngl::RequestDepth(job, id, func, depth_write);
+    if (job->m_requested_state.m_depth_func == func && job->m_requested_state.m_depth_write == depth_write)
+        return;
+    job->NoteKeyRequest(VK_key_request::Word(VK_key_request::kDepth, uint32_t(func), uint32_t(depth_write)));
+    ngl::WriteDepth(*job, func, depth_write);
 }
 
 void Draw(uint32_t id, NGL_primitive primitive, uint32_t shader_code, uint32_t vertex_buffer_count,

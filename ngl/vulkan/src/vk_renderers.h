@@ -166,11 +166,23 @@ struct VK_copy_run
     uint32_t m_count = 0;
 };
 
+// The shape of a copy plan of up to kCopyShapeMax64 copies of 64 bytes, then up to
+// kCopyShapeMax16 of 16 bytes, and no others, whose copies a draw makes without a loop;
+// kNoCopyShape for any other plan.
+inline constexpr uint32_t kCopyShapeMax64 = 2;
+inline constexpr uint32_t kCopyShapeMax16 = 3;
+constexpr uint8_t CopyPlanShape(uint32_t of_64, uint32_t of_16)
+{
+    return uint8_t(of_64 * (kCopyShapeMax16 + 1) + of_16);
+}
+inline constexpr uint8_t kNoCopyShape = CopyPlanShape(kCopyShapeMax64, kCopyShapeMax16) + 1;
+
 struct VK_copy_plan
 {
     VK_copy_run m_of_64;  // of 64 bytes each
     VK_copy_run m_of_16;
     VK_copy_run m_others;  // each of its own size
+    uint8_t m_shape = kNoCopyShape;
 };
 
 struct VK_binding_set
@@ -236,31 +248,34 @@ struct VK_renderer : NGL_renderer
     bool HasKey(const NGL_pipeline_state& requested) const;
     static bool SameKey(const NGL_pipeline_state& a, const NGL_pipeline_state& b);
 
-    NGL_pipeline_state m_key;  // compared from the layout sum through the depth-write flag
-    // The renderer of the same job that its draws last changed to from this one, tried first at
-    // the next change: draws tend to change state in the same order frame after frame.
-    VK_renderer* m_next = nullptr;
+    // What every draw reads comes first, together.
+    VkPipeline m_pipeline = VK_NULL_HANDLE;
+    VkPipelineLayout m_pipeline_layout = VK_NULL_HANDLE;
     // The renderer that a single key request from this one's key last led to, and that request:
     // the same request from this key always leads to the same key.
     VK_renderer* m_request_next = nullptr;
     uint64_t m_request_taken = VK_key_request::kNeverTaken;
-    std::vector<VK_uniform_record> m_uniforms[kBindingSetCount];
-    VK_binding_set m_binding_sets[kBindingSetCount];
-    uint32_t m_sets_per_draw = 0;
     // Only set 0 has descriptors and nothing is pushed: a draw writes or binds that one set.
     bool m_set0_only = false;
     // Besides, set 0's descriptors are its ring blocks alone, one per dynamic binding, and every
     // value goes into them by a ring copy. Its descriptors then name nothing but command buffer
-    // n's ring once written in n's recording, so a draw copies its values and binds that set
-    // again with its ring offsets.
+    // n's ring, which stays the same: written at the renderer's first draw in n (m_ring_sets),
+    // the set serves every later draw in n, in any recording, which copies its values and binds
+    // that set again with its ring offsets.
     bool m_ring_draws = false;
     VK_ring_draw_plan m_ring_plan;  // with m_ring_draws
+    VkDescriptorSet m_ring_sets[kCommandBufferCount] = {};  // with m_ring_draws; null until written
+    NGL_pipeline_state m_key;  // compared from the layout sum through the depth-write flag
+    // The renderer of the same job that its draws last changed to from this one, tried first at
+    // the next change: draws tend to change state in the same order frame after frame.
+    VK_renderer* m_next = nullptr;
+    std::vector<VK_uniform_record> m_uniforms[kBindingSetCount];
+    VK_binding_set m_binding_sets[kBindingSetCount];
+    uint32_t m_sets_per_draw = 0;
     std::vector<VkDescriptorSetLayout> m_set_layouts;  // of the non-empty sets, in set order
     std::vector<VkPushConstantRange> m_push_ranges;
     uint32_t m_descriptor_counters[kCommandBufferCount] = {};  // draws given sets since BeginCommandBuffer
     std::vector<VK_descriptor_block> m_descriptor_blocks[kCommandBufferCount];
-    VkPipelineLayout m_pipeline_layout = VK_NULL_HANDLE;
-    VkPipeline m_pipeline = VK_NULL_HANDLE;
 };
 
 // The renderer key: the state from the layout sum through the depth-write flag.

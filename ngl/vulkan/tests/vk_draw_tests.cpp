@@ -4,6 +4,7 @@
 
 #include "vk_fixture.h"
 #include "vk_readback.h"
+#include "vk_renderers.h"
 #include "vk_test_shaders.h"
 
 namespace {
@@ -16,6 +17,7 @@ enum Program : uint32_t
     kSampled,  // full-screen triangle of colour_texture's centre
     kShiftNotListed,  // kUniformObjects with a uniform list that leaves out shift
     kSet0Tint,  // set 0 alone: transform and shift, tint
+    kSet0TintScale,  // set 0 alone: transform and shift, tint times scale
 };
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -52,6 +54,10 @@ protected:
              {{{NGL_VERTEX_SHADER, "uniform_objects.vert"}, {NGL_FRAGMENT_SHADER, "set0_tint.frag"}},
               {UniformEntry("transform", NGL_FLOAT4X4), UniformEntry("shift", NGL_FLOAT4),
                UniformEntry("tint", NGL_FLOAT4)}}},
+            {kSet0TintScale,
+             {{{NGL_VERTEX_SHADER, "uniform_objects.vert"}, {NGL_FRAGMENT_SHADER, "set0_tint_scale.frag"}},
+              {UniformEntry("transform", NGL_FLOAT4X4), UniformEntry("shift", NGL_FLOAT4),
+               UniformEntry("tint", NGL_FLOAT4), UniformEntry("scale", NGL_FLOAT)}}},
         };
         const uint16_t indices[3] = {0, 1, 2};
         ASSERT_TRUE(::GenIndexBuffer(m_indices, NGL_R16_UINT, 3, indices));
@@ -870,6 +876,44 @@ TEST_F(VulkanDrawTest, ARingDrawWithoutSomeValuesReadsZeroForThem)
     }
 }
 
+// A ring draw copies its values by its plan's shape, or by the plan's runs when a value of
+// another size gives it none; both draw what the values give, and a missing value reads 0.
+TEST_F(VulkanDrawTest, RingDrawsCopyTheirValuesWithAndWithoutAPlanShape)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "plan shapes");
+    const float green[4] = {0, 1, 0, 1};
+    const float half = 0.5f;
+    struct Case
+    {
+        const char* name;
+        Program program;
+        const void* values[4];
+        bool shaped;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {"copies of 64 and 16 bytes", kSet0Tint, {kIdentity, kNoShift, green}, true, {0, 255, 0, 255}},
+        {"a copy of 4 bytes besides", kSet0TintScale, {kIdentity, kNoShift, green, &half}, false, {0, 128, 0, 128}},
+        {"the copy of 4 bytes missing", kSet0TintScale, {kIdentity, kNoShift, green, nullptr}, false, {0, 0, 0, 0}},
+        {"a copy of 16 bytes missing", kSet0TintScale, {kIdentity, kNoShift, nullptr, &half}, false, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ::BeginCommandBuffer(0);
+        ::Begin(job, 0);
+        const void* values[4] = {c.values[0], c.values[1], c.values[2], c.values[3]};
+        ::Draw(job, NGL_TRIANGLES, c.program, 1, &m_triangle, m_indices, NGL_CULL_NONE, values);
+        const auto* renderer = static_cast<const VULKAN::VK_renderer*>(Instance().m_jobs.Find(job)->m_current_renderer);
+        ASSERT_NE(renderer, nullptr) << c.name;
+        EXPECT_TRUE(renderer->m_ring_draws) << c.name;
+        EXPECT_EQ(renderer->m_ring_plan.m_copies.m_shape != VULKAN::kNoCopyShape, c.shaped) << c.name;
+        ::End(job);
+        SubmitAndWait(0);
+        uint32_t width = 0;
+        EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), c.expected) << c.name;
+    }
+}
+
 // A block member that the uniform list does not name reads 0, also where the ring still holds
 // what an earlier recording's draw wrote there: the shift that moved the first triangle off the
 // target is not seen by the second.
@@ -923,6 +967,45 @@ TEST_F(VulkanDrawTest, AJobBegunTwiceInOneRecordingKeepsTheUniformsOfItsFirstDra
     const std::vector<uint8_t> pixels = Pixels(target, width);
     EXPECT_EQ(PixelAt(pixels, width, 2, 2), (std::array<int, 4>{255, 0, 0, 255}));
     EXPECT_EQ(PixelAt(pixels, width, 12, 2), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+// A ring-draws renderer writes its set at its first draw in a command buffer and binds that set
+// again in every later recording of it, also after drawing in another command buffer (whose ring
+// its other set names) and after a texture was made; each recording draws with its own values.
+TEST_F(VulkanDrawTest, ARingDrawSetIsWrittenOncePerCommandBufferAndKeptOverItsRecordings)
+{
+    const uint32_t target = Target();
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "ring set");
+    struct Case
+    {
+        const char* name;
+        uint32_t command_buffer;
+        bool texture_made_before;
+        std::array<float, 4> tint;
+        uint32_t set_writes;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {"the first recording of command buffer 0", 0, false, {1, 0, 0, 1}, 1, {255, 0, 0, 255}},
+        {"its second recording", 0, false, {0, 1, 0, 1}, 0, {0, 255, 0, 255}},
+        {"the first recording of command buffer 1", 1, false, {0, 0, 1, 1}, 1, {0, 0, 255, 255}},
+        {"command buffer 0 after 1", 0, false, {1, 1, 0, 1}, 0, {255, 255, 0, 255}},
+        {"command buffer 0 after a texture was made", 0, true, {0, 1, 1, 1}, 0, {0, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        if (c.texture_made_before)
+            Target(2, 2);
+        ::BeginCommandBuffer(c.command_buffer);
+        ::Begin(job, c.command_buffer);
+        const uint32_t writes = Instance().m_counters.m_set_writes[0];
+        const void* values[] = {kIdentity, kNoShift, c.tint.data()};
+        ::Draw(job, NGL_TRIANGLES, kSet0Tint, 1, &m_triangle, m_indices, NGL_CULL_NONE, values);
+        EXPECT_EQ(Instance().m_counters.m_set_writes[0] - writes, c.set_writes) << c.name;
+        ::End(job);
+        SubmitAndWait(c.command_buffer);
+        uint32_t width = 0;
+        EXPECT_EQ(PixelAt(Pixels(target, width), width, 1, 1), c.expected) << c.name;
+    }
 }
 
 // Descriptor sets are written again only when what they name changes: each texture change

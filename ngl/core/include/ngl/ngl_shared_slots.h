@@ -33,6 +33,23 @@ NGL_job* CurrentJob(uint32_t id)
 [[gnu::cold]] void LogNoJob(uint32_t id);
 [[gnu::cold]] void LogAttachmentPastLast(const NGL_job& job, uint32_t attachment);
 
+// Writes a blend or depth request into the job's requested state and marks the key requested:
+// what RequestBlend and RequestDepth do once their checks found a change, for a back end that
+// made those checks itself.
+inline void WriteBlend(NGL_job& job, uint32_t attachment, NGL_blend_func func, uint32_t color_mask)
+{
+    job.m_requested_state.m_blend[attachment] = func;
+    job.m_requested_state.m_color_mask[attachment] = static_cast<int32_t>(color_mask);
+    job.m_requested_changes |= NGL_KEY_REQUESTED;
+}
+
+inline void WriteDepth(NGL_job& job, NGL_depth_func func, int32_t depth_write)
+{
+    job.m_requested_state.m_depth_func = func;
+    job.m_requested_state.m_depth_write = depth_write;
+    job.m_requested_changes |= NGL_KEY_REQUESTED;
+}
+
 // Slots 7, 8 and 17 on the job the id names (null when it names none): they write the job's
 // requested state and mark the part they changed in its m_requested_changes (blend and depth only
 // when the value differs), and nothing else; a null viewport or scissor leaves that one unchanged. An id
@@ -49,12 +66,10 @@ inline void RequestBlend(NGL_job* job, uint32_t id, uint32_t attachment, NGL_ble
         LogAttachmentPastLast(*job, attachment);
         return;
     }
-    NGL_pipeline_state& requested = job->m_requested_state;
+    const NGL_pipeline_state& requested = job->m_requested_state;
     if (requested.m_blend[attachment] == func && requested.m_color_mask[attachment] == static_cast<int32_t>(color_mask))
         return;
-    requested.m_blend[attachment] = func;
-    requested.m_color_mask[attachment] = static_cast<int32_t>(color_mask);
-    job->m_requested_changes |= NGL_KEY_REQUESTED;
+    WriteBlend(*job, attachment, func, color_mask);
 }
 
 inline void RequestDepth(NGL_job* job, uint32_t id, NGL_depth_func func, int32_t depth_write)
@@ -63,12 +78,10 @@ inline void RequestDepth(NGL_job* job, uint32_t id, NGL_depth_func func, int32_t
         LogNoJob(id);
         return;
     }
-    NGL_pipeline_state& requested = job->m_requested_state;
+    const NGL_pipeline_state& requested = job->m_requested_state;
     if (requested.m_depth_func == func && requested.m_depth_write == depth_write)
         return;
-    requested.m_depth_func = func;
-    requested.m_depth_write = depth_write;
-    job->m_requested_changes |= NGL_KEY_REQUESTED;
+    WriteDepth(*job, func, depth_write);
 }
 
 void RequestViewportScissor(NGL_job* job, uint32_t id, const int32_t* viewport, const int32_t* scissor);
