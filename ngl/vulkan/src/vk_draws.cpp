@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
-#include <utility>
 
 #include "ngl/ngl_shared_slots.h"
 #include "vk_choices.h"
@@ -186,39 +185,11 @@ template <uint32_t size>
     return CopyRunInLoop<size>(data, values, run);
 }
 
-// The copies of a plan of the shape of_64, of_16 (CopyPlanShape), in order from the first;
-// false at the first value missing.
-template <uint32_t of_64, uint32_t of_16>
-[[gnu::always_inline]] inline bool CopyShape(uint8_t* data, const void** values, const VK_ring_copy* copies)
-{
-    return [&]<size_t... i>(std::index_sequence<i...>) {
-        return (CopyPlannedValue<i < of_64 ? 64 : 16>(data, values, copies[i]) && ...);
-    }(std::make_index_sequence<of_64 + of_16>());
-}
-
-// The plan's copies into data; false at the first value missing. The common shapes take one
-// branch to their copies.
+// The plan's copies into data; false at the first value missing.
 [[gnu::always_inline]] inline bool CopyPlannedValues(const VK_copy_plan& plan, uint8_t* data, const void** values)
 {
-    const VK_ring_copy* const copies = plan.m_of_64.m_first;
-    static_assert(kCopyShapeMax64 == 2 && kCopyShapeMax16 == 3);
-    switch (plan.m_shape) {
-    case CopyPlanShape(0, 0): return true;
-    case CopyPlanShape(0, 1): return CopyShape<0, 1>(data, values, copies);
-    case CopyPlanShape(0, 2): return CopyShape<0, 2>(data, values, copies);
-    case CopyPlanShape(0, 3): return CopyShape<0, 3>(data, values, copies);
-    case CopyPlanShape(1, 0): return CopyShape<1, 0>(data, values, copies);
-    case CopyPlanShape(1, 1): return CopyShape<1, 1>(data, values, copies);
-    case CopyPlanShape(1, 2): return CopyShape<1, 2>(data, values, copies);
-    case CopyPlanShape(1, 3): return CopyShape<1, 3>(data, values, copies);
-    case CopyPlanShape(2, 0): return CopyShape<2, 0>(data, values, copies);
-    case CopyPlanShape(2, 1): return CopyShape<2, 1>(data, values, copies);
-    case CopyPlanShape(2, 2): return CopyShape<2, 2>(data, values, copies);
-    case CopyPlanShape(2, 3): return CopyShape<2, 3>(data, values, copies);
-    default:
-        return CopyRun<64>(data, values, plan.m_of_64) && CopyRun<16>(data, values, plan.m_of_16) &&
-               CopyRunInLoop<0>(data, values, plan.m_others);
-    }
+    return CopyRun<64>(data, values, plan.m_of_64) && CopyRun<16>(data, values, plan.m_of_16) &&
+           CopyRunInLoop<0>(data, values, plan.m_others);
 }
 
 // StoreValues with the common case, every step a ring copy of a given value, inline by the set's

@@ -276,8 +276,6 @@ void PlanRingCopies(VK_binding_set& set)
     set.m_copy_plan.m_of_64 = {copies, of_64};
     set.m_copy_plan.m_of_16 = {copies + of_64, of_16};
     set.m_copy_plan.m_others = {copies + of_64 + of_16, uint32_t(set.m_ring_copies.size()) - of_64 - of_16};
-    if (set.m_copy_plan.m_others.m_count == 0 && of_64 <= kCopyShapeMax64 && of_16 <= kCopyShapeMax16)
-        set.m_copy_plan.m_shape = CopyPlanShape(of_64, of_16);
 }
 
 // The plan of a ring-draws renderer's draws, from its set 0 once that is planned.

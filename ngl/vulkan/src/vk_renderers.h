@@ -166,23 +166,11 @@ struct VK_copy_run
     uint32_t m_count = 0;
 };
 
-// The shape of a copy plan of up to kCopyShapeMax64 copies of 64 bytes, then up to
-// kCopyShapeMax16 of 16 bytes, and no others, whose copies a draw makes without a loop;
-// kNoCopyShape for any other plan.
-inline constexpr uint32_t kCopyShapeMax64 = 2;
-inline constexpr uint32_t kCopyShapeMax16 = 3;
-constexpr uint8_t CopyPlanShape(uint32_t of_64, uint32_t of_16)
-{
-    return uint8_t(of_64 * (kCopyShapeMax16 + 1) + of_16);
-}
-inline constexpr uint8_t kNoCopyShape = CopyPlanShape(kCopyShapeMax64, kCopyShapeMax16) + 1;
-
 struct VK_copy_plan
 {
     VK_copy_run m_of_64;  // of 64 bytes each
     VK_copy_run m_of_16;
     VK_copy_run m_others;  // each of its own size
-    uint8_t m_shape = kNoCopyShape;
 };
 
 struct VK_binding_set

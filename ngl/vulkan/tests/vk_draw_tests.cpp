@@ -876,12 +876,12 @@ TEST_F(VulkanDrawTest, ARingDrawWithoutSomeValuesReadsZeroForThem)
     }
 }
 
-// A ring draw copies its values by its plan's shape, or by the plan's runs when a value of
-// another size gives it none; both draw what the values give, and a missing value reads 0.
-TEST_F(VulkanDrawTest, RingDrawsCopyTheirValuesWithAndWithoutAPlanShape)
+// A ring draw copies its values by its plan's runs of 64-byte, 16-byte and other copies; with a
+// 4-byte value besides, it draws what the values give, and a missing value reads 0.
+TEST_F(VulkanDrawTest, RingDrawsCopyTheirValuesOfEverySize)
 {
     const uint32_t target = Target();
-    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "plan shapes");
+    const uint32_t job = Job(target, NGL_LOAD_CLEAR, "copy runs");
     const float green[4] = {0, 1, 0, 1};
     const float half = 0.5f;
     struct Case
@@ -889,14 +889,13 @@ TEST_F(VulkanDrawTest, RingDrawsCopyTheirValuesWithAndWithoutAPlanShape)
         const char* name;
         Program program;
         const void* values[4];
-        bool shaped;
         std::array<int, 4> expected;
     };
     const Case cases[] = {
-        {"copies of 64 and 16 bytes", kSet0Tint, {kIdentity, kNoShift, green}, true, {0, 255, 0, 255}},
-        {"a copy of 4 bytes besides", kSet0TintScale, {kIdentity, kNoShift, green, &half}, false, {0, 128, 0, 128}},
-        {"the copy of 4 bytes missing", kSet0TintScale, {kIdentity, kNoShift, green, nullptr}, false, {0, 0, 0, 0}},
-        {"a copy of 16 bytes missing", kSet0TintScale, {kIdentity, kNoShift, nullptr, &half}, false, {0, 0, 0, 0}},
+        {"copies of 64 and 16 bytes", kSet0Tint, {kIdentity, kNoShift, green}, {0, 255, 0, 255}},
+        {"a copy of 4 bytes besides", kSet0TintScale, {kIdentity, kNoShift, green, &half}, {0, 128, 0, 128}},
+        {"the copy of 4 bytes missing", kSet0TintScale, {kIdentity, kNoShift, green, nullptr}, {0, 0, 0, 0}},
+        {"a copy of 16 bytes missing", kSet0TintScale, {kIdentity, kNoShift, nullptr, &half}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         ::BeginCommandBuffer(0);
@@ -906,7 +905,6 @@ TEST_F(VulkanDrawTest, RingDrawsCopyTheirValuesWithAndWithoutAPlanShape)
         const auto* renderer = static_cast<const VULKAN::VK_renderer*>(Instance().m_jobs.Find(job)->m_current_renderer);
         ASSERT_NE(renderer, nullptr) << c.name;
         EXPECT_TRUE(renderer->m_ring_draws) << c.name;
-        EXPECT_EQ(renderer->m_ring_plan.m_copies.m_shape != VULKAN::kNoCopyShape, c.shaped) << c.name;
         ::End(job);
         SubmitAndWait(0);
         uint32_t width = 0;
